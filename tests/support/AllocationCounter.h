@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+
+// Counts heap allocations made on the calling thread while an instance is alive.
+// The test binary replaces the global operator new/delete to feed it.
+class ScopedAllocationCounter
+{
+public:
+    ScopedAllocationCounter();
+    ~ScopedAllocationCounter();
+
+    std::size_t getAllocations() const;
+
+    ScopedAllocationCounter (const ScopedAllocationCounter&) = delete;
+    ScopedAllocationCounter& operator= (const ScopedAllocationCounter&) = delete;
+
+private:
+    std::size_t startCount;
+    bool wasCounting;
+};
