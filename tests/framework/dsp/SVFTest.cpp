@@ -1,0 +1,329 @@
+#include "framework/zod_dsp/SVF.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+
+using zod::dsp::SVF;
+using zod::dsp::SVFType;
+
+namespace
+{
+constexpr double pi = 3.141592653589793;
+
+juce::dsp::ProcessSpec specFor (double rate, juce::uint32 channels = 1)
+{
+    return { rate, 512, channels };
+}
+
+// Magnitude in dB of the running filter at frequency f, from a long impulse response.
+double measuredDb (SVF<float>& filter, double f, double rate, int length = 1 << 15)
+{
+    std::complex<double> sum;
+    for (int n = 0; n < length; ++n)
+    {
+        const double h = filter.processSample (0, n == 0 ? 1.0f : 0.0f);
+        sum += h * std::polar (1.0, -2.0 * pi * f * n / rate);
+    }
+    return 20.0 * std::log10 (std::abs (sum));
+}
+
+float analogueDb (const SVF<float>::FilterInfo& info, std::complex<float> s)
+{
+    float out = 0.0f;
+    SVF<float>::computeMagnitudeForLaplaceArray (&out, &s, 1, info);
+    return out;
+}
+
+SVF<float>::FilterInfo infoFor (SVFType type, float cutoff, float gainDb)
+{
+    SVF<float>::FilterInfo info;
+    info.type = type;
+    info.cutoff = cutoff;
+    info.A = std::pow (10.0f, gainDb / 40.0f);
+    return info;
+}
+} // namespace
+
+TEST (SVFDefaults, FreshFilterIsAThousandHertzLowPassAt44100)
+{
+    SVF<float> f;
+    EXPECT_EQ (f.getType(), SVFType::lowPass);
+    EXPECT_EQ (f.getCutoffFrequency(), 1000.0f);
+    EXPECT_EQ (f.getQ(), 0.70710677f);
+    EXPECT_EQ (f.getSampleRate(), 44100.0);
+    const auto c = f.getCoefficients();
+    EXPECT_FLOAT_EQ (c.g, (float) std::tan ((double) (juce::MathConstants<float>::pi * 1000.0f) / 44100.0));
+    EXPECT_FLOAT_EQ (c.k, 1.0f / 0.70710677f);
+    EXPECT_FLOAT_EQ (c.h, 1.0f / (c.g * c.g + c.g * c.k + 1.0f));
+    EXPECT_EQ (c.A, 1.0f);
+}
+
+TEST (SVFCoefficients, QuarterSampleRateGivesUnitIntegratorGain)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SVF<float> f;
+        f.setCutoffFrequency ((float) rate / 4.0f);
+        f.prepare (specFor (rate));
+        EXPECT_FLOAT_EQ (f.getCoefficients().g, 1.0f) << rate;
+    }
+}
+
+struct CoefficientCase
+{
+    SVFType type;
+    float gainDb;
+    // Expected in terms of A = 10^(gain/40), Q = 1/sqrt2 and the plain g0 = tan(pi fc / fs).
+    float gScale; // g = g0 * gScale
+    float k, m0, m1, m2;
+};
+
+TEST (SVFCoefficients, EachTypeFollowsItsFormula)
+{
+    const float q = 0.70710677f;
+    const float A = std::pow (10.0f, 9.0f / 40.0f);
+    const float kq = 1.0f / q;
+    const std::vector<CoefficientCase> cases {
+        { SVFType::lowPass,   9.0f, 1.0f,             kq,             0.0f,  0.0f,                       0.0f },
+        { SVFType::bandPass,  9.0f, 1.0f,             kq,             0.0f,  0.0f,                       0.0f },
+        { SVFType::highPass,  9.0f, 1.0f,             kq,             0.0f,  0.0f,                       0.0f },
+        { SVFType::bell,      9.0f, 1.0f,             1.0f / (q * A), 0.0f,  (A * A - 1.0f) / (q * A),   0.0f },
+        { SVFType::lowShelf,  9.0f, 1.0f / std::sqrt (A), kq,         1.0f,  (A - 1.0f) * kq,            A * A - 1.0f },
+        { SVFType::highShelf, 9.0f, std::sqrt (A),    kq,             A * A, (1.0f - A) * kq * A,        1.0f - A * A },
+    };
+
+    for (const auto& c : cases)
+    {
+        SVF<float> f;
+        f.setType (c.type);
+        f.setCutoffFrequency (2500.0f);
+        f.setGain (c.gainDb);
+        f.prepare (specFor (48000.0));
+        const auto got = f.getCoefficients();
+        const float g0 = (float) std::tan ((double) (juce::MathConstants<float>::pi * 2500.0f) / 48000.0);
+        SCOPED_TRACE ((int) c.type);
+        EXPECT_FLOAT_EQ (got.A, A);
+        EXPECT_FLOAT_EQ (got.g, g0 * c.gScale);
+        EXPECT_FLOAT_EQ (got.k, c.k);
+        EXPECT_FLOAT_EQ (got.h, 1.0f / (got.g * got.g + got.g * got.k + 1.0f));
+        EXPECT_NEAR (got.m1, c.m1, 1.0e-5f);
+        if (c.type != SVFType::bell) // the bell leaves m0 and m2 alone
+        {
+            EXPECT_NEAR (got.m0, c.m0, 1.0e-5f);
+            EXPECT_NEAR (got.m2, c.m2, 1.0e-5f);
+        }
+    }
+}
+
+TEST (SVFResponse, DigitalResponseIsTheWarpedAnalogueResponseForEveryType)
+{
+    const double rate = 48000.0;
+    const float fc = 1200.0f;
+    const std::vector<std::pair<SVFType, float>> types {
+        { SVFType::lowPass, 0.0f }, { SVFType::bandPass, 0.0f }, { SVFType::highPass, 0.0f },
+        { SVFType::bell, 9.0f },    { SVFType::lowShelf, -7.5f }, { SVFType::highShelf, 6.0f },
+    };
+
+    for (const auto& [type, gainDb] : types)
+    {
+        for (double f : { 60.0, 400.0, 1200.0, 3000.0, 9000.0 })
+        {
+            SVF<float> filter;
+            filter.setType (type);
+            filter.setCutoffFrequency (fc);
+            filter.setGain (gainDb);
+            filter.prepare (specFor (rate));
+
+            // The trapezoidal integrators map analogue frequency tan(pi f / fs) onto f.
+            const double warped = 2.0 * pi * fc * std::tan (pi * f / rate) / std::tan (pi * fc / rate);
+            const float expected = analogueDb (infoFor (type, fc, gainDb), { 0.0f, (float) warped });
+            EXPECT_NEAR (measuredDb (filter, f, rate), expected, 0.01) << "type " << (int) type << " at " << f << " Hz";
+        }
+    }
+}
+
+TEST (SVFResponse, ZeroGainBellAndShelvesPassTheInputUnchanged)
+{
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+
+    for (auto type : { SVFType::bell, SVFType::lowShelf, SVFType::highShelf })
+    {
+        SVF<float> f;
+        f.setType (type);
+        f.setCutoffFrequency (800.0f);
+        f.setGain (0.0f);
+        f.prepare (specFor (44100.0));
+        for (int i = 0; i < 2000; ++i)
+        {
+            const float x = dist (rng);
+            ASSERT_EQ (f.processSample (0, x), x) << "type " << (int) type;
+        }
+    }
+}
+
+TEST (SVFUpdate, SettersTakeEffectOnlyAtUpdate)
+{
+    SVF<float> a, b;
+    a.prepare (specFor (44100.0));
+    b.prepare (specFor (44100.0));
+    b.setCutoffFrequency (5000.0f);
+    b.setType (SVFType::highPass);
+    for (int i = 0; i < 64; ++i)
+    {
+        const float x = std::sin ((float) i * 0.3f);
+        ASSERT_EQ (a.processSample (0, x), b.processSample (0, x));
+    }
+    b.update();
+    EXPECT_NE (a.processSample (0, 0.5f), b.processSample (0, 0.5f));
+}
+
+TEST (SVFUpdate, BellAfterShelfKeepsOldMixAndStillOutputsInputPlusBandPass)
+{
+    SVF<float> switched, fresh;
+    for (auto* f : { &switched, &fresh })
+    {
+        f->setCutoffFrequency (1500.0f);
+        f->setGain (6.0f);
+    }
+    switched.setType (SVFType::highShelf);
+    switched.prepare (specFor (48000.0));
+    const auto shelf = switched.getCoefficients();
+    switched.setType (SVFType::bell);
+    switched.update();
+    fresh.setType (SVFType::bell);
+    fresh.prepare (specFor (48000.0));
+
+    EXPECT_EQ (switched.getCoefficients().m0, shelf.m0);
+    EXPECT_EQ (switched.getCoefficients().m2, shelf.m2);
+    for (int i = 0; i < 256; ++i)
+    {
+        const float x = i == 0 ? 1.0f : 0.0f;
+        ASSERT_EQ (switched.processSample (0, x), fresh.processSample (0, x));
+    }
+}
+
+TEST (SVFState, ChannelsKeepSeparateStateAndPrepareClearsIt)
+{
+    SVF<float> f;
+    f.prepare (specFor (48000.0, 2));
+    f.processSample (0, 1.0f);
+    EXPECT_EQ (f.processSample (1, 0.0f), 0.0f);
+    EXPECT_NE (f.processSample (0, 0.0f), 0.0f);
+    f.prepare (specFor (48000.0, 2));
+    EXPECT_EQ (f.processSample (0, 0.0f), 0.0f);
+}
+
+TEST (SVFMagnitude, AtTheCutoffSecondOrderTypesGiveQAndTheBellItsGain)
+{
+    const float fc = 2000.0f;
+    const std::complex<float> s { 0.0f, 6.2831855f * fc };
+    const float qDb = 20.0f * std::log10 (0.70710677f);
+    for (auto type : { SVFType::lowPass, SVFType::bandPass, SVFType::highPass })
+        EXPECT_NEAR (analogueDb (infoFor (type, fc, 0.0f), s), qDb, 1.0e-4f) << (int) type;
+    EXPECT_NEAR (qDb, -3.0103f, 1.0e-3f);
+
+    for (float gainDb : { -12.0f, 4.5f, 18.0f })
+        EXPECT_NEAR (analogueDb (infoFor (SVFType::bell, fc, gainDb), s), gainDb, 1.0e-4f);
+}
+
+TEST (SVFMagnitude, ShelvesReachTheirGainOnTheirSide)
+{
+    const float fc = 1000.0f;
+    const std::complex<float> low { 0.0f, 6.2831855f * 1.0f };
+    const std::complex<float> high { 0.0f, 6.2831855f * 1.0e6f };
+    EXPECT_NEAR (analogueDb (infoFor (SVFType::lowShelf, fc, 10.0f), low), 10.0f, 1.0e-3f);
+    EXPECT_NEAR (analogueDb (infoFor (SVFType::lowShelf, fc, 10.0f), high), 0.0f, 1.0e-3f);
+    EXPECT_NEAR (analogueDb (infoFor (SVFType::highShelf, fc, -8.0f), low), 0.0f, 1.0e-3f);
+    EXPECT_NEAR (analogueDb (infoFor (SVFType::highShelf, fc, -8.0f), high), -8.0f, 1.0e-3f);
+}
+
+TEST (SVFMagnitude, OpenFiltersAreFlatAndCountIsRespected)
+{
+    std::vector<std::complex<float>> points;
+    for (int i = 0; i < 600; ++i)
+        points.push_back ({ 0.0f, 6.2831855f * 20.0f * std::pow (2.0f, (float) i / 60.0f) });
+
+    struct Case { SVFType type; float cutoff; bool flat; };
+    for (auto c : { Case { SVFType::lowPass, 22000.0f, true }, Case { SVFType::lowPass, 30000.0f, true },
+                    Case { SVFType::highPass, 20.0f, true }, Case { SVFType::highPass, 10.0f, true },
+                    Case { SVFType::lowPass, 21000.0f, false }, Case { SVFType::highPass, 25.0f, false } })
+    {
+        SVF<float> f;
+        f.setType (c.type);
+        f.setCutoffFrequency (c.cutoff);
+        std::vector<float> out (601, 123.0f);
+        f.computeMagnitudes (out.data(), points.data(), 600);
+        bool allZero = true;
+        for (int i = 0; i < 600; ++i)
+            allZero = allZero && out[(size_t) i] == 0.0f;
+        EXPECT_EQ (allZero, c.flat) << (int) c.type << " " << c.cutoff;
+        EXPECT_EQ (out[600], 123.0f);
+    }
+
+    float untouched = 5.0f;
+    SVF<float>::computeMagnitudeForLaplaceArray (&untouched, points.data(), 0, {});
+    EXPECT_EQ (untouched, 5.0f);
+}
+
+TEST (SVFMagnitude, FilterInfoMirrorsTheSettings)
+{
+    SVF<float> f;
+    f.setType (SVFType::highShelf);
+    f.setCutoffFrequency (3300.0f);
+    f.setGain (-6.0f);
+    const auto info = f.getFilterInfo();
+    EXPECT_EQ (info.type, SVFType::highShelf);
+    EXPECT_EQ (info.cutoff, 3300.0f);
+    EXPECT_EQ (info.Q, 0.70710677f);
+    EXPECT_FLOAT_EQ (info.A, std::pow (10.0f, -6.0f / 40.0f));
+}
+
+// The cut-off is held below half the sample rate, so settings at or past it never blow up.
+TEST (SVFStability, CutoffAtOrAboveHalfTheSampleRateStaysFinite)
+{
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+
+    for (double rate : { 22050.0, 44100.0, 48000.0 })
+        for (float cutoff : { 22000.0f, 22050.0f, 24000.0f, 30000.0f, 1.0e9f, inf, nan, 0.0f, -500.0f })
+            for (int t = 0; t <= 5; ++t)
+            {
+                SVF<float> f;
+                f.setType ((SVFType) t);
+                f.setCutoffFrequency (cutoff);
+                f.setGain (t >= 3 ? 12.0f : 0.0f);
+                f.prepare (specFor (rate));
+                float peak = 0.0f;
+                for (int i = 0; i < 20000; ++i)
+                {
+                    const float y = f.processSample (0, dist (rng));
+                    ASSERT_TRUE (std::isfinite (y)) << rate << " Hz, cutoff " << cutoff << ", type " << t;
+                    peak = std::max (peak, std::abs (y));
+                }
+                EXPECT_LT (peak, 100.0f) << rate << " Hz, cutoff " << cutoff << ", type " << t;
+            }
+}
+
+TEST (SVFStability, CutoffsBelowTheLimitAreNotTouched)
+{
+    SVF<float> f;
+    f.setCutoffFrequency (22000.0f);
+    f.prepare (specFor (44100.0));
+    EXPECT_FLOAT_EQ (f.getCoefficients().g, (float) std::tan ((double) (juce::MathConstants<float>::pi * 22000.0f) / 44100.0));
+}
+
+TEST (SVFStability, NonFiniteGainIsTreatedAsFlat)
+{
+    SVF<float> f;
+    f.setType (SVFType::lowShelf);
+    f.setGain (std::numeric_limits<float>::quiet_NaN());
+    f.prepare (specFor (48000.0));
+    EXPECT_EQ (f.getCoefficients().A, 1.0f);
+    EXPECT_EQ (f.processSample (0, 0.25f), 0.25f);
+}
