@@ -1,0 +1,181 @@
+#include "framework/zod_dsp/Lfo.h"
+
+#include <cstdlib>
+
+namespace zod::dsp
+{
+
+template <typename SampleType>
+void Phase<SampleType>::setSampleRate (double rate) noexcept
+{
+    if (! (rate > 0.0) || ! std::isfinite (rate))
+        return;
+
+    sampleRate = (SampleType) rate;
+    inverseSampleRate = SampleType (1) / sampleRate;
+}
+
+template <typename SampleType>
+void Phase<SampleType>::generateNormal (juce::dsp::AudioBlock<SampleType> out, juce::dsp::AudioBlock<const SampleType> rate) noexcept
+{
+    const auto n = out.getNumSamples();
+    const auto numChannels = out.getNumChannels();
+    const bool withRate = rate.getNumChannels() > 0 && rate.getNumSamples() > 0;
+    const auto* rates = withRate ? rate.getChannelPointer (0) : nullptr;
+    const auto lastRate = withRate ? rate.getNumSamples() - 1 : 0;
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto v = wrap (phase + phaseOffset);
+        for (size_t ch = 0; ch < numChannels; ++ch)
+            out.getChannelPointer (ch)[i] = v;
+
+        if (withRate)
+            setIncrement (rates[juce::jmin (i, lastRate)] * frequency * inverseSampleRate);
+
+        phase = wrap (phase + increment);
+    }
+}
+
+template <typename SampleType>
+void Lfo<SampleType>::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    channels = (int) spec.numChannels;
+    smoothingChannels = (int) spec.numChannels;
+    channelAdditionalPhases.resize (spec.numChannels, SampleType (0));
+    smoothingState.resize (spec.numChannels, SampleType (0));
+
+    if (spec.sampleRate > 0.0 && std::isfinite (spec.sampleRate))
+    {
+        phase.setSampleRate (spec.sampleRate);
+        phase.setIncrement (phase.getInverseSampleRate() * phase.getFrequency());
+        smoothingSampleRate = spec.sampleRate;
+        smoothingInverseSampleRate = 1.0 / spec.sampleRate;
+    }
+}
+
+template <typename SampleType>
+void Lfo<SampleType>::setChannelAdditionalPhase (SampleType additionalPhase)
+{
+    jassert (channelAdditionalPhases.size() >= 2);
+    if (channelAdditionalPhases.size() < 2)
+        return;
+
+    channelAdditionalPhases[1] = std::isfinite (additionalPhase) ? additionalPhase : SampleType (0);
+
+    for (auto p : channelAdditionalPhases)
+        if (p != SampleType (0))
+            hasChannelPhases = true;
+}
+
+template <typename SampleType>
+void Lfo<SampleType>::process (const juce::dsp::ProcessContextReplacing<SampleType>& context) noexcept
+{
+    auto block = context.getOutputBlock();
+
+    if (hasChannelPhases)
+    {
+        const auto n = block.getNumSamples();
+        const auto numChannels = block.getNumChannels();
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            for (size_t ch = 0; ch < numChannels; ++ch)
+            {
+                const auto extra = ch < channelAdditionalPhases.size() ? channelAdditionalPhases[ch] : SampleType (0);
+                block.getChannelPointer (ch)[i] = Phase<SampleType>::wrap (phase.getPhaseOffset() + phase.getPhase() + extra);
+            }
+            phase.advance();
+        }
+    }
+    else
+    {
+        phase.generateNormal (block, {});
+    }
+
+    finish (block);
+}
+
+template <typename SampleType>
+void Lfo<SampleType>::process (const juce::dsp::ProcessContextReplacing<SampleType>& context,
+                               juce::dsp::AudioBlock<SampleType> rate) noexcept
+{
+    auto block = context.getOutputBlock();
+    phase.generateNormal (block, rate);
+    finish (block);
+}
+
+template <typename SampleType>
+void Lfo<SampleType>::finish (juce::dsp::AudioBlock<SampleType>& block) noexcept
+{
+    processLfo (block);
+
+    const auto n = block.getNumSamples();
+
+    if (smoothingOn)
+    {
+        for (size_t ch = 0; ch < block.getNumChannels() && ch < smoothingState.size(); ++ch)
+        {
+            auto* data = block.getChannelPointer (ch);
+            auto& state = smoothingState[ch];
+            for (size_t i = 0; i < n; ++i)
+            {
+                state = smoothingA * data[i] + smoothingB * state;
+                data[i] = state;
+            }
+        }
+    }
+
+    if (! bipolar)
+    {
+        block.add (SampleType (1));
+        block.multiplyBy (SampleType (0.5));
+    }
+}
+
+template <typename SampleType>
+void MultiLfo<SampleType>::processLfo (juce::dsp::AudioBlock<SampleType>& block) noexcept
+{
+    const auto n = block.getNumSamples();
+
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        auto* data = block.getChannelPointer (ch);
+
+        switch (shape)
+        {
+            case sine:
+                for (size_t i = 0; i < n; ++i)
+                    data[i] = std::sin (SampleType (6.2831855f) * data[i]);
+                break;
+            case square:
+                for (size_t i = 0; i < n; ++i)
+                    data[i] = data[i] >= SampleType (0.5) ? SampleType (1) : SampleType (-1);
+                break;
+            case fallingRamp:
+                for (size_t i = 0; i < n; ++i)
+                    data[i] = SampleType (1) - SampleType (2) * std::abs (data[i]);
+                break;
+            case fallingHalfRamp:
+                for (size_t i = 0; i < n; ++i)
+                    data[i] = std::abs (data[i] - SampleType (1)) - SampleType (1);
+                break;
+            case risingHalfRamp:
+                for (size_t i = 0; i < n; ++i)
+                    data[i] = SampleType (1) - std::abs (data[i] - SampleType (1));
+                break;
+            case noise:
+                for (size_t i = 0; i < n; ++i)
+                    data[i] = (SampleType) std::rand() / (SampleType) RAND_MAX;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+template class Phase<float>;
+template class Lfo<float>;
+template class MultiLfo<float>;
+
+} // namespace zod::dsp

@@ -1,0 +1,182 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace zod::dsp
+{
+
+// Phase accumulator in cycles, kept in [0, 1).
+template <typename SampleType>
+class Phase
+{
+public:
+    void setSampleRate (double rate) noexcept;
+    SampleType getSampleRate() const noexcept { return sampleRate; }
+    SampleType getInverseSampleRate() const noexcept { return inverseSampleRate; }
+
+    void setFrequency (SampleType hz) noexcept { frequency = hz; }
+    SampleType getFrequency() const noexcept { return frequency; }
+
+    // Added to the phase when it is written out; never accumulated.
+    void setPhaseOffset (SampleType offset) noexcept { phaseOffset = offset; }
+    SampleType getPhaseOffset() const noexcept { return phaseOffset; }
+
+    void setPhase (SampleType newPhase) noexcept { phase = wrap (newPhase); }
+    SampleType getPhase() const noexcept { return phase; }
+
+    // Phase step per sample, in cycles.
+    void setIncrement (SampleType newIncrement) noexcept { increment = std::isfinite (newIncrement) ? newIncrement : SampleType (0); }
+    SampleType getIncrement() const noexcept { return increment; }
+
+    // Writes the phase ramp into every channel of out and advances by out's length. With a rate block
+    // (channel 0, in multiples of the frequency) the increment follows it per sample; an empty rate
+    // block keeps the stored increment.
+    void generateNormal (juce::dsp::AudioBlock<SampleType> out, juce::dsp::AudioBlock<const SampleType> rate) noexcept;
+
+    void advance() noexcept { phase = wrap (phase + increment); }
+
+    // One subtraction in the normal case; anything further out (negative or fast rates, NaN) is folded
+    // back too, so a bad rate can never push the phase out of range for good.
+    static SampleType wrap (SampleType v) noexcept
+    {
+        if (v >= SampleType (1))
+            v -= SampleType (1);
+
+        if (v >= SampleType (0) && v < SampleType (1))
+            return v;
+
+        if (! std::isfinite (v))
+            return SampleType (0);
+
+        v -= std::floor (v);
+        return v < SampleType (1) ? v : SampleType (0);
+    }
+
+private:
+    SampleType sampleRate = SampleType (44100);
+    SampleType inverseSampleRate = SampleType (1) / SampleType (44100);
+    SampleType frequency = SampleType (1);
+    SampleType phaseOffset = SampleType (0);
+    SampleType phase = SampleType (0);
+    SampleType increment = SampleType (0);
+};
+
+// Turns a phase into a shaped control signal, bipolar or mapped to 0..1.
+template <typename SampleType>
+class Lfo
+{
+public:
+    virtual ~Lfo() = default;
+
+    virtual void prepare (const juce::dsp::ProcessSpec& spec);
+
+    // Extra phase of the second channel, in cycles; needs a prepare for two channels or more.
+    virtual void setChannelAdditionalPhase (SampleType additionalPhase);
+
+    // Generates one block with the stored increment, honouring per-channel phases.
+    virtual void process (const juce::dsp::ProcessContextReplacing<SampleType>& context) noexcept;
+
+    // Generates one block with a per-sample rate (channel 0 of rate, at least as long as the block).
+    virtual void process (const juce::dsp::ProcessContextReplacing<SampleType>& context,
+                          juce::dsp::AudioBlock<SampleType> rate) noexcept;
+
+    void setBipolar (bool shouldBeBipolar) noexcept { bipolar = shouldBeBipolar; }
+    bool isBipolar() const noexcept { return bipolar; }
+
+    Phase<SampleType>& getPhase() noexcept { return phase; }
+    const Phase<SampleType>& getPhase() const noexcept { return phase; }
+
+    int getNumChannels() const noexcept { return channels; }
+
+protected:
+    virtual void processLfo (juce::dsp::AudioBlock<SampleType>& block) noexcept = 0;
+
+private:
+    void finish (juce::dsp::AudioBlock<SampleType>& block) noexcept;
+
+    int channels = -1;
+    bool bipolar = true;
+    Phase<SampleType> phase;
+    bool hasChannelPhases = false;
+    std::vector<SampleType> channelAdditionalPhases;
+    int smoothingChannels = -1;
+    double smoothingSampleRate = -1.0;
+    double smoothingInverseSampleRate = -1.0;
+    SampleType smoothingA = SampleType (1);
+    SampleType smoothingB = SampleType (0);
+    std::vector<SampleType> smoothingState;
+    bool smoothingOn = false;
+};
+
+template <typename SampleType>
+class MultiLfo : public Lfo<SampleType>
+{
+public:
+    enum Shape : std::int32_t
+    {
+        sine = 0,
+        square = 1,
+        fallingRamp = 2,       // 1 .. -1
+        fallingHalfRamp = 3,   // 0 .. -1
+        risingHalfRamp = 4,    // 0 .. 1
+        noise = 5              // uniform in [0, 1], independent of the phase
+    };
+
+    void setShape (int newShape) noexcept { shape = newShape; }
+    int getShape() const noexcept { return shape; }
+
+protected:
+    void processLfo (juce::dsp::AudioBlock<SampleType>& block) noexcept override;
+
+private:
+    std::int32_t shape = sine;
+};
+
+// An oscillator together with the buffer its output goes to.
+template <typename Oscillator, typename SampleType>
+class ModulatorWrapper
+{
+public:
+    virtual ~ModulatorWrapper() = default;
+
+    // Sizes the output buffer only: the oscillator's sample rate comes from its own prepare.
+    virtual void prepare (const juce::dsp::ProcessSpec& spec)
+    {
+        buffer.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize);
+    }
+
+    // Generates numSamples values into the buffer with a per-sample rate; returns them as a view.
+    juce::dsp::AudioBlock<SampleType> generate (size_t numSamples, juce::dsp::AudioBlock<SampleType> rate) noexcept
+    {
+        jassert (numSamples <= (size_t) buffer.getNumSamples());
+        const auto n = juce::jmin (numSamples, (size_t) buffer.getNumSamples());
+        auto block = juce::dsp::AudioBlock<SampleType> (buffer).getSubBlock (0, n);
+        oscillator.process (juce::dsp::ProcessContextReplacing<SampleType> (block), rate);
+        validSamples = (std::uint64_t) n;
+        return block;
+    }
+
+    Oscillator& getOscillator() noexcept { return oscillator; }
+    const Oscillator& getOscillator() const noexcept { return oscillator; }
+    const juce::AudioBuffer<SampleType>& getBuffer() const noexcept { return buffer; }
+    std::uint64_t getValidSamples() const noexcept { return validSamples; }
+
+private:
+    Oscillator oscillator;
+    std::uint64_t validSamples = 0;
+    juce::AudioBuffer<SampleType> buffer;
+};
+
+template <typename SampleType>
+class LfoWrapper : public ModulatorWrapper<MultiLfo<SampleType>, SampleType>
+{
+};
+
+extern template class Phase<float>;
+extern template class Lfo<float>;
+extern template class MultiLfo<float>;
+
+} // namespace zod::dsp

@@ -1,0 +1,227 @@
+#include "framework/zod_dsp/Lfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using zod::dsp::LfoWrapper;
+using zod::dsp::MultiLfo;
+using zod::dsp::Phase;
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+struct RateBlock
+{
+    explicit RateBlock (int n, float hz) : buffer (1, n) { buffer.clear(); fill (hz); }
+    void fill (float hz) { juce::FloatVectorOperations::fill (buffer.getWritePointer (0), hz, buffer.getNumSamples()); }
+    juce::dsp::AudioBlock<float> block() { return juce::dsp::AudioBlock<float> (buffer); }
+    juce::AudioBuffer<float> buffer;
+};
+
+// Runs n samples through a bipolar oscillator with stored increment 0 at the given phase and shape.
+float shapeAt (int shape, float phase, float offset = 0.0f)
+{
+    MultiLfo<float> lfo;
+    lfo.setShape (shape);
+    lfo.getPhase().setPhase (phase);
+    lfo.getPhase().setPhaseOffset (offset);
+    float out = 0.0f;
+    float* channels[] = { &out };
+    juce::dsp::AudioBlock<float> block (channels, 1, 1);
+    lfo.process (juce::dsp::ProcessContextReplacing<float> (block));
+    return out;
+}
+} // namespace
+
+TEST (LfoShapes, EachShapeMapsThePhaseAsSpecified)
+{
+    struct Case { int shape; float phase; float expected; };
+    const Case cases[] {
+        { 0, 0.0f, 0.0f }, { 0, 0.25f, 1.0f }, { 0, 0.75f, -1.0f },
+        { 1, 0.0f, -1.0f }, { 1, 0.49f, -1.0f }, { 1, 0.5f, 1.0f }, { 1, 0.9f, 1.0f },
+        { 2, 0.0f, 1.0f }, { 2, 0.25f, 0.5f }, { 2, 0.75f, -0.5f },
+        { 3, 0.0f, 0.0f }, { 3, 0.25f, -0.25f }, { 3, 0.75f, -0.75f },
+        { 4, 0.0f, 0.0f }, { 4, 0.25f, 0.25f }, { 4, 0.75f, 0.75f },
+        { 99, 0.3f, 0.3f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (shapeAt (c.shape, c.phase), c.expected, 1.0e-6f) << "shape " << c.shape << " phase " << c.phase;
+}
+
+TEST (LfoShapes, PhaseOffsetIsAddedAndWrappedOnOutput)
+{
+    EXPECT_FLOAT_EQ (shapeAt (99, 0.5f, 0.75f), 0.25f);
+}
+
+TEST (LfoShapes, UnipolarOutputMapsIntoZeroToOne)
+{
+    MultiLfo<float> lfo;
+    lfo.setBipolar (false);
+    RateBlock rate (4096, 50.0f);
+    juce::AudioBuffer<float> out (2, 4096);
+    juce::dsp::AudioBlock<float> block (out);
+
+    for (int shape : { 0, 1, 2, 3, 4 })
+    {
+        lfo.setShape (shape);
+        lfo.process (juce::dsp::ProcessContextReplacing<float> (block), rate.block());
+        const auto range = block.findMinAndMax();
+        EXPECT_GE (range.getStart(), 0.0f) << shape;
+        EXPECT_LE (range.getEnd(), 1.0f) << shape;
+    }
+
+    // Noise ignores the phase; unipolar it lies in [0.5, 1].
+    lfo.setShape (5);
+    lfo.process (juce::dsp::ProcessContextReplacing<float> (block), rate.block());
+    const auto range = block.findMinAndMax();
+    EXPECT_GE (range.getStart(), 0.5f);
+    EXPECT_LE (range.getEnd(), 1.0f);
+    EXPECT_GT (range.getLength(), 0.4f);
+    EXPECT_NE (block.getSample (0, 0), block.getSample (1, 0)); // a fresh draw per channel
+}
+
+TEST (LfoRate, FirstSampleIsPhaseZeroAndOneHertzStepsByTheInverseRate)
+{
+    LfoWrapper<float> wrapper;
+    wrapper.getOscillator().setBipolar (false);
+    wrapper.prepare ({ 48000.0, 256, 1 });
+    RateBlock rate (256, 1.0f);
+
+    const auto out = wrapper.generate (256, rate.block());
+    EXPECT_EQ (out.getSample (0, 0), 0.5f); // sin(0), mapped
+    // Not prepared itself, the oscillator still counts at its initial 44.1 kHz.
+    EXPECT_NEAR (wrapper.getOscillator().getPhase().getPhase(), 256.0f / 44100.0f, 1.0e-7f);
+    EXPECT_FLOAT_EQ (wrapper.getOscillator().getPhase().getIncrement(), 1.0f / 44100.0f);
+}
+
+class LfoAtDeviceRate : public ::testing::TestWithParam<double> {};
+
+// Once the oscillator is prepared with the device's rate, its rate block is in Hz at that rate.
+TEST_P (LfoAtDeviceRate, RateBlockInHertzGivesTheRightPeriod)
+{
+    const double fs = GetParam();
+    const int block = 512;
+    const juce::dsp::ProcessSpec spec { fs, (juce::uint32) block, 2 };
+
+    LfoWrapper<float> wrapper;
+    auto& lfo = wrapper.getOscillator();
+    lfo.setShape (MultiLfo<float>::sine);
+    lfo.setBipolar (false);
+    wrapper.prepare (spec);
+    lfo.prepare (spec);
+
+    for (float hz : { 1.0f, 3.0f, 7.5f })
+    {
+        lfo.getPhase().setPhase (0.0f);
+        RateBlock rate (block, hz);
+        const int total = (int) fs; // one second
+        double maxError = 0.0;
+        for (int start = 0; start < total; start += block)
+        {
+            const int n = std::min (block, total - start);
+            const auto out = wrapper.generate ((size_t) n, rate.block());
+            ASSERT_EQ (wrapper.getValidSamples(), (std::uint64_t) n);
+            for (int i = 0; i < n; ++i)
+            {
+                const double expected = 0.5 + 0.5 * std::sin (twoPi * hz * (start + i) / fs);
+                maxError = std::max (maxError, std::abs (out.getSample (0, i) - expected));
+                ASSERT_EQ (out.getSample (1, i), out.getSample (0, i));
+            }
+        }
+        EXPECT_LT (maxError, 2.0e-3) << hz << " Hz at " << fs;
+        // A whole number of cycles in one second brings the phase back to the start.
+        const float p = lfo.getPhase().getPhase();
+        EXPECT_LT (std::min (p, 1.0f - p), 1.0e-3f) << hz << " Hz at " << fs;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, LfoAtDeviceRate, ::testing::Values (44100.0, 48000.0));
+
+TEST (LfoRate, PrepareSetsPhaseArithmeticWithoutResettingThePhase)
+{
+    MultiLfo<float> lfo;
+    lfo.getPhase().setFrequency (2.0f);
+    lfo.getPhase().setPhase (0.4f);
+    lfo.prepare ({ 48000.0, 64, 2 });
+    EXPECT_EQ (lfo.getNumChannels(), 2);
+    EXPECT_EQ (lfo.getPhase().getSampleRate(), 48000.0f);
+    EXPECT_FLOAT_EQ (lfo.getPhase().getInverseSampleRate(), 1.0f / 48000.0f);
+    EXPECT_FLOAT_EQ (lfo.getPhase().getIncrement(), 2.0f / 48000.0f);
+    EXPECT_FLOAT_EQ (lfo.getPhase().getPhase(), 0.4f);
+}
+
+TEST (LfoRate, ZeroIncrementHoldsTheOutput)
+{
+    MultiLfo<float> lfo;
+    lfo.getPhase().setPhase (0.1f);
+    juce::AudioBuffer<float> out (1, 64);
+    juce::dsp::AudioBlock<float> block (out);
+    lfo.process (juce::dsp::ProcessContextReplacing<float> (block));
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ (block.getSample (0, i), std::sin (6.2831855f * 0.1f));
+}
+
+TEST (LfoRate, StoredIncrementAdvancesEvenWithoutChannels)
+{
+    MultiLfo<float> lfo;
+    lfo.getPhase().setIncrement (0.01f);
+    juce::dsp::AudioBlock<float> empty (static_cast<float* const*> (nullptr), 0, 10);
+    lfo.process (juce::dsp::ProcessContextReplacing<float> (empty));
+    EXPECT_NEAR (lfo.getPhase().getPhase(), 0.1f, 1.0e-6f);
+}
+
+TEST (LfoRate, SecondChannelLeadsByItsAdditionalPhase)
+{
+    MultiLfo<float> lfo;
+    lfo.prepare ({ 48000.0, 480, 2 });
+    lfo.setChannelAdditionalPhase (0.25f);
+    lfo.getPhase().setIncrement (1.0f / 480.0f);
+    juce::AudioBuffer<float> out (2, 480);
+    juce::dsp::AudioBlock<float> block (out);
+    lfo.process (juce::dsp::ProcessContextReplacing<float> (block));
+    for (int i = 0; i < 480; ++i)
+        ASSERT_NEAR (block.getSample (1, i), std::cos (twoPi * i / 480.0), 1.0e-4) << i; // sine shifted by a quarter
+}
+
+TEST (LfoRate, BadRatesKeepPhaseInRangeAndOutputFinite)
+{
+    MultiLfo<float> lfo;
+    lfo.prepare ({ 48000.0, 64, 1 });
+    lfo.setShape (MultiLfo<float>::square);
+    juce::AudioBuffer<float> out (1, 64);
+    juce::dsp::AudioBlock<float> block (out);
+    for (float hz : { -3.0f, -1.0e6f, 1.0e7f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 5.0f })
+    {
+        RateBlock rate (64, hz);
+        lfo.process (juce::dsp::ProcessContextReplacing<float> (block), rate.block());
+        const float p = lfo.getPhase().getPhase();
+        EXPECT_TRUE (p >= 0.0f && p < 1.0f) << hz;
+        for (int i = 0; i < 64; ++i)
+            ASSERT_TRUE (block.getSample (0, i) == 1.0f || block.getSample (0, i) == -1.0f) << hz;
+    }
+}
+
+TEST (LfoWrapperBuffer, PrepareSizesTheBufferAndGenerationCountsValidSamples)
+{
+    LfoWrapper<float> wrapper;
+    wrapper.prepare ({ 48000.0, 512, 2 });
+    EXPECT_EQ (wrapper.getBuffer().getNumChannels(), 2);
+    EXPECT_EQ (wrapper.getBuffer().getNumSamples(), 512);
+    EXPECT_EQ (wrapper.getValidSamples(), 0u);
+    RateBlock rate (512, 1.0f);
+    wrapper.generate (100, rate.block());
+    EXPECT_EQ (wrapper.getValidSamples(), 100u);
+}
+
+TEST (LfoPhase, WrapFoldsAnyValueIntoTheUnitRange)
+{
+    struct Case { float in, out; };
+    for (auto c : { Case { 0.0f, 0.0f }, Case { 0.999f, 0.999f }, Case { 1.0f, 0.0f }, Case { 1.25f, 0.25f },
+                    Case { 2.5f, 0.5f }, Case { -0.25f, 0.75f }, Case { -3.5f, 0.5f } })
+        EXPECT_NEAR (Phase<float>::wrap (c.in), c.out, 1.0e-6f) << c.in;
+    EXPECT_EQ (Phase<float>::wrap (std::numeric_limits<float>::quiet_NaN()), 0.0f);
+    EXPECT_EQ (Phase<float>::wrap (-std::numeric_limits<float>::infinity()), 0.0f);
+    EXPECT_LT (Phase<float>::wrap (-1.0e-9f), 1.0f); // rounding to 1 folds to 0
+}
