@@ -1,0 +1,56 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "engine/Config.h"
+
+#include <memory>
+
+// The modulation set-up the plug-in factory uses: one empty modulator type, seven instances, mode 1.
+inline std::unique_ptr<zod::synth::ModulationsConfiguration> makeKinoraModulations()
+{
+    juce::OwnedArray<zod::parameters::ProcessorDescriptor> modulators;
+    modulators.add (new zod::parameters::ProcessorDescriptor());
+    std::vector<int> counts { 7 };
+
+    return std::make_unique<zod::synth::ModulationsConfiguration> (
+        modulators, counts, 1, std::make_unique<zod::synth::MappingMatrixAssignationDescriptor>(), 0,
+        zod::synth::SampleAndHoldDescriptor());
+}
+
+// A bare processor carrying the configuration's catalogue, standing in for the plug-in's processor.
+class CatalogueHost : public juce::AudioProcessor
+{
+public:
+    explicit CatalogueHost (KinoraConfiguration& configuration)
+        : parameters (*this, nullptr, "KinoraVastel", configuration.createParameterLayout())
+    {
+        configuration.addNonAudioParameters (parameters.state);
+    }
+
+    const juce::String getName() const override { return "CatalogueHost"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState parameters;
+};
+
+struct CatalogueFixture
+{
+    KinoraConfiguration configuration { "KinoraVastel", makeKinoraModulations() };
+    CatalogueHost host { configuration };
+};
