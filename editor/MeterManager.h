@@ -1,0 +1,70 @@
+#pragma once
+
+// Meter managers poll a level that another thread computes and turn it into a normalised
+// value 24 times a second on the message thread. What they do with it is up to `refresh`.
+
+#include <JuceHeader.h>
+#include "framework/MeterDataSource.h"
+
+class MeterManager : public juce::Timer
+{
+public:
+    using DataSource = MeterDataSource;
+
+    MeterManager (const DataSource& source, juce::NormalisableRange<float> range, bool inDecibels);
+    ~MeterManager() override;
+
+    void timerCallback() override;
+
+    /** Called after every poll with the new `value`. */
+    virtual void refresh() = 0;
+
+    float getValue() const noexcept { return value; }
+
+protected:
+    bool inDecibels = false;
+    // A range of exactly 0..1 with skew 1 passes the level through unchanged (not clamped).
+    bool unitRange = false;
+    const DataSource* source = nullptr;
+    float value = 0.0f;
+    juce::NormalisableRange<float> range;
+
+    JUCE_DECLARE_NON_COPYABLE (MeterManager)
+};
+
+/** Drives a slider's meter ring through its "HasMeter" and "MeterValue" properties. */
+class RotaryKnobMeterManager : public MeterManager
+{
+public:
+    static inline const juce::Identifier sMeterIdentifier { "HasMeter" };
+    static inline const juce::Identifier sMeterValueIdentifier { "MeterValue" };
+
+    RotaryKnobMeterManager (const DataSource& source, const juce::NormalisableRange<float>& range, juce::Slider& slider);
+
+    void refresh() override;
+
+protected:
+    juce::Slider& slider;
+};
+
+/** The modulation ring of an assigned destination slider: silent until enabled. */
+class ModulationMeterManager : public RotaryKnobMeterManager
+{
+public:
+    static inline const juce::Identifier sModMeterIdentifier { "HasModMeter" };
+
+    /** The data source and the slider must outlive the meter. */
+    ModulationMeterManager (const DataSource& source, juce::Slider& slider, juce::NormalisableRange<float> range);
+    ~ModulationMeterManager() override;
+
+    void refresh() override;
+
+    /** Stores the flag. When switching on, or when forced, "HasModMeter" follows it; switching on
+        also resets "MeterValue" to 0 so a stale level never shows. Always repaints. */
+    void setEnabled (bool shouldBeEnabled, bool force);
+
+    bool isEnabled() const noexcept { return enabled; }
+
+private:
+    bool enabled = false;
+};

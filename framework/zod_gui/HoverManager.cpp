@@ -1,0 +1,114 @@
+#include "framework/zod_gui/HoverManager.h"
+#include "framework/zod_gui/ComponentProperties.h"
+
+namespace zod::gui
+{
+namespace
+{
+void setFlag (juce::Component* component, const juce::Identifier& key, bool on)
+{
+    if (component == nullptr)
+        return;
+    auto& properties = component->getProperties();
+    if (static_cast<bool> (properties.getWithDefault (key, false)) == on)
+        return;
+    properties.set (key, on);
+    component->repaint();
+}
+} // namespace
+
+void HoverManager::setHover (juce::Component* component, bool on)
+{
+    setFlag (component, sHoveredIdentifier, on);
+}
+
+void HoverManager::setDragHover (juce::Component* component, bool on)
+{
+    setFlag (component, sDragHoveredIdentifier, on);
+}
+
+void HoverManager::mouseEnter (const juce::MouseEvent& event)
+{
+    setHover (event.eventComponent, true);
+    setDragHover (event.eventComponent, event.mouseWasDraggedSinceMouseDown());
+}
+
+void HoverManager::mouseMove (const juce::MouseEvent& event)
+{
+    setDragHover (event.eventComponent, event.mouseWasDraggedSinceMouseDown());
+}
+
+void HoverManager::mouseExit (const juce::MouseEvent& event)
+{
+    setHover (event.eventComponent, false);
+    setDragHover (event.eventComponent, false);
+}
+
+void HoverManager::mouseDrag (const juce::MouseEvent& event)
+{
+    setDragHover (event.eventComponent, true);
+}
+
+void HoverManager::mouseUp (const juce::MouseEvent& event)
+{
+    setDragHover (event.eventComponent, false);
+}
+
+HoverGroupManager::HoverGroupManager()
+{
+    startTimerHz (10);
+}
+
+HoverGroupManager::~HoverGroupManager()
+{
+    stopTimer();
+}
+
+void HoverGroupManager::addComponent (juce::Component* component)
+{
+    components.push_back (component);
+}
+
+bool HoverGroupManager::isGroupHovered() const
+{
+    if (! enabled)
+        return false;
+
+    for (auto* component : components)
+    {
+        if (component == nullptr)
+            continue;
+        auto* parent = component->getParentComponent();
+        if (parent == nullptr)
+            continue;
+
+        if (component->isMouseOverOrDragging (true))
+            return true;
+
+        // Half-open rectangle: left and top edges inside, right and bottom outside.
+        const auto zone = component->getBounds().expanded (margin);
+        if (zone.contains (parent->getMouseXYRelative()) && component->isVisible())
+            return true;
+    }
+    return false;
+}
+
+void HoverGroupManager::timerCallback()
+{
+    const bool nowHovered = isGroupHovered();
+
+    for (auto* component : components)
+        if (component != nullptr)
+            component->getProperties().set (sHoveredIdentifier, nowHovered);
+
+    if (onHoverChanged)
+        onHoverChanged (nowHovered);
+
+    if (nowHovered != hovered)
+        for (auto* component : components)
+            if (component != nullptr)
+                component->repaint();
+
+    hovered = nowHovered;
+}
+} // namespace zod::gui
