@@ -4,6 +4,8 @@
 #include "engine/IdleValueSlider.h"
 #include "tests/engine/config/ConfigFixture.h"
 
+using namespace config_test;
+
 #include <cmath>
 #include <vector>
 

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace config_test
+{
 // The modulation set-up the plug-in factory uses: one empty modulator type, seven instances, mode 1.
 inline std::unique_ptr<zod::synth::ModulationsConfiguration> makeKinoraModulations()
 {
@@ -54,3 +56,4 @@ struct CatalogueFixture
     KinoraConfiguration configuration { "KinoraVastel", makeKinoraModulations() };
     CatalogueHost host { configuration };
 };
+} // namespace config_test

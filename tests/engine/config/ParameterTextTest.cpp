@@ -3,6 +3,8 @@
 
 #include "tests/engine/config/ConfigFixture.h"
 
+using namespace config_test;
+
 namespace
 {
 juce::String textOf (const zod::parameters::SliderDescriptor<float>& slider, float value)
