@@ -1,0 +1,145 @@
+#pragma once
+
+#include "devices/reverb/MixableEffectBase.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace RivedAre::ReverbAlgo
+{
+// K delay channels interleaved in one ring (frame m of channel j at m * K + j), each read with
+// linear interpolation between two whole-sample taps.
+template <int MaxMs, int K>
+class DelayMultiChan : public MixableEffectBase
+{
+public:
+    static_assert (MaxMs > 0 && K > 0);
+    static constexpr int numChannels = K;
+
+    DelayMultiChan()
+    {
+        for (int j = 0; j < K; ++j)
+            writePos[(size_t) j] = readPos[(size_t) j] = j;
+    }
+
+    void initialize (const juce::dsp::ProcessSpec& spec) override
+    {
+        sampleRateF = (float) spec.sampleRate;
+        samplesPerMs = sampleRateF * 0.001f;
+        auto length = (int) ((double) sampleRateF * (MaxMs / 1000.0) * K);
+        length -= length % K; // keeps every channel on its own slots when positions wrap
+        length = std::max (length, 2 * K);
+        ring.assign ((size_t) length, 0.0f);
+        ringLength = length;
+
+        for (int j = 0; j < K; ++j)
+        {
+            writePos[(size_t) j] = j;
+            setDelayMs (j, delayMs[(size_t) j]);
+        }
+    }
+
+    // Records what passes through without producing output; writes channel 0 and 1 of the buffer.
+    void processBuffer (juce::AudioBuffer<float>& buffer) override
+    {
+        if (ringLength == 0 || buffer.getNumChannels() == 0)
+            return;
+        const auto* left = buffer.getReadPointer (0);
+        const auto* right = buffer.getReadPointer (std::min (1, buffer.getNumChannels() - 1));
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            ring[(size_t) writePos[0]] = left[i];
+            if (K > 1)
+                ring[(size_t) writePos[1]] = right[i];
+            for (int j = 0; j < K; ++j)
+                advance (j);
+        }
+    }
+
+    // Delay of channel j in milliseconds; also stores it for the next initialize.
+    void setDelayMs (int j, float ms) noexcept
+    {
+        if (! isChannel (j))
+            return;
+        delayMs[(size_t) j] = ms;
+        setDelaySamples (j, ms * samplesPerMs);
+    }
+
+    // Places the read position of channel j `delay` samples (whole part) behind its write position.
+    void setDelaySamples (int j, float delay) noexcept
+    {
+        if (! isChannel (j))
+            return;
+        const auto maxDelay = (float) std::max (0, ringLength / K - 1);
+        if (! (delay > 0.0f))
+            delay = 0.0f;
+        delay = std::min (delay, maxDelay);
+        const auto whole = (int) delay;
+        fraction[(size_t) j] = delay - (float) whole;
+        auto r = writePos[(size_t) j] - K * whole;
+        if (r < 0)
+            r += ringLength;
+        readPos[(size_t) j] = r;
+    }
+
+    // One step of channel j: the delayed value out, x in. A whole delay of 0 blends x itself
+    // with the previous sample. `nearest` takes the nearer of the two samples instead of
+    // blending them, which keeps a recirculating signal free of interpolation loss.
+    float process (int j, float x, bool nearest = false) noexcept
+    {
+        if (ringLength == 0)
+            return x;
+        const auto w = writePos[(size_t) j];
+        const auto r = readPos[(size_t) j];
+        const auto newer = r == w ? x : ring[(size_t) r];
+        auto o = r - K;
+        if (o < 0)
+            o += ringLength;
+        const auto older = ring[(size_t) o];
+        const auto frac = (double) fraction[(size_t) j];
+        const auto y = nearest ? (frac < 0.5 ? newer : older) : (float) (frac * older + (1.0 - frac) * newer);
+        ring[(size_t) w] = x;
+        advance (j);
+        return y;
+    }
+
+    void clear() noexcept { std::fill (ring.begin(), ring.end(), 0.0f); }
+
+    int getRingLength() const noexcept { return ringLength; }
+    float getSamplesPerMs() const noexcept { return samplesPerMs; }
+    float getDelayMs (int j) const noexcept { return delayMs[(size_t) j]; }
+    float getFraction (int j) const noexcept { return fraction[(size_t) j]; }
+    int getWritePosition (int j) const noexcept { return writePos[(size_t) j]; }
+    int getReadPosition (int j) const noexcept { return readPos[(size_t) j]; }
+
+private:
+    static bool isChannel (int j) noexcept
+    {
+        jassert (j >= 0 && j < K);
+        return j >= 0 && j < K;
+    }
+
+    void advance (int j) noexcept
+    {
+        auto& w = writePos[(size_t) j];
+        auto& r = readPos[(size_t) j];
+        w += K;
+        if (w >= ringLength)
+            w -= ringLength;
+        r += K;
+        if (r >= ringLength)
+            r -= ringLength;
+    }
+
+    std::vector<float> ring;
+    int ringLength = 0;
+    std::array<int, (size_t) K> writePos {};
+    std::array<int, (size_t) K> readPos {};
+    float sampleRateF = 48000.0f;
+    float samplesPerMs = 48.0f;
+    std::array<float, (size_t) K> delayMs {};
+    std::array<float, (size_t) K> fraction {};
+};
+} // namespace RivedAre::ReverbAlgo

@@ -1,0 +1,110 @@
+#include "devices/reverb/AllPass3DetunedMultiStage.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+using Ring = Tarsk::AllPass3DetunedMultiStage<250, 2, 4, 2>;
+
+namespace
+{
+// Runs the ring's per-sample sequence on channel j only, with an impulse at sample 0.
+std::vector<float> impulseResponse (Ring& ring, int j, int length)
+{
+    std::vector<float> out;
+    for (int i = 0; i < length; ++i)
+    {
+        ring.getLfo().generateLfos();
+        ring.calcDetunedReadIndices();
+        out.push_back (ring.process (j, i == 0 ? 1.0f : 0.0f));
+        ring.updateReadIndices();
+        ring.updateWriteIndices();
+    }
+    return out;
+}
+} // namespace
+
+TEST (AllPassRing, RingHoldsQuarterSecondForSixteenChannels)
+{
+    for (auto [rate, expected] : { std::pair { 44100.0, 176400 }, std::pair { 48000.0, 192000 } })
+    {
+        Ring ring;
+        ring.prepare ({ rate, 512, 2 });
+        EXPECT_EQ (ring.getRingLength(), expected);
+        EXPECT_FLOAT_EQ (ring.getLfo().getSampleRate(), (float) rate);
+        for (int j = 0; j < Ring::numChannels; ++j)
+            EXPECT_EQ (ring.getReadPosition (j), j);
+    }
+}
+
+// A Schroeder all-pass passes every frequency at unit gain: its impulse response carries
+// exactly the impulse's energy and starts with g, then 1 - g^2 one delay later.
+TEST (AllPassRing, FixedDelayIsAnAllPass)
+{
+    struct Case
+    {
+        double rate;
+        float gain, delayMs;
+    };
+    for (const auto& c : { Case { 44100.0, 0.6f, 10.0f }, Case { 48000.0, -0.71f, 2.5f }, Case { 48000.0, 0.3f, 10.0f } })
+    {
+        Ring ring;
+        ring.prepare ({ c.rate, 512, 2 });
+        ring.setGain (5, c.gain);
+        ring.setBaseDelay (5, c.delayMs);
+        const auto d = (int) (c.delayMs * ring.getSamplesPerMs());
+        const auto out = impulseResponse (ring, 5, 200 * d);
+
+        double energy = 0.0;
+        for (auto v : out)
+            energy += (double) v * v;
+        EXPECT_NEAR (energy, 1.0, 1.0e-3) << c.rate;
+        EXPECT_NEAR (out[0], c.gain, 1.0e-6f);
+        EXPECT_NEAR (out[(size_t) d], 1.0f - c.gain * c.gain, 1.0e-3f);
+        EXPECT_NEAR (out[(size_t) (2 * d)], c.gain * (c.gain * c.gain - 1.0f), 1.0e-3f);
+    }
+}
+
+TEST (AllPassRing, NegativeModulatedDelayIsHeldAtZeroAndUsesTheCurrentInput)
+{
+    Ring ring;
+    ring.prepare ({ 44100.0, 512, 2 });
+    ring.setBaseDelay (0, 0.5f);
+    ring.setDetuneDepth (0, 2.0f);
+    ring.getLfo().setPhaseOffset (0, -RivedAre::ReverbAlgo::pi / 2.0f); // LFO at its trough
+    ring.getLfo().generateLfos();
+    ring.calcDetunedReadIndices();
+    EXPECT_EQ (ring.getReadPosition (0), ring.getWritePosition (0));
+    EXPECT_EQ (ring.getFraction (0), 0.0f);
+    const auto g = ring.getGain (0);
+    // d = x, v = x - g x, out = g v + x
+    EXPECT_NEAR (ring.process (0, 1.0f), g * (1.0f - g) + 1.0f, 1.0e-6f);
+}
+
+TEST (AllPassRing, DelaySwingsWithTheGroupLfo)
+{
+    Ring ring;
+    ring.prepare ({ 48000.0, 512, 2 });
+    for (int j = 0; j < Ring::numChannels; ++j)
+    {
+        ring.setBaseDelay (j, 10.0f);
+        ring.setDetuneDepth (j, 2.0f);
+        ring.getLfo().setRate (j, 10.0f);
+    }
+    ring.getLfo().calcPhaseInc();
+    float lowest = 1.0e9f, highest = 0.0f;
+    for (int i = 0; i < 4800; ++i)
+    {
+        ring.getLfo().generateLfos();
+        ring.calcDetunedReadIndices();
+        auto behind = ring.getWritePosition (3) - ring.getReadPosition (3);
+        if (behind < 0)
+            behind += ring.getRingLength();
+        const auto delay = (float) (behind / Ring::numChannels) + ring.getFraction (3);
+        lowest = std::min (lowest, delay);
+        highest = std::max (highest, delay);
+        ring.updateReadIndices();
+        ring.updateWriteIndices();
+    }
+    EXPECT_NEAR (lowest, 8.0f * 48.0f, 1.0f);  // base - depth
+    EXPECT_NEAR (highest, 12.0f * 48.0f, 1.0f); // base + depth
+}

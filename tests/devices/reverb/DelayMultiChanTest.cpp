@@ -1,0 +1,134 @@
+#include "devices/reverb/DelayMultiChan.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using RivedAre::ReverbAlgo::DelayMultiChan;
+
+TEST (DelayMultiChan, RingHoldsItsMillisecondsPerChannelInterleaved)
+{
+    struct Case
+    {
+        double rate;
+        int shortRing, longRing;
+    };
+    for (const auto& c : { Case { 44100.0, 8820, 88200 }, Case { 48000.0, 9600, 96000 }, Case { 96000.0, 19200, 192000 } })
+    {
+        DelayMultiChan<100, 2> shortRing;
+        DelayMultiChan<250, 8> longRing;
+        shortRing.prepare ({ c.rate, 512, 2 });
+        longRing.prepare ({ c.rate, 512, 2 });
+        EXPECT_EQ (shortRing.getRingLength(), c.shortRing) << c.rate;
+        EXPECT_EQ (longRing.getRingLength(), c.longRing) << c.rate;
+        for (int j = 0; j < 8; ++j)
+            EXPECT_EQ (longRing.getWritePosition (j), j);
+    }
+}
+
+// An impulse comes out n samples later weighted (1 - frac) and at n + 1 weighted frac.
+TEST (DelayMultiChan, ReadsAFractionalDelayWithLinearInterpolation)
+{
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        DelayMultiChan<250, 8> ring;
+        ring.prepare ({ rate, 512, 2 });
+        const float delays[8] = { 0.0f, 0.25f, 1.0f, 3.75f, 10.5f, 100.0f, 400.5f, 1000.9f };
+        for (int j = 0; j < 8; ++j)
+            ring.setDelaySamples (j, delays[j]);
+
+        std::vector<std::vector<float>> out (8);
+        for (int i = 0; i < 1100; ++i)
+            for (int j = 0; j < 8; ++j)
+                out[(size_t) j].push_back (ring.process (j, i == 0 ? 1.0f : 0.0f));
+
+        for (int j = 0; j < 8; ++j)
+        {
+            const auto whole = (int) delays[j];
+            const auto frac = delays[j] - (float) whole;
+            for (int i = 0; i < 1100; ++i)
+            {
+                const float expected = i == whole ? 1.0f - frac : (i == whole + 1 ? frac : 0.0f);
+                ASSERT_NEAR (out[(size_t) j][(size_t) i], expected, 1.0e-6f) << "channel " << j << " sample " << i;
+            }
+        }
+    }
+}
+
+TEST (DelayMultiChan, WholeDelayZeroBlendsTheCurrentAndThePreviousSample)
+{
+    DelayMultiChan<100, 2> ring;
+    ring.prepare ({ 44100.0, 512, 2 });
+    ring.setDelaySamples (0, 0.3f);
+    ring.setDelaySamples (1, 0.0f);
+    float previous = 0.0f;
+    for (int i = 1; i < 50; ++i)
+    {
+        const auto x = (float) i;
+        EXPECT_NEAR (ring.process (0, x), 0.7f * x + 0.3f * previous, 1.0e-4f);
+        EXPECT_EQ (ring.process (1, x), x);
+        previous = x;
+    }
+}
+
+TEST (DelayMultiChan, NearestReadTakesTheCloserWholeSample)
+{
+    DelayMultiChan<100, 2> ring;
+    ring.prepare ({ 48000.0, 512, 2 });
+    ring.setDelaySamples (0, 5.4f);
+    ring.setDelaySamples (1, 5.6f);
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto x = i == 0 ? 1.0f : 0.0f;
+        EXPECT_EQ (ring.process (0, x, true), i == 5 ? 1.0f : 0.0f) << i;
+        EXPECT_EQ (ring.process (1, x, true), i == 6 ? 1.0f : 0.0f) << i;
+    }
+}
+
+TEST (DelayMultiChan, ReinitialisingClearsTheRingAndKeepsTheDelays)
+{
+    DelayMultiChan<100, 2> ring;
+    ring.prepare ({ 44100.0, 512, 2 });
+    ring.setDelayMs (0, 2.0f);
+    for (int i = 0; i < 500; ++i)
+        ring.process (0, 1.0f);
+    ring.prepare ({ 48000.0, 512, 2 });
+    EXPECT_EQ (ring.getRingLength(), 9600);
+    EXPECT_FLOAT_EQ (ring.getDelayMs (0), 2.0f);
+    for (int i = 0; i < 96; ++i)
+        ASSERT_EQ (ring.process (0, 0.0f), 0.0f) << i; // old material is gone
+    ring.process (0, 1.0f);
+    for (int i = 1; i < 96; ++i)
+        EXPECT_EQ (ring.process (0, 0.0f), 0.0f);
+    EXPECT_NEAR (ring.process (0, 0.0f), 1.0f, 1.0e-4f); // 2 ms at 48 kHz
+}
+
+TEST (DelayMultiChan, UnusableDelaysStayInsideTheRing)
+{
+    DelayMultiChan<100, 2> ring;
+    ring.prepare ({ 44100.0, 512, 2 });
+    for (float d : { -5.0f, std::nanf (""), 1.0e9f, std::numeric_limits<float>::infinity() })
+    {
+        ring.setDelaySamples (0, d);
+        EXPECT_GE (ring.getReadPosition (0), 0);
+        EXPECT_LT (ring.getReadPosition (0), ring.getRingLength());
+        EXPECT_EQ (ring.getReadPosition (0) % 2, 0);
+        EXPECT_TRUE (std::isfinite (ring.process (0, 1.0f)));
+    }
+}
+
+TEST (DelayMultiChan, BufferPassWritesBothSidesAndProducesNoOutput)
+{
+    DelayMultiChan<100, 2> ring;
+    ring.prepare ({ 44100.0, 64, 2 });
+    ring.setDelaySamples (0, 4.0f);
+    ring.setDelaySamples (1, 4.0f);
+    juce::AudioBuffer<float> buffer (1, 4);
+    for (int i = 0; i < 4; ++i)
+        buffer.setSample (0, i, (float) (i + 1));
+    ring.processBuffer (buffer); // mono: channel 0 feeds both sides
+    EXPECT_EQ (buffer.getSample (0, 2), 3.0f);
+    EXPECT_EQ (ring.process (0, 0.0f), 1.0f);
+    EXPECT_EQ (ring.process (1, 0.0f), 1.0f);
+}
