@@ -8,11 +8,13 @@ bool IdleValueSlider::hitTest (int x, int y)
     const auto s = bounds.getX() + juce::jmin (w, 100);
     const auto mid = bounds.getY() + h / 2;
 
-    if (! bounds.contains (x, y))
-        return false;
-
-    if (x >= s)
+    if (x > s && bounds.contains (x, y))
         return true;
+
+    const juce::Rectangle<int> strip (bounds.getX(), bounds.getY(), s - bounds.getX(), h);
+
+    if (! strip.contains (x, y))
+        return false;
 
     const auto triangle = [] (float x1, float y1, float x2, float y2, float x3, float y3)
     {
@@ -21,10 +23,10 @@ bool IdleValueSlider::hitTest (int x, int y)
         return p;
     };
 
-    const auto px = (float) x;
-    const auto py = (float) y;
     const auto upper = triangle (0.0f, (float) mid, 0.0f, 0.0f, (float) s, 0.0f);
     const auto lower = triangle (0.0f, (float) mid, 0.0f, (float) h, (float) s, (float) h);
+    const auto px = (float) x;
+    const auto py = (float) y;
 
     return ! (upper.contains (px, py) || lower.contains (px, py));
 }

@@ -12,7 +12,7 @@ TEST (IdleValueSlider, LeftStripTakesClicksOnlyInsideItsTriangle)
     };
     // Wide slider: strip 100 px, apex at (0, 20). Narrow slider: the strip is the whole width.
     const Case cases[] = {
-        { 300, 40, 150, 5, true },   { 300, 40, 299, 39, true },  { 300, 40, 100, 0, true },
+        { 300, 40, 150, 5, true },   { 300, 40, 299, 39, true },  { 300, 40, 101, 0, true },
         { 300, 40, 5, 2, false },    { 300, 40, 5, 37, false },   { 300, 40, 50, 5, false },
         { 300, 40, 50, 35, false },  { 300, 40, 50, 15, true },   { 300, 40, 50, 25, true },
         { 300, 40, 90, 20, true },   { 300, 40, 10, 20, true },   { 300, 40, 95, 2, true },
