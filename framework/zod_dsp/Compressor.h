@@ -1,0 +1,161 @@
+#pragma once
+
+#include "framework/zod_dsp/Levels.h"
+
+#include <JuceHeader.h>
+
+namespace zod::dsp
+{
+
+// Feed-forward compressor driven by a separate key signal, with a fixed soft knee, gain ballistics in dB
+// and a slow meter of the applied gain.
+template <typename SampleType>
+class Compressor
+{
+public:
+    Compressor()
+    {
+        detector.setAttackTime (0);
+        detector.setReleaseTime (0);
+    }
+
+    virtual ~Compressor() = default;
+
+    void prepare (const juce::dsp::ProcessSpec& spec)
+    {
+        gain.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize);
+        detector.prepare (spec);
+        gainBallistics.prepare (spec);
+        gainBallistics.setAttackTime (attack);
+        gainBallistics.setReleaseTime (release);
+        meterBallistics.prepare (spec);
+        meterBallistics.setAttackTime (150);
+        meterBallistics.setReleaseTime (800);
+    }
+
+    void setRatio (SampleType newRatio) noexcept { if (std::isfinite (newRatio)) ratio = newRatio; }
+    void setThreshold (SampleType dB) noexcept { if (std::isfinite (dB)) threshold = dB; }
+    void setAttack (SampleType ms) noexcept { if (std::isfinite (ms)) { attack = ms; gainBallistics.setAttackTime (ms); } }
+    void setRelease (SampleType ms) noexcept { if (std::isfinite (ms)) { release = ms; gainBallistics.setReleaseTime (ms); } }
+    void setRange (SampleType dB) noexcept { if (std::isfinite (dB)) range = dB; }
+    void setRangeLimit (bool shouldLimit) noexcept { rangeLimit = shouldLimit; }
+
+    SampleType getRatio() const noexcept { return ratio; }
+    SampleType getThreshold() const noexcept { return threshold; }
+    SampleType getAttack() const noexcept { return attack; }
+    SampleType getRelease() const noexcept { return release; }
+    SampleType getRange() const noexcept { return range; }
+    bool getRangeLimit() const noexcept { return rangeLimit; }
+
+    // Smoothed linear gain at the start of the last block.
+    SampleType getGainMeter() const noexcept { return gainMeter; }
+
+    // Gain reduction in dB, before the ballistics, for a key level in dB.
+    SampleType computeGainReductionDb (SampleType levelDb) const noexcept
+    {
+        const auto over = juce::jmax (SampleType (0), levelDb - threshold);
+        auto y = over < SampleType (2) * knee ? juce::square (over * SampleType (0.5)) * inverseKnee : over - knee;
+
+        auto slope = SampleType (1) - SampleType (1) / ratio;
+        if (! std::isfinite (slope))
+            slope = 0;
+        y *= slope;
+
+        return rangeLimit ? juce::jmin (y, range) : y;
+    }
+
+    // Compresses the context's block by the level of key (same channel count as prepared, at least as
+    // many samples as the block).
+    void process (const juce::dsp::ProcessContextReplacing<SampleType>& context, juce::dsp::AudioBlock<const SampleType> key) noexcept
+    {
+        auto block = context.getOutputBlock();
+        const auto chunk = (size_t) gain.getNumSamples();
+        jassert (chunk > 0 && gain.getNumChannels() > 0);
+        if (chunk == 0 || gain.getNumChannels() == 0)
+            return;
+
+        for (size_t start = 0; start < block.getNumSamples(); start += chunk)
+        {
+            const auto n = juce::jmin (chunk, block.getNumSamples() - start);
+            const auto keyStart = juce::jmin (start, key.getNumSamples());
+            processChunk (block.getSubBlock (start, n), key.getSubBlock (keyStart, key.getNumSamples() - keyStart), start == 0);
+        }
+    }
+
+protected:
+    juce::dsp::BallisticsFilter<SampleType>& getDetector() noexcept { return detector; }
+
+private:
+    void processChunk (juce::dsp::AudioBlock<SampleType> block, juce::dsp::AudioBlock<const SampleType> key, bool firstChunk) noexcept
+    {
+        const auto n = (int) block.getNumSamples();
+        const auto gainChannels = gain.getNumChannels();
+        const auto keyChannels = (int) key.getNumChannels();
+        const auto keySamples = (int) key.getNumSamples();
+        bool settled = true;
+
+        for (int ch = 0; ch < gainChannels; ++ch)
+        {
+            auto* g = gain.getWritePointer (ch);
+            const auto* k = keyChannels > 0 ? key.getChannelPointer ((size_t) juce::jmin (ch, keyChannels - 1)) : nullptr;
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto keySample = (k != nullptr && keySamples > 0) ? k[juce::jmin (i, keySamples - 1)] : SampleType (0);
+                const auto level = levels::gainToDecibels (detector.processSample (ch, keySample));
+                const auto reduction = gainBallistics.processSample (ch, computeGainReductionDb (level));
+                g[i] = levels::decibelsToGain (-reduction);
+
+                if (i == n - 1 && reduction >= SampleType (1.0e-15))
+                    settled = false;
+            }
+        }
+
+        // The release tail would otherwise decay into subnormal numbers once the key falls silent.
+        if (settled && n > 0)
+            gainBallistics.reset();
+
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::multiply (block.getChannelPointer (ch), gain.getReadPointer (juce::jmin ((int) ch, gainChannels - 1)), n);
+
+        for (int ch = 0; ch < gainChannels; ++ch)
+        {
+            auto* g = gain.getWritePointer (ch);
+            for (int i = 0; i < n; ++i)
+                g[i] = meterBallistics.processSample (ch, g[i]);
+        }
+
+        if (firstChunk && n > 0)
+            gainMeter = (block.getNumChannels() == 1 || gainChannels < 2) ? gain.getSample (0, 0)
+                                                                           : (gain.getSample (0, 0) + gain.getSample (1, 0)) * SampleType (0.5);
+    }
+
+    SampleType ratio = 1;
+    SampleType threshold = -40;
+    SampleType attack = 1000;
+    SampleType release = 10;
+    SampleType range = 24;
+    bool rangeLimit = false;
+    juce::dsp::BallisticsFilter<SampleType> detector;
+    juce::dsp::BallisticsFilter<SampleType> gainBallistics;
+    juce::AudioBuffer<SampleType> gain;
+    SampleType knee = SampleType (1.9952624);        // 10^0.3: the knee spans twice this many dB
+    SampleType inverseKnee = SampleType (0.5011872);
+    juce::dsp::BallisticsFilter<SampleType> meterBallistics;
+    SampleType gainMeter = 0;
+};
+
+// Compressor tuned for ducking: ratio 10, instant attack, 90 ms release, RMS key detection.
+class Ducker : public Compressor<float>
+{
+public:
+    Ducker()
+    {
+        setRatio (10.0f);
+        setAttack (0.0f);
+        setRelease (90.0f);
+        getDetector().setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::RMS);
+    }
+};
+
+} // namespace zod::dsp

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "framework/zod_dsp/Levels.h"
+
+#include <JuceHeader.h>
+
+namespace zod::dsp
+{
+
+// Peak limiter at 0 dBFS: instant attack, 300 ms release, one gain curve for all channels.
+template <typename SampleType>
+class Limiter
+{
+public:
+    void prepare (const juce::dsp::ProcessSpec& spec)
+    {
+        envelope.prepare (spec);
+        work.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize);
+        envelope.setAttackTime (0);
+        envelope.setReleaseTime (300);
+    }
+
+    void process (const juce::dsp::ProcessContextReplacing<SampleType>& context) noexcept
+    {
+        auto block = context.getOutputBlock();
+        const auto chunk = (size_t) work.getNumSamples();
+        jassert (chunk > 0 && work.getNumChannels() > 0);
+        if (chunk == 0 || work.getNumChannels() == 0)
+            return;
+
+        // A block longer than prepared is limited piece by piece rather than overrunning the work buffer.
+        for (size_t start = 0; start < block.getNumSamples(); start += chunk)
+            processChunk (block.getSubBlock (start, juce::jmin (chunk, block.getNumSamples() - start)));
+    }
+
+private:
+    void processChunk (juce::dsp::AudioBlock<SampleType> block) noexcept
+    {
+        const auto n = (int) block.getNumSamples();
+        // Only the block's own channels count: a narrower block must not see older audio in the rest.
+        const auto numChannels = juce::jmin ((int) block.getNumChannels(), work.getNumChannels());
+        if (numChannels == 0 || n == 0)
+            return;
+
+        auto* peak = work.getWritePointer (0);
+        juce::FloatVectorOperations::abs (peak, block.getChannelPointer (0), n);
+
+        for (int ch = 1; ch < numChannels; ++ch)
+        {
+            auto* channel = work.getWritePointer (ch);
+            juce::FloatVectorOperations::abs (channel, block.getChannelPointer ((size_t) ch), n);
+            juce::FloatVectorOperations::max (peak, peak, channel, n);
+        }
+
+        SampleType level = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto excess = juce::jmax (SampleType (0), levels::gainToDecibels (peak[i]));
+            level = envelope.processSample (0, excess);
+            peak[i] = levels::decibelsToGain (-level);
+        }
+
+        // The release tail would otherwise decay into subnormal numbers during silence.
+        if (level < SampleType (1.0e-15))
+            envelope.reset();
+
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        {
+            auto* data = block.getChannelPointer (ch);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto y = data[i] * peak[i];
+                data[i] = std::isfinite (y) ? y : SampleType (0); // the last stage: never hand on inf or NaN
+            }
+        }
+    }
+
+    juce::dsp::BallisticsFilter<SampleType> envelope;
+    juce::AudioBuffer<SampleType> work;
+};
+
+} // namespace zod::dsp

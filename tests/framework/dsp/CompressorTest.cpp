@@ -1,0 +1,180 @@
+#include "framework/zod_dsp/Compressor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using zod::dsp::Compressor;
+using zod::dsp::Ducker;
+
+namespace
+{
+constexpr double fs = 48000.0;
+
+void run (Compressor<float>& c, juce::AudioBuffer<float>& signal, const juce::AudioBuffer<float>& key)
+{
+    juce::dsp::AudioBlock<float> block (signal);
+    c.process (juce::dsp::ProcessContextReplacing<float> (block), juce::dsp::AudioBlock<const float> (key));
+}
+
+juce::AudioBuffer<float> constant (int channels, int n, float v)
+{
+    juce::AudioBuffer<float> b (channels, n);
+    for (int ch = 0; ch < channels; ++ch)
+        juce::FloatVectorOperations::fill (b.getWritePointer (ch), v, n);
+    return b;
+}
+
+float dbToGain (double dB) { return (float) std::pow (10.0, dB / 20.0); }
+} // namespace
+
+TEST (CompressorKnee, GainReductionFollowsTheSoftKnee)
+{
+    Ducker ducker; // ratio 10: reduction is 0.9 of the knee curve
+    Compressor<float> two;
+    two.setRatio (2.0f);
+
+    struct Case { float over; float knee; };
+    const float W = 1.9952624f;
+    for (auto c : { Case { -5.0f, 0.0f }, Case { 0.0f, 0.0f }, Case { 1.0f, 0.25f / W }, Case { 2.0f, 0.5011872f },
+                    Case { 2.0f * W, W }, Case { 10.0f, 8.004738f }, Case { 30.0f, 30.0f - W } })
+    {
+        EXPECT_NEAR (ducker.computeGainReductionDb (-40.0f + c.over), 0.9f * c.knee, 2.0e-6f) << c.over;
+        EXPECT_NEAR (two.computeGainReductionDb (-40.0f + c.over), 0.5f * c.knee, 2.0e-6f) << c.over;
+    }
+    EXPECT_NEAR (ducker.computeGainReductionDb (-30.0f), 7.2042637f, 2.0e-6f);
+}
+
+TEST (CompressorKnee, RangeLimitCapsTheReduction)
+{
+    Ducker ducker;
+    ducker.setRange (3.0f);
+    EXPECT_NEAR (ducker.computeGainReductionDb (0.0f), 0.9f * (40.0f - 1.9952624f), 1.0e-4f);
+    ducker.setRangeLimit (true);
+    EXPECT_EQ (ducker.computeGainReductionDb (0.0f), 3.0f);
+    EXPECT_NEAR (ducker.computeGainReductionDb (-38.0f), 0.9f * 0.5011872f, 1.0e-6f);
+}
+
+TEST (CompressorSettings, DuckerPresetOverCompressorDefaults)
+{
+    Compressor<float> c;
+    EXPECT_EQ (c.getRatio(), 1.0f);
+    EXPECT_EQ (c.getThreshold(), -40.0f);
+    EXPECT_EQ (c.getAttack(), 1000.0f);
+    EXPECT_EQ (c.getRelease(), 10.0f);
+    EXPECT_EQ (c.getRange(), 24.0f);
+    EXPECT_FALSE (c.getRangeLimit());
+
+    Ducker d;
+    EXPECT_EQ (d.getRatio(), 10.0f);
+    EXPECT_EQ (d.getAttack(), 0.0f);
+    EXPECT_EQ (d.getRelease(), 90.0f);
+    EXPECT_EQ (d.getThreshold(), -40.0f);
+}
+
+TEST (Compressor, RatioOneLeavesTheSignalUntouchedWhateverTheKey)
+{
+    Compressor<float> c;
+    c.setAttack (0.0f);
+    c.prepare ({ fs, 256, 2 });
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> dist (-4.0f, 4.0f);
+    juce::AudioBuffer<float> signal (2, 256), key (2, 256);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+        {
+            signal.setSample (ch, i, dist (rng));
+            key.setSample (ch, i, dist (rng));
+        }
+    juce::AudioBuffer<float> original (signal);
+    run (c, signal, key);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (signal.getSample (ch, i), original.getSample (ch, i));
+}
+
+// Key 10 dB over the threshold: the ducker takes 7.2042637 dB at once (attack 0) and releases over 90 ms.
+TEST (Compressor, DuckerReducesAtOnceAndReleasesWithItsReleaseTime)
+{
+    Ducker d;
+    d.prepare ({ fs, 4800, 1 });
+    const float keyLevel = dbToGain (-30.0);
+    auto signal = constant (1, 4800, 1.0f);
+    auto key = constant (1, 4800, keyLevel);
+    run (d, signal, key);
+    const float ducked = dbToGain (-7.2042637);
+    for (int i = 0; i < 4800; ++i)
+        ASSERT_NEAR (signal.getSample (0, i), ducked, 2.0e-5f) << i;
+
+    signal = constant (1, 4800, 1.0f);
+    key = constant (1, 4800, 0.0f);
+    run (d, signal, key);
+    const double cte = std::exp (-2.0 * 3.141592653589793 * 1000.0 / (90.0 * fs));
+    for (int k : { 0, 100, 4319 })
+    {
+        const double reduction = 7.2042637 * std::pow (cte, k + 1);
+        EXPECT_NEAR (signal.getSample (0, k), dbToGain (-reduction), 2.0e-5f) << k;
+    }
+}
+
+TEST (Compressor, ChannelsAreCompressedByTheirOwnKey)
+{
+    Ducker d;
+    d.prepare ({ fs, 512, 2 });
+    auto signal = constant (2, 512, 0.5f);
+    juce::AudioBuffer<float> key (2, 512);
+    key.clear();
+    juce::FloatVectorOperations::fill (key.getWritePointer (1), dbToGain (-20.0), 512);
+    run (d, signal, key);
+    EXPECT_EQ (signal.getSample (0, 300), 0.5f);
+    EXPECT_NEAR (signal.getSample (1, 300), 0.5f * dbToGain (-0.9 * (20.0 - 1.9952624)), 1.0e-5f);
+}
+
+TEST (Compressor, GainMeterSettlesOnTheAppliedGain)
+{
+    Ducker d;
+    d.prepare ({ fs, 480, 2 });
+    juce::AudioBuffer<float> key (2, 480);
+    key.clear();
+    juce::FloatVectorOperations::fill (key.getWritePointer (0), dbToGain (-30.0), 480);
+    const float ducked = dbToGain (-7.2042637);
+
+    for (int n = 0; n < 400; ++n) // four seconds
+    {
+        auto signal = constant (2, 480, 1.0f);
+        run (d, signal, key);
+    }
+    // Stereo: the mean of the two channels' smoothed gains.
+    EXPECT_NEAR (d.getGainMeter(), (ducked + 1.0f) * 0.5f, 1.0e-3f);
+
+    Ducker mono;
+    mono.prepare ({ fs, 480, 1 });
+    juce::AudioBuffer<float> monoKey (1, 480);
+    juce::FloatVectorOperations::fill (monoKey.getWritePointer (0), dbToGain (-30.0), 480);
+    for (int n = 0; n < 400; ++n)
+    {
+        auto signal = constant (1, 480, 1.0f);
+        run (mono, signal, monoKey);
+    }
+    EXPECT_NEAR (mono.getGainMeter(), ducked, 1.0e-3f);
+}
+
+TEST (Compressor, NonFiniteKeyDoesNotPoisonTheGain)
+{
+    Ducker d;
+    d.prepare ({ fs, 64, 1 });
+    auto signal = constant (1, 64, 0.5f);
+    auto key = constant (1, 64, 0.0f);
+    key.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+    key.setSample (0, 20, std::numeric_limits<float>::infinity());
+    run (d, signal, key);
+    for (int n = 0; n < 1000; ++n)
+    {
+        signal = constant (1, 64, 0.5f);
+        key = constant (1, 64, 0.0f);
+        run (d, signal, key);
+    }
+    for (int i = 0; i < 64; ++i)
+        ASSERT_NEAR (signal.getSample (0, i), 0.5f, 1.0e-6f);
+}

@@ -1,0 +1,121 @@
+#include "framework/zod_dsp/Limiter.h"
+#include "framework/zod_dsp/ProcessorWithBypass.h"
+
+#include <gtest/gtest.h>
+
+using LimiterWithBypass = zod::dsp::ProcessorWithBypass<zod::dsp::Limiter<float>>;
+
+namespace
+{
+void run (LimiterWithBypass& l, juce::AudioBuffer<float>& b, bool on)
+{
+    juce::dsp::AudioBlock<float> block (b);
+    l.process (juce::dsp::ProcessContextReplacing<float> (block), on);
+}
+
+void fill (juce::AudioBuffer<float>& b, float v)
+{
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        juce::FloatVectorOperations::fill (b.getWritePointer (ch), v, b.getNumSamples());
+}
+} // namespace
+
+TEST (LimiterBypass, OffIsBitExactAndStartsOff)
+{
+    LimiterWithBypass l;
+    l.prepare ({ 44100.0, 256, 2 });
+    EXPECT_EQ (l.getMixer().getMix().getCurrentValue(), 0.0f);
+    EXPECT_FALSE (l.getMixer().getMix().isSmoothing());
+
+    juce::AudioBuffer<float> b (2, 256);
+    for (int i = 0; i < 256; ++i)
+    {
+        b.setSample (0, i, 3.0f * std::sin ((float) i));
+        b.setSample (1, i, -7.5f + (float) i * 1.0e-3f);
+    }
+    juce::AudioBuffer<float> original (b);
+    run (l, b, false);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (std::memcmp (b.getReadPointer (ch), original.getReadPointer (ch), 256 * sizeof (float)), 0);
+}
+
+struct FadeCase
+{
+    double rate;
+    int fadeSamples;
+};
+
+class LimiterBypassFade : public ::testing::TestWithParam<FadeCase> {};
+
+// Constant 2.0 in: limited it is 1.0, so the output walks linearly from 2 down to exactly 1.
+TEST_P (LimiterBypassFade, SwitchingOnFadesTheLimitedSignalIn)
+{
+    const auto [rate, fade] = GetParam();
+    LimiterWithBypass l;
+    l.prepare ({ rate, 8192, 1 });
+    EXPECT_EQ (l.getMixer().getMix().getRampLengthInSamples(), fade);
+
+    juce::AudioBuffer<float> b (1, fade + 100);
+    fill (b, 2.0f);
+    run (l, b, true);
+
+    EXPECT_NEAR (b.getSample (0, 0), 2.0f - 1.0f / (float) fade, 1.0e-5f);
+    for (int i = 1; i < fade; ++i)
+        ASSERT_LT (b.getSample (0, i), b.getSample (0, i - 1)) << i;
+    EXPECT_NEAR (b.getSample (0, fade / 2 - 1), 1.5f, 1.0e-3f);
+    EXPECT_GT (b.getSample (0, fade - 2), 1.0f);
+    for (int i = fade - 1; i < fade + 100; ++i)
+        ASSERT_FLOAT_EQ (b.getSample (0, i), 1.0f) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, LimiterBypassFade, ::testing::Values (FadeCase { 44100.0, 2205 }, FadeCase { 48000.0, 2400 }));
+
+TEST (LimiterBypass, OnAndSettledLimitsALonePeakToFullScale)
+{
+    LimiterWithBypass l;
+    l.prepare ({ 44100.0, 512, 2 });
+    juce::AudioBuffer<float> b (2, 512);
+    for (int n = 0; n < 5; ++n) // settle the fade-in on silence
+    {
+        b.clear();
+        run (l, b, true);
+    }
+    b.clear();
+    b.setSample (0, 100, 2.0f);
+    b.setSample (1, 100, -0.5f);
+    run (l, b, true);
+    EXPECT_FLOAT_EQ (b.getSample (0, 100), 1.0f);
+    EXPECT_FLOAT_EQ (b.getSample (1, 100), -0.25f);
+}
+
+TEST (LimiterBypass, SwitchingOffFadesBackToTheUntouchedSignal)
+{
+    LimiterWithBypass l;
+    l.prepare ({ 44100.0, 4096, 1 });
+    juce::AudioBuffer<float> b (1, 4096);
+    fill (b, 2.0f);
+    run (l, b, true);
+    ASSERT_FLOAT_EQ (b.getSample (0, 4095), 1.0f);
+
+    fill (b, 2.0f);
+    run (l, b, false);
+    EXPECT_NEAR (b.getSample (0, 0), 1.0f + 1.0f / 2205.0f, 1.0e-5f);
+    EXPECT_FLOAT_EQ (b.getSample (0, 2204), 2.0f);
+
+    fill (b, 2.0f);
+    run (l, b, false);
+    for (int i = 0; i < 4096; ++i)
+        ASSERT_EQ (b.getSample (0, i), 2.0f);
+}
+
+TEST (LimiterBypass, BlocksLongerThanPreparedAreHandledInPieces)
+{
+    LimiterWithBypass l;
+    l.prepare ({ 44100.0, 256, 2 });
+    juce::AudioBuffer<float> b (2, 3000);
+    fill (b, 2.0f);
+    run (l, b, true);
+    // The ramp runs on across the pieces: linear from 2 toward 1, reaching 1 at sample 2204.
+    EXPECT_NEAR (b.getSample (1, 1000), 2.0f - 1001.0f / 2205.0f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (b.getSample (0, 2999), 1.0f);
+}

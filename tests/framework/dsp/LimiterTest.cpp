@@ -1,0 +1,134 @@
+#include "framework/zod_dsp/Limiter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using zod::dsp::Limiter;
+
+namespace
+{
+void run (Limiter<float>& l, juce::AudioBuffer<float>& b)
+{
+    juce::dsp::AudioBlock<float> block (b);
+    l.process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+Limiter<float> prepared (double rate, int block, int channels)
+{
+    Limiter<float> l;
+    l.prepare ({ rate, (juce::uint32) block, (juce::uint32) channels });
+    return l;
+}
+} // namespace
+
+TEST (Limiter, SignalAtOrBelowFullScalePassesUnchanged)
+{
+    auto l = prepared (48000.0, 512, 2);
+    juce::AudioBuffer<float> b (2, 512);
+    for (int i = 0; i < 512; ++i)
+    {
+        b.setSample (0, i, std::sin ((float) i * 0.05f));
+        b.setSample (1, i, i % 7 == 0 ? -1.0f : 0.3f);
+    }
+    juce::AudioBuffer<float> original (b);
+    run (l, b);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (b.getSample (ch, i), original.getSample (ch, i));
+}
+
+TEST (Limiter, LonePeakIsScaledToFullScaleThenReleasesOver300ms)
+{
+    const double fs = 48000.0;
+    auto l = prepared (fs, 4096, 1);
+    juce::AudioBuffer<float> b (1, 4096);
+    b.clear();
+    for (int i = 1; i < 4096; ++i)
+        b.setSample (0, i, 0.5f);
+    b.setSample (0, 0, 2.0f);
+    run (l, b);
+
+    EXPECT_FLOAT_EQ (b.getSample (0, 0), 1.0f);
+    // The excess (6.02 dB) decays with the release constant of 300 ms.
+    const double excess = 20.0 * std::log10 (2.0);
+    const double cte = std::exp (-2.0 * 3.141592653589793 * 1000.0 / (300.0 * fs));
+    for (int k : { 1, 10, 480, 4095 })
+    {
+        const double expected = 0.5 * std::pow (10.0, -excess * std::pow (cte, k) / 20.0);
+        EXPECT_NEAR (b.getSample (0, k), expected, 2.0e-6) << k;
+    }
+    EXPECT_LT (b.getSample (0, 1), 0.26f);
+}
+
+TEST (Limiter, PeakInOneChannelReducesBothEqually)
+{
+    auto l = prepared (44100.0, 64, 2);
+    juce::AudioBuffer<float> b (2, 64);
+    for (int i = 0; i < 64; ++i)
+    {
+        b.setSample (0, i, 0.25f);
+        b.setSample (1, i, i == 8 ? 4.0f : 0.25f);
+    }
+    run (l, b);
+    EXPECT_FLOAT_EQ (b.getSample (1, 8), 1.0f);
+    EXPECT_FLOAT_EQ (b.getSample (0, 8), 0.0625f);
+    // The same gain on both channels at every sample.
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ (b.getSample (0, i) / 0.25f, b.getSample (1, i) / (i == 8 ? 4.0f : 0.25f)) << i;
+}
+
+// A mono block after a stereo one must not be limited by what the second channel held before.
+TEST (Limiter, NarrowerBlockIgnoresTheOtherChannelsOfEarlierBlocks)
+{
+    auto l = prepared (48000.0, 64, 2);
+    juce::AudioBuffer<float> stereo (2, 64);
+    stereo.clear();
+    stereo.setSample (1, 0, 4.0f);
+    run (l, stereo);
+
+    juce::AudioBuffer<float> mono (1, 64);
+    for (int i = 0; i < 64; ++i)
+        mono.setSample (0, i, 0.1f);
+    run (l, mono);
+    // Envelope released for 64 samples from 12.04 dB: about 11.7 dB, not a fresh 12.04 dB peak.
+    EXPECT_GT (mono.getSample (0, 0), 0.0255f);
+    EXPECT_LT (mono.getSample (0, 0), 0.0265f);
+}
+
+TEST (Limiter, BlockLongerThanPreparedIsLimitedThroughout)
+{
+    auto l = prepared (48000.0, 64, 1);
+    juce::AudioBuffer<float> b (1, 300);
+    b.clear();
+    b.setSample (0, 250, 3.0f);
+    run (l, b);
+    EXPECT_FLOAT_EQ (b.getSample (0, 250), 1.0f);
+}
+
+TEST (Limiter, NonFiniteInputNeitherEscapesNorPoisonsLaterBlocks)
+{
+    auto l = prepared (48000.0, 64, 2);
+    juce::AudioBuffer<float> b (2, 64);
+    for (int i = 0; i < 64; ++i)
+    {
+        b.setSample (0, i, 0.5f);
+        b.setSample (1, i, 0.5f);
+    }
+    b.setSample (0, 3, std::numeric_limits<float>::quiet_NaN());
+    b.setSample (1, 5, std::numeric_limits<float>::infinity());
+    run (l, b);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 64; ++i)
+            ASSERT_TRUE (std::isfinite (b.getSample (ch, i))) << ch << " " << i;
+
+    // Ten seconds later the gain is back at unity.
+    juce::AudioBuffer<float> later (2, 64);
+    for (int n = 0; n < 48000 * 10 / 64; ++n)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (later.getWritePointer (ch), 0.5f, 64);
+        run (l, later);
+    }
+    EXPECT_FLOAT_EQ (later.getSample (0, 63), 0.5f);
+}
