@@ -2,14 +2,13 @@
 #include <JuceHeader.h>
 #include "framework/zod_gui/ComponentProperties.h"
 #include "framework/zod_gui/HoverManager.h"
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+#include "GuiPump.h"
 
 namespace
 {
+using gui_test::haveDisplay;
+using gui_test::runMessages;
+using gui_test::runMessagesUntil;
 using zod::gui::sDragHoveredIdentifier;
 using zod::gui::sHoveredIdentifier;
 
@@ -37,25 +36,6 @@ struct PaintCounter : juce::Component
     int paints = 0;
 };
 
-// Runs the message loop for the whole time, so that queued repaints are painted.
-void runMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
-template <typename Predicate>
-bool runMessagesUntil (Predicate done, int timeoutMilliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    return done();
-}
-
 // Waits until the window manager has stopped causing paints (mapping, moving, exposing).
 void settle (const PaintCounter& a, const PaintCounter& b)
 {
@@ -65,11 +45,6 @@ void settle (const PaintCounter& a, const PaintCounter& b)
         runMessages (150);
         quiet = (a.paints + b.paints == before) ? quiet + 1 : 0;
     }
-}
-
-bool haveDisplay()
-{
-    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
 }
 } // namespace
 
