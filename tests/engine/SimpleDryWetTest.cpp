@@ -113,6 +113,16 @@ TEST (SimpleDryWet, PerChannelGainBlocksDriveTheirOwnChannel)
 TEST (SimpleDryWet, PreparedMixerIsFullyDryUntilItsRampIsRaised)
 {
     SimpleDryWet<float> mixer;
+    mixer.prepare (stereoSpec (48000.0, 1024));
+
+    // A mixer that was running wet starts dry again after a new prepare.
+    mixer.mix.setTargetValue (1.0f);
+    {
+        Signals warmUp (1024);
+        mixer.pushDrySamples (juce::dsp::AudioBlock<float> (warmUp.dry));
+        mixer.mixWetSamples (juce::dsp::AudioBlock<float> (warmUp.wet));
+    }
+
     mixer.prepare (stereoSpec());
     EXPECT_EQ (mixer.mix.getCurrentValue(), 0.0f);
     EXPECT_EQ (mixer.mix.getTargetValue(), 0.0f);
