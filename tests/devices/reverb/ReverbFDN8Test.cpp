@@ -1,0 +1,205 @@
+#include "support/ReverbTails.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+
+using Tarsk::ReverbFDN8;
+
+namespace
+{
+ReverbFDN8& prepared (ReverbFDN8& fdn, double rate)
+{
+    fdn.MixableEffectBase::prepare ({ rate, 4096, 2 });
+    return fdn;
+}
+
+// Steps the network on silence; updates run as the network itself schedules them.
+void runSilence (ReverbFDN8& fdn, int samples)
+{
+    for (int i = 0; i < samples; ++i)
+    {
+        float l = 0.0f, r = 0.0f;
+        fdn.processSample (l, r);
+    }
+}
+} // namespace
+
+TEST (ReverbFDN8, PercentControlsMapToLengthRoomScaleAndHoldGain)
+{
+    struct Case
+    {
+        double percent, lengthMs, roomScale, holdGain;
+    };
+    const Case cases[] = {
+        { 0.0, 0.0, 0.2, 1.016 },
+        { 5.0, 325.0, std::pow (25.0, 0.05) * 0.2, 1.016 + 0.6 * 0.006 },
+        { 50.0, 3250.0, 1.0, 1.022 },
+        { 100.0, 6500.0, 5.0, 1.022 },
+    };
+    for (const auto& c : cases)
+    {
+        ReverbFDN8 fdn;
+        fdn.setLength (c.percent);
+        fdn.setRoomSize (c.percent);
+        EXPECT_NEAR (fdn.getLengthMs(), c.lengthMs, 1.0e-9);
+        EXPECT_NEAR (fdn.getRoomScale(), c.roomScale, 1.0e-12);
+        EXPECT_NEAR (fdn.getHoldGain(), c.holdGain, 1.0e-12);
+        EXPECT_TRUE (fdn.needsUpdate());
+    }
+}
+
+// Each line loses 60 dB in `length` ms: gain = 0.001^(scale x base / length).
+TEST (ReverbFDN8, LineGainsFollowLengthAndZeroLengthOpensTheLoop)
+{
+    for (double rate : { 44100.0, 48000.0 })
+        for (double lengthMs : { 0.0, -10.0, 160.0, 1000.0, 25000.0 })
+        {
+            ReverbFDN8 fdn;
+            prepared (fdn, rate);
+            fdn.setLengthMs (lengthMs);
+            fdn.requestUpdate();
+            runSilence (fdn, (int) rate); // room smoother settles on 1
+            for (int k = 0; k < ReverbFDN8::numPairs; ++k)
+            {
+                const auto expectedL = lengthMs > 0.0 ? std::pow (0.001, ReverbFDN8::leftBaseMs[(size_t) k] / lengthMs) : 0.0;
+                const auto expectedR = lengthMs > 0.0 ? std::pow (0.001, ReverbFDN8::rightBaseMs[(size_t) k] / lengthMs) : 0.0;
+                EXPECT_NEAR (fdn.getLeftGain (k), expectedL, 1.0e-12) << lengthMs;
+                EXPECT_NEAR (fdn.getRightGain (k), expectedR, 1.0e-12) << lengthMs;
+            }
+        }
+}
+
+TEST (ReverbFDN8, ZeroLengthLeavesOnlyTheFirstPass)
+{
+    reverbtails::Network net (48000.0);
+    std::vector<float> l, r;
+    reverbtails::render (net, 48000.0, 3.0, 0.5, [] (double) { return std::pair<float, bool> { 0.0f, false }; }, l, r);
+    const auto levels = reverbtails::windowLevelsDb (l, r, 4800);
+    EXPECT_GT (levels[4], -40.0);                   // the burst passes once
+    for (size_t w = 10; w < levels.size(); ++w)     // 0.5 s after it, nothing recirculates
+        EXPECT_LT (levels[w], -200.0) << w;
+}
+
+TEST (ReverbFDN8, RoomScaleStepGlidesOverAboutAHundredMilliseconds)
+{
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        ReverbFDN8 fdn;
+        prepared (fdn, rate);
+        runSilence (fdn, (int) rate / 10);
+        fdn.setRoomScale (2.0);
+        fdn.requestUpdate();
+
+        runSilence (fdn, (int) (rate * 0.02));
+        const auto early = fdn.getSmoothedRoomScale();
+        EXPECT_GT (early, 1.1);
+        EXPECT_LT (early, 1.9);
+        EXPECT_NEAR (fdn.getLeftDelayMs (0), ReverbFDN8::leftBaseMs[0] * early, 1.0e-9);
+
+        runSilence (fdn, (int) (rate * 0.08)); // 100 ms in: within 1 % of the distance
+        EXPECT_NEAR (fdn.getSmoothedRoomScale(), 2.0, 0.011);
+        runSilence (fdn, (int) (rate * 1.5)); // the last bits of double precision take longer
+        EXPECT_EQ (fdn.getSmoothedRoomScale(), 2.0);
+        EXPECT_FALSE (fdn.needsUpdate());
+        EXPECT_EQ (fdn.getRightDelayMs (7), ReverbFDN8::rightBaseMs[7] * 2.0);
+    }
+}
+
+TEST (ReverbFDN8, IdenticalSidesStillGiveDifferentOutputs)
+{
+    reverbtails::Network net (44100.0);
+    juce::AudioBuffer<float> buffer (2, 4096);
+    juce::Random random (3);
+    for (int i = 0; i < 4096; ++i)
+    {
+        const auto x = random.nextFloat() - 0.5f;
+        buffer.setSample (0, i, x);
+        buffer.setSample (1, i, x);
+    }
+    net.process (buffer, 2000.0f, false);
+    double difference = 0.0, energy = 0.0;
+    for (int i = 0; i < 4096; ++i)
+    {
+        const auto d = buffer.getSample (0, i) - buffer.getSample (1, i);
+        difference += d * d;
+        energy += buffer.getSample (0, i) * buffer.getSample (0, i);
+    }
+    EXPECT_GT (difference, 0.1 * energy);
+}
+
+// A one-channel buffer feeds the sample to both sides and keeps the right output.
+TEST (ReverbFDN8, OneChannelBufferKeepsTheRightOutput)
+{
+    ReverbFDN8 mono, pairs;
+    prepared (mono, 48000.0);
+    prepared (pairs, 48000.0);
+    for (auto* fdn : { &mono, &pairs })
+    {
+        fdn->setDampHi (5000.0);
+        fdn->setDampLo (80.0);
+        fdn->setDetuneDepth (3.0);
+    }
+    juce::AudioBuffer<float> buffer (1, 2048);
+    juce::Random random (5);
+    for (int i = 0; i < 2048; ++i)
+        buffer.setSample (0, i, random.nextFloat() - 0.5f);
+    juce::AudioBuffer<float> input (buffer);
+    mono.processBuffer (buffer);
+    for (int i = 0; i < 2048; ++i)
+    {
+        float l = input.getSample (0, i), r = l;
+        pairs.processSample (l, r);
+        ASSERT_EQ (buffer.getSample (0, i), r) << i;
+    }
+}
+
+TEST (ReverbFDN8, DoubleAndFloatSamplesRunTheSameNetwork)
+{
+    ReverbFDN8 a, b;
+    prepared (a, 44100.0);
+    prepared (b, 44100.0);
+    juce::Random random (9);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto x = i < 4410 ? random.nextFloat() - 0.5f : 0.0f;
+        float fl = x, fr = -x;
+        double dl = x, dr = -x;
+        a.processSample (fl, fr);
+        b.processSample (dl, dr);
+        ASSERT_NEAR (fl, dl, 1.0e-6) << i;
+        ASSERT_NEAR (fr, dr, 1.0e-6) << i;
+    }
+}
+
+TEST (ReverbFDN8, ResetSilencesTheTailAtOnce)
+{
+    reverbtails::Network net (48000.0);
+    std::vector<float> l, r;
+    reverbtails::render (net, 48000.0, 0.5, 0.5, [] (double) { return std::pair<float, bool> { 5000.0f, false }; }, l, r);
+    net.fdn.reset();
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    net.process (buffer, 5000.0f, false);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), 0.0f);
+}
+
+TEST (ReverbFDN8, UnusableSettingsKeepTheOutputFinite)
+{
+    reverbtails::Network net (44100.0);
+    net.fdn.setLengthMs (std::nan (""));
+    net.fdn.setRoomScale (std::numeric_limits<double>::infinity());
+    net.fdn.setRoomScale (-3.0);
+    net.fdn.setHoldGain (std::nan (""));
+    net.fdn.setDetuneDepth (std::nan (""));
+    net.fdn.setDampHi (std::nan (""));
+    net.fdn.setDetuneSpeed (1.0e12);
+    net.fdn.requestUpdate();
+    for (int i = 0; i < 44100; ++i)
+    {
+        float l = i % 100 == 0 ? 1.0f : 0.0f, r = l;
+        net.fdn.processSample (l, r);
+        ASSERT_TRUE (std::isfinite (l) && std::isfinite (r)) << i;
+    }
+}
