@@ -28,7 +28,7 @@ public:
         if (chunk == 0 || work.getNumChannels() == 0)
             return;
 
-        // A block longer than prepared is limited piece by piece rather than overrunning the work buffer.
+        // A block longer than prepared is limited chunk by chunk rather than overrunning the work buffer.
         for (size_t start = 0; start < block.getNumSamples(); start += chunk)
             processChunk (block.getSubBlock (start, juce::jmin (chunk, block.getNumSamples() - start)));
     }

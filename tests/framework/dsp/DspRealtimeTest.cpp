@@ -38,7 +38,7 @@ struct Blocks
     zod::dsp::LfoWrapper<float> lfo;
     zod::dsp::LinearSmoothedBuffer<float> smoother;
     juce::AudioBuffer<float> key { channels, blockSize };
-    int block = 0;
+    int blockIndex = 0;
 
     Blocks()
     {
@@ -68,7 +68,7 @@ struct Blocks
             { "svf", [this] (auto& b, auto) {
                   for (int t = 0; t < 6; ++t)
                   {
-                      svf[t].setCutoffFrequency (200.0f + 300.0f * (float) (block % 7));
+                      svf[t].setCutoffFrequency (200.0f + 300.0f * (float) (blockIndex % 7));
                       svf[t].update();
                   }
                   for (int ch = 0; ch < b.getNumChannels(); ++ch)
@@ -86,7 +86,7 @@ struct Blocks
               } },
             { "limiter", [this] (auto& b, auto) {
                   juce::dsp::AudioBlock<float> block (b);
-                  limiter.process (juce::dsp::ProcessContextReplacing<float> (block), (block.getNumSamples() > 0) && (this->block / 40) % 2 == 0);
+                  limiter.process (juce::dsp::ProcessContextReplacing<float> (block), (this->blockIndex / 40) % 2 == 0);
               } },
             { "compressor", [this] (auto& b, auto) {
                   key.makeCopyOf (b, true);
@@ -104,11 +104,11 @@ struct Blocks
                   juce::dsp::AudioBlock<float> block (b);
                   dryWet.pushDrySamples (block);
                   block.multiplyBy (0.5f);
-                  dryWet.getMix().setTargetValue ((this->block / 30) % 2 == 0 ? 0.8f : 0.2f);
+                  dryWet.getMix().setTargetValue ((this->blockIndex / 30) % 2 == 0 ? 0.8f : 0.2f);
                   dryWet.mixWetSamples (block);
               } },
             { "lfo+smoother", [this] (auto& b, auto control) {
-                  smoother.setTargetValue ((this->block / 10) % 2 == 0 ? 1.0f : 0.0f);
+                  smoother.setTargetValue ((this->blockIndex / 10) % 2 == 0 ? 1.0f : 0.0f);
                   auto ramp = smoother.fillBlock ((size_t) b.getNumSamples());
                   auto out = lfo.generate ((size_t) b.getNumSamples(), control);
                   juce::dsp::AudioBlock<float> block (b);
@@ -137,7 +137,7 @@ TEST (DspRealtime, ProcessCallsAllocateNothing)
     for (auto& rig : blocks.rigs())
     {
         ScopedAllocationCounter counter;
-        for (blocks.block = 0; blocks.block < 200; ++blocks.block)
+        for (blocks.blockIndex = 0; blocks.blockIndex < 200; ++blocks.blockIndex)
         {
             makeNoise (audio, rng);
             rig.process (audio, juce::dsp::AudioBlock<float> (control));
@@ -159,9 +159,9 @@ TEST (DspRealtime, SilenceAfterSignalGivesNoSubnormalOutput)
         if (rig.name == "lfo+smoother")
             continue; // a generator: its output does not follow the input
         int subnormals = 0, nonFinite = 0;
-        for (blocks.block = 0; blocks.block < 2000; ++blocks.block) // about 10 s
+        for (blocks.blockIndex = 0; blocks.blockIndex < 2000; ++blocks.blockIndex) // about 10 s
         {
-            if (blocks.block < 100)
+            if (blocks.blockIndex < 100)
                 makeNoise (audio, rng);
             else
                 audio.clear();

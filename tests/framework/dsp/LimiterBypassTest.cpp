@@ -108,14 +108,14 @@ TEST (LimiterBypass, SwitchingOffFadesBackToTheUntouchedSignal)
         ASSERT_EQ (b.getSample (0, i), 2.0f);
 }
 
-TEST (LimiterBypass, BlocksLongerThanPreparedAreHandledInPieces)
+TEST (LimiterBypass, BlocksLongerThanPreparedAreHandledInChunks)
 {
     LimiterWithBypass l;
     l.prepare ({ 44100.0, 256, 2 });
     juce::AudioBuffer<float> b (2, 3000);
     fill (b, 2.0f);
     run (l, b, true);
-    // The ramp runs on across the pieces: linear from 2 toward 1, reaching 1 at sample 2204.
+    // The ramp runs on across the chunks: linear from 2 toward 1, reaching 1 at sample 2204.
     EXPECT_NEAR (b.getSample (1, 1000), 2.0f - 1001.0f / 2205.0f, 1.0e-4f);
     EXPECT_FLOAT_EQ (b.getSample (0, 2999), 1.0f);
 }
