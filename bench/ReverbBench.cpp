@@ -1,0 +1,134 @@
+#include "devices/reverb/EarlyReflections.h"
+#include "devices/reverb/HallVerb.h"
+#include "devices/reverb/ReverbFDN8.h"
+
+#include <benchmark/benchmark.h>
+#include <JuceHeader.h>
+#include <cmath>
+#include <vector>
+
+// Cost of each reverb algorithm per stereo frame at 48 kHz in 512-sample blocks, with
+// juce::Reverb in the same run as a yardstick. Settings follow what the reverb device passes.
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, random.nextFloat() * 0.5f - 0.25f);
+}
+
+void reportPerFrame (benchmark::State& state)
+{
+    state.SetItemsProcessed (state.iterations() * blockSize);
+    state.counters["ns_per_frame"] = benchmark::Counter (
+        (double) state.iterations() * blockSize, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The tail size the device derives from "Size" 0.77.
+constexpr float tailSize = 0.77f * 0.9f * 0.8f;
+} // namespace
+
+static void BM_ReverbEarlyReflections (benchmark::State& state)
+{
+    EarlyReflections er;
+    er.prepare ({ sampleRate, blockSize, 2 });
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    std::vector<float> sizes (blockSize, (0.77f * 0.8f + 0.05f) * 160.0f + 1.0f);
+    juce::Random random (1);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fillNoise (buffer, random);
+        state.ResumeTiming();
+        juce::dsp::AudioBlock<float> block (buffer);
+        float* p = sizes.data();
+        er.process (juce::dsp::ProcessContextReplacing<float> (block), juce::dsp::AudioBlock<float> (&p, 1, sizes.size()));
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportPerFrame (state);
+}
+BENCHMARK (BM_ReverbEarlyReflections)->Unit (benchmark::kMicrosecond);
+
+static void BM_ReverbFeedbackDelayNetwork (benchmark::State& state)
+{
+    Tarsk::ReverbFDN8 fdn;
+    fdn.setDampHi (5000.0);
+    fdn.setDampLo (80.0);
+    fdn.setDetuneSpeed (0.25);
+    fdn.MixableEffectBase::prepare ({ sampleRate, 4096, 2 });
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::Random random (2);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fillNoise (buffer, random);
+        state.ResumeTiming();
+        auto* l = buffer.getWritePointer (0);
+        auto* r = buffer.getWritePointer (1);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            if (i % 16 == 0)
+            {
+                fdn.setLengthMs (2000.0);
+                fdn.setRoomScale (std::pow (25.0, (double) tailSize) * 0.2);
+                fdn.setHoldGain (std::min (12.0 * tailSize, 1.0) * 0.006 + 1.016);
+                fdn.requestUpdate();
+                fdn.setDetuneDepth (std::min (2.0 * tailSize, 1.0) * 4.8 + 0.3);
+            }
+            fdn.processSample (l[i], r[i]);
+        }
+        benchmark::DoNotOptimize (l);
+    }
+    reportPerFrame (state);
+}
+BENCHMARK (BM_ReverbFeedbackDelayNetwork)->Unit (benchmark::kMicrosecond);
+
+static void BM_ReverbHall (benchmark::State& state)
+{
+    Tarsk::HallVerb<2, 4, 2> hall;
+    hall.setDetuneDepth (2.5);
+    hall.setDetuneSpeed (0.25);
+    hall.prepare ({ sampleRate, 4096, 2 });
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    std::vector<float> size (blockSize, tailSize), length (blockSize, 2000.0f), low (blockSize, 20.0f), high (blockSize, 22000.0f);
+    float* p[] = { size.data(), length.data(), low.data(), high.data() };
+    juce::Random random (3);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fillNoise (buffer, random);
+        state.ResumeTiming();
+        juce::dsp::AudioBlock<float> block (buffer);
+        hall.process (juce::dsp::ProcessContextReplacing<float> (block),
+                      juce::dsp::AudioBlock<float> (p, 1, blockSize), juce::dsp::AudioBlock<float> (p + 1, 1, blockSize),
+                      juce::dsp::AudioBlock<float> (p + 2, 1, blockSize), juce::dsp::AudioBlock<float> (p + 3, 1, blockSize));
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportPerFrame (state);
+}
+BENCHMARK (BM_ReverbHall)->Unit (benchmark::kMicrosecond);
+
+static void BM_ReverbJuceReference (benchmark::State& state)
+{
+    juce::Reverb reverb;
+    reverb.setSampleRate (sampleRate);
+    juce::Reverb::Parameters parameters;
+    parameters.roomSize = 0.77f;
+    reverb.setParameters (parameters);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::Random random (4);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fillNoise (buffer, random);
+        state.ResumeTiming();
+        reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportPerFrame (state);
+}
+BENCHMARK (BM_ReverbJuceReference)->Unit (benchmark::kMicrosecond);
