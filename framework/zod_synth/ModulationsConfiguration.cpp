@@ -95,6 +95,10 @@ ModulationsConfiguration::~ModulationsConfiguration() = default;
 
 juce::AudioParameterFloatAttributes ModulationsConfiguration::getParameterAttribute (int destination) const
 {
+    // A destination outside the list is a caller error: report it in debug builds, never read out of bounds.
+    jassert (destination >= 0 && static_cast<size_t> (destination) < destinationAttributes.size());
+    if (destination < 0 || static_cast<size_t> (destination) >= destinationAttributes.size())
+        return {};
     return destinationAttributes[static_cast<size_t> (destination)];
 }
 

@@ -49,7 +49,7 @@ public:
                               SampleAndHoldDescriptor const& sampleAndHold);
     ~ModulationsConfiguration();
 
-    // No range test: destination must lie in 0 .. numDestinations - 1.
+    // A destination outside 0 .. numDestinations - 1 gives default attributes.
     juce::AudioParameterFloatAttributes getParameterAttribute (int destination) const;
 
     bool stereo = false;

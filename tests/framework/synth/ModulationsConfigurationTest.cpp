@@ -185,4 +185,17 @@ TEST (ModulationsConfiguration, ParameterAttributeIsACopyOfTheDestinations)
     EXPECT_EQ (configuration.getParameterAttribute (5).getStringFromValueFunction() (2500.0f, 0), "2.50 kHz");
 }
 
+TEST (ModulationsConfiguration, DestinationOutsideTheListGivesDefaultAttributes)
+{
+    test_support::TestConfiguration config;
+    config.createParameterLayout();
+    const auto& configuration = *config.modulationsConfiguration;
+    for (int outside : { -1, 6, 1000 })
+    {
+        const auto attributes = configuration.getParameterAttribute (outside);
+        EXPECT_FALSE (attributes.getStringFromValueFunction()) << outside;
+        EXPECT_EQ (attributes.getAudioProcessorParameterWithIDAttributes().getLabel(), "") << outside;
+    }
+}
+
 } // namespace
