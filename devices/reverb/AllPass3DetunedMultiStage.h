@@ -128,12 +128,12 @@ public:
 private:
     std::vector<float> ring;
     int ringLength = 0;
-    std::array<int, numChannels> writePos {};
-    std::array<int, numChannels> readPos {};
-    std::array<float, numChannels> gain {};
-    std::array<float, numChannels> baseMs {};
-    std::array<float, numChannels> depthMs {};
-    std::array<float, numChannels> fraction {};
+    std::array<int, (size_t) numChannels> writePos {};
+    std::array<int, (size_t) numChannels> readPos {};
+    std::array<float, (size_t) numChannels> gain {};
+    std::array<float, (size_t) numChannels> baseMs {};
+    std::array<float, (size_t) numChannels> depthMs {};
+    std::array<float, (size_t) numChannels> fraction {};
     float samplesPerMs = 48.0f;
     RivedAre::ReverbAlgo::SineMultiChan<numChannels> lfo;
 };

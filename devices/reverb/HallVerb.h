@@ -22,11 +22,11 @@ public:
     static constexpr int numDelays = Channels * Stages;
 
     // Per stage: first all-pass left, first right, second left, second right.
-    static constexpr std::array<float, numAllPasses> allPassBaseMs {
+    static constexpr std::array<float, (size_t) numAllPasses> allPassBaseMs {
         13.3f, 15.1f, 23.1f, 21.9f, 17.7f, 19.9f, 31.3f, 29.1f, 21.9f, 23.7f, 33.1f, 31.7f, 27.1f, 29.9f, 37.3f, 33.7f
     };
     // Per stage: left, right.
-    static constexpr std::array<float, numDelays> delayBaseMs { 49.7f, 51.3f, 53.3f, 57.3f, 63.3f, 67.3f, 71.3f, 73.7f };
+    static constexpr std::array<float, (size_t) numDelays> delayBaseMs { 49.7f, 51.3f, 53.3f, 57.3f, 63.3f, 67.3f, 71.3f, 73.7f };
 
     // While holding, the gain is figured as if length were this long (a stage takes well under
     // the 200 ms the gain formula assumes, so the held ring still loses about 1 dB a minute); the
@@ -275,7 +275,7 @@ private:
     float delayScale = 1.0f;
     AllPass3DetunedMultiStage<250, Channels, Stages, PerStage> allPass;
     RivedAre::ReverbAlgo::DelayMultiChan<250, numDelays> delays;
-    std::array<OnePoleFilter, numDelays> highDamping; // low-passes, numbered like the delay channels
-    std::array<OnePoleFilter, numDelays> lowDamping;  // high-passes
+    std::array<OnePoleFilter, (size_t) numDelays> highDamping; // low-passes, numbered like the delay channels
+    std::array<OnePoleFilter, (size_t) numDelays> lowDamping;  // high-passes
 };
 } // namespace Tarsk

@@ -52,10 +52,10 @@ public:
 
 private:
     float sampleRate = 44100.0f;
-    std::array<float, N> rate {};
-    std::array<float, N> offset {};
-    std::array<float, N> phase {};
-    std::array<float, N> increment {};
-    std::array<float, N> output {};
+    std::array<float, (size_t) N> rate {};
+    std::array<float, (size_t) N> offset {};
+    std::array<float, (size_t) N> phase {};
+    std::array<float, (size_t) N> increment {};
+    std::array<float, (size_t) N> output {};
 };
 } // namespace RivedAre::ReverbAlgo

@@ -69,7 +69,9 @@ TEST (Detune, ZeroDepthPassesTheInputAndFrozenReadsWholeSamples)
         float frame[2] = { (float) i, (float) i };
         frozen.process (frame, true);
         if (i > 200)
+        {
             EXPECT_EQ (frame[0], std::round (frame[0])) << i; // a whole-sample delay of a ramp
+        }
     }
     EXPECT_EQ (frozen.getPhase(), phase);
 }

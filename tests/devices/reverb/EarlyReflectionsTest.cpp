@@ -117,7 +117,9 @@ TEST (EarlyReflections, LastFirstStageTapMovesWithSize)
             };
             EXPECT_EQ (firstJumpFrom (run.left, expectedLeft - 3), expectedLeft) << rate << " size " << size;
             if (size >= 64.0f) // smaller rooms put a second-stage echo within a few samples before it
+            {
                 EXPECT_EQ (firstJumpFrom (run.right, expectedRight - 3), expectedRight) << rate << " size " << size;
+            }
             EXPECT_LT (lastJump (run.left), expectedLeft + 12) << rate << " size " << size;
             // the last tap adds +1 at -23 dB to the settled sum
             EXPECT_NEAR (run.left.back() - run.left[(size_t) expectedLeft - 1], minus23dB, 0.02f);

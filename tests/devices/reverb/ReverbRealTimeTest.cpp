@@ -77,7 +77,9 @@ TEST (ReverbRealTime, SilenceAfterSoundGivesNoSubnormals)
                 {
                     ASSERT_NE (std::fpclassify (buffer.getSample (ch, i)), FP_SUBNORMAL);
                     if (block > (int) rate * 2 / 512)
+                    {
                         ASSERT_EQ (buffer.getSample (ch, i), 0.0f);
+                    }
                 }
         }
     }
