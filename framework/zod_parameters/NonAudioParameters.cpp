@@ -47,9 +47,11 @@ void NonAudioParameterManager::valueTreeRedirected (juce::ValueTree& tree)
         juce::MessageManager::callAsync ([callback, current] { callback (current); });
 }
 
-void NonAudioParameterManager::valueChanged (juce::Value&)
+void NonAudioParameterManager::valueChanged (juce::Value& changedValue)
 {
-    const auto current = value.getValue();
+    // The argument shares the bound source; reading it leaves the member alone while another
+    // thread may be re-binding it.
+    const auto current = changedValue.getValue();
     if (valueChangedCallback)
         valueChangedCallback (current);
 }
