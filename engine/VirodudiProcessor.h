@@ -1,0 +1,272 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "engine/Config.h"
+#include "engine/MovementPaths.h"
+#include "framework/zod_parameters/ProcessorParametersLite.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace zod
+{
+class ZodPluginProcessor;
+}
+
+//==============================================================================
+// One spoke of the hexagon: a handle at some distance from the centre that the magnet attracts or repels and that
+// returns to its rest value once the magnet has left it alone for the hold time.
+class VirodudiAxisProcessor
+{
+public:
+    explicit VirodudiAxisProcessor (int axisIndex);
+
+    // Advances the handle by one block and returns the channel value (value - 0.1) / 0.9.
+    float update (juce::Point<float> magnet, int numSamples, bool magnetOn);
+
+    bool held = false;          // the hexagon's own sliders drive the channel: no attraction
+    float value = 0.0f;         // distance of the handle from the centre, 0.1..1 once attracted
+    bool attract = false;       // false: the magnet repels
+    float strength = 0.0f;
+    float hold = 0.0f;          // samples after the last attraction before the handle returns
+    float release = 0.0f;       // time constant of the return, in samples
+    float rest = 0.5f;
+    juce::Point<float> direction;
+    float radius = 1.0f;        // attraction radius in normalised coordinates
+    int samplesSinceAttraction = 0;
+    int index = 0;
+
+private:
+    void attractionStep (juce::Point<float> magnet, juce::Point<float> handle, float distance, float proximity);
+};
+
+//==============================================================================
+// The movement engine: turns the magnet (mouse, drawn path or recorded gesture played along the timeline) into six
+// channel values, one per hexagon axis. The processor calls update() at the end of every block.
+class VirodudiProcessor : public juce::Timer
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        // Message thread: a recording or a drawn path was created or deleted.
+        virtual void pathDeletedOrCreated() = 0;
+    };
+
+    struct Recording
+    {
+        std::vector<TimestampedPosition> positions;
+        double sampleRate = -1.0;
+    };
+
+    struct EdgePointsInfo
+    {
+        juce::Point<float> startPoint, endPoint;
+        int startIndex = -1, endIndex = -1;
+    };
+
+    enum Direction { forward = 0, backwards, pendulum };
+    enum Retrigger { retriggerOff = 0, retriggerOn, retriggerSync };
+
+    VirodudiProcessor (juce::AudioProcessorValueTreeState& state, movement::ChannelValueTarget* channelTarget);
+    ~VirodudiProcessor() override;
+
+    juce::ListenerList<Listener> listeners;
+
+    // True while the hexagon's own sliders drive the six channels; written by the hexagon editor.
+    std::atomic<bool> slidersActive { false };
+
+    //==============================================================================
+    // Audio thread.
+    void update (int numSamples);
+    void setSampleRate (double newSampleRate);
+
+    // Audio thread from update(); the message thread calls it when no block has run for a while, so that
+    // requests and loads take effect while the transport is stopped.
+    void processPendingOperations();
+
+    //==============================================================================
+    // Message thread.
+    void forceUpdate();
+
+    void setMousePosition (juce::Point<float> position);
+    void setMouseState (bool pressed);
+    // The magnet position and whether the magnet is on, as last computed on the audio thread.
+    std::pair<juce::Point<float>, bool> getMagnetPosition() const;
+
+    bool hasRecordedPath() const;
+    bool hasDrawPath() const;
+
+    // A copy of the recording; empty with sample rate -1 when the audio thread holds it (ask again later).
+    Recording getRecording();
+    bool recordingChanged();
+    bool isRecording() const;
+    EdgePointsInfo getRecordingEdgePointsInfo() const;
+
+    void deleteDrawPath();
+    void deleteRecordedPath();
+    void consolidateRecordingRequest();
+
+    // Hand paths restored from a state or preset to the audio thread, which takes them over in its next block.
+    // Malformed data is refused (false) and changes nothing.
+    bool loadRecording (std::vector<TimestampedPosition> positions, double recordingSampleRate);
+    bool loadDrawnPath (std::unique_ptr<movement::DrawnPath> path);
+    bool loadTimelinePath (std::unique_ptr<movement::TimelineCurve> curve);
+
+    void setDrawingSurface (const std::shared_ptr<movement::DrawingSurfaceLink>& surface);
+    void setTimelineSurface (const std::shared_ptr<movement::TimelineLink>& timeline);
+
+    // 4 Hz: tells the listeners about created or deleted paths and pushes loaded paths into the editor.
+    void timerCallback() override;
+
+private:
+    using VirodudiParametersBase = zod::parameters::ProcessorParametersLite<KinoraConfiguration::Virodudi>;
+    using TimelineParametersBase = zod::parameters::ProcessorParametersLite<KinoraConfiguration::Timeline>;
+
+    // The engine is the one consumer of its sets' change flags.
+    template <typename Base>
+    class Parameters : public Base
+    {
+    public:
+        Parameters (const zod::parameters::ProcessorDescriptor& descriptor, juce::AudioProcessorValueTreeState& tree)
+            : Base (descriptor, tree, nullptr, {}, nullptr)
+        {
+        }
+
+        bool consumeChanged (typename Base::SliderEnum i) { return take (this->sliderFlags, (int) i); }
+        bool consumeChanged (typename Base::BooleansEnum i) { return take (this->booleanFlags, (int) i); }
+        bool consumeChanged (typename Base::ChoicesEnum i) { return take (this->choiceFlags, (int) i); }
+
+    private:
+        static bool take (std::vector<std::atomic<bool>>& flags, int i)
+        {
+            return i >= 0 && (size_t) i < flags.size() && flags[(size_t) i].exchange (false);
+        }
+    };
+
+    // Editor objects the audio thread may call during one block; null when the editor lock was busy.
+    struct EditorLinks
+    {
+        movement::DrawingSurfaceLink* surface = nullptr;
+        movement::TimelineLink* timeline = nullptr;
+    };
+
+    void processPendingOperationsLocked (const EditorLinks& editors);
+    void updateDrawnPath (const EditorLinks& editors);
+    void updateTimelinePathFromEditor (const EditorLinks& editors);
+    void takeOverLoadedPaths();
+    void applyPendingRecordingClear();
+    void consolidateRecordingIfNeeded();
+    void deleteRecordingIfRequested();
+    void updateVirodudiParameters();
+    void updateTimelineParameters (const EditorLinks& editors);
+
+    void updateMagnetPosition (int numSamples, const EditorLinks& editors);
+    void setIsMagnetOn (bool clicked);
+    void setMagnet (juce::Point<float> position);
+    void wrapPosition (float length);
+
+    void syncChanged();
+    void trimmed (const EditorLinks& editors);
+    void record (bool on);
+    void recordMousePosition();
+    void computeLoopLengthInSamples (bool& failed);
+    void computeLoopLengthAndRate();
+    void computeStartAndEndSamples();
+    double getOffsetSamples() const;
+    float getMultiplierFactor() const;
+    float getSyncFactor() const;
+
+    void setHostParameter (juce::RangedAudioParameter* parameter, float value);
+    void publishRecordingState();
+    void publishDrawnPathState();
+
+    double getHostTempo() const;
+
+    //==============================================================================
+    // Recording, written on the audio thread (or under the main lock), copied by the editor under recordingLock.
+    std::vector<TimestampedPosition> recording;
+    double recordingSampleRate = -1.0;
+    std::vector<TimestampedPosition> pendingRecording;
+    double pendingRecordingSampleRate = -1.0;
+
+    std::atomic<bool> drawnPathToEditor { false };
+    std::atomic<bool> loadedDrawnPathPending { false };
+    std::atomic<bool> timelinePathToEditor { false };
+    std::atomic<bool> loadedTimelinePathPending { false };
+    std::atomic<bool> recordingChangedFlag { true };
+    std::atomic<bool> loadedRecordingPending { false };
+    std::atomic<bool> deleteDrawnPathRequest { false };
+    std::atomic<bool> deleteRecordedPathRequest { false };
+    std::atomic<bool> consolidateRequest { false };
+
+    juce::CriticalSection mainLock, recordingLock, drawnPathLock, timelinePathLock, drawingSurfaceLock;
+
+    std::atomic<bool> mouseState { false };
+    std::atomic<juce::Point<float>> mousePosition { juce::Point<float>() };
+    std::atomic<juce::Point<float>> magnetPosition { juce::Point<float>() };
+
+    juce::AudioProcessorValueTreeState& state;
+    zod::ZodPluginProcessor* host = nullptr;
+    movement::ChannelValueTarget* channels = nullptr;
+
+    double sampleRate = -1.0;
+
+    Parameters<VirodudiParametersBase> virodudiParameters;
+    Parameters<TimelineParametersBase> timelineParameters;
+    juce::RangedAudioParameter* trimStartParameter = nullptr;
+    juce::RangedAudioParameter* trimEndParameter = nullptr;
+
+    juce::OwnedArray<VirodudiAxisProcessor> axes;
+
+    std::shared_ptr<movement::DrawingSurfaceLink> drawingSurface;
+    std::unique_ptr<movement::DrawnPath> drawnPath, pendingDrawnPath;
+    std::shared_ptr<movement::TimelineLink> timelineSurface;
+    std::unique_ptr<movement::TimelineCurve> timelinePath, pendingTimelinePath;
+
+    //==============================================================================
+    // Playback state.
+    juce::Point<float> startPoint;
+    bool startClicked = false;
+    juce::Point<float> endPoint;
+    bool endClicked = false;
+    bool pendulumReturning = false;
+    int recordCounter = 0;
+    std::atomic<bool> playing { false };
+    std::atomic<bool> recordingActive { false };
+    std::atomic<bool> magnetOn { false };
+    bool resyncRequest = false;
+    bool timelineShaped = false;
+    bool drawnMode = false;
+    bool freeDuration = false;
+    bool sync = false;
+    bool loop = false;
+    float position = 0.0f;
+    int startIndex = -1, endIndex = -1;
+    int startSample = -1, endSample = -1;
+    float rate = -1.0f;
+    float syncFactor = -1.0f;
+    std::atomic<float> trimStart { -1.0f }, trimEnd { -1.0f };
+    float length = 0.0f;
+    int loopLength = 0;
+    int direction = forward;
+    int retrigger = retriggerOff;
+    double loopTempo = 0.0; // the host tempo the synced loop length was computed with
+    bool pendingRecordingClear = false;
+
+    // Published for the message thread.
+    std::atomic<int> recordingSize { 0 };
+    std::atomic<int> drawnPointCount { 0 };
+    std::atomic<juce::Point<float>> publishedStartPoint { juce::Point<float>() };
+    std::atomic<juce::Point<float>> publishedEndPoint { juce::Point<float>() };
+    std::atomic<int> publishedStartIndex { -1 }, publishedEndIndex { -1 };
+
+    bool lastHadRecording = false, lastHadDrawnPath = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VirodudiProcessor)
+};

@@ -1,0 +1,246 @@
+// The six axes under the magnet: attraction, repulsion, hold and release, and the magnet's on/off rule.
+#include <gtest/gtest.h>
+
+#include "tests/engine/movement/MovementRig.h"
+
+#include <cmath>
+
+using movement_test::Rig;
+
+namespace
+{
+const juce::Point<float> offScreen { 5.0f, 5.0f };
+
+void rest (Rig& rig, int blocks = 3000)
+{
+    rig.engine->setMousePosition (offScreen);
+    rig.run (blocks);
+}
+} // namespace
+
+TEST (MagnetAttraction, FreshEngineWithTheMagnetAtTheCentreGivesZeroOnEveryChannel)
+{
+    Rig rig;
+    rig.run();
+
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (rig.channel (i), 0.0f) << "channel " << i;
+
+    rig.run (500);
+
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (rig.channel (i), 0.0f) << "channel " << i;
+}
+
+TEST (MagnetAttraction, WithTheMagnetOffEachChannelTendsToItsIdleValue)
+{
+    Rig rig;
+    const float idle[] = { 0.25f, 0.5f, 0.75f, 0.0f, 1.0f, 0.1f };
+
+    for (int i = 0; i < 6; ++i)
+        rig.set ("hexidleValue" + juce::String (i), idle[i]);
+
+    rest (rig);
+
+    EXPECT_FALSE (rig.magnetOn());
+
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR (rig.channel (i), idle[i], 1.0e-4f) << "channel " << i;
+}
+
+TEST (MagnetAttraction, HoldKeepsTheHandleThenReleaseReturnsItExponentially)
+{
+    // Defaults: hold 500 ms, release 2000 ms, idle 0.5. Milliseconds become samples in double precision with the
+    // single-precision 0.001 widened: the hold is 24000.002 samples at 48 kHz, so it ends after the 51st block.
+    Rig rig;
+    const auto hold = (float) (500.0 * 48000.0 * (double) 0.001f);
+    const auto release = (float) (2000.0 * 48000.0 * (double) 0.001f);
+    const auto rest = 0.5f * 0.9f + 0.1f;
+    ASSERT_GT (hold, 24000.0f);
+
+    rig.engine->setMousePosition (offScreen);
+    rig.run (50);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (rig.channel (i), -0.1f / 0.9f) << "the untouched handle sits at 0 during the hold";
+
+    rig.run();
+    const auto expectedValue = rest + (0.0f - rest) * std::exp (-480.0f / release);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (rig.channel (i), (expectedValue - 0.1f) / 0.9f);
+
+    // A block of 0 samples does not move the handle but still writes the mapped value.
+    rig.channels.setChannelValue (0, 0.77f);
+    rig.run (1, 0);
+    EXPECT_EQ (rig.channel (0), (expectedValue - 0.1f) / 0.9f);
+}
+
+TEST (MagnetAttraction, ReleaseOfZeroReturnsToRestInTheFirstBlockAfterHold)
+{
+    VirodudiAxisProcessor axis (2);
+    axis.value = 0.9f;
+    axis.rest = 0.3f;
+    axis.hold = 960.0f;
+    axis.release = 0.0f;
+
+    EXPECT_FLOAT_EQ (axis.update ({ 5.0f, 5.0f }, 480, false), (0.9f - 0.1f) / 0.9f);
+    EXPECT_FLOAT_EQ (axis.update ({ 5.0f, 5.0f }, 480, false), (0.3f - 0.1f) / 0.9f);
+}
+
+TEST (MagnetAttraction, MouseOnTheRightSpokeDrivesChannelTwoToOneAndLeavesTheOthersAtRest)
+{
+    Rig rig;
+    rig.engine->setMousePosition ({ 1.0f, 0.0f });
+    rig.run (3000);
+
+    EXPECT_TRUE (rig.magnetOn());
+    EXPECT_NEAR (rig.channel (2), 1.0f, 1.0e-3f);
+
+    for (const auto i : { 0, 1, 3, 4, 5 })
+        EXPECT_NEAR (rig.channel (i), 0.5f, 1.0e-3f) << "channel " << i;
+}
+
+TEST (MagnetAttraction, RangeZeroAttractsNothing)
+{
+    Rig rig;
+    rig.set ("hexrange", 0.0f);
+
+    for (const auto mouse : { juce::Point<float> { 1.0f, 0.0f }, juce::Point<float> {} })
+    {
+        rig.engine->setMousePosition (mouse);
+        rig.run (3000);
+
+        EXPECT_TRUE (rig.magnetOn());
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR (rig.channel (i), 0.5f, 1.0e-3f) << "channel " << i;
+    }
+}
+
+TEST (MagnetAttraction, AttractPullsTowardsTheMagnetAndRepelPushesAwayByAtMostOneStepPerBlock)
+{
+    struct Case { bool attract; float sign; };
+
+    for (const auto c : { Case { true, 1.0f }, Case { false, -1.0f } })
+    {
+        Rig rig;
+        rig.set ("hexattract", c.attract ? 1.0f : 0.0f);
+        rest (rig); // channel 2 rests at 0.5: its handle at 0.55 on the right spoke
+
+        rig.engine->setMousePosition ({ 0.7f, 0.0f });
+        auto previous = rig.channel (2);
+
+        for (int block = 0; block < 5; ++block)
+        {
+            rig.run();
+            const auto moved = rig.channel (2) - previous;
+            EXPECT_GT (moved * c.sign, 0.0f) << (c.attract ? "attract" : "repel") << " block " << block;
+            EXPECT_LE (std::abs (moved), 0.05f / 0.9f + 1.0e-6f);
+            previous = rig.channel (2);
+        }
+
+        // The handle never leaves 0.1..1, so the channel stays within 0..1.
+        rig.run (500);
+        EXPECT_GE (rig.channel (2), 0.0f);
+        EXPECT_LE (rig.channel (2), 1.0f);
+        if (c.attract)
+            EXPECT_NEAR (rig.channel (2), 0.7f / 0.9f - 0.1f / 0.9f, 1.0e-3f);
+        else
+            EXPECT_LT (rig.channel (2), 0.5f);
+    }
+}
+
+TEST (MagnetAttraction, SelectFreezesTheAttractOrRepelChoiceUntilItIsOff)
+{
+    Rig rig;
+    rest (rig);
+    rig.set ("hexselect", 1.0f);
+    rig.set ("hexattract", 0.0f);
+    rig.engine->setMousePosition ({ 0.7f, 0.0f });
+
+    auto before = rig.channel (2);
+    rig.run (3);
+    EXPECT_GT (rig.channel (2), before) << "still attracting while select is on";
+
+    rig.set ("hexselect", 0.0f);
+    before = rig.channel (2);
+    rig.run (3);
+    EXPECT_LT (rig.channel (2), before) << "repelling once select is off";
+}
+
+TEST (MagnetAttraction, WhileTheHexagonSlidersAreActiveTheEngineWritesNoChannel)
+{
+    Rig rig;
+    rig.engine->setMousePosition ({ 1.0f, 0.0f });
+    rig.run (100);
+    const auto reached = rig.channel (2);
+
+    rig.engine->slidersActive = true;
+    rig.channels.setChannelValue (2, 0.123f);
+    rig.run (200);
+    EXPECT_EQ (rig.channel (2), 0.123f);
+
+    // The axes continue from where they stopped.
+    rig.engine->slidersActive = false;
+    rig.run();
+    EXPECT_GE (rig.channel (2), reached);
+}
+
+TEST (MagnetAttraction, MagnetIsOnByTheSwitchesAndOnlyInsideTheSquareAroundTheHexagon)
+{
+    struct Case { float constant, clickOn, clickOff; bool pressed; juce::Point<float> mouse; bool on; };
+    const Case cases[] = {
+        { 1, 0, 0, false, { 0.0f, 0.0f }, true },
+        { 0, 0, 0, false, { 0.0f, 0.0f }, false },
+        { 0, 1, 0, true, { 0.0f, 0.0f }, true },
+        { 0, 1, 0, false, { 0.0f, 0.0f }, false },
+        { 0, 0, 1, false, { 0.0f, 0.0f }, true },
+        { 0, 0, 1, true, { 0.0f, 0.0f }, false },
+        { 1, 0, 0, false, { 1.4285715f, -1.4285715f }, true },
+        { 1, 0, 0, false, { 1.4286f, 0.0f }, false },
+        { 1, 0, 0, false, { 0.0f, -1.43f }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        rig.set ("hexconstantMagnet", c.constant);
+        rig.set ("hexclickOnMagnet", c.clickOn);
+        rig.set ("hexclickOffMagnet", c.clickOff);
+        rig.engine->setMouseState (c.pressed);
+        rig.engine->setMousePosition (c.mouse);
+        rig.run();
+
+        EXPECT_EQ (rig.magnetOn(), c.on) << c.constant << c.clickOn << c.clickOff << c.pressed << " at "
+                                         << c.mouse.x << ", " << c.mouse.y;
+        EXPECT_EQ (rig.magnet(), c.mouse);
+    }
+}
+
+TEST (MagnetAttraction, NonFiniteMousePositionsAreIgnored)
+{
+    Rig rig;
+    rig.engine->setMousePosition ({ 0.5f, 0.25f });
+    rig.engine->setMousePosition ({ std::nanf (""), 0.0f });
+    rig.engine->setMousePosition ({ 0.0f, INFINITY });
+    rig.run (10);
+
+    EXPECT_EQ (rig.magnet(), juce::Point<float> (0.5f, 0.25f));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE (std::isfinite (rig.channel (i)));
+}
+
+TEST (MagnetAttraction, NothingRunsBeforeTheSampleRateIsKnown)
+{
+    movement_test::HostProcessor host;
+    movement_test::ChannelReceiver channels;
+    channels.setChannelValue (0, 0.42f);
+    VirodudiProcessor engine (host.parameters, &channels);
+    engine.forceUpdate();
+    engine.update (480);
+    EXPECT_EQ (channels.get (0), 0.42f);
+
+    // A missing channel receiver is tolerated.
+    VirodudiProcessor withoutReceiver (host.parameters, nullptr);
+    withoutReceiver.setSampleRate (48000.0);
+    withoutReceiver.forceUpdate();
+    withoutReceiver.update (480);
+}
