@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/reverb/ChannelIndex.h"
 #include "devices/reverb/MixableEffectBase.h"
 #include "devices/reverb/SineMultiChan.h"
 
@@ -65,7 +66,7 @@ public:
     // All-pass step of channel j; `nearest` reads the nearer whole sample instead of interpolating.
     float process (int j, float x, bool nearest = false) noexcept
     {
-        if (ringLength == 0)
+        if (ringLength == 0 || ! RivedAre::ReverbAlgo::isValidChannel (j, numChannels))
             return x;
         const auto r = readPos[(size_t) j];
         const auto newer = r == writePos[(size_t) j] ? x : ring[(size_t) r];
@@ -101,31 +102,33 @@ public:
 
     void setGain (int j, float g) noexcept
     {
-        if (std::abs (g) < 1.0f) // an all-pass needs |g| < 1
+        if (valid (j) && std::abs (g) < 1.0f) // an all-pass needs |g| < 1
             gain[(size_t) j] = g;
     }
     void setBaseDelay (int j, float ms) noexcept
     {
-        if (std::isfinite (ms))
+        if (valid (j) && std::isfinite (ms))
             baseMs[(size_t) j] = ms;
     }
     void setDetuneDepth (int j, float ms) noexcept
     {
-        if (std::isfinite (ms))
+        if (valid (j) && std::isfinite (ms))
             depthMs[(size_t) j] = ms;
     }
 
     RivedAre::ReverbAlgo::SineMultiChan<numChannels>& getLfo() noexcept { return lfo; }
-    float getGain (int j) const noexcept { return gain[(size_t) j]; }
-    float getBaseDelay (int j) const noexcept { return baseMs[(size_t) j]; }
-    float getDetuneDepth (int j) const noexcept { return depthMs[(size_t) j]; }
-    float getFraction (int j) const noexcept { return fraction[(size_t) j]; }
-    int getReadPosition (int j) const noexcept { return readPos[(size_t) j]; }
-    int getWritePosition (int j) const noexcept { return writePos[(size_t) j]; }
+    float getGain (int j) const noexcept { return valid (j) ? gain[(size_t) j] : 0.0f; }
+    float getBaseDelay (int j) const noexcept { return valid (j) ? baseMs[(size_t) j] : 0.0f; }
+    float getDetuneDepth (int j) const noexcept { return valid (j) ? depthMs[(size_t) j] : 0.0f; }
+    float getFraction (int j) const noexcept { return valid (j) ? fraction[(size_t) j] : 0.0f; }
+    int getReadPosition (int j) const noexcept { return valid (j) ? readPos[(size_t) j] : 0; }
+    int getWritePosition (int j) const noexcept { return valid (j) ? writePos[(size_t) j] : 0; }
     int getRingLength() const noexcept { return ringLength; }
     float getSamplesPerMs() const noexcept { return samplesPerMs; }
 
 private:
+    static bool valid (int j) noexcept { return RivedAre::ReverbAlgo::isValidChannel (j, numChannels); }
+
     std::vector<float> ring;
     int ringLength = 0;
     std::array<int, (size_t) numChannels> writePos {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/reverb/ChannelIndex.h"
 #include "devices/reverb/MixableEffectBase.h"
 
 #include <algorithm>
@@ -89,7 +90,7 @@ public:
     // blending them, which keeps a recirculating signal free of interpolation loss.
     float process (int j, float x, bool nearest = false) noexcept
     {
-        if (ringLength == 0)
+        if (ringLength == 0 || ! isChannel (j))
             return x;
         const auto w = writePos[(size_t) j];
         const auto r = readPos[(size_t) j];
@@ -109,17 +110,13 @@ public:
 
     int getRingLength() const noexcept { return ringLength; }
     float getSamplesPerMs() const noexcept { return samplesPerMs; }
-    float getDelayMs (int j) const noexcept { return delayMs[(size_t) j]; }
-    float getFraction (int j) const noexcept { return fraction[(size_t) j]; }
-    int getWritePosition (int j) const noexcept { return writePos[(size_t) j]; }
-    int getReadPosition (int j) const noexcept { return readPos[(size_t) j]; }
+    float getDelayMs (int j) const noexcept { return isChannel (j) ? delayMs[(size_t) j] : 0.0f; }
+    float getFraction (int j) const noexcept { return isChannel (j) ? fraction[(size_t) j] : 0.0f; }
+    int getWritePosition (int j) const noexcept { return isChannel (j) ? writePos[(size_t) j] : 0; }
+    int getReadPosition (int j) const noexcept { return isChannel (j) ? readPos[(size_t) j] : 0; }
 
 private:
-    static bool isChannel (int j) noexcept
-    {
-        jassert (j >= 0 && j < K);
-        return j >= 0 && j < K;
-    }
+    static bool isChannel (int j) noexcept { return isValidChannel (j, K); }
 
     void advance (int j) noexcept
     {

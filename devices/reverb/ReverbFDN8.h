@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/reverb/ChannelIndex.h"
 #include "devices/reverb/Detune.h"
 #include "devices/reverb/MixableEffectBase.h"
 #include "devices/reverb/OnePoleFilter.h"
@@ -72,13 +73,16 @@ public:
     bool isHolding() const noexcept { return hold; }
     bool needsUpdate() const noexcept { return updateFlag; }
     double getSmoothedRoomScale() const noexcept { return roomSmoother.getCurrentValue(); }
-    double getLeftGain (int k) const noexcept { return leftGains[(size_t) k]; }
-    double getRightGain (int k) const noexcept { return rightGains[(size_t) k]; }
-    double getLeftDelayMs (int k) const noexcept { return leftLines[(size_t) k].delayMs; }
-    double getRightDelayMs (int k) const noexcept { return rightLines[(size_t) k].delayMs; }
-    const Detune<2>& getDetune (int k) const noexcept { return detunes[(size_t) k]; }
+    double getLeftGain (int k) const noexcept { return leftGains[pair (k)]; }
+    double getRightGain (int k) const noexcept { return rightGains[pair (k)]; }
+    double getLeftDelayMs (int k) const noexcept { return leftLines[pair (k)].delayMs; }
+    double getRightDelayMs (int k) const noexcept { return rightLines[pair (k)].delayMs; }
+    const Detune<2>& getDetune (int k) const noexcept { return detunes[pair (k)]; }
 
 private:
+    // A bad pair number asserts in debug builds and reads pair 0 otherwise.
+    static size_t pair (int k) noexcept { return RivedAre::ReverbAlgo::isValidChannel (k, numPairs) ? (size_t) k : 0; }
+
     struct Line
     {
         std::vector<float> ring;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/reverb/ChannelIndex.h"
 #include "devices/reverb/ParabolicSine.h"
 
 #include <array>
@@ -25,9 +26,21 @@ public:
         if (newSampleRate > 0.0f)
             sampleRate = newSampleRate;
     }
-    void setRate (int j, float hz) noexcept { rate[(size_t) j] = hz; }
-    void setPhaseOffset (int j, float radians) noexcept { offset[(size_t) j] = radians; }
-    void setPhase (int j, float radians) noexcept { phase[(size_t) j] = wrapPhase (radians); }
+    void setRate (int j, float hz) noexcept
+    {
+        if (isValidChannel (j, N))
+            rate[(size_t) j] = hz;
+    }
+    void setPhaseOffset (int j, float radians) noexcept
+    {
+        if (isValidChannel (j, N))
+            offset[(size_t) j] = radians;
+    }
+    void setPhase (int j, float radians) noexcept
+    {
+        if (isValidChannel (j, N))
+            phase[(size_t) j] = wrapPhase (radians);
+    }
 
     void calcPhaseInc() noexcept
     {
@@ -45,9 +58,9 @@ public:
         }
     }
 
-    float getOutput (int j) const noexcept { return output[(size_t) j]; }
-    float getPhase (int j) const noexcept { return phase[(size_t) j]; }
-    float getIncrement (int j) const noexcept { return increment[(size_t) j]; }
+    float getOutput (int j) const noexcept { return isValidChannel (j, N) ? output[(size_t) j] : 0.0f; }
+    float getPhase (int j) const noexcept { return isValidChannel (j, N) ? phase[(size_t) j] : 0.0f; }
+    float getIncrement (int j) const noexcept { return isValidChannel (j, N) ? increment[(size_t) j] : 0.0f; }
     float getSampleRate() const noexcept { return sampleRate; }
 
 private:
