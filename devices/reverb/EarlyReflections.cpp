@@ -92,7 +92,7 @@ void EarlyReflections::process (const juce::dsp::ProcessContextReplacing<float>&
 
     const auto total = std::min (block.getNumSamples(), size.getNumSamples());
     block = block.getSubsetChannelBlock (0, channels);
-    // Blocks longer than prepared run in prepared-size pieces.
+    // Blocks longer than prepared run in prepared-size chunks.
     for (size_t start = 0; start < total; start += capacity)
     {
         const auto n = std::min (capacity, total - start);
