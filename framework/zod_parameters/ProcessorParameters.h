@@ -1,0 +1,473 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "framework/zod_dsp/LinearSmoothedBuffer.h"
+#include "framework/zod_parameters/NonAudioParameters.h"
+#include "framework/zod_parameters/ParameterDescriptors.h"
+#include "framework/zod_parameters/ValueText.h"
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+namespace zod::parameters
+{
+
+// How a parameter binding reaches the modulation engine.
+class ModulationManagerInterface
+{
+public:
+    virtual ~ModulationManagerInterface() = default;
+
+    virtual bool isModulated (int destination) = 0;
+    // Overwrites the block in place with the destination's modulated values, in the range's own units.
+    // Returns false, leaving the block untouched, when the destination is not modulated.
+    virtual bool modulateSmoothParameter (juce::dsp::AudioBlock<float>& block,
+                                          int startSample,
+                                          int destination,
+                                          const juce::NormalisableRange<float>& range) = 0;
+    virtual void prepare (const juce::dsp::ProcessSpec& spec) = 0;
+};
+
+namespace detail
+{
+    // Stand-ins for a section without an enumeration of some kind, distinct so overloads stay apart.
+    enum class NoSliders : int {};
+    enum class NoBooleans : int {};
+    enum class NoChoices : int {};
+
+    // A section names its enumerations SliderEnum/BooleansEnum/ChoicesEnum, or plainly Sliders/Booleans/Choices.
+    template <typename T, typename = void> struct PlainSliders { using type = NoSliders; };
+    template <typename T> struct PlainSliders<T, std::void_t<typename T::Sliders>> { using type = typename T::Sliders; };
+    template <typename T, typename = void> struct SlidersOf { using type = typename PlainSliders<T>::type; };
+    template <typename T> struct SlidersOf<T, std::void_t<typename T::SliderEnum>> { using type = typename T::SliderEnum; };
+
+    template <typename T, typename = void> struct PlainBooleans { using type = NoBooleans; };
+    template <typename T> struct PlainBooleans<T, std::void_t<typename T::Booleans>> { using type = typename T::Booleans; };
+    template <typename T, typename = void> struct BooleansOf { using type = typename PlainBooleans<T>::type; };
+    template <typename T> struct BooleansOf<T, std::void_t<typename T::BooleansEnum>> { using type = typename T::BooleansEnum; };
+
+    template <typename T, typename = void> struct PlainChoices { using type = NoChoices; };
+    template <typename T> struct PlainChoices<T, std::void_t<typename T::Choices>> { using type = typename T::Choices; };
+    template <typename T, typename = void> struct ChoicesOf { using type = typename PlainChoices<T>::type; };
+    template <typename T> struct ChoicesOf<T, std::void_t<typename T::ChoicesEnum>> { using type = typename T::ChoicesEnum; };
+
+    // Bounds test for caller-supplied indices: asserts in debug builds, refuses in release builds.
+    inline bool isValidIndex (int index, size_t size) noexcept
+    {
+        const bool valid = index >= 0 && (size_t) index < size;
+        jassert (valid);
+        return valid;
+    }
+
+    // Sync division index to note length in quarter notes; anything outside the table is held at its ends.
+    inline float clampToFactorIndex (float v) noexcept
+    {
+        const auto last = (float) (sync_divisions::factors.size() - 1);
+        return v >= 0.0f ? (v <= last ? v : last) : 0.0f;
+    }
+} // namespace detail
+
+// Binds one instance of a section to the parameter tree. Change notifications, on any thread,
+// only raise an atomic flag per parameter; the audio thread consumes the flag when it next reads
+// the parameter and starts one linear ramp towards the value current at that moment.
+template <typename T>
+class ProcessorParameters : public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    using SliderEnum = typename detail::SlidersOf<T>::type;
+    using BooleansEnum = typename detail::BooleansOf<T>::type;
+    using ChoicesEnum = typename detail::ChoicesOf<T>::type;
+    using Block = juce::dsp::AudioBlock<float>;
+
+    ProcessorParameters (const ProcessorDescriptor& descriptorToBind,
+                         juce::AudioProcessorValueTreeState& stateToBind,
+                         juce::AudioProcessorValueTreeState::Listener* extraListenerToAdd,
+                         const juce::String& idSuffix,
+                         ModulationManagerInterface* modulationManagerToUse)
+        : suffix (idSuffix),
+          descriptor (&descriptorToBind),
+          sliderFlags (descriptorToBind.sliders.size()),
+          booleanFlags (descriptorToBind.booleans.size()),
+          choiceFlags (descriptorToBind.choices.size()),
+          modulationManager (modulationManagerToUse),
+          state (&stateToBind),
+          extraListener (extraListenerToAdd)
+    {
+        for (auto& flag : sliderFlags)
+            flag.store (true);
+        for (auto& flag : booleanFlags)
+            flag.store (true);
+        for (auto& flag : choiceFlags)
+            flag.store (true);
+
+        const int instance = suffix.isEmpty() ? 0 : suffix.getIntValue();
+        if (instance >= 0 && (size_t) instance < descriptor->modulationIndices.size())
+            modulationRow = &descriptor->modulationIndices[(size_t) instance];
+
+        sliderSmoothers.resize (descriptor->sliders.size());
+        booleanSmoothers.resize (descriptor->booleans.size());
+
+        for (const auto& slider : descriptor->sliders)
+            sliderParameters.push_back (dynamic_cast<juce::AudioParameterFloat*> (bind (slider.id, sliderIds)));
+        for (const auto& boolean : descriptor->booleans)
+            booleanParameters.push_back (dynamic_cast<juce::AudioParameterBool*> (bind (boolean.id, booleanIds)));
+        for (const auto& choice : descriptor->choices)
+            choiceParameters.push_back (dynamic_cast<juce::AudioParameterChoice*> (bind (choice.id, choiceIds)));
+
+        auto nonAudio = state->state.getOrCreateChildWithName (sNonAudioParametersId, nullptr);
+        for (auto value : descriptor->intValues)
+        {
+            value.id = fullId (value.id);
+            addNonAudioParameter (nonAudio, value);
+            nonAudioManagers.add (new NonAudioParameterManager (*state, value.id));
+        }
+    }
+
+    ~ProcessorParameters() override { removeListeners(); }
+
+    // Any thread. Compares against the IDs kept at construction, so nothing is built or allocated here.
+    void parameterChanged (const juce::String& parameterID, float newValue) override
+    {
+        for (size_t i = 0; i < sliderIds.size(); ++i)
+            if (sliderIds[i] == parameterID)
+                return floatChanged ((int) i, newValue);
+
+        for (size_t i = 0; i < booleanIds.size(); ++i)
+            if (booleanIds[i] == parameterID)
+                return booleanChanged ((int) i, newValue);
+
+        for (size_t i = 0; i < choiceIds.size(); ++i)
+            if (choiceIds[i] == parameterID)
+                return choiceChanged ((int) i, newValue);
+    }
+
+    virtual void floatChanged (int index, float) { raise (sliderFlags, index); }
+    virtual void booleanChanged (int index, float) { raise (booleanFlags, index); }
+    virtual void choiceChanged (int index, float) { raise (choiceFlags, index); }
+
+    virtual float getParameter (SliderEnum i) const
+    {
+        auto* p = getSliderParameter ((int) i);
+        return p != nullptr ? p->get() : 0.0f;
+    }
+
+    virtual bool getParameter (BooleansEnum i) const
+    {
+        auto* p = getBooleanParameter ((int) i);
+        return p != nullptr && p->get();
+    }
+
+    virtual int getParameter (ChoicesEnum i) const
+    {
+        auto* p = getChoiceParameter ((int) i);
+        return p != nullptr ? p->getIndex() : 0;
+    }
+
+    virtual int getChoiceIndex (ChoicesEnum i) const
+    {
+        auto* p = getChoiceParameter ((int) i);
+        return p != nullptr ? p->getIndex() : 0;
+    }
+
+    // Reads the parameter object itself, in every kind of binding.
+    virtual juce::String getChoiceName (ChoicesEnum i) const
+    {
+        auto* p = getChoiceParameter ((int) i);
+        return p != nullptr ? p->getCurrentChoiceName() : juce::String();
+    }
+
+    void prepare (const juce::dsp::ProcessSpec& spec)
+    {
+        for (auto& s : sliderSmoothers)
+            s.prepare (spec);
+        for (auto& s : booleanSmoothers)
+            s.prepare (spec);
+    }
+
+    // Audio thread. Consumes the slider's change flag; a set flag re-targets the ramp.
+    zod::dsp::LinearSmoothedBuffer<float>& getSmoothParameterBuffer (SliderEnum i)
+    {
+        const int index = (int) i;
+        if (! detail::isValidIndex (index, sliderSmoothers.size()))
+            return fallbackSmoother;
+
+        auto& smoother = sliderSmoothers[(size_t) index];
+        if (sliderFlags[(size_t) index].exchange (false))
+            smoother.setTargetValue (getParameter (i));
+        return smoother;
+    }
+
+    // Audio thread. The same for a boolean, ramping between 0 and 1.
+    void updateSmoothParameterBuffer (BooleansEnum i)
+    {
+        const int index = (int) i;
+        if (! detail::isValidIndex (index, booleanSmoothers.size()))
+            return;
+
+        if (booleanFlags[(size_t) index].exchange (false))
+            booleanSmoothers[(size_t) index].setTargetValue (getParameter (i) ? 1.0f : 0.0f);
+    }
+
+    zod::dsp::LinearSmoothedBuffer<float>& getSmoothBooleanBuffer (BooleansEnum i)
+    {
+        const int index = (int) i;
+        if (! detail::isValidIndex (index, booleanSmoothers.size()))
+            return fallbackSmoother;
+        return booleanSmoothers[(size_t) index];
+    }
+
+    bool consumeChoiceChanged (ChoicesEnum i)
+    {
+        const int index = (int) i;
+        if (! detail::isValidIndex (index, choiceFlags.size()))
+            return false;
+        return choiceFlags[(size_t) index].exchange (false);
+    }
+
+    // Smoothed and, with a modulation manager, modulated values of a slider: a view into the
+    // slider's own buffer, valid until the next read of the same slider or the next prepare.
+    Block getModulated (SliderEnum i, size_t numSamples, int startSample)
+    {
+        auto block = getSmoothParameterBuffer (i).fillBlock (numSamples);
+
+        if (modulationManager != nullptr)
+        {
+            const int destination = getModulationDestination (i);
+            if (destination >= 0 && (size_t) (int) i < descriptor->sliders.size())
+                modulationManager->modulateSmoothParameter (block, startSample, destination,
+                                                            descriptor->sliders[(size_t) (int) i].range);
+        }
+
+        return block;
+    }
+
+    // A sync-division slider as note lengths in quarter notes, interpolated between table entries.
+    Block getSyncRatioBuffer (SliderEnum i, int numSamples)
+    {
+        auto block = getModulated (i, (size_t) juce::jmax (0, numSamples), 0);
+        if (block.getNumChannels() == 0)
+            return block;
+
+        const auto& factors = sync_divisions::factors;
+        auto* samples = block.getChannelPointer (0);
+
+        for (size_t n = 0; n < block.getNumSamples(); ++n)
+        {
+            const auto v = detail::clampToFactorIndex (samples[n]);
+            const auto k = (size_t) std::floor (v);
+
+            samples[n] = k + 1 < factors.size()
+                             ? factors[k] + (factors[k + 1] - factors[k]) * (v - (float) k)
+                             : factors[k];
+        }
+
+        copyFirstChannelToOthers (block);
+        return block;
+    }
+
+    // The same with the nearest table entry (halves away from zero), without interpolation.
+    Block getSyncDiscreteBuffer (SliderEnum i, int numSamples)
+    {
+        auto block = getModulated (i, (size_t) juce::jmax (0, numSamples), 0);
+        if (block.getNumChannels() == 0)
+            return block;
+
+        const auto& factors = sync_divisions::factors;
+        auto* samples = block.getChannelPointer (0);
+
+        for (size_t n = 0; n < block.getNumSamples(); ++n)
+            samples[n] = factors[(size_t) std::round (detail::clampToFactorIndex (samples[n]))];
+
+        copyFirstChannelToOthers (block);
+        return block;
+    }
+
+    // A time in milliseconds per sample: the free time, or the synced note length at the host tempo.
+    // Below 20 bpm, and without a usable tempo at all, the free time applies.
+    Block getTimeBuffer (BooleansEnum syncOn,
+                         SliderEnum freeTime,
+                         SliderEnum syncDivision,
+                         double bpm,
+                         int numSamples,
+                         bool interpolate)
+    {
+        if (! (std::isfinite (bpm) && bpm >= 20.0) || ! getParameter (syncOn))
+            return getModulated (freeTime, (size_t) juce::jmax (0, numSamples), 0);
+
+        auto block = interpolate ? getSyncRatioBuffer (syncDivision, numSamples)
+                                 : getSyncDiscreteBuffer (syncDivision, numSamples);
+        block.multiplyBy ((float) (60000.0 / bpm));
+        return block;
+    }
+
+    // Per-sample linear gains of a dry and a wet path: with the link on, wet = mix and dry = 1 - mix;
+    // otherwise the dry and wet levels in decibels, silent at or below offDb.
+    void fillDryWetAsGains (Block& dry,
+                            Block& wet,
+                            SliderEnum drySlider,
+                            SliderEnum wetSlider,
+                            BooleansEnum link,
+                            SliderEnum mix,
+                            int numSamples,
+                            float offDb)
+    {
+        const auto n = (size_t) juce::jmax (0, numSamples);
+        const bool linked = getParameter (link);
+
+        wet = getModulated (linked ? mix : wetSlider, n, 0);
+        // Read also when linked, so the dry ramp keeps advancing.
+        dry = getModulated (drySlider, n, 0);
+
+        if (linked)
+        {
+            dry.fill (1.0f);
+            const auto channels = juce::jmin (dry.getNumChannels(), wet.getNumChannels());
+            const auto samples = juce::jmin (dry.getNumSamples(), wet.getNumSamples());
+
+            for (size_t ch = 0; ch < channels; ++ch)
+                juce::FloatVectorOperations::subtract (dry.getChannelPointer (ch), wet.getChannelPointer (ch), (int) samples);
+            return;
+        }
+
+        auto toGain = [offDb] (Block& block)
+        {
+            for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+            {
+                auto* samples = block.getChannelPointer (ch);
+                for (size_t s = 0; s < block.getNumSamples(); ++s)
+                    samples[s] = samples[s] > offDb ? std::pow (10.0f, samples[s] * 0.05f) : 0.0f;
+            }
+        };
+
+        toGain (dry);
+        toGain (wet);
+    }
+
+    // The slider's modulation destination in this instance, or -1.
+    int getModulationDestination (SliderEnum i) const
+    {
+        const int index = (int) i;
+        if (modulationRow == nullptr || index < 0 || (size_t) index >= modulationRow->size())
+            return -1;
+        return (*modulationRow)[(size_t) index];
+    }
+
+    juce::AudioParameterFloat* getSliderParameter (int index) const
+    {
+        return detail::isValidIndex (index, sliderParameters.size()) ? sliderParameters[(size_t) index] : nullptr;
+    }
+
+    juce::AudioParameterBool* getBooleanParameter (int index) const
+    {
+        return detail::isValidIndex (index, booleanParameters.size()) ? booleanParameters[(size_t) index] : nullptr;
+    }
+
+    juce::AudioParameterChoice* getChoiceParameter (int index) const
+    {
+        return detail::isValidIndex (index, choiceParameters.size()) ? choiceParameters[(size_t) index] : nullptr;
+    }
+
+    int getNumSliders() const noexcept { return (int) sliderParameters.size(); }
+    int getNumBooleans() const noexcept { return (int) booleanParameters.size(); }
+    int getNumChoices() const noexcept { return (int) choiceParameters.size(); }
+
+    const juce::String& getSuffix() const noexcept { return suffix; }
+    const ProcessorDescriptor& getDescriptor() const noexcept { return *descriptor; }
+    const std::vector<juce::String>& getSliderIds() const noexcept { return sliderIds; }
+    const std::vector<juce::String>& getBooleanIds() const noexcept { return booleanIds; }
+    const std::vector<juce::String>& getChoiceIds() const noexcept { return choiceIds; }
+
+    // One manager per non-automatable integer value of the section, in declaration order.
+    const juce::OwnedArray<NonAudioParameterManager>& getNonAudioManagers() const noexcept { return nonAudioManagers; }
+
+protected:
+    juce::String fullId (const juce::String& id) const
+    {
+        const auto& group = descriptor->groupAttributes;
+        return (group.prefixIds ? group.groupId : juce::String()) + id + suffix;
+    }
+
+    // Every channel carries the same values; converting only the first would leave the others as
+    // table indices, which a caller scaling every channel would then read as note lengths.
+    static void copyFirstChannelToOthers (Block& block) noexcept
+    {
+        for (size_t ch = 1; ch < block.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::copy (block.getChannelPointer (ch), block.getChannelPointer (0), (int) block.getNumSamples());
+    }
+
+    static void raise (std::vector<std::atomic<bool>>& flags, int index) noexcept
+    {
+        if (detail::isValidIndex (index, flags.size()))
+            flags[(size_t) index].exchange (true);
+    }
+
+    // Idempotent, so a derived binding can stop the notifications before its own members go.
+    void removeListeners()
+    {
+        if (listenersRemoved)
+            return;
+        listenersRemoved = true;
+
+        for (auto* ids : { &sliderIds, &booleanIds, &choiceIds })
+        {
+            for (const auto& id : *ids)
+            {
+                if (extraListener != nullptr)
+                    state->removeParameterListener (id, extraListener);
+                state->removeParameterListener (id, this);
+            }
+        }
+    }
+
+    juce::String suffix;
+    const ProcessorDescriptor* descriptor;
+    std::vector<juce::AudioParameterFloat*> sliderParameters;
+    std::vector<juce::AudioParameterBool*> booleanParameters;
+    std::vector<juce::AudioParameterChoice*> choiceParameters;
+    std::vector<zod::dsp::LinearSmoothedBuffer<float>> sliderSmoothers;
+    std::vector<zod::dsp::LinearSmoothedBuffer<float>> booleanSmoothers;
+    juce::OwnedArray<NonAudioParameterManager> nonAudioManagers;
+    const std::vector<int>* modulationRow = nullptr;
+    std::vector<std::atomic<bool>> sliderFlags;
+    std::vector<std::atomic<bool>> booleanFlags;
+    std::vector<std::atomic<bool>> choiceFlags;
+    ModulationManagerInterface* modulationManager;
+    juce::AudioProcessorValueTreeState* state;
+    juce::AudioProcessorValueTreeState::Listener* extraListener;
+    std::vector<juce::String> sliderIds;
+    std::vector<juce::String> booleanIds;
+    std::vector<juce::String> choiceIds;
+
+private:
+    juce::RangedAudioParameter* bind (const juce::String& id, std::vector<juce::String>& ids)
+    {
+        const auto full = fullId (id);
+        auto* parameter = state->getParameter (full);
+        // Every bound ID must exist in the catalogue; a missing one stays unbound and reads as 0.
+        jassert (parameter != nullptr);
+
+        if (parameter != nullptr)
+        {
+            if (extraListener != nullptr)
+                state->addParameterListener (full, extraListener);
+            state->addParameterListener (full, this);
+        }
+
+        // Every change flag already starts raised, which is all a first notification would do here;
+        // no virtual handler is called while the binding is still being constructed.
+        ids.push_back (full);
+        return parameter;
+    }
+
+    // Answers an out-of-range request without touching a real smoother.
+    zod::dsp::LinearSmoothedBuffer<float> fallbackSmoother;
+    bool listenersRemoved = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ProcessorParameters)
+};
+
+} // namespace zod::parameters

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "framework/zod_parameters/ProcessorParameters.h"
+
+namespace zod::parameters
+{
+
+// A section binding with a lock-free mirror of every value: notifications store the value before
+// raising the change flag, and the getters (and so the smoothers) answer from the mirrors.
+template <typename T>
+class ProcessorParametersLite : public ProcessorParameters<T>
+{
+public:
+    using Base = ProcessorParameters<T>;
+    using typename Base::SliderEnum;
+    using typename Base::BooleansEnum;
+    using typename Base::ChoicesEnum;
+
+    ProcessorParametersLite (const ProcessorDescriptor& descriptorToBind,
+                             juce::AudioProcessorValueTreeState& stateToBind,
+                             juce::AudioProcessorValueTreeState::Listener* extraListenerToAdd,
+                             const juce::String& idSuffix,
+                             ModulationManagerInterface* modulationManagerToUse)
+        : Base (descriptorToBind, stateToBind, extraListenerToAdd, idSuffix, modulationManagerToUse),
+          sliderMirrors (descriptorToBind.sliders.size()),
+          booleanMirrors (descriptorToBind.booleans.size()),
+          choiceMirrors (descriptorToBind.choices.size())
+    {
+        for (auto& m : sliderMirrors)
+            m.store (0.0f);
+        for (auto& m : booleanMirrors)
+            m.store (false);
+        for (auto& m : choiceMirrors)
+            m.store (0);
+    }
+
+    // Notifications stop before the mirrors go.
+    ~ProcessorParametersLite() override { this->removeListeners(); }
+
+    void floatChanged (int index, float value) override
+    {
+        if (detail::isValidIndex (index, sliderMirrors.size()))
+            sliderMirrors[(size_t) index].exchange (value);
+        Base::floatChanged (index, value);
+    }
+
+    void booleanChanged (int index, float value) override
+    {
+        if (detail::isValidIndex (index, booleanMirrors.size()))
+            booleanMirrors[(size_t) index].exchange (value != 0.0f);
+        Base::booleanChanged (index, value);
+    }
+
+    void choiceChanged (int index, float value) override
+    {
+        if (detail::isValidIndex (index, choiceMirrors.size()))
+            choiceMirrors[(size_t) index].exchange (truncateToInt (value));
+        Base::choiceChanged (index, value);
+    }
+
+    float getParameter (SliderEnum i) const override
+    {
+        const int index = (int) i;
+        return detail::isValidIndex (index, sliderMirrors.size()) ? sliderMirrors[(size_t) index].load() : 0.0f;
+    }
+
+    bool getParameter (BooleansEnum i) const override
+    {
+        const int index = (int) i;
+        return detail::isValidIndex (index, booleanMirrors.size()) && booleanMirrors[(size_t) index].load();
+    }
+
+    int getParameter (ChoicesEnum i) const override
+    {
+        const int index = (int) i;
+        return detail::isValidIndex (index, choiceMirrors.size()) ? choiceMirrors[(size_t) index].load() : 0;
+    }
+
+    int getChoiceIndex (ChoicesEnum i) const override { return getParameter (i); }
+
+    // Copies the whole current state into the mirrors and rests every smoother on it without a ramp.
+    // For owners that have just set the state as a whole (restore, preset load, construction).
+    void forceUpdate()
+    {
+        for (size_t i = 0; i < sliderMirrors.size(); ++i)
+            sliderMirrors[i].exchange (sliderValue (i));
+        for (size_t i = 0; i < booleanMirrors.size(); ++i)
+            booleanMirrors[i].exchange (booleanValue (i));
+        for (size_t i = 0; i < choiceMirrors.size(); ++i)
+        {
+            auto* p = this->choiceParameters[i];
+            choiceMirrors[i].exchange (p != nullptr ? p->getIndex() : 0);
+        }
+
+        for (size_t i = 0; i < this->sliderSmoothers.size(); ++i)
+            this->sliderSmoothers[i].setCurrentAndTargetValue (sliderValue (i));
+        for (size_t i = 0; i < this->booleanSmoothers.size(); ++i)
+            this->booleanSmoothers[i].setCurrentAndTargetValue (booleanValue (i) ? 1.0f : 0.0f);
+
+        for (auto* flags : { &this->sliderFlags, &this->booleanFlags, &this->choiceFlags })
+            for (auto& flag : *flags)
+                flag.exchange (true);
+    }
+
+private:
+    static int truncateToInt (float value) noexcept
+    {
+        if (! (value > (float) std::numeric_limits<int>::min() && value < (float) std::numeric_limits<int>::max()))
+            return value > 0.0f ? std::numeric_limits<int>::max() : (value < 0.0f ? std::numeric_limits<int>::min() : 0);
+        return (int) value;
+    }
+
+    float sliderValue (size_t i) const
+    {
+        auto* p = this->sliderParameters[i];
+        return p != nullptr ? p->get() : 0.0f;
+    }
+
+    bool booleanValue (size_t i) const
+    {
+        auto* p = this->booleanParameters[i];
+        return p != nullptr && static_cast<const juce::AudioProcessorParameter*> (p)->getValue() >= 0.5f;
+    }
+
+    std::vector<std::atomic<float>> sliderMirrors;
+    std::vector<std::atomic<bool>> booleanMirrors;
+    std::vector<std::atomic<int>> choiceMirrors;
+
+    JUCE_DECLARE_NON_COPYABLE (ProcessorParametersLite)
+};
+
+} // namespace zod::parameters

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "framework/MeterDataSource.h"
+#include "framework/zod_parameters/ProcessorParameters.h"
+#include "framework/zod_synth/AssignationManager.h"
+#include "framework/zod_synth/ModulationMatrix.h"
+#include "framework/zod_synth/ModulationsConfiguration.h"
+#include "framework/zod_synth/ModulatorInterface.h"
+
+#include <memory>
+#include <vector>
+
+namespace zod::synth
+{
+
+// Where meters find the level of one modulation destination.
+class DataSourceInterface
+{
+public:
+    virtual ~DataSourceInterface() = default;
+    // Null outside 0 .. numDestinations - 1.
+    virtual const MeterDataSource* getDataSource (int destination) const = 0;
+};
+
+// Runs the modulation engine on the audio thread: once per block it brings the assignments into
+// the matrix, lets the source compute its signals and feeds one meter per destination; on request
+// it overwrites a binding's smoothed block with the destination's modulated values.
+class ModulationManager : public zod::parameters::ModulationManagerInterface,
+                          public DataSourceInterface
+{
+public:
+    ModulationManager (juce::AudioProcessorValueTreeState& state, ModulationsConfiguration const& configuration);
+    ~ModulationManager() override;
+
+    // Takes the source over; a null source is ignored and the installed one stays.
+    void replaceModulationProcessor (std::unique_ptr<ModulatorInterface> newModulator);
+    void setModulationReplaceParameter (bool shouldReplace) noexcept { modulationReplace = shouldReplace; }
+    bool isModulationReplace() const noexcept { return modulationReplace; }
+
+    void prepare (juce::dsp::ProcessSpec const& spec) override;
+    // Once per block, before any modulated parameter of that block is read.
+    void generateModulations (int numSamples);
+
+    bool isModulated (int destination) override;
+    bool modulateSmoothParameter (juce::dsp::AudioBlock<float>& block,
+                                  int startSample,
+                                  int destination,
+                                  const juce::NormalisableRange<float>& range) override;
+
+    const MeterDataSource* getDataSource (int destination) const override;
+
+    ModulatorInterface* getModulator() const noexcept { return modulator.get(); }
+    ModulationMatrix* getMatrix() const noexcept { return matrix.get(); }
+    // Null in the weight-matrix mode.
+    AssignationManagerInterface* getAssignationManager() const noexcept { return assignationManager.get(); }
+    ModulationsConfiguration const& getConfiguration() const noexcept { return configuration; }
+
+    // The additive modulation of a parameter block, in the range's normalised space.
+    static void modulateParameter (juce::dsp::AudioBlock<float> parameter,
+                                   juce::dsp::AudioBlock<float> modulation,
+                                   juce::NormalisableRange<float> const& range,
+                                   bool ramping);
+
+private:
+    juce::dsp::AudioBlock<float> generateModulationReplace (int destination, size_t numSamples, int startSample);
+    juce::dsp::AudioBlock<float> generateModulationRegular (int destination, size_t numSamples, int startSample);
+    void updateMeter (int destination, juce::dsp::AudioBlock<float> modulation);
+    bool hasAmount (int destination) const;
+    // Cuts a request to the work buffers; false when nothing of it fits.
+    bool fitToBuffer (size_t& numSamples, int startSample) const;
+
+    bool modulationReplace = false;
+    ModulationsConfiguration const& configuration;
+    juce::OwnedArray<MeterDataSource> dataSources;
+    std::unique_ptr<ModulatorInterface> modulator;
+    std::unique_ptr<ModulationMatrix> matrix;
+    std::unique_ptr<AssignationManagerInterface> assignationManager;
+    juce::AudioBuffer<float> modulationBuffer;
+    juce::AudioBuffer<float> unipolarBuffer;
+    // Destinations already metered in this block by the additive path; sized once.
+    std::vector<bool> metered;
+    int meterChannels = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (ModulationManager)
+};
+
+} // namespace zod::synth

@@ -1,0 +1,174 @@
+// Lite bindings answer from lock-free mirrors that notifications keep and forceUpdate refreshes.
+#include <gtest/gtest.h>
+
+#include "framework/zod_parameters/ProcessorParametersLite.h"
+#include "tests/support/TestProduct.h"
+
+using namespace test_product;
+using zod::parameters::ProcessorParameters;
+using zod::parameters::ProcessorParametersLite;
+
+namespace
+{
+struct LiteFixture
+{
+    TestProcessor processor;
+    juce::AudioProcessorValueTreeState& tree = processor.parameters;
+    ProcessorParametersLite<FxSection> fx { processor.getTestConfiguration().fxSection, tree, nullptr, "1", nullptr };
+};
+} // namespace
+
+TEST (LiteMirrors, AnswerZeroUntilForcedOrNotified)
+{
+    LiteFixture f;
+    f.tree.getParameter ("fxmix1")->setValue (0.7f);
+    f.tree.getParameter ("fxmode1")->setValue (1.0f);
+
+    EXPECT_EQ (f.fx.getParameter (fx::mix), 0.0f);
+    EXPECT_EQ (f.fx.getParameter (fx::freeTime), 0.0f);
+    EXPECT_FALSE (f.fx.getParameter (fx::on));
+    EXPECT_EQ (f.fx.getChoiceIndex (fx::mode), 0);
+    // The name always comes from the parameter itself.
+    EXPECT_EQ (f.fx.getChoiceName (fx::mode), "Three");
+
+    setValue (f.tree, "fxfreeTime1", 500.0f);
+    EXPECT_FLOAT_EQ (f.fx.getParameter (fx::freeTime), 500.0f);
+    EXPECT_EQ (f.fx.getParameter (fx::mix), 0.0f);
+}
+
+TEST (LiteMirrors, FollowNotificationsFromAnyThread)
+{
+    LiteFixture f;
+    f.fx.forceUpdate();
+
+    std::thread host ([&]
+    {
+        setValue (f.tree, "fxcutoff1", 440.0f);
+        setValue (f.tree, "fxsync1", 1.0f);
+        setValue (f.tree, "fxmode1", 1.0f);
+    });
+    host.join();
+
+    EXPECT_NEAR (f.fx.getParameter (fx::cutoff), 440.0f, 0.01f);
+    EXPECT_TRUE (f.fx.getParameter (fx::sync));
+    EXPECT_EQ (f.fx.getParameter (fx::mode), 1);
+    EXPECT_TRUE (f.fx.consumeChoiceChanged (fx::mode));
+}
+
+TEST (LiteMirrors, HandlersAndForceUpdateConvertAsStated)
+{
+    LiteFixture f;
+
+    // Handlers: any non-zero boolean (NaN included) is on, a choice is truncated.
+    struct HandlerCase { float value; bool boolean; int choice; };
+    for (auto c : { HandlerCase { 0.3f, true, 0 }, HandlerCase { 0.0f, false, 0 }, HandlerCase { 2.7f, true, 2 },
+                    HandlerCase { std::numeric_limits<float>::quiet_NaN(), true, 0 } })
+    {
+        f.fx.booleanChanged (fx::link, c.value);
+        f.fx.choiceChanged (fx::mode, c.value);
+        EXPECT_EQ (f.fx.getParameter (fx::link), c.boolean) << c.value;
+        EXPECT_EQ (f.fx.getChoiceIndex (fx::mode), c.choice) << c.value;
+    }
+
+    // forceUpdate: a boolean is on from 0.5, a choice is rounded.
+    f.tree.getParameter ("fxlink1")->setValue (0.3f);
+    f.fx.forceUpdate();
+    EXPECT_FALSE (f.fx.getParameter (fx::link));
+    f.tree.getParameter ("fxlink1")->setValue (0.5f);
+    f.fx.forceUpdate();
+    EXPECT_TRUE (f.fx.getParameter (fx::link));
+}
+
+TEST (LiteMirrors, IgnoreIdsOfOtherSectionsAndInstances)
+{
+    LiteFixture f;
+    f.fx.forceUpdate();
+    auto& smoother = f.fx.getSmoothParameterBuffer (fx::mix);
+    ASSERT_FALSE (smoother.isSmoothing());
+
+    for (auto* id : { "fxmix0", "mix", "beta", "assignationMin1", "fxmix" })
+        f.fx.parameterChanged (id, 0.9f);
+
+    EXPECT_FLOAT_EQ (f.fx.getParameter (fx::mix), 0.5f);
+    f.fx.prepare ({ 48000.0, 64, 1 });
+    EXPECT_FALSE (f.fx.getSmoothParameterBuffer (fx::mix).isSmoothing());
+}
+
+TEST (SectionBinding, BindsTheIdsTheCatalogueComposed)
+{
+    TestProcessor processor;
+    auto& configuration = processor.getTestConfiguration();
+    ProcessorParameters<PlainSection> plain (configuration.plainSection, processor.parameters, nullptr, {}, nullptr);
+    ProcessorParameters<FxSection> fx0 (configuration.fxSection, processor.parameters, nullptr, "0", nullptr);
+    ProcessorParameters<SettingsSection> settings (configuration.settingsSection, processor.parameters, nullptr, {}, nullptr);
+
+    EXPECT_EQ (plain.getSliderIds(), (std::vector<juce::String> { "alpha", "beta" }));
+    EXPECT_EQ (plain.getChoiceIds(), (std::vector<juce::String> { "delta" }));
+    EXPECT_EQ (fx0.getSliderIds().front(), "fxfreeTime0");
+    EXPECT_EQ (fx0.getBooleanIds().back(), "fxon0");
+    EXPECT_EQ (settings.getSliderIds().front(), "settingsgain");
+
+    for (int i = 0; i < fx0.getNumSliders(); ++i)
+        EXPECT_NE (fx0.getSliderParameter (i), nullptr) << i;
+
+    // A plain binding reads the parameter objects directly.
+    setValue (processor.parameters, "alpha", 7.5f);
+    setValue (processor.parameters, "delta", 2.0f);
+    EXPECT_FLOAT_EQ (plain.getParameter (plain::alpha), 7.5f);
+    EXPECT_EQ (plain.getChoiceIndex (plain::delta), 2);
+    EXPECT_EQ (plain.getChoiceName (plain::delta), "C");
+    EXPECT_FALSE (plain.getParameter (plain::gamma));
+}
+
+TEST (SectionBinding, IntegerValuesGetDefaultsAndManagers)
+{
+    TestProcessor processor;
+    auto& tree = processor.parameters;
+    auto nonAudio = tree.state.getChildWithName (zod::parameters::sNonAudioParametersId);
+    nonAudio.removeProperty ("fxslot", nullptr);
+
+    ProcessorParameters<FxSection> fx (processor.getTestConfiguration().fxSection, tree, nullptr, "1", nullptr);
+
+    // The integer value's key carries the suffix here, unlike the section-wide defaults.
+    EXPECT_EQ ((int) nonAudio.getProperty ("fxslot1"), 3);
+    ASSERT_EQ (fx.getNonAudioManagers().size(), 1);
+    nonAudio.setProperty ("fxslot1", 5, nullptr);
+    int reported = -1;
+    fx.getNonAudioManagers().getFirst()->setValueChangedCallback ([&] (juce::var v) { reported = (int) v; }, true);
+    EXPECT_EQ (reported, 5);
+    EXPECT_FALSE (nonAudio.hasProperty ("fxslot"));
+}
+
+TEST (SectionBinding, StopsListeningWhenDestroyed)
+{
+    TestProcessor processor;
+    auto& tree = processor.parameters;
+    {
+        ProcessorParametersLite<FxSection> fx (processor.getTestConfiguration().fxSection, tree, nullptr, "0", nullptr);
+    }
+    // Would reach freed memory if a listener were left behind.
+    setValue (tree, "fxmix0", 0.1f);
+    setValue (tree, "fxon0", 0.0f);
+    SUCCEED();
+}
+
+TEST (SectionBinding, PassesNotificationsToAnExtraListener)
+{
+    struct Recorder : juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterChanged (const juce::String& id, float) override { ids.add (id); }
+        juce::StringArray ids;
+    } recorder;
+
+    TestProcessor processor;
+    auto& tree = processor.parameters;
+    {
+        ProcessorParameters<PlainSection> plain (processor.getTestConfiguration().plainSection, tree, &recorder, {}, nullptr);
+        setValue (tree, "beta", 0.9f);
+        EXPECT_TRUE (recorder.ids.contains ("beta"));
+    }
+
+    recorder.ids.clear();
+    setValue (tree, "beta", 0.1f);
+    EXPECT_TRUE (recorder.ids.isEmpty());
+}
