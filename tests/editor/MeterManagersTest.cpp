@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
 #include "editor/MeterManager.h"
+#include "framework/gui/GuiTestSupport.h"
 #include <cmath>
 #include <limits>
 
@@ -116,10 +117,12 @@ TEST (ModulationMeterManager, SetEnabledWritesOnlyWhatItsArgumentsAsk)
         ModulationMeterManager meter (source, slider, {});
         slider.getProperties().set (ModulationMeterManager::sModMeterIdentifier, "untouched");
         slider.getProperties().set (RotaryKnobMeterManager::sMeterValueIdentifier, 0.75);
+        gui_test::RepaintCounter repaints (slider);
 
         meter.setEnabled (c.enabled, c.force);
         const auto trace = juce::String ("enabled ") + (c.enabled ? "1" : "0") + " force " + (c.force ? "1" : "0");
         EXPECT_EQ (meter.isEnabled(), c.enabled) << trace;
+        EXPECT_EQ (repaints.count(), 1) << trace; // every call repaints
 
         const auto modMeter = props (slider)[ModulationMeterManager::sModMeterIdentifier];
         if (c.writesModMeter)
@@ -151,9 +154,11 @@ TEST (ModulationMeterManager, RefreshesOnlyWhileEnabled)
     juce::Slider slider;
     auto meter = std::make_unique<ModulationMeterManager> (source, slider, juce::NormalisableRange<float>());
     meter->setEnabled (true, true);
+    gui_test::RepaintCounter repaints (slider);
 
     source.value = 0.4f;
     meter->timerCallback();
+    EXPECT_EQ (repaints.count(), 1);
     const auto written = props (slider)[RotaryKnobMeterManager::sMeterValueIdentifier];
     EXPECT_TRUE (written.isDouble());
     EXPECT_NEAR ((double) written, 0.4, 1.0e-6);
@@ -161,8 +166,10 @@ TEST (ModulationMeterManager, RefreshesOnlyWhileEnabled)
     meter->setEnabled (false, false); // only stores the flag
     EXPECT_TRUE ((bool) props (slider)[ModulationMeterManager::sModMeterIdentifier]);
     source.value = 0.9f;
+    repaints.reset();
     meter->timerCallback();
     EXPECT_NEAR ((double) props (slider)[RotaryKnobMeterManager::sMeterValueIdentifier], 0.4, 1.0e-6);
+    EXPECT_EQ (repaints.count(), 0);
 
     // Going away writes nothing either.
     meter->setEnabled (true, true);

@@ -2,13 +2,11 @@
 #include <JuceHeader.h>
 #include "framework/zod_gui/ComponentProperties.h"
 #include "framework/zod_gui/HoverManager.h"
-#include "GuiPump.h"
+#include "GuiTestSupport.h"
 
 namespace
 {
-using gui_test::haveDisplay;
-using gui_test::runMessages;
-using gui_test::runMessagesUntil;
+using gui_test::RepaintCounter;
 using zod::gui::sDragHoveredIdentifier;
 using zod::gui::sHoveredIdentifier;
 
@@ -23,28 +21,6 @@ juce::MouseEvent makeEvent (juce::Component& component, bool draggedSinceDown)
 bool flag (juce::Component& c, const juce::Identifier& key)
 {
     return c.getProperties().getWithDefault (key, false);
-}
-
-// Counts paints so that repaint requests can be observed on a real window.
-struct PaintCounter : juce::Component
-{
-    void paint (juce::Graphics& g) override
-    {
-        ++paints;
-        g.fillAll (juce::Colours::grey);
-    }
-    int paints = 0;
-};
-
-// Waits until the window manager has stopped causing paints (mapping, moving, exposing).
-void settle (const PaintCounter& a, const PaintCounter& b)
-{
-    for (int quiet = 0, i = 0; quiet < 3 && i < 40; ++i)
-    {
-        const int before = a.paints + b.paints;
-        runMessages (150);
-        quiet = (a.paints + b.paints == before) ? quiet + 1 : 0;
-    }
 }
 } // namespace
 
@@ -79,101 +55,92 @@ TEST (HoverManager, MouseCallbacksTagTheEventComponent)
     }
 }
 
-TEST (HoverManager, SettersIgnoreNullAndWriteOnlyChanges)
+TEST (HoverManager, SettersWriteAndRepaintOnlyOnChange)
 {
     zod::gui::HoverManager::setHover (nullptr, true);
     zod::gui::HoverManager::setDragHover (nullptr, true);
 
-    juce::Component component;
-    // Absent reads as false, so switching off writes nothing.
-    zod::gui::HoverManager::setHover (&component, false);
-    zod::gui::HoverManager::setDragHover (&component, false);
-    EXPECT_FALSE (component.getProperties().contains (sHoveredIdentifier));
-    EXPECT_FALSE (component.getProperties().contains (sDragHoveredIdentifier));
+    using Setter = void (*) (juce::Component*, bool);
+    const std::pair<Setter, const juce::Identifier*> setters[] = {
+        { &zod::gui::HoverManager::setHover, &sHoveredIdentifier },
+        { &zod::gui::HoverManager::setDragHover, &sDragHoveredIdentifier },
+    };
+    for (const auto& [set, key] : setters)
+    {
+        juce::Component component;
+        RepaintCounter repaints (component);
 
-    zod::gui::HoverManager::setHover (&component, true);
-    zod::gui::HoverManager::setDragHover (&component, true);
-    EXPECT_TRUE (flag (component, sHoveredIdentifier));
-    EXPECT_TRUE (flag (component, sDragHoveredIdentifier));
+        set (&component, false); // absent reads as false: nothing to do
+        EXPECT_FALSE (component.getProperties().contains (*key)) << key->toString();
+        EXPECT_EQ (repaints.count(), 0) << key->toString();
+
+        set (&component, true);
+        EXPECT_TRUE (flag (component, *key)) << key->toString();
+        EXPECT_EQ (repaints.count(), 1) << key->toString();
+
+        set (&component, true);
+        EXPECT_EQ (repaints.count(), 1) << key->toString();
+
+        set (&component, false);
+        EXPECT_FALSE (flag (component, *key)) << key->toString();
+        EXPECT_EQ (repaints.count(), 2) << key->toString();
+    }
 }
 
-TEST (HoverManager, RepaintsOnlyWhenTheFlagChanges)
+TEST (HoverGroupManager, StartsEnabledAndUnhoveredWithItsTimerRunning)
 {
-    if (! haveDisplay())
+    zod::gui::HoverGroupManager group;
+    EXPECT_TRUE (group.enabled);
+    EXPECT_FALSE (group.hovered);
+    EXPECT_TRUE (group.components.empty());
+    EXPECT_TRUE (group.isTimerRunning());
+    EXPECT_EQ (group.getTimerInterval(), 100);
+
+    // An empty group reports false without looking at the mouse.
+    bool reported = true;
+    group.onHoverChanged = [&] (bool h) { reported = h; };
+    group.timerCallback();
+    EXPECT_FALSE (reported);
+}
+
+// One test moves the real mouse, so that parallel test processes never fight over it.
+TEST (HoverGroupManager, TracksTheMouseWithinItsMargin)
+{
+    if (! gui_test::haveDisplay())
         GTEST_SKIP() << "no display: the test command runs this under Xvfb";
 
-    juce::Component window;
-    PaintCounter member;
-    window.setBounds (40, 40, 120, 80);
-    member.setBounds (10, 10, 50, 30);
+    juce::Component window, member, other, orphan;
+    window.setBounds (100, 100, 300, 200);
+    member.setBounds (100, 60, 40, 30);
+    other.setBounds (250, 150, 20, 20);
+    orphan.setBounds (0, 0, 1000, 1000);
     window.addAndMakeVisible (member);
+    window.addAndMakeVisible (other);
     window.addToDesktop (0);
     window.setVisible (true);
-    ASSERT_TRUE (runMessagesUntil ([&] { return member.paints > 0; }, 3000)) << "the window never painted";
-    settle (member, member);
 
-    member.paints = 0;
-    zod::gui::HoverManager::setHover (&member, false);
-    runMessages (150);
-    EXPECT_EQ (member.paints, 0);
+    zod::gui::HoverGroupManager group;
+    group.stopTimer(); // ticks are driven by hand
+    group.addComponent (&other);
+    group.addComponent (nullptr);
+    group.addComponent (&member);
+    group.addComponent (&orphan); // no parent: skipped, but still tagged
+    juce::Array<bool> reports;
+    group.onHoverChanged = [&] (bool h) { reports.add (h); };
 
-    zod::gui::HoverManager::setHover (&member, true);
-    runMessages (150);
-    EXPECT_GE (member.paints, 1);
-    window.removeFromDesktop();
-}
-
-namespace
-{
-// A real window: the group reads the mouse relative to each member's parent.
-struct HoverGroupFixture : ::testing::Test
-{
-    void SetUp() override
-    {
-        if (! haveDisplay())
-            GTEST_SKIP() << "no display: the test command runs this under Xvfb";
-
-        window.setBounds (100, 100, 300, 200);
-        member.setBounds (100, 60, 40, 30);
-        other.setBounds (250, 150, 20, 20);
-        window.addAndMakeVisible (member);
-        window.addAndMakeVisible (other);
-        window.addToDesktop (0);
-        window.setVisible (true);
-        group = std::make_unique<zod::gui::HoverGroupManager>();
-        group->stopTimer(); // ticks are driven by hand
-        group->addComponent (&other);
-        group->addComponent (nullptr);
-        group->addComponent (&member);
-        group->onHoverChanged = [this] (bool h) { reports.add (h); };
-        ASSERT_TRUE (runMessagesUntil ([&] { return member.paints > 0 && other.paints > 0; }, 3000));
-        settle (member, other);
-    }
-
-    void TearDown() override
-    {
-        group.reset();
-        window.removeFromDesktop();
-    }
-
-    // Moves the mouse to a point given in the window's coordinates.
-    void moveMouseTo (juce::Point<int> p)
+    const auto moveMouseTo = [&] (juce::Point<int> p)
     {
         juce::Desktop::setMousePosition (window.localPointToGlobal (p));
-        for (int i = 0; i < 50 && window.getMouseXYRelative() != p; ++i)
-            juce::Thread::sleep (2);
-        ASSERT_EQ (window.getMouseXYRelative(), p);
-    }
+        gui_test::runMessagesUntil ([&] { return window.getMouseXYRelative() == p; }, 500);
+        return window.getMouseXYRelative() == p;
+    };
+    const auto tick = [&] (juce::Point<int> p)
+    {
+        EXPECT_TRUE (moveMouseTo (p)) << p.toString();
+        group.timerCallback();
+        return group.hovered;
+    };
 
-    juce::Component window;
-    PaintCounter member, other;
-    std::unique_ptr<zod::gui::HoverGroupManager> group;
-    juce::Array<bool> reports;
-};
-} // namespace
-
-TEST_F (HoverGroupFixture, MarginOfTwelvePixelsAroundEachMember)
-{
     // member spans x 100..139, y 60..89: the grown zone is x 88..151, y 48..101, right and bottom open.
     struct Case
     {
@@ -194,80 +161,34 @@ TEST_F (HoverGroupFixture, MarginOfTwelvePixelsAroundEachMember)
     };
     for (const auto& c : cases)
     {
-        moveMouseTo (c.mouse);
-        group->timerCallback();
-        EXPECT_EQ (group->hovered, c.hovered) << c.mouse.toString();
-        EXPECT_EQ (flag (member, sHoveredIdentifier), c.hovered) << c.mouse.toString();
-        EXPECT_EQ (flag (other, sHoveredIdentifier), c.hovered) << c.mouse.toString();
+        EXPECT_EQ (tick (c.mouse), c.hovered) << c.mouse.toString();
+        for (auto* m : { &member, &other, &orphan })
+            EXPECT_EQ (flag (*m, sHoveredIdentifier), c.hovered) << c.mouse.toString();
     }
-}
 
-TEST_F (HoverGroupFixture, InvisibleMembersAndDisabledGroupsNeverHover)
-{
-    moveMouseTo ({ 95, 70 });
-    member.setVisible (false);
-    group->timerCallback();
-    EXPECT_FALSE (group->hovered);
-
-    member.setVisible (true);
-    group->timerCallback();
-    EXPECT_TRUE (group->hovered);
-
-    group->enabled = false;
-    group->timerCallback();
-    EXPECT_FALSE (group->hovered);
-    EXPECT_FALSE (flag (member, sHoveredIdentifier));
-}
-
-TEST_F (HoverGroupFixture, MembersWithoutParentAreSkipped)
-{
-    juce::Component orphan;
-    orphan.setBounds (0, 0, 1000, 1000);
-    group->addComponent (&orphan);
-    moveMouseTo ({ 10, 10 });
-    group->timerCallback();
-    EXPECT_FALSE (group->hovered);
-    EXPECT_FALSE (flag (orphan, sHoveredIdentifier)); // written, but false
-    EXPECT_TRUE (orphan.getProperties().contains (sHoveredIdentifier));
-}
-
-TEST_F (HoverGroupFixture, ReportsEveryTickAndRepaintsOnlyOnChange)
-{
-    moveMouseTo ({ 95, 70 });
-    group->timerCallback();
-    ASSERT_TRUE (group->hovered);
-    settle (member, other);
-
-    // Unchanged state: properties and report are rewritten, nothing is repainted.
-    member.paints = other.paints = 0;
+    // Reports every tick; repaints every member once when the state changes, else never.
+    reports.clear();
+    RepaintCounter memberRepaints (member), otherRepaints (other);
+    tick ({ 95, 70 });
+    EXPECT_EQ (memberRepaints.count(), 1);
+    EXPECT_EQ (otherRepaints.count(), 1);
     member.getProperties().set (sHoveredIdentifier, false);
-    group->timerCallback();
-    EXPECT_TRUE (flag (member, sHoveredIdentifier));
-    runMessages (150);
-    EXPECT_EQ (member.paints, 0);
-    EXPECT_EQ (other.paints, 0);
-
-    moveMouseTo ({ 10, 10 });
-    group->timerCallback();
-    runMessages (150);
-    EXPECT_GE (member.paints, 1);
-    EXPECT_GE (other.paints, 1);
-
+    tick ({ 96, 70 });
+    EXPECT_TRUE (flag (member, sHoveredIdentifier)); // rewritten although unchanged
+    EXPECT_EQ (memberRepaints.count(), 1);
+    tick ({ 10, 10 });
+    EXPECT_EQ (memberRepaints.count(), 2);
+    EXPECT_EQ (otherRepaints.count(), 2);
     EXPECT_EQ (reports, juce::Array<bool> ({ true, true, false }));
-}
 
-TEST (HoverGroupManager, StartsEnabledAndUnhoveredWithItsTimerRunning)
-{
-    zod::gui::HoverGroupManager group;
-    EXPECT_TRUE (group.enabled);
-    EXPECT_FALSE (group.hovered);
-    EXPECT_TRUE (group.components.empty());
-    EXPECT_TRUE (group.isTimerRunning());
-    EXPECT_EQ (group.getTimerInterval(), 100);
+    // An invisible member never hovers through the margin; a disabled group never hovers.
+    member.setVisible (false);
+    EXPECT_FALSE (tick ({ 95, 70 }));
+    member.setVisible (true);
+    EXPECT_TRUE (tick ({ 95, 70 }));
+    group.enabled = false;
+    EXPECT_FALSE (tick ({ 95, 70 }));
+    EXPECT_FALSE (flag (member, sHoveredIdentifier));
 
-    // An empty group reports false without touching the mouse.
-    bool reported = true;
-    group.onHoverChanged = [&] (bool h) { reported = h; };
-    group.timerCallback();
-    EXPECT_FALSE (reported);
+    window.removeFromDesktop();
 }

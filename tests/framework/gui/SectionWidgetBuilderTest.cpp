@@ -2,7 +2,7 @@
 #include <JuceHeader.h>
 #include "framework/zod_gui/ProcessorDescriptorGui.h"
 #include "engine/Config.h"
-#include "GuiPump.h"
+#include "GuiTestSupport.h"
 #include "WidgetTestProduct.h"
 
 using zod::parameters::ProcessorDescriptorGui;

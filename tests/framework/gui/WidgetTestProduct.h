@@ -86,6 +86,10 @@ struct EchoSection : ProcessorDescriptor
         sliders = { makeSlider ("feedback", "Feedback", { 0.0f, 1.0f }, 0.3f, "%"),
                     makeSlider ("timeLeft", "Time Left", { 1.0f, 2000.0f, 0.0f, 0.3f }, 250.0f, "ms"),
                     makeSlider ("spread", "Spread", { 0.0f, 1.0f }, 0.0f) };
+        sliders[feedback].attributes = sliders[feedback].attributes.withStringFromValueFunction (
+            [] (float v, int) { return juce::String (v * 100.0f, 1); });
+        sliders[timeLeft].attributes = sliders[timeLeft].attributes.withStringFromValueFunction (
+            [] (float v, int) { return juce::String (juce::roundToInt (v)); });
         sliders[spread].modulatable = false;
         booleans = { makeToggle ("momentaryHold", "Hold", false, true), makeToggle ("on", "On", true) };
         groupAttributes.groupId = "echo";
