@@ -1,0 +1,244 @@
+// Recording a magnet gesture, trimming and consolidating it, and reading it from the editor's side.
+#include <gtest/gtest.h>
+
+#include "tests/engine/movement/MovementRig.h"
+
+#include <thread>
+
+using movement_test::Rig;
+
+namespace
+{
+// Records one block per position, starting with the arming block.
+void recordGesture (Rig& rig, const std::vector<juce::Point<float>>& positions)
+{
+    rig.engine->setMousePosition (positions.front());
+    rig.set ("timelinearmRecord", 1.0f);
+
+    for (const auto& p : positions)
+    {
+        rig.engine->setMousePosition (p);
+        rig.run();
+    }
+
+    rig.set ("timelinearmRecord", 0.0f);
+    rig.run();
+}
+
+std::vector<juce::Point<float>> line (int count)
+{
+    std::vector<juce::Point<float>> points;
+    for (int k = 0; k < count; ++k)
+        points.push_back ({ -1.0f + 2.0f * (float) k / (float) (count - 1), 0.0f });
+    return points;
+}
+} // namespace
+
+TEST (GestureRecording, ArmingResetsTheTrimsAndEachBlockAddsAtMostOneSample)
+{
+    Rig rig;
+    rig.set ("timelinedraw", 1.0f);
+    rig.set ("timelinetrimRecordingStart", 0.3f);
+    rig.set ("timelinetrimRecordingEnd", 0.6f);
+    rig.run();
+
+    rig.engine->setMousePosition ({ -1.0f, 0.0f });
+    rig.set ("timelinearmRecord", 1.0f);
+    rig.run();
+    EXPECT_TRUE (rig.engine->isRecording());
+    EXPECT_EQ (rig.get ("timelinetrimRecordingStart"), 0.0f);
+    EXPECT_EQ (rig.get ("timelinetrimRecordingEnd"), 1.0f);
+
+    for (int k = 1; k <= 10; ++k)
+    {
+        rig.engine->setMousePosition ({ -1.0f + 0.1f * (float) k, 0.0f });
+        rig.run();
+    }
+
+    rig.run (5); // the mouse stands still: nothing is added
+    rig.engine->setMouseState (true);
+    rig.run(); // same place, but now pressed
+    rig.run (3, 17); // odd block lengths count too
+
+    rig.set ("timelinearmRecord", 0.0f);
+    rig.run();
+    EXPECT_FALSE (rig.engine->isRecording());
+    EXPECT_TRUE (rig.engine->recordingChanged());
+    EXPECT_FALSE (rig.engine->recordingChanged());
+    EXPECT_TRUE (rig.engine->hasRecordedPath());
+
+    const auto recording = rig.engine->getRecording();
+    EXPECT_EQ (recording.sampleRate, 48000.0);
+    ASSERT_EQ (recording.positions.size(), 12u);
+
+    auto x = -1.0f;
+    for (size_t i = 0; i < 11; ++i)
+    {
+        const auto& p = recording.positions[i];
+        EXPECT_EQ (p.samplePosition, 480 * (int) i);
+        EXPECT_EQ (p.x, i == 0 ? -1.0f : -1.0f + 0.1f * (float) i);
+        EXPECT_FALSE (p.mouseClicked);
+        EXPECT_NEAR (p.distanceFromStart, 0.1f * (float) i, 1.0e-5f);
+        x = p.x;
+    }
+
+    const auto& pressed = recording.positions[11];
+    EXPECT_EQ (pressed.samplePosition, 480 * 16);
+    EXPECT_EQ (pressed.x, x);
+    EXPECT_TRUE (pressed.mouseClicked);
+    EXPECT_EQ (pressed.distanceFromStart, recording.positions[10].distanceFromStart);
+
+    // The trims reset at arming reach the edges with the first block after the recording.
+    rig.run();
+    const auto edges = rig.engine->getRecordingEdgePointsInfo();
+    EXPECT_EQ (edges.startIndex, 0);
+    EXPECT_EQ (edges.endIndex, 10);
+    EXPECT_EQ (edges.startPoint, juce::Point<float> (-1.0f, 0.0f));
+    EXPECT_EQ (edges.endPoint, juce::Point<float> (x, 0.0f));
+}
+
+TEST (GestureRecording, ConsolidatingATrimmedRecordingCutsItAndStartsItAtZero)
+{
+    // By a block, or on the message thread while no block runs.
+    for (const auto onMessageThread : { false, true })
+    {
+        Rig rig;
+        recordGesture (rig, line (100)); // 100 samples, 480 apart: the last at 47520
+
+        rig.set ("timelinetrimRecordingStart", 0.25f);
+        rig.set ("timelinetrimRecordingEnd", 0.75f);
+        rig.run();
+        EXPECT_EQ (rig.engine->getRecordingEdgePointsInfo().startIndex, 24);
+        EXPECT_EQ (rig.engine->getRecordingEdgePointsInfo().endIndex, 74);
+        rig.engine->recordingChanged();
+
+        rig.engine->consolidateRecordingRequest();
+        if (onMessageThread)
+            rig.engine->processPendingOperations();
+        else
+            rig.run();
+
+        EXPECT_TRUE (rig.engine->recordingChanged());
+        EXPECT_EQ (rig.get ("timelinetrimRecordingStart"), 0.0f);
+        EXPECT_EQ (rig.get ("timelinetrimRecordingEnd"), 1.0f);
+
+        // Trim points 11880 and 35640: the 25 % and 75 % points of the gesture, with samples 25 to 74 between.
+        const auto positions = rig.engine->getRecording().positions;
+        ASSERT_EQ (positions.size(), 52u);
+        EXPECT_EQ (positions.front().samplePosition, 0);
+        EXPECT_NEAR (positions.front().x, -0.5f, 1.0e-5f);
+        EXPECT_EQ (positions[1].samplePosition, 12000 - 11880);
+        EXPECT_EQ (positions.back().samplePosition, 35640 - 11880);
+        EXPECT_NEAR (positions.back().x, 0.5f, 1.0e-5f);
+        EXPECT_EQ (positions.front().distanceFromStart, 0.0f);
+        EXPECT_NEAR (positions.back().distanceFromStart, 1.0f, 1.0e-4f);
+
+        for (size_t i = 1; i < positions.size(); ++i)
+            EXPECT_GT (positions[i].samplePosition, positions[i - 1].samplePosition);
+
+        // The edges follow the consolidated recording.
+        rig.run();
+        EXPECT_EQ (rig.engine->getRecordingEdgePointsInfo().startIndex, 0);
+        EXPECT_EQ (rig.engine->getRecordingEdgePointsInfo().endIndex, 50);
+    }
+}
+
+TEST (GestureRecording, ConsolidationNeedsTwoSamplesAndATrimRange)
+{
+    Rig rig;
+    recordGesture (rig, { { 0.2f, 0.2f }, { 0.2f, 0.2f } });
+    ASSERT_EQ (rig.engine->getRecording().positions.size(), 1u);
+
+    rig.engine->consolidateRecordingRequest();
+    rig.run();
+    EXPECT_EQ (rig.engine->getRecording().positions.size(), 1u);
+
+    Rig inverted;
+    recordGesture (inverted, line (20));
+    inverted.set ("timelinetrimRecordingStart", 0.8f);
+    inverted.set ("timelinetrimRecordingEnd", 0.2f);
+    inverted.run();
+    inverted.engine->consolidateRecordingRequest();
+    inverted.run();
+    EXPECT_EQ (inverted.engine->getRecording().positions.size(), 20u);
+}
+
+TEST (GestureRecording, ARecordingOfFewerThanTwoSamplesNeverPlays)
+{
+    Rig rig;
+    rig.set ("timelinedraw", 1.0f);
+    rig.set ("timelinesync", 0.0f);
+    recordGesture (rig, { { 0.5f, 0.5f }, { 0.5f, 0.5f }, { 0.5f, 0.5f } });
+    ASSERT_EQ (rig.engine->getRecording().positions.size(), 1u);
+
+    rig.engine->setMousePosition ({ -0.3f, 0.1f });
+    rig.run();
+    rig.set ("timelineplay", 1.0f);
+    rig.engine->setMousePosition ({ 0.9f, 0.9f });
+    rig.run (20);
+    EXPECT_EQ (rig.magnet(), juce::Point<float> (-0.3f, 0.1f));
+
+    // Nor does an emptied recording; playing does not record either.
+    rig.engine->deleteRecordedPath();
+    rig.set ("timelinearmRecord", 1.0f);
+    rig.run (10);
+    EXPECT_FALSE (rig.engine->hasRecordedPath());
+    EXPECT_TRUE (rig.engine->getRecording().positions.empty());
+    EXPECT_EQ (rig.magnet(), juce::Point<float> (-0.3f, 0.1f));
+}
+
+TEST (GestureRecording, DeletingTheRecordingEmptiesItAndTellsTheEditor)
+{
+    Rig rig;
+    recordGesture (rig, line (10));
+    rig.engine->recordingChanged();
+
+    rig.engine->deleteRecordedPath();
+    EXPECT_TRUE (rig.engine->hasRecordedPath()) << "requests are carried out by the next block";
+    rig.run();
+
+    EXPECT_FALSE (rig.engine->hasRecordedPath());
+    EXPECT_TRUE (rig.engine->recordingChanged());
+    const auto recording = rig.engine->getRecording();
+    EXPECT_TRUE (recording.positions.empty());
+    EXPECT_EQ (recording.sampleRate, -1.0);
+    EXPECT_EQ (rig.engine->getRecordingEdgePointsInfo().endIndex, -1);
+}
+
+TEST (GestureRecording, TheEditorCopiesTheRecordingWhileItGrows)
+{
+    Rig rig;
+    rig.set ("timelinearmRecord", 1.0f);
+    std::atomic<bool> done { false };
+    std::atomic<int> copies { 0 }, badCopies { 0 };
+
+    std::thread editor ([&] {
+        while (! done.load())
+        {
+            const auto copy = rig.engine->getRecording();
+            for (size_t i = 1; i < copy.positions.size(); ++i)
+                if (copy.positions[i].samplePosition <= copy.positions[i - 1].samplePosition)
+                    ++badCopies;
+            ++copies;
+        }
+    });
+
+    for (int k = 0; k < 3000; ++k)
+    {
+        rig.engine->setMousePosition ({ std::sin ((float) k * 0.01f), std::cos ((float) k * 0.01f) });
+        rig.run (1, 64);
+    }
+
+    done = true;
+    editor.join();
+
+    EXPECT_GT (copies.load(), 0);
+    EXPECT_EQ (badCopies.load(), 0);
+
+    // A block whose append meets a busy lock skips its sample rather than wait; no block adds two.
+    rig.set ("timelinearmRecord", 0.0f);
+    rig.run();
+    const auto recording = rig.engine->getRecording().positions;
+    EXPECT_GT (recording.size(), 100u);
+    EXPECT_LE (recording.size(), 3000u);
+}

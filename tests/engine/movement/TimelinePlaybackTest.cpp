@@ -1,0 +1,292 @@
+// Playing a drawn path or a recording along the timeline: loop length, host re-alignment, directions, speed curve.
+#include <gtest/gtest.h>
+
+#include "tests/engine/movement/MovementRig.h"
+
+#include <cmath>
+
+using movement_test::FakeTimeline;
+using movement_test::Rig;
+using movement_test::straightPath;
+
+namespace
+{
+// A drawn path from (-1, 0) to (1, 0) (length 2) with a timeline editor attached.
+struct DrawnRig : public Rig
+{
+    DrawnRig()
+    {
+        engine->setTimelineSurface (timeline);
+        EXPECT_TRUE (engine->loadDrawnPath (straightPath (-1.0f, 0.0f, 1.0f, 0.0f)));
+    }
+
+    // Free loop of the given length in milliseconds, the host playing at 120 quarter notes per minute; only
+    // pressing play and starting the transport re-align.
+    void useFreeLoop (float milliseconds)
+    {
+        startTransport (120.0, 0.0);
+        set ("timelinesync", 0.0f);
+        set ("timelinelengthValue", milliseconds);
+        set ("timelineretrigger", 1.0f);
+    }
+
+    // A synced loop of 48000 samples: "1/1" at 240 quarter notes per minute. Only pressing play and starting the
+    // transport re-align.
+    void useLoopOf48000Samples()
+    {
+        startTransport (240.0, 0.0);
+        set ("timelineretrigger", 1.0f);
+    }
+
+    void play()
+    {
+        set ("timelineplay", 1.0f);
+        run();
+    }
+
+    float playhead() const { return timeline->playhead.load(); }
+
+    std::shared_ptr<FakeTimeline> timeline = std::make_shared<FakeTimeline>();
+};
+} // namespace
+
+TEST (TimelinePlayback, SyncedLoopIsTheNoteValueAtTheHostTempoAndAJumpRealignsToTheHostPosition)
+{
+    // 120 quarter notes per minute at 48 kHz, "1/1" (4 quarter notes), multiplier x1, offset 0, retrigger Sync.
+    DrawnRig rig;
+    rig.startTransport (120.0, 0.0);
+    rig.play();
+
+    EXPECT_TRUE (rig.timeline->playing.load());
+    EXPECT_EQ (rig.playhead(), 480.0f / 96000.0f);
+
+    rig.run (199);
+    EXPECT_EQ (rig.playhead(), 1.0f);
+    EXPECT_EQ (rig.magnet(), juce::Point<float> (1.0f, 0.0f));
+    rig.run();
+    EXPECT_EQ (rig.playhead(), 480.0f / 96000.0f) << "the loop is 96000 samples long";
+
+    // Quarter note 6 lies half-way through the 4-quarter-note loop: 48000 samples, before this block's advance.
+    rig.jumpTo (6.0);
+    rig.run();
+    EXPECT_EQ (rig.playhead(), 48480.0f / 96000.0f);
+    EXPECT_NEAR (rig.magnet().x, 0.01f, 1.0e-4f);
+    EXPECT_NEAR (rig.magnet().y, 0.0f, 1.0e-6f);
+    EXPECT_TRUE (rig.magnetOn()) << "the path's segments are drawn with the mouse pressed";
+}
+
+TEST (TimelinePlayback, SyncedLoopFollowsATempoChangeAndRealignsToTheHostPosition)
+{
+    DrawnRig rig;
+    rig.startTransport (120.0, 0.0);
+    rig.play();
+    rig.run (99); // the host now stands at quarter note 2
+
+    rig.playHead.setBpm (60.0);
+    rig.run();
+    // 2 quarter notes at 60 per minute are 96000 samples, of a loop that is now 192000 samples long.
+    EXPECT_NEAR (rig.playhead(), 96480.0f / 192000.0f, 1.0e-6f);
+}
+
+TEST (TimelinePlayback, RetriggerOnRestartsAtTheOffsetOnPlayAndTransportStartButNotOnAJump)
+{
+    DrawnRig rig;
+    rig.set ("timelineretrigger", 1.0f);
+    rig.set ("timelineoffset", 0.25f); // a quarter of 4 quarter notes: 24000 samples
+    rig.startTransport (120.0, 0.0);
+    rig.play();
+    EXPECT_EQ (rig.playhead(), 24480.0f / 96000.0f);
+
+    rig.run (10);
+    EXPECT_EQ (rig.playhead(), 29280.0f / 96000.0f);
+
+    rig.jumpTo (10.0);
+    rig.run();
+    EXPECT_EQ (rig.playhead(), 29760.0f / 96000.0f) << "a host jump does not re-align";
+
+    rig.playHead.setPlaying (false);
+    rig.run (5);
+    rig.playHead.setPlaying (true);
+    rig.run();
+    EXPECT_EQ (rig.playhead(), 24480.0f / 96000.0f) << "starting the transport re-aligns";
+
+    // Stopping and pressing play again re-aligns too.
+    rig.run (7);
+    rig.set ("timelineplay", 0.0f);
+    rig.run();
+    EXPECT_FALSE (rig.timeline->playing.load());
+    rig.play();
+    EXPECT_EQ (rig.playhead(), 24480.0f / 96000.0f);
+}
+
+TEST (TimelinePlayback, RetriggerOffIgnoresTheHostTransport)
+{
+    DrawnRig rig;
+    rig.set ("timelineretrigger", 0.0f);
+    rig.startTransport (120.0, 0.0);
+    rig.play();
+    rig.run (9);
+    EXPECT_EQ (rig.playhead(), 4800.0f / 96000.0f);
+
+    rig.playHead.setPlaying (false);
+    rig.run (3);
+    rig.playHead.setPlaying (true);
+    rig.jumpTo (7.0);
+    rig.playHead.setBpm (90.0);
+    rig.run();
+    // The position ran on (6720 samples); only the loop length follows the new tempo (128000 samples).
+    EXPECT_NEAR (rig.playhead(), 6720.0f / 128000.0f, 1.0e-6f);
+}
+
+TEST (TimelinePlayback, DirectionsWithoutLoopEndWhereTheyShould)
+{
+    struct Case { int direction; float offset; int blocks; float playhead; float x; };
+    const Case cases[] = {
+        { 0, 0.0f, 150, 1.0f, 1.0f },  // Forward: stays at the end
+        { 1, 0.5f, 60, 0.0f, -1.0f },  // Backwards: stays at the start
+        { 2, 0.0f, 250, 0.0f, -1.0f }, // Pendulum: out and back once, then rests at the start
+    };
+
+    for (const auto& c : cases)
+    {
+        DrawnRig rig;
+        rig.useLoopOf48000Samples(); // 100 blocks
+        rig.set ("timelineloop", 0.0f);
+        rig.set ("timelinedirection", (float) c.direction);
+        rig.set ("timelineoffset", c.offset);
+        rig.play();
+
+        auto furthest = rig.playhead();
+        for (int i = 0; i < c.blocks; ++i)
+        {
+            rig.run();
+            furthest = juce::jmax (furthest, rig.playhead());
+        }
+
+        EXPECT_EQ (rig.playhead(), c.playhead) << "direction " << c.direction;
+        EXPECT_NEAR (rig.magnet().x, c.x, 1.0e-5f) << "direction " << c.direction;
+
+        rig.run (100);
+        EXPECT_EQ (rig.playhead(), c.playhead) << "direction " << c.direction << " stays";
+
+        if (c.direction == 2)
+            EXPECT_EQ (furthest, 1.0f) << "the pendulum reached the end before coming back";
+    }
+}
+
+TEST (TimelinePlayback, LoopingWrapsEvenWhenABlockIsLongerThanTheLoop)
+{
+    // 50 ms at 48 kHz is 2400 samples; multiplier -5 divides by 32: a 75-sample loop under 4096-sample blocks.
+    DrawnRig rig;
+    rig.useFreeLoop (50.0f);
+    rig.set ("timelinemultiplier", -5.0f);
+    rig.set ("timelineplay", 1.0f);
+
+    for (int k = 1; k <= 20; ++k)
+    {
+        rig.run (1, 4096);
+        EXPECT_EQ (rig.playhead(), (float) ((4096 * k) % 75) / 75.0f) << "block " << k;
+    }
+}
+
+TEST (TimelinePlayback, LoopingBackwardsAndPendulum)
+{
+    {
+        DrawnRig rig;
+        rig.useLoopOf48000Samples();
+        rig.set ("timelinedirection", 1.0f);
+        rig.play(); // from 0 backwards: wraps to the end
+        EXPECT_EQ (rig.playhead(), 47520.0f / 48000.0f);
+        rig.run (99);
+        EXPECT_EQ (rig.playhead(), 0.0f);
+        rig.run();
+        EXPECT_EQ (rig.playhead(), 47520.0f / 48000.0f);
+    }
+    {
+        DrawnRig rig;
+        rig.useLoopOf48000Samples();
+        rig.set ("timelinedirection", 2.0f);
+        rig.play();
+        rig.run (149); // 72000 samples out: reflected to 24000 on the way back
+        EXPECT_EQ (rig.playhead(), 0.5f);
+        rig.run();
+        EXPECT_EQ (rig.playhead(), 23520.0f / 48000.0f);
+        rig.run (100); // back at 0 and out again
+        EXPECT_EQ (rig.playhead(), 24480.0f / 48000.0f);
+    }
+}
+
+TEST (TimelinePlayback, SpeedCurveShapesProgressAlongTheDrawnPath)
+{
+    DrawnRig rig;
+    rig.useLoopOf48000Samples();
+    // Speed 0 over the first half, then rising to 1: the magnet waits, then crosses the whole path.
+    auto curve = std::make_unique<movement::TimelineCurve> (
+        movement::TimelineCurve { { 0.0f, 0.0f, 0.0f }, { 0.5f, 0.0f, 0.0f }, { 1.0f, 1.0f, 0.25f } });
+    ASSERT_TRUE (rig.engine->loadTimelinePath (std::move (curve)));
+    rig.play();
+
+    rig.run (24); // u = 0.25
+    EXPECT_NEAR (rig.magnet().x, -1.0f, 1.0e-6f);
+    rig.run (25); // u = 0.5
+    EXPECT_NEAR (rig.magnet().x, -1.0f, 1.0e-6f);
+    rig.run (25); // u = 0.75: a quarter of the area, a quarter of the path
+    EXPECT_NEAR (rig.magnet().x, -0.5f, 1.0e-4f);
+}
+
+TEST (TimelinePlayback, WithoutHostTempoASyncedDrawnPathWaitsForOne)
+{
+    DrawnRig rig;
+    rig.engine->setMousePosition ({ 0.3f, 0.3f });
+    rig.run();
+    rig.play();
+    rig.run (5);
+    EXPECT_EQ (rig.magnet(), juce::Point<float> (0.3f, 0.3f)) << "no loop length without a tempo";
+
+    rig.startTransport (120.0, 0.0);
+    rig.run (2);
+    EXPECT_LT (rig.magnet().x, -0.9f) << "the path plays once a tempo arrives";
+}
+
+TEST (TimelinePlayback, EmptyDrawnCurveOrMissingPathLeavesTheMagnetInPlace)
+{
+    Rig rig;
+    rig.set ("timelinesync", 0.0f);
+    rig.engine->setMousePosition ({ 0.2f, -0.4f });
+    rig.run();
+
+    rig.set ("timelineplay", 1.0f);
+    rig.run (3);
+    EXPECT_EQ (rig.magnet(), juce::Point<float> (0.2f, -0.4f)) << "no drawn path at all";
+
+    rig.engine->loadDrawnPath (straightPath (0.5f, 0.5f, 0.5f, 0.5f));
+    rig.run (3);
+    EXPECT_EQ (rig.magnet(), juce::Point<float> (0.2f, -0.4f)) << "a curve shorter than 0.001";
+}
+
+TEST (TimelinePlayback, RecordingPlaysAtItsOwnSpeedWithFreeDurationAndStretchedToAFixedLoop)
+{
+    // A 2-second gesture from x = -1 to x = 1 at constant speed.
+    std::vector<TimestampedPosition> gesture;
+    for (int i = 0; i <= 4; ++i)
+        gesture.push_back ({ -1.0f + 0.5f * (float) i, 0.0f, 24000 * i, 0.5f * (float) i, true });
+
+    struct Case { bool freeDuration; float xAfterOneSecond; };
+
+    for (const auto c : { Case { true, 0.0f }, Case { false, -0.5f } })
+    {
+        Rig rig;
+        rig.set ("timelinedraw", 1.0f);      // play the recording
+        rig.set ("timelinesync", 0.0f);
+        rig.set ("timelinelengthValue", 4000.0f); // about 192000 samples: the parameter keeps 3999.99
+        rig.set ("timelineretrigger", 1.0f);
+        rig.set ("timelinefreeDuration", c.freeDuration ? 1.0f : 0.0f);
+        ASSERT_TRUE (rig.engine->loadRecording (gesture, 48000.0));
+        rig.run();
+        rig.set ("timelineplay", 1.0f);
+        rig.run (100);
+
+        EXPECT_NEAR (rig.magnet().x, c.xAfterOneSecond, 1.0e-4f) << (c.freeDuration ? "free" : "fixed");
+        EXPECT_TRUE (rig.magnetOn());
+    }
+}
