@@ -1,48 +1,150 @@
 #include "engine/PluginProcessor.h"
+
 #include "editor/PluginEditor.h"
 
-PluginAudioProcessor::PluginAudioProcessor()
-    : AudioProcessor (BusesProperties()
-                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace
 {
+constexpr std::int64_t neverProcessed = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t bypassedAfterMilliseconds = 301;
+
+// The preset library with the program's file types: one extension per content type, ".kv" first.
+class ProcessorPresetManager : public PresetManager
+{
+public:
+    using PresetManager::PresetManager;
+    ~ProcessorPresetManager() override = default;
+
+    juce::String getPresetExtension (bool wildcard) override { return wildcard ? ".kv*" : ".kva"; }
+};
+
+float decibelsToGain (float dB) noexcept
+{
+    return dB > -200.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f;
 }
 
-void PluginAudioProcessor::prepareToPlay (double, int) {}
-
-bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+void toGains (juce::dsp::AudioBlock<float> decibels) noexcept
 {
-    const auto in = layouts.getMainInputChannelSet();
-    const auto out = layouts.getMainOutputChannelSet();
-    if (out == juce::AudioChannelSet::stereo())
-        return in == juce::AudioChannelSet::stereo() || in == juce::AudioChannelSet::mono();
-    if (out == juce::AudioChannelSet::mono())
-        return in == juce::AudioChannelSet::mono();
-    return false;
+    if (decibels.getNumChannels() == 0)
+        return;
+
+    auto* values = decibels.getChannelPointer (0);
+    for (size_t i = 0; i < decibels.getNumSamples(); ++i)
+        values[i] = decibelsToGain (values[i]);
 }
 
-void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+// Every channel of the block times channel 0 of the gain block.
+void multiplyBy (juce::dsp::AudioBlock<float> block, juce::dsp::AudioBlock<const float> gain) noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
-    const int numIn = getTotalNumInputChannels();
-    const int numOut = getTotalNumOutputChannels();
-    if (numIn == 1 && numOut > 1 && buffer.getNumChannels() > 1)
-        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
-    for (int ch = juce::jmax (numIn, numIn == 1 ? 2 : numIn); ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
+    if (gain.getNumChannels() == 0)
+        return;
+
+    const auto n = (int) juce::jmin (block.getNumSamples(), gain.getNumSamples());
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        juce::FloatVectorOperations::multiply (block.getChannelPointer (ch), gain.getChannelPointer (0), n);
 }
 
-void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+// A host's non-finite or absurd sample would stay in every recursive state downstream.
+void sanitise (juce::dsp::AudioBlock<float> block) noexcept
 {
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    constexpr float limit = 1.0e6f;
+
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        auto* samples = block.getChannelPointer (ch);
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+            if (! (std::abs (samples[i]) <= limit))
+                samples[i] = std::isnan (samples[i]) ? 0.0f : (samples[i] > 0.0f ? limit : -limit);
+    }
 }
 
-void PluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+int routingOf (int value) noexcept { return juce::jlimit (0, 3, value); }
+
+int deviceOrderOf (float value) noexcept
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (state.getType()))
-            state = juce::ValueTree::fromXml (*xml);
+    return std::isfinite (value) ? juce::jlimit (0, general::numDeviceOrders - 1, (int) value) : 0;
+}
+} // namespace
+
+//==============================================================================
+class PluginAudioProcessor::DelaySlot : public Device
+{
+public:
+    explicit DelaySlot (KinoraDelay& d) : device (d) {}
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) override { device.process (context); }
+    bool isBypassed() override { return device.isBypassed(); }
+    void reset() override { device.reset(); }
+
+private:
+    KinoraDelay& device;
+};
+
+class PluginAudioProcessor::ReverbSlot : public Device
+{
+public:
+    explicit ReverbSlot (KinoraReverb& r) : device (r) {}
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) override { device.process (context); }
+    bool isBypassed() override { return false; }
+    void reset() override { device.reset(); }
+
+private:
+    KinoraReverb& device;
+};
+
+//==============================================================================
+PluginAudioProcessor::PluginAudioProcessor (juce::Identifier stateType, std::unique_ptr<KinoraConfiguration> configurationToUse)
+    : zod::ZodPluginProcessor (stateType, std::move (configurationToUse)),
+      configuration (dynamic_cast<KinoraConfiguration*> (&getConfigurationDescriptor())),
+      generalParameters (configuration->general, parameters, nullptr, {}, nullptr),
+      preferences (getDataDirectory().getChildFile ("settings.pref").getFullPathName(), &fileWatcherThread),
+      lastProcessedBlockTime (neverProcessed),
+      eyeDelayAParameters (configuration->delay, parameters, nullptr, "0", &modulationManager),
+      eyeDelayBParameters (configuration->delay, parameters, nullptr, "1", &modulationManager),
+      eyeReverbParameters (configuration->reverb, parameters, nullptr, {}, &modulationManager),
+      delayA (parameters, 0),
+      delayB (parameters, 1),
+      reverb (parameters)
+{
+    routingFade.setRampLength (0.12f);
+    compensationGain.setRampLength (0.1f);
+    compensationGain.setCurrentAndTargetValue (0.0f);
+
+    builtInDevices[0] = std::make_unique<DelaySlot> (delayA);
+    builtInDevices[1] = std::make_unique<DelaySlot> (delayB);
+    builtInDevices[2] = std::make_unique<ReverbSlot> (reverb);
+    for (size_t d = 0; d < devices.size(); ++d)
+        devices[d] = builtInDevices[d].get();
+
+    auto source = std::make_unique<KinoraProcessor> (parameters, *configuration->modulationsConfiguration);
+    kinoraProcessor = source.get();
+    modulationManager.replaceModulationProcessor (std::move (source));
+
+    assignationManager = dynamic_cast<zod::synth::MappingMatrixAssignationManager*> (modulationManager.getAssignationManager());
+
+    virodudiProcessor = std::make_unique<VirodudiProcessor> (parameters, kinoraProcessor);
+
+    presetManager = std::make_unique<ProcessorPresetManager> (*this, parameters, preferences, getPresetRootDirectory(), &fileWatcherThread);
+    favoritesManager = std::make_unique<FavoritesManager> (preferences, *presetManager);
+
+    fileWatcherThread.startThread();
+
+    // A missing or unreadable welcome preset leaves the defaults in place.
+    presetManager->loadPreset (getDefaultPreset());
+
+    forceUpdate();
+
+    for (auto& gain : compensationGains)
+        gain = gain > -100.0f ? std::pow (10.0f, gain * 0.05f) : 0.0f;
+}
+
+PluginAudioProcessor::~PluginAudioProcessor() = default;
+
+const juce::String PluginAudioProcessor::getName() const
+{
+    return "Kinora Vastel";
 }
 
 juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
@@ -50,7 +152,412 @@ juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
     return new PluginAudioProcessorEditor (*this);
 }
 
+void PluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    zod::ZodPluginProcessor::setStateInformation (data, sizeInBytes);
+    forceUpdate();
+}
+
+bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    return (in == mono && out == mono) || (in == stereo && out == stereo) || (in == mono && out == stereo);
+}
+
+//==============================================================================
+PresetManager* PluginAudioProcessor::getPresetManager() const { return presetManager.get(); }
+FavoritesManager* PluginAudioProcessor::getFavoritesManager() { return favoritesManager.get(); }
+Preferences* PluginAudioProcessor::getPreferences() { return &preferences; }
+
+void PluginAudioProcessor::getMagnitudes (float* magnitudes, std::complex<float>* points, int count)
+{
+    reverb.getFilterMagnitudes (magnitudes, points, count);
+}
+
+void PluginAudioProcessor::consolidateRecordingRequest()
+{
+    if (virodudiProcessor != nullptr)
+        virodudiProcessor->consolidateRecordingRequest();
+}
+
+std::int64_t PluginAudioProcessor::nowMilliseconds() noexcept
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
+}
+
+bool PluginAudioProcessor::processBypassed()
+{
+    const auto last = lastProcessedBlockTime.load();
+
+    if (last != neverProcessed && nowMilliseconds() - last < bypassedAfterMilliseconds)
+        return false;
+
+    if (virodudiProcessor != nullptr)
+        virodudiProcessor->processPendingOperations();
+    return true;
+}
+
+void PluginAudioProcessor::forceUpdate()
+{
+    generalParameters.forceUpdate();
+    eyeDelayAParameters.forceUpdate();
+    eyeDelayBParameters.forceUpdate();
+    eyeReverbParameters.forceUpdate();
+    delayA.parameters.forceUpdate();
+    delayB.parameters.forceUpdate();
+    reverb.forceUpdate();
+
+    if (virodudiProcessor != nullptr)
+        virodudiProcessor->forceUpdate();
+
+    if (kinoraProcessor != nullptr)
+        kinoraProcessor->getFollower().parameters.forceUpdate();
+
+    if (assignationManager != nullptr)
+        for (auto* assignation : assignationManager->assignationParameters)
+            if (assignation != nullptr)
+                assignation->forceUpdate();
+}
+
+juce::File PluginAudioProcessor::getDataDirectory()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Lumora Audio")
+        .getChildFile ("Kinora Vastel");
+}
+
+juce::File PluginAudioProcessor::getPresetRootDirectory()
+{
+    auto folder = getDataDirectory().getChildFile ("Presets/");
+    if (! folder.isDirectory())
+        folder.createDirectory();
+    return folder;
+}
+
+PresetManager::Preset PluginAudioProcessor::getDefaultPreset() const
+{
+    return presetManager->createPresetFromFile (getPresetRootDirectory().getChildFile ("./All/Welcome to Kinora Vastel.kval"));
+}
+
+PresetManager::Preset PluginAudioProcessor::getInitPreset() const
+{
+    return presetManager->createPresetFromFile (getPresetRootDirectory().getChildFile ("./All/-Default-.kval"));
+}
+
+void PluginAudioProcessor::substituteDevice (int index, Device* device)
+{
+    const bool valid = index >= 0 && (size_t) index < devices.size();
+    jassert (valid);
+    if (valid)
+        devices[(size_t) index] = device != nullptr ? device : builtInDevices[index].get();
+}
+
+//==============================================================================
+void PluginAudioProcessor::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sectionDryWet.prepare (spec);
+
+    eyeDelayAParameters.prepare (spec);
+    eyeDelayBParameters.prepare (spec);
+    eyeReverbParameters.prepare (spec);
+
+    delayA.prepare (spec);
+    delayB.prepare (spec);
+    reverb.prepare (spec);
+
+    for (auto& buffer : deviceBuffers)
+        buffer.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize);
+
+    routingFade.prepare (spec);
+    routingFade.setCurrentAndTargetValue (1.0f);
+
+    modulationManager.prepare (spec);
+    modulationManager.setModulationReplaceParameter (true);
+
+    for (auto* meter : { &inputMeter, &outputMeter, &followerMeter })
+    {
+        meter->prepare (spec);
+        meter->setAttackTime (0.0f);
+        meter->setReleaseTime (10.0f);
+    }
+
+    limiter.prepare (spec);
+
+    generalParameters.prepare (spec);
+    virodudiProcessor->setSampleRate (spec.sampleRate);
+
+    globalOnDryWet.prepare (spec);
+    globalDryWet.prepare (spec);
+
+    compensationGain.prepare (spec);
+
+    appliedRouting = routingOf (generalParameters.getParameter (general::routing));
+
+    preparedChannels = (int) spec.numChannels;
+    preparedBlockSize = (int) juce::jmin (spec.maximumBlockSize, (juce::uint32) std::numeric_limits<int>::max());
+    prepared = true;
+}
+
+void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto numBufferChannels = buffer.getNumChannels();
+
+    // Outputs without an input hold whatever the host left in them; a mono input feeds both outputs.
+    for (int ch = getTotalNumInputChannels(); ch < numBufferChannels; ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    if (getMainBusNumInputChannels() == 1 && getMainBusNumOutputChannels() == 2 && numBufferChannels >= 2)
+        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+
+    if (! prepared.load() || preparedBlockSize <= 0)
+        return;
+
+    storePlayheadInformation (numSamples);
+
+    juce::ScopedNoDenormals noDenormals;
+
+    // Only the prepared channels have state and buffers; a host that sends more gets silence there.
+    const auto numChannels = juce::jmin (numBufferChannels, preparedChannels);
+    for (int ch = numChannels; ch < numBufferChannels; ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    if (numChannels == 0 || numSamples == 0)
+        return;
+
+    auto whole = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) numChannels);
+
+    // A block longer than prepared runs in pieces of at most the prepared size.
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+        processChunk (whole.getSubBlock ((size_t) start, (size_t) juce::jmin (preparedBlockSize, numSamples - start)));
+}
+
+void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
+{
+    const auto n = block.getNumSamples();
+
+    auto inputGain = generalParameters.getSmoothParameterBuffer (general::inputGain).fillBlock (n);
+    auto outputGain = generalParameters.getSmoothParameterBuffer (general::outputGain).fillBlock (n);
+    toGains (inputGain);
+    toGains (outputGain);
+
+    // Off and settled: the block stays exactly as the host gave it.
+    auto& globalOn = globalOnDryWet.mix;
+    globalOn.setTargetValue (generalParameters.getParameter (general::bypass) ? 1.0f : 0.0f);
+    if (globalOn.getTargetValue() == 0.0f && ! globalOn.isSmoothing())
+        return;
+
+    sanitise (block);
+    globalOnDryWet.pushDrySamples (block);
+
+    multiplyBy (block, inputGain);
+    feedMeter (inputMeter, block);
+
+    kinoraProcessor->setInputBlock (block);
+    modulationManager.generateModulations ((int) n);
+
+    // Follower meter: -72 .. 0 dB shown as 0 .. 1.
+    auto followerLevel = kinoraProcessor->getFollowerLevelBlock ((int) n);
+    for (size_t ch = 0; ch < followerLevel.getNumChannels(); ++ch)
+    {
+        auto* level = followerLevel.getChannelPointer (ch);
+        const auto count = (int) followerLevel.getNumSamples();
+        juce::FloatVectorOperations::clip (level, level, -72.0f, 0.0f, count);
+        juce::FloatVectorOperations::add (level, 72.0f, count);
+        juce::FloatVectorOperations::multiply (level, 1.0f / 72.0f, count);
+    }
+    feedMeter (followerMeter, followerLevel);
+
+    globalDryWet.pushDrySamples (block);
+
+    const bool inputThrough = generalParameters.getParameter (general::inputThrough);
+    reverb.setInputThrough (inputThrough);
+    delayA.setInputThrough (inputThrough);
+    delayB.setInputThrough (inputThrough);
+
+    // A section that is switched off still runs while its fade lasts.
+    auto sectionIsActive = [this] (general::Booleans sectionSwitch)
+    {
+        if (generalParameters.getParameter (sectionSwitch))
+            return true;
+        generalParameters.updateSmoothParameterBuffer (sectionSwitch);
+        return generalParameters.getSmoothBooleanBuffer (sectionSwitch).isSmoothing();
+    };
+    const bool delaySectionActive = sectionIsActive (general::delayBypass);
+    const bool reverbSectionActive = sectionIsActive (general::reverbBypass);
+
+    generalParameters.updateSmoothParameterBuffer (general::delayBypass);
+    generalParameters.updateSmoothParameterBuffer (general::reverbBypass);
+    auto delayGain = generalParameters.getSmoothBooleanBuffer (general::delayBypass).fillBlock (n);
+    auto reverbGain = generalParameters.getSmoothBooleanBuffer (general::reverbBypass).fillBlock (n);
+
+    updateRoutingFade();
+    auto fade = routingFade.fillBlock (n);
+    multiplyBy (block, fade);
+
+    processDeviceGroups (block, delayGain, reverbGain, { delaySectionActive, delaySectionActive, reverbSectionActive });
+
+    multiplyBy (block, fade);
+
+    globalOnDryWet.mixWetSamples (block);
+    globalDryWet.mixWetSamples (block, generalParameters.getSmoothParameterBuffer (general::mix).fillBlock (n), true);
+    multiplyBy (block, outputGain);
+
+    limiter.process (juce::dsp::ProcessContextReplacing<float> (block), generalParameters.getParameter (general::limiter));
+
+    feedMeter (outputMeter, block);
+
+    virodudiProcessor->update ((int) n);
+
+    lastProcessedBlockTime.store (nowMilliseconds());
+}
+
+void PluginAudioProcessor::updateRoutingFade()
+{
+    // The new routing applies only once the chain has faded out completely, so the switch cannot click.
+    if (routingFade.getTargetValue() == 0.0f)
+    {
+        if (routingFade.isSmoothing())
+            return;
+
+        appliedRouting = routingOf (generalParameters.getParameter (general::routing));
+        for (auto* device : devices)
+            device->reset();
+        routingFade.setTargetValue (1.0f);
+        return;
+    }
+
+    // A change that ends where it started needs no fade.
+    if (! routingFade.isSmoothing() && generalParameters.consumeChoiceChanged (general::routing)
+        && routingOf (generalParameters.getParameter (general::routing)) != appliedRouting)
+        routingFade.setTargetValue (0.0f);
+}
+
+void PluginAudioProcessor::processDeviceGroups (juce::dsp::AudioBlock<float> block,
+                                                juce::dsp::AudioBlock<float> delayGain,
+                                                juce::dsp::AudioBlock<float> reverbGain,
+                                                const std::array<bool, 3>& sectionActive)
+{
+    const auto n = block.getNumSamples();
+    const auto numChannels = block.getNumChannels();
+
+    const int b0 = appliedRouting & 1;
+    const int b1 = (appliedRouting >> 1) & 1;
+    const int groupSizes[3] = { (b1 + 1) * b0 + 1, (1 - b0) * b1 + 1, 1 };
+    const int numGroups = (b0 ^ 3) - b1;
+
+    const auto& order = general::sDeviceOrders[(size_t) deviceOrderOf (generalParameters.getParameter (general::deviceOrder))];
+
+    int position = 0;
+    int largestActiveCount = 0;
+
+    for (int group = 0; group < numGroups; ++group)
+    {
+        std::array<bool, 3> placeActive {};
+        int activeCount = 0;
+
+        for (int place = 0; place < groupSizes[group]; ++place)
+        {
+            const auto d = (size_t) order[(size_t) position++];
+            auto& work = deviceBuffers[(size_t) place];
+            auto deviceBlock = juce::dsp::AudioBlock<float> (work)
+                                   .getSubsetChannelBlock (0, juce::jmin (numChannels, (size_t) work.getNumChannels()))
+                                   .getSubBlock (0, juce::jmin (n, (size_t) work.getNumSamples()));
+            deviceBlock.copyFrom (block);
+
+            if (sectionActive[d])
+            {
+                sectionDryWet.pushDrySamples (block);
+                devices[d]->process (juce::dsp::ProcessContextReplacing<float> (deviceBlock));
+                sectionDryWet.mixWetSamples (deviceBlock, d == 2 ? reverbGain : delayGain, true);
+            }
+
+            placeActive[(size_t) place] = sectionActive[d] && (d == 2 || ! devices[d]->isBypassed());
+            activeCount += placeActive[(size_t) place] ? 1 : 0;
+        }
+
+        if (activeCount == 0)
+            continue;
+
+        block.clear();
+        for (int place = 0; place < groupSizes[group]; ++place)
+        {
+            if (! placeActive[(size_t) place])
+                continue;
+
+            auto& work = deviceBuffers[(size_t) place];
+            block.add (juce::dsp::AudioBlock<float> (work)
+                           .getSubsetChannelBlock (0, juce::jmin (numChannels, (size_t) work.getNumChannels()))
+                           .getSubBlock (0, juce::jmin (n, (size_t) work.getNumSamples())));
+        }
+
+        largestActiveCount = juce::jmax (largestActiveCount, activeCount);
+    }
+
+    applyCompensation (block, largestActiveCount);
+}
+
+void PluginAudioProcessor::applyCompensation (juce::dsp::AudioBlock<float> block, int largestActiveCount)
+{
+    const auto gain = compensationGains[(size_t) (juce::jlimit (1, 3, largestActiveCount) - 1)];
+
+    if (gain != compensationGain.getTargetValue())
+    {
+        compensationGain.setRampLength (0.1f);
+        compensationGain.reset();
+        compensationGain.setTargetValue (gain);
+    }
+
+    multiplyBy (block, compensationGain.fillBlock (block.getNumSamples()));
+}
+
+void PluginAudioProcessor::feedMeter (MeterDataSource& meter, juce::dsp::AudioBlock<const float> block)
+{
+    const auto numChannels = juce::jmin ((int) block.getNumChannels(), preparedChannels);
+    float level = 0.0f;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* samples = block.getChannelPointer ((size_t) ch);
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+            level = meter.processSample (ch, samples[i]);
+    }
+
+    meter.value.store (level);
+}
+
+//==============================================================================
+PluginAudioProcessor* getVirodudiAudioProcessor (juce::AudioProcessor* processor)
+{
+    return dynamic_cast<PluginAudioProcessor*> (processor);
+}
+
+PluginAudioProcessor* getKinoraAudioProcessor (const juce::AudioProcessorValueTreeState& tree)
+{
+    return dynamic_cast<PluginAudioProcessor*> (&tree.processor);
+}
+
+KinoraConfiguration* getKinoraConfiguration (const juce::AudioProcessorValueTreeState& tree)
+{
+    auto* processor = dynamic_cast<zod::ZodPluginProcessor*> (&tree.processor);
+    return processor != nullptr ? dynamic_cast<KinoraConfiguration*> (&processor->getConfigurationDescriptor()) : nullptr;
+}
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new PluginAudioProcessor();
+    juce::OwnedArray<zod::parameters::ProcessorDescriptor> modulatorDescriptors;
+    modulatorDescriptors.add (new zod::parameters::ProcessorDescriptor());
+    std::vector<int> instanceCounts { 7 };
+
+    auto modulations = std::make_unique<zod::synth::ModulationsConfiguration> (
+        modulatorDescriptors, instanceCounts, 1, std::make_unique<zod::synth::MappingMatrixAssignationDescriptor>(), 0,
+        zod::synth::SampleAndHoldDescriptor());
+
+    return new PluginAudioProcessor ("KinoraVastel",
+                                     std::make_unique<KinoraConfiguration> ("KinoraVastel", std::move (modulations)));
 }

@@ -2,42 +2,155 @@
 
 #include <JuceHeader.h>
 
-// Minimal pass-through processor; the audio engine replaces it.
-class PluginAudioProcessor : public juce::AudioProcessor
+#include "devices/KinoraDelay.h"
+#include "devices/KinoraReverb.h"
+#include "engine/Config.h"
+#include "engine/KinoraProcessor.h"
+#include "engine/SimpleDryWet.h"
+#include "engine/VirodudiProcessor.h"
+#include "framework/MeterDataSource.h"
+#include "framework/ZodPluginProcessor.h"
+#include "framework/zod_dsp/Limiter.h"
+#include "framework/zod_dsp/LinearSmoothedBuffer.h"
+#include "framework/zod_dsp/ProcessorWithBypass.h"
+#include "framework/zod_parameters/ProcessorParametersLite.h"
+#include "framework/zod_synth/AssignationManager.h"
+#include "presets/FavoritesManager.h"
+#include "presets/FileWatcherThread.h"
+#include "presets/Preferences.h"
+#include "presets/PresetManager.h"
+
+#include <array>
+#include <atomic>
+#include <complex>
+#include <cstdint>
+#include <memory>
+
+// The plug-in's audio processor: owns the parameter sets of the audio path, the three effect
+// devices, the movement engine, the modulation source, the meters, the preferences and the preset
+// library. Every block runs gain staging, the global on switch, metering, modulation, the device
+// chain in the chosen routing and order, the global dry/wet, the output gain and the limiter.
+class PluginAudioProcessor : public zod::ZodPluginProcessor
 {
 public:
-    PluginAudioProcessor();
-    ~PluginAudioProcessor() override = default;
+    // What the block step needs of one effect device.
+    class Device
+    {
+    public:
+        virtual ~Device() = default;
+        virtual void process (const juce::dsp::ProcessContextReplacing<float>& context) = 0;
+        // True once the device's own switch is off and its fade has ended; only the delays have one.
+        virtual bool isBypassed() = 0;
+        virtual void reset() = 0;
+    };
 
-    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    PluginAudioProcessor (juce::Identifier stateType, std::unique_ptr<KinoraConfiguration> configuration);
+    ~PluginAudioProcessor() override;
+
+    const juce::String getName() const override;
     void releaseResources() override {}
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-
     using AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
-
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
-
-    const juce::String getName() const override { return "Kinora Vastel"; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    bool isMidiEffect() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-
-    void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void setSpecRequirements (juce::dsp::ProcessSpec&) override {}
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
 
-    juce::ValueTree& getState() { return state; }
+    PresetManager* getPresetManager() const;
+    FavoritesManager* getFavoritesManager();
+    Preferences* getPreferences();
+
+    void getMagnitudes (float* magnitudes, std::complex<float>* points, int count);
+    void consolidateRecordingRequest();
+    // Message thread: true before the first processed block and from 301 ms after the last one;
+    // the movement engine's pending operations then run here.
+    bool processBypassed();
+    // Makes every parameter set re-read the parameter tree.
+    void forceUpdate();
+
+    static juce::File getDataDirectory();
+    static juce::File getPresetRootDirectory();
+    PresetManager::Preset getDefaultPreset() const;
+    PresetManager::Preset getInitPreset() const;
+
+    // Puts a device of the caller's in place of device `index` (0 delay A, 1 delay B, 2 reverb) in
+    // the audio path, or the built-in one back for null. Only while no block is being processed.
+    void substituteDevice (int index, Device* device);
 
 private:
-    juce::ValueTree state { "KinoraVastel" };
+    KinoraConfiguration* configuration = nullptr;
+
+public:
+    std::unique_ptr<VirodudiProcessor> virodudiProcessor;
+    KinoraProcessor* kinoraProcessor = nullptr;
+
+private:
+    zod::parameters::ProcessorParametersLite<KinoraConfiguration::General> generalParameters;
+    zod::dsp::ProcessorWithBypass<zod::dsp::Limiter<float>> limiter;
+    SimpleDryWet<float> globalOnDryWet;
+    SimpleDryWet<float> globalDryWet;
+
+public:
+    MeterDataSource followerMeter;
+    MeterDataSource inputMeter;
+    MeterDataSource outputMeter;
+
+private:
+    FileWatcherThread fileWatcherThread;
+    Preferences preferences;
+    std::unique_ptr<PresetManager> presetManager;
+    std::unique_ptr<FavoritesManager> favoritesManager;
+    zod::synth::MappingMatrixAssignationManager* assignationManager = nullptr;
+    // Monotonic milliseconds at the end of the last processed block.
+    std::atomic<std::int64_t> lastProcessedBlockTime;
+    zod::parameters::ProcessorParametersLite<KinoraConfiguration::Delay> eyeDelayAParameters;
+    zod::parameters::ProcessorParametersLite<KinoraConfiguration::Delay> eyeDelayBParameters;
+    zod::parameters::ProcessorParametersLite<KinoraConfiguration::Reverb> eyeReverbParameters;
+    int appliedRouting = 0;
+    zod::dsp::LinearSmoothedBuffer<float> routingFade;
+
+public:
+    KinoraDelay delayA;
+    KinoraDelay delayB;
+    KinoraReverb reverb;
+
+private:
+    std::array<juce::AudioBuffer<float>, 3> deviceBuffers;
+    zod::dsp::LinearSmoothedBuffer<float> compensationGain;
+    std::array<float, 3> compensationGains { { 0.0f, -2.5f, -5.0f } };
+    SimpleDryWet<float> sectionDryWet;
+
+public:
+    juce::Rectangle<float> modulationPanelBounds;
+    juce::Rectangle<float> overlayBounds;
+
+private:
+    std::atomic<bool> prepared { false };
+
+    // The built-in devices behind the common interface, and the devices the block step runs.
+    class DelaySlot;
+    class ReverbSlot;
+    std::unique_ptr<Device> builtInDevices[3];
+    std::array<Device*, 3> devices {};
+
+    void processChunk (juce::dsp::AudioBlock<float> block);
+    void updateRoutingFade();
+    void processDeviceGroups (juce::dsp::AudioBlock<float> block, juce::dsp::AudioBlock<float> delayGain,
+                              juce::dsp::AudioBlock<float> reverbGain, const std::array<bool, 3>& sectionActive);
+    void applyCompensation (juce::dsp::AudioBlock<float> block, int largestActiveCount);
+    void feedMeter (MeterDataSource& meter, juce::dsp::AudioBlock<const float> block);
+    static std::int64_t nowMilliseconds() noexcept;
+
+    int preparedChannels = 0;
+    int preparedBlockSize = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessor)
 };
+
+// The widgets' way to the processor; null for a foreign processor.
+PluginAudioProcessor* getVirodudiAudioProcessor (juce::AudioProcessor* processor);
+PluginAudioProcessor* getKinoraAudioProcessor (const juce::AudioProcessorValueTreeState& tree);
+// The configuration of the processor that owns the tree; null when that processor is not built on it.
+KinoraConfiguration* getKinoraConfiguration (const juce::AudioProcessorValueTreeState& tree);

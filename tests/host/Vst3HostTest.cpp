@@ -39,6 +39,41 @@ TEST (Vst3Host, BundleDescribesThePlugin)
     EXPECT_TRUE (d.category.contains ("Fx"));
 }
 
+TEST (Vst3Host, HostSeesTheParameterCatalogueAndOneBypass)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    // The product's 276 parameters, then the bypass that every VST3 plug-in must offer: none of the
+    // product's switches means "bypassed" in the host's sense.
+    const auto& parameters = plugin->getParameters();
+    ASSERT_EQ (parameters.size(), 276 + 1);
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (parameters.getLast(), bypass);
+    EXPECT_EQ (bypass->getName (100), juce::String ("Bypass"));
+
+    // Host IDs are hashes of the string IDs, kept positive.
+    auto hostId = [] (const char* id) { return juce::String ((juce::uint32) juce::String (id).hashCode() & 0x7fffffffu); };
+
+    struct Spot { int index; const char* id; const char* name; };
+    for (const auto& s : { Spot { 0, "Channel 0", "Kinora - Channel 0" },
+                           Spot { 41, "generalinputGain", "General - Input Gain" },
+                           Spot { 53, "delaytimeLeft0", "Delay - Time Left" },
+                           Spot { 79, "delaytimeLeft1", "Delay - Time Left" },
+                           Spot { 103, "reverblength", "Reverb - Length" } })
+    {
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameters[s.index]);
+        ASSERT_NE (hosted, nullptr) << s.index;
+        EXPECT_EQ (hosted->getParameterID(), hostId (s.id)) << s.id;
+        EXPECT_EQ (hosted->getName (100), juce::String (s.name)) << s.id;
+    }
+
+    auto* assignment = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameters[120]);
+    ASSERT_NE (assignment, nullptr);
+    EXPECT_EQ (assignment->getParameterID(), hostId ("assignationMin0"));
+}
+
 TEST (Vst3Host, StereoLayoutAndAudioPasses)
 {
     auto plugin = loadPlugin();

@@ -1,0 +1,70 @@
+#include "engine/FollowerProcessor.h"
+
+#include "engine/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+const KinoraConfiguration::Sidechain& sidechainOf (const juce::AudioProcessorValueTreeState& tree)
+{
+    if (auto* configuration = getKinoraConfiguration (tree))
+        return configuration->sidechain;
+
+    jassertfalse; // the follower belongs to a processor built on the product's configuration
+    static const KinoraConfiguration::Sidechain unbound;
+    return unbound;
+}
+} // namespace
+
+FollowerProcessor::FollowerProcessor (juce::AudioProcessorValueTreeState& tree)
+    : parameters (sidechainOf (tree), tree, nullptr, {}, nullptr)
+{
+}
+
+void FollowerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    filter.prepare (spec);
+    numFilterChannels = (int) spec.numChannels;
+}
+
+void FollowerProcessor::processBeforeMeter (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    auto block = context.getOutputBlock();
+    const auto numChannels = juce::jmin (block.getNumChannels(), (size_t) numFilterChannels);
+    const auto numSamples = block.getNumSamples();
+
+    filter.setAttackTime (parameters.getParameter (sidechain::attack));
+    filter.setReleaseTime (parameters.getParameter (sidechain::followrelease));
+
+    const auto gainDb = parameters.getParameter (sidechain::followgain);
+
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        auto* samples = block.getChannelPointer (ch);
+
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            // A non-finite input sample would stick in the envelope for good.
+            const auto x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
+            // Channels the filter was not prepared for have no envelope of their own.
+            const auto envelope = ch < numChannels ? filter.processSample ((int) ch, x) : std::abs (x);
+            samples[i] = juce::Decibels::gainToDecibels (std::abs (envelope), -200.0f) + gainDb;
+        }
+    }
+}
+
+void FollowerProcessor::processAfterMeter (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    auto block = context.getOutputBlock();
+    const auto threshold = juce::jmin (parameters.getParameter (sidechain::threshold), -6.0f);
+    const auto scale = -1.0f / threshold;
+
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        auto* samples = block.getChannelPointer (ch);
+
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+            samples[i] = (juce::jmin (juce::jmax (samples[i], threshold), 0.0f) - threshold) * scale;
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "engine/Config.h"
+#include "framework/zod_parameters/ProcessorParametersLite.h"
+
+// Envelope follower of the modulation source: turns a block of input into a level in decibels and
+// then into a modulation value of 0 at or below the threshold, 1 at 0 dB, linear in decibels between.
+// The two halves are separate so that the level in decibels can be copied for the meter in between.
+class FollowerProcessor
+{
+public:
+    explicit FollowerProcessor (juce::AudioProcessorValueTreeState& tree);
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    // Envelope of each channel in place, as decibels (floor -200) plus "followgain".
+    void processBeforeMeter (const juce::dsp::ProcessContextReplacing<float>& context);
+    // Decibels in place to the 0 .. 1 modulation value.
+    void processAfterMeter (const juce::dsp::ProcessContextReplacing<float>& context);
+
+    zod::parameters::ProcessorParametersLite<KinoraConfiguration::Sidechain> parameters;
+    juce::dsp::BallisticsFilter<float> filter;
+
+private:
+    int numFilterChannels = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (FollowerProcessor)
+};

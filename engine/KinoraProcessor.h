@@ -1,0 +1,60 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "engine/FollowerProcessor.h"
+#include "engine/MovementPaths.h"
+#include "framework/zod_dsp/LinearSmoothedBuffer.h"
+#include "framework/zod_synth/ModulationsConfiguration.h"
+#include "framework/zod_synth/ModulatorInterface.h"
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+// The one modulation source of the program: modulators 0 .. 5 are the six hexagon channels, each
+// ramped across a block from its previous value to the latest one set; modulator 6 is the envelope
+// follower of the gained input. The modulation manager owns it and runs it with one channel.
+class KinoraProcessor : public zod::synth::ModulatorInterface,
+                        public movement::ChannelValueTarget
+{
+public:
+    static constexpr int numChannels = 6;
+    static constexpr int followerIndex = 6;
+    static constexpr int followerLevelIndex = 7;
+
+    KinoraProcessor (juce::AudioProcessorValueTreeState& tree, const zod::synth::ModulationsConfiguration& configuration);
+    ~KinoraProcessor() override;
+
+    // Audio thread.
+    juce::dsp::AudioBlock<float> getModulationBlock (int modulatorIndex, int numSamples, int startSample) override;
+    void generate (int numSamples) override;
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void trigger() override {}
+    void stop() override {}
+    void reset() override {}
+
+    // Audio thread, before the modulation manager generates the block: the follower's input.
+    void setInputBlock (juce::dsp::AudioBlock<const float> block);
+
+    // The follower's level of the last generated block in decibels, before the threshold mapping.
+    juce::dsp::AudioBlock<float> getFollowerLevelBlock (int numSamples);
+
+    // Any thread; the last write wins. Channels outside 0 .. 5 are ignored.
+    void setChannelValue (int channel, float value) override;
+    float getChannelValue (int channel) const;
+
+    FollowerProcessor& getFollower() noexcept { return follower; }
+
+private:
+    juce::dsp::AudioBlock<float> blockOf (int bufferIndex, int numSamples, int startSample);
+
+    std::array<std::atomic<float>, numChannels> channelValues;
+    std::array<zod::dsp::LinearSmoothedBuffer<float>, numChannels> channelRamps;
+    int numInputSamples = 0;
+    // Channel ramps 0 .. 5, the follower's input and then its value (6), its level in dB (7).
+    std::vector<juce::AudioBuffer<float>> outputBuffers;
+    FollowerProcessor follower;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KinoraProcessor)
+};
