@@ -172,3 +172,34 @@ TEST (SectionBinding, PassesNotificationsToAnExtraListener)
     setValue (tree, "beta", 0.1f);
     EXPECT_TRUE (recorder.ids.isEmpty());
 }
+
+TEST (SectionBinding, MissingParametersAndBadIndicesAreHarmless)
+{
+    TestProcessor processor;
+    auto& tree = processor.parameters;
+    // No "alpha7", "beta7", "gamma7" or "delta7" exists in the catalogue.
+    ProcessorParametersLite<PlainSection> missing (processor.getTestConfiguration().plainSection, tree, nullptr, "7", nullptr);
+    missing.forceUpdate();
+    missing.prepare ({ 48000.0, 32, 2 });
+
+    EXPECT_EQ (missing.getSliderParameter (plain::alpha), nullptr);
+    EXPECT_EQ (missing.getParameter (plain::alpha), 0.0f);
+    EXPECT_FALSE (missing.getParameter (plain::gamma));
+    EXPECT_EQ (missing.getChoiceName (plain::delta), juce::String());
+    EXPECT_EQ (missing.getModulated (plain::alpha, 32, 0).getSample (1, 31), 0.0f);
+    missing.parameterChanged ("alpha7", 3.0f);
+    EXPECT_EQ (missing.getParameter (plain::alpha), 3.0f);
+
+    // Indices outside the section answer neutrally and never touch memory they do not own.
+    LiteFixture f;
+    f.fx.prepare ({ 48000.0, 32, 2 });
+    const auto outside = (fx::Sliders) 40;
+    EXPECT_EQ (f.fx.getParameter (outside), 0.0f);
+    EXPECT_EQ (f.fx.getModulated (outside, 32, 0).getNumSamples(), 0u);
+    EXPECT_EQ (f.fx.getSliderParameter (-1), nullptr);
+    EXPECT_FALSE (f.fx.consumeChoiceChanged ((fx::Choices) 5));
+    f.fx.floatChanged (99, 1.0f);
+    f.fx.booleanChanged (-1, 1.0f);
+    f.fx.updateSmoothParameterBuffer ((fx::Booleans) 12);
+    EXPECT_EQ (f.fx.getModulationDestination (outside), -1);
+}
