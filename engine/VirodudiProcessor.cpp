@@ -334,6 +334,7 @@ void VirodudiProcessor::applyPendingRecordingClear()
     recordingSampleRate = sampleRate;
     pendingRecordingClear = false;
     publishRecordingState();
+    computeStartAndEndSamples();
 }
 
 void VirodudiProcessor::consolidateRecordingIfNeeded()
