@@ -507,8 +507,9 @@ void VirodudiProcessor::updateMagnetPosition (int n, const EditorLinks& editors)
 
     timelineShaped = drawnMode ? true : ! p.getParameter (timeline::speed);
 
-    // A synced loop follows the host tempo, including the first tempo that arrives.
-    if (sync && getHostTempo() != loopTempo)
+    // The loop length in samples follows a new sample rate and, when synced, the host tempo (including the first
+    // tempo that arrives).
+    if (sampleRate != loopSampleRate || (sync && getHostTempo() != loopTempo))
         computeLoopLengthAndRate();
 
     // Re-alignment: each host flag is taken only when the test reaches it.
@@ -793,6 +794,7 @@ void VirodudiProcessor::computeLoopLengthInSamples (bool& failed)
 {
     failed = false;
     loopLength = 0;
+    loopSampleRate = sampleRate;
     double samples;
 
     if (sync)

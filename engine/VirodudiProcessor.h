@@ -256,7 +256,8 @@ private:
     int loopLength = 0;
     int direction = forward;
     int retrigger = retriggerOff;
-    double loopTempo = 0.0; // the host tempo the synced loop length was computed with
+    double loopTempo = 0.0;       // the host tempo the synced loop length was computed with
+    double loopSampleRate = -1.0; // the sample rate the loop length was computed with
     bool pendingRecordingClear = false;
 
     // Published for the message thread.

@@ -290,3 +290,17 @@ TEST (TimelinePlayback, RecordingPlaysAtItsOwnSpeedWithFreeDurationAndStretchedT
         EXPECT_TRUE (rig.magnetOn());
     }
 }
+
+TEST (TimelinePlayback, LoopLengthFollowsANewSampleRate)
+{
+    DrawnRig rig;
+    rig.useFreeLoop (50.0f);
+    rig.play();
+    EXPECT_EQ (rig.playhead(), 480.0f / 2400.0f);
+
+    rig.engine->setSampleRate (96000.0);
+    rig.set ("timelineplay", 0.0f);
+    rig.run();
+    rig.play();
+    EXPECT_EQ (rig.playhead(), 480.0f / 4800.0f);
+}
