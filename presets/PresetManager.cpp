@@ -14,6 +14,8 @@ const juce::Identifier PresetManager::CurrPresetCatId ("Curr_Cat");
 namespace
 {
 constexpr int maximumFolderDepth = 64;
+// Far above any state this program writes.
+constexpr juce::int64 maximumPresetFileSize = 64 * 1024 * 1024;
 
 // The siblings that one preset name may not share its folder with.
 const char* const typedExtensions[] = { ".kva", ".kve", ".kvp" };
@@ -88,14 +90,14 @@ PresetManager::PresetManager (juce::AudioProcessor& p,
         userFolder.createDirectory();
 
     if (thread != nullptr)
-        thread->addTimeSliceClient (this, 1000);
+        thread->addTimeSliceClient (&watcherClient, 1000);
 }
 
 PresetManager::~PresetManager()
 {
     // Waits for a rescan that is running on the watcher thread.
     if (thread != nullptr)
-        thread->removeTimeSliceClient (this);
+        thread->removeTimeSliceClient (&watcherClient);
     state.state.removeListener (this);
 }
 
@@ -306,12 +308,14 @@ bool PresetManager::loadPreset (const Preset& preset)
     if (file == juce::File() || ! file.existsAsFile())
         return false;
 
-    const juce::MemoryMappedFile mapped (file, juce::MemoryMappedFile::readOnly);
-    if (mapped.getData() == nullptr || mapped.getSize() == 0)
+    // Read rather than mapped: a mapping faults (SIGBUS) when another program shortens the file
+    // while it is being parsed.
+    juce::MemoryBlock data;
+    if (file.getSize() > maximumPresetFileSize || ! file.loadFileAsData (data) || data.isEmpty())
         return false;
 
     juce::ValueTree tree;
-    getValueTreeFromFile (mapped.getData(), mapped.getSize(), tree);
+    getValueTreeFromFile (data.getData(), data.getSize(), tree);
     if (! tree.isValid() || ! tree.hasType (state.state.getType()))
         return false;
 

@@ -130,6 +130,7 @@ public:
     virtual void startLoadingPreset() {}
     virtual void loadingPresetComplete() {}
 
+    // Rescans and asks to be called again in 1000 ms.
     int useTimeSlice() override;
 
 protected:
@@ -160,6 +161,17 @@ private:
     // calls into a subclass that is being destroyed.
     juce::CriticalSection wildcardLock;
     juce::String scanWildcard;
+
+    // What the watcher thread calls. A member client is complete before it is registered and is
+    // never re-typed by a subclass being built or destroyed, and it calls no virtual function of
+    // the manager, so the watcher thread never reads a vtable pointer that is being rewritten.
+    struct WatcherClient : juce::TimeSliceClient
+    {
+        explicit WatcherClient (PresetManager& m) : manager (m) {}
+        int useTimeSlice() override { return manager.PresetManager::useTimeSlice(); }
+        PresetManager& manager;
+    };
+    WatcherClient watcherClient { *this };
 
     juce::WeakReference<PresetManager> selfReference;
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetManager)
