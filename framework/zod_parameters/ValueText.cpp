@@ -1,5 +1,7 @@
 #include "framework/zod_parameters/ValueText.h"
 
+#include <cmath>
+
 namespace zod::parameters
 {
 
@@ -29,7 +31,8 @@ juce::String freq2String (float hz, int)
 
 juce::String millisecondsToString (float ms, int)
 {
-    if (ms < 1000.0f)
+    // The unit follows the value as it prints: 999.6 rounds to 1000, which reads "1.00 s".
+    if (std::nearbyint (ms) < 1000.0f)
         return juce::String::formatted ("%.0f ms", static_cast<double> (ms));
     return juce::String::formatted ("%.2f s", static_cast<double> (ms) * 0.001);
 }

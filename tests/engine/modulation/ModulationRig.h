@@ -9,8 +9,6 @@
 
 #include <memory>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace modulation_test
 {
 struct ModulationRig

@@ -161,3 +161,15 @@ TEST (ProcessorConstruction, ReportsBypassedUntilABlockRunsAndAgain301Millisecon
     rig.run (rig.blockSize, 0.1f);
     EXPECT_FALSE (rig.processor->processBypassed());
 }
+
+TEST (ProcessorConstruction, OneSecondDefaultsReadInSecondsAfterTheHostsRoundTrip)
+{
+    auto processor = makeProcessor();
+    for (const char* id : { "delaytimeLeft0", "delaytimeRight1", "reverblength", "timelinelengthValue" })
+    {
+        auto* parameter = processor->parameters.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String ("1.00 s")) << id;
+        EXPECT_EQ (parameter->getText (parameter->getDefaultValue(), 100), juce::String ("1.00 s")) << id;
+    }
+}

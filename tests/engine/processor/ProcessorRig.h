@@ -13,8 +13,6 @@
 #include <memory>
 #include <vector>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace processor_test
 {
 inline std::unique_ptr<PluginAudioProcessor> makeProcessor()
