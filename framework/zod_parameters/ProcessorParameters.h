@@ -118,6 +118,19 @@ public:
         for (const auto& choice : descriptor->choices)
             choiceParameters.push_back (dynamic_cast<juce::AudioParameterChoice*> (bind (choice.id, choiceIds)));
 
+        // Only once every ID is in place: a notification may arrive from another thread at once.
+        for (auto* ids : { &sliderIds, &booleanIds, &choiceIds })
+        {
+            for (const auto& id : *ids)
+            {
+                if (state->getParameter (id) == nullptr)
+                    continue;
+                if (extraListener != nullptr)
+                    state->addParameterListener (id, extraListener);
+                state->addParameterListener (id, this);
+            }
+        }
+
         auto nonAudio = state->state.getOrCreateChildWithName (sNonAudioParametersId, nullptr);
         for (auto value : descriptor->intValues)
         {
@@ -449,13 +462,6 @@ private:
         auto* parameter = state->getParameter (full);
         // Every bound ID must exist in the catalogue; a missing one stays unbound and reads as 0.
         jassert (parameter != nullptr);
-
-        if (parameter != nullptr)
-        {
-            if (extraListener != nullptr)
-                state->addParameterListener (full, extraListener);
-            state->addParameterListener (full, this);
-        }
 
         // Every change flag already starts raised, which is all a first notification would do here;
         // no virtual handler is called while the binding is still being constructed.
