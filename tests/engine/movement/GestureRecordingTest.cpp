@@ -3,6 +3,7 @@
 
 #include "tests/engine/movement/MovementRig.h"
 
+#include <chrono>
 #include <thread>
 
 using movement_test::Rig;
@@ -220,6 +221,9 @@ TEST (GestureRecording, TheEditorCopiesTheRecordingWhileItGrows)
                 if (copy.positions[i].samplePosition <= copy.positions[i - 1].samplePosition)
                     ++badCopies;
             ++copies;
+            // An editor copies at display rates; a reader spinning without pause would starve the
+            // audio thread's try-lock on a loaded machine and leave nothing recorded.
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
     });
 

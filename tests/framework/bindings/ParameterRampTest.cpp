@@ -1,6 +1,7 @@
 // A parameter change reaches the audio thread as one linear ramp, started when the audio thread
 // next reads the parameter.
 #include <gtest/gtest.h>
+#include <string>
 
 #include "framework/zod_parameters/ProcessorParametersLite.h"
 #include "tests/support/TestProduct.h"
@@ -61,7 +62,8 @@ TEST_P (ParameterRampLength, OneLinearRampEndingExactlyOnTheTarget)
 }
 
 INSTANTIATE_TEST_SUITE_P (SampleRates, ParameterRampLength,
-                          ::testing::Values (RampCase { 44100.0, 882 }, RampCase { 48000.0, 960 }, RampCase { 96000.0, 1920 }));
+                          ::testing::Values (RampCase { 44100.0, 882 }, RampCase { 48000.0, 960 }, RampCase { 96000.0, 1920 }),
+                          [] (const auto& info) { return std::to_string ((int) info.param.sampleRate) + "Hz"; });
 
 TEST (ParameterRamp, ChangesBetweenTwoReadsCoalesceIntoOneRampToTheLatestValue)
 {

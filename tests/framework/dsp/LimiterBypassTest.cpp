@@ -2,6 +2,7 @@
 #include "framework/zod_dsp/ProcessorWithBypass.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 using LimiterWithBypass = zod::dsp::ProcessorWithBypass<zod::dsp::Limiter<float>>;
 
@@ -68,7 +69,8 @@ TEST_P (LimiterBypassFade, SwitchingOnFadesTheLimitedSignalIn)
         ASSERT_FLOAT_EQ (b.getSample (0, i), 1.0f) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, LimiterBypassFade, ::testing::Values (FadeCase { 44100.0, 2205 }, FadeCase { 48000.0, 2400 }));
+INSTANTIATE_TEST_SUITE_P (Rates, LimiterBypassFade, ::testing::Values (FadeCase { 44100.0, 2205 }, FadeCase { 48000.0, 2400 }),
+                          [] (const auto& info) { return std::to_string ((int) info.param.rate) + "Hz"; });
 
 TEST (LimiterBypass, OnAndSettledLimitsALonePeakToFullScale)
 {

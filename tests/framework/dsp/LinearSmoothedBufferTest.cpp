@@ -2,6 +2,7 @@
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 using zod::dsp::LinearSmoothedBuffer;
 
@@ -65,7 +66,8 @@ TEST_P (SmootherRampLength, OneLinearRampEndingExactlyOnTarget)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, SmootherRampLength,
-                          ::testing::Values (RampCase { 44100.0, 882 }, RampCase { 48000.0, 960 }, RampCase { 96000.0, 1920 }));
+                          ::testing::Values (RampCase { 44100.0, 882 }, RampCase { 48000.0, 960 }, RampCase { 96000.0, 1920 }),
+                          [] (const auto& info) { return std::to_string ((int) info.param.rate) + "Hz"; });
 
 TEST (SmootherRamp, RampAcrossManySmallBlocksHasTheSameLength)
 {
