@@ -2,6 +2,9 @@
 
 #include "engine/PluginProcessor.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 const KinoraConfiguration::Reverb& reverbSectionOf (const juce::AudioProcessorValueTreeState& tree)
@@ -19,26 +22,130 @@ zod::parameters::ModulationManagerInterface* modulationOf (juce::AudioProcessorV
     auto* processor = dynamic_cast<zod::ZodPluginProcessor*> (&tree.processor);
     return processor != nullptr ? &processor->getModulationManager() : nullptr;
 }
+
+// A non-finite or absurd input sample would stay in every recursive state of the device.
+void sanitise (juce::dsp::AudioBlock<float> block) noexcept
+{
+    constexpr float limit = 1.0e6f;
+
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        auto* samples = block.getChannelPointer (ch);
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+            if (! (std::abs (samples[i]) <= limit))
+                samples[i] = std::isnan (samples[i]) ? 0.0f : (samples[i] > 0.0f ? limit : -limit);
+    }
+}
+
+juce::dsp::AudioBlock<float> viewOf (juce::AudioBuffer<float>& buffer, size_t numChannels, size_t numSamples) noexcept
+{
+    return juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples);
+}
+
+void copyBlock (juce::dsp::AudioBlock<float> destination, juce::dsp::AudioBlock<const float> source) noexcept
+{
+    for (size_t ch = 0; ch < destination.getNumChannels(); ++ch)
+        juce::FloatVectorOperations::copy (destination.getChannelPointer (ch), source.getChannelPointer (ch),
+                                           (int) destination.getNumSamples());
+}
 } // namespace
 
 KinoraReverb::KinoraReverb (juce::AudioProcessorValueTreeState& tree)
     : parameters (reverbSectionOf (tree), tree, nullptr, {}, modulationOf (tree))
 {
+    inputFade.setCurrentAndTargetValue (1.0f);
+
+    hall.setRoomValue (50.0);
+    hall.setDampHi (7500.0);
+    hall.setDampLo (20.0);
+    hall.setDetuneDepth (2.5);
+    hall.setDetuneSpeed (0.25);
+
+    network.setRoomScale (1.0);
+    network.setHoldGain (1.022);
+    network.requestUpdate();
+    network.setDampHi (5000.0);
+    network.setDampLo (80.0);
+    network.setDetuneDepth (5.0);
+    network.setDetuneSpeed (0.25);
+
+    shelf.setType (zod::dsp::SVFType::highShelf);
+    highCut.setType (zod::dsp::SVFType::lowPass);
+    lowCut.setType (zod::dsp::SVFType::highPass);
+
+    // The response view may ask before the first block: show the settings the parameters hold.
+    auto current = [this] (reverb::Sliders slider, float fallback)
+    {
+        auto* p = parameters.getSliderParameter (slider);
+        return p != nullptr ? p->get() : fallback;
+    };
+    shelf.setGain (current (reverb::shelfGain, 0.0f));
+    shelf.setCutoffFrequency (current (reverb::shelfFreq, 20000.0f));
+    highCut.setCutoffFrequency (current (reverb::hiFreq, 22000.0f));
+    lowCut.setCutoffFrequency (current (reverb::loFreq, 20.0f));
+    for (auto* filter : { &shelf, &highCut, &lowCut })
+        filter->update();
 }
 
 KinoraReverb::~KinoraReverb() = default;
 
 void KinoraReverb::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    sampleRate = spec.sampleRate;
+    const auto numChannels = (int) spec.numChannels;
+    const auto blockSize = (int) spec.maximumBlockSize;
+
+    const juce::dsp::ProcessSpec tailSpec { spec.sampleRate, 4096, 2 };
+    hall.prepare (tailSpec);
+    network.MixableEffectBase::prepare (tailSpec);
+
     parameters.prepare (spec);
+
+    earlyBuffer.setSize (numChannels, blockSize);
+    networkBuffer.setSize (numChannels, blockSize);
+    tailBuffer.setSize (numChannels, blockSize);
+    earlySizeBuffer.setSize (1, blockSize);
+
+    tilt.prepare (spec);
+    ducker.prepare (spec);
+    ducker.setRelease (200.0f);
+
+    duckMix.prepare (spec);
+    distanceMix.prepare (spec);
+
+    preDelay.prepare (spec);
+    preDelay.setMaximumDelayInSamples ((int) spec.sampleRate + 1);
+
+    shelf.prepare (spec);
+    highCut.prepare (spec);
+    lowCut.prepare (spec);
+
+    early.prepare (spec);
+
     inputFade.prepare (spec);
+
+    graphLfos.clear();
+    for (int k = 1; k <= numGraphLfos; ++k)
+    {
+        auto* lfo = graphLfos.add (new zod::dsp::LfoWrapper<float>());
+        lfo->prepare (spec);
+        auto& oscillator = lfo->getOscillator();
+        oscillator.prepare (spec);
+        oscillator.setBipolar (false);
+        oscillator.setShape (zod::dsp::MultiLfo<float>::sine);
+        const auto rate = (float) k * 0.05f + 0.05f;
+        oscillator.getPhase().setFrequency (rate);
+        oscillator.getPhase().setIncrement ((float) (rate / spec.sampleRate));
+    }
+
+    preparedChannels = numChannels;
+    preparedBlockSize = blockSize;
 }
 
-void KinoraReverb::reset() {}
-
-void KinoraReverb::process (const juce::dsp::ProcessContextReplacing<float>& context)
+void KinoraReverb::reset()
 {
-    inputFade.fillBlock (context.getOutputBlock().getNumSamples());
+    hall.clear();
+    network.reset();
 }
 
 void KinoraReverb::forceUpdate()
@@ -51,8 +158,265 @@ void KinoraReverb::setInputThrough (bool on) noexcept
     inputFade.setTargetValue (on ? 1.0f : 0.0f);
 }
 
-void KinoraReverb::getFilterMagnitudes (float* magnitudes, std::complex<float>*, int count)
+void KinoraReverb::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
-    if (magnitudes != nullptr && count > 0)
+    auto block = context.getOutputBlock();
+    if (preparedChannels <= 0 || preparedBlockSize <= 0 || block.getNumChannels() == 0)
+        return;
+
+    // Channels beyond the prepared count pass unchanged; longer blocks go in prepared-size pieces.
+    block = block.getSubsetChannelBlock (0, juce::jmin (block.getNumChannels(), (size_t) preparedChannels));
+    for (size_t start = 0; start < block.getNumSamples(); start += (size_t) preparedBlockSize)
+    {
+        const auto n = juce::jmin ((size_t) preparedBlockSize, block.getNumSamples() - start);
+        processChunk (block.getSubBlock (start, n), (int) start);
+    }
+}
+
+bool KinoraReverb::lengthIsAtTop() const noexcept
+{
+    const auto& sliders = parameters.getDescriptor().sliders;
+    if ((size_t) reverb::length >= sliders.size())
+        return false;
+    return parameters.getParameter (reverb::length) >= sliders[(size_t) reverb::length].range.end;
+}
+
+void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSample) noexcept
+{
+    const auto n = input.getNumSamples();
+    const auto numChannels = input.getNumChannels();
+
+    sanitise (input);
+
+    // Channel 0 of each block carries the modulated values.
+    auto length = parameters.getModulated (reverb::length, n, startSample);
+    auto size = parameters.getModulated (reverb::size, n, startSample);
+    auto distance = parameters.getModulated (reverb::distance, n, startSample);
+    auto loFreq = parameters.getModulated (reverb::loFreq, n, startSample);
+    auto hiFreq = parameters.getModulated (reverb::hiFreq, n, startSample);
+    auto preDelayMs = parameters.getModulated (reverb::predelay, n, startSample);
+    auto tone = parameters.getModulated (reverb::tone, n, startSample);
+    auto character = parameters.getModulated (reverb::character, n, startSample);
+    auto stereo = parameters.getModulated (reverb::stereo, n, startSample);
+    auto shelfGain = parameters.getModulated (reverb::shelfGain, n, startSample);
+    auto shelfFreq = parameters.getModulated (reverb::shelfFreq, n, startSample);
+    auto duck = parameters.getModulated (reverb::duck, n, startSample);
+    auto outputGain = parameters.getModulated (reverb::gain, n, startSample);
+
+    auto fade = inputFade.fillBlock (n);
+
+    graphValues.preDelay.store (preDelayMs.getSample (0, 0), std::memory_order_relaxed);
+    graphValues.length.store (length.getSample (0, 0), std::memory_order_relaxed);
+    graphValues.size.store (size.getSample (0, 0), std::memory_order_relaxed);
+
+    const bool hold = lengthIsAtTop();
+    hall.setHold (hold);
+    network.setHold (hold);
+
+    auto networkPath = viewOf (networkBuffer, numChannels, n);
+    auto tail = viewOf (tailBuffer, numChannels, n);
+    auto earlyPath = viewOf (earlyBuffer, numChannels, n);
+
+    copyBlock (networkPath, input);
+    for (size_t ch = 0; ch < numChannels; ++ch)
+        juce::FloatVectorOperations::multiply (networkPath.getChannelPointer (ch), fade.getChannelPointer (0), (int) n);
+
+    applyPreDelay (networkPath, preDelayMs.getChannelPointer (0));
+
+    copyBlock (tail, networkPath);
+    copyBlock (earlyPath, networkPath);
+
+    // Room size of the reflections (9 ... 137), then the tails' size (0 ... 0.72) in place.
+    auto* sizes = size.getChannelPointer (0);
+    auto* earlySizes = earlySizeBuffer.getWritePointer (0);
+    for (size_t i = 0; i < n; ++i)
+    {
+        earlySizes[i] = (sizes[i] * 0.8f + 0.05f) * 160.0f + 1.0f;
+        sizes[i] = sizes[i] * 0.9f * 0.8f;
+    }
+
+    early.process (juce::dsp::ProcessContextReplacing<float> (earlyPath), viewOf (earlySizeBuffer, 1, n));
+    distanceMix.pushDrySamples (earlyPath);
+
+    runNetwork (networkPath, sizes, length.getChannelPointer (0));
+
+    hall.process (juce::dsp::ProcessContextReplacing<float> (tail), size.getSingleChannelBlock (0),
+                  length.getSingleChannelBlock (0), loFreq.getSingleChannelBlock (0), hiFreq.getSingleChannelBlock (0));
+
+    const auto* a = character.getChannelPointer (0);
+    for (size_t ch = 0; ch < numChannels; ++ch)
+    {
+        auto* t = tail.getChannelPointer (ch);
+        const auto* net = networkPath.getChannelPointer (ch);
+        for (size_t i = 0; i < n; ++i)
+            t[i] = t[i] * a[i] + net[i] * (1.0f - a[i]);
+    }
+
+    if (numChannels >= 2)
+    {
+        const auto* w = stereo.getChannelPointer (0);
+        const auto* left = tail.getChannelPointer (0);
+        auto* right = tail.getChannelPointer (1);
+        for (size_t i = 0; i < n; ++i)
+            right[i] = right[i] * w[i] + left[i] * (1.0f - w[i]);
+    }
+
+    auto* d = distance.getChannelPointer (0);
+    for (size_t i = 0; i < n; ++i)
+        d[i] = d[i] * 0.7f + 0.3f;
+    distanceMix.mixWetSamples (tail, distance.getSingleChannelBlock (0), true);
+
+    applyOutputFilters (tail, loFreq.getChannelPointer (0), hiFreq.getChannelPointer (0));
+    tilt.process (juce::dsp::ProcessContextReplacing<float> (tail), tone.getSingleChannelBlock (0));
+    applyShelf (tail, shelfGain.getChannelPointer (0), shelfFreq.getChannelPointer (0));
+
+    // Ducking: the tail gives way to the device's own input.
+    auto* amount = duck.getChannelPointer (0);
+    ducker.setThreshold (amount[0] * -48.0f);
+    for (size_t i = 0; i < n; ++i)
+        amount[i] = juce::jmin (amount[i] * 10.0f, 1.0f);
+    duckMix.pushDrySamples (tail);
+    ducker.process (juce::dsp::ProcessContextReplacing<float> (tail), juce::dsp::AudioBlock<const float> (input));
+    duckMix.mixWetSamples (tail, duck.getSingleChannelBlock (0), true);
+
+    juce::dsp::AudioBlock<float> dryGain, wetGain;
+    parameters.fillDryWetAsGains (dryGain, wetGain, reverb::dry, reverb::wet, reverb::linkDryWet, reverb::mix, (int) n, offDb);
+    const auto* dry = dryGain.getChannelPointer (0);
+    const auto* wet = wetGain.getChannelPointer (0);
+    for (size_t ch = 0; ch < numChannels; ++ch)
+    {
+        auto* out = input.getChannelPointer (ch);
+        juce::FloatVectorOperations::multiply (out, dry, (int) n);
+        juce::FloatVectorOperations::addWithMultiply (out, tail.getChannelPointer (ch), wet, (int) n);
+    }
+
+    if (parameters.getParameter (reverb::linkDryWet))
+    {
+        auto* g = outputGain.getChannelPointer (0);
+        for (size_t i = 0; i < n; ++i)
+            g[i] = g[i] > -200.0f ? std::pow (10.0f, g[i] / 20.0f) : 0.0f;
+        for (size_t ch = 0; ch < numChannels; ++ch)
+            juce::FloatVectorOperations::multiply (input.getChannelPointer (ch), g, (int) n);
+    }
+
+    for (int k = 0; k < graphLfos.size(); ++k)
+    {
+        auto values = graphLfos.getUnchecked (k)->generate (n, {});
+        if (values.getNumChannels() > 0 && values.getNumSamples() > 0 && k < numGraphLfos)
+            graphValues.lfo[(size_t) k].store (values.getSample (0, 0), std::memory_order_relaxed);
+    }
+    graphValues.wet.store (wet[0], std::memory_order_relaxed);
+}
+
+void KinoraReverb::applyPreDelay (juce::dsp::AudioBlock<float> path, const float* delayMs) noexcept
+{
+    const auto toSamples = (float) (sampleRate * 0.001);
+    const auto maxDelay = (float) preDelay.getMaximumDelayInSamples();
+
+    for (size_t ch = 0; ch < path.getNumChannels(); ++ch)
+    {
+        auto* samples = path.getChannelPointer (ch);
+        for (size_t i = 0; i < path.getNumSamples(); ++i)
+        {
+            auto delay = delayMs[i] * toSamples;
+            if (! (delay > 0.0f))
+                delay = 0.0f;
+            else if (delay > maxDelay)
+                delay = maxDelay;
+
+            preDelay.pushSample ((int) ch, samples[i]);
+            samples[i] = preDelay.popSample ((int) ch, delay, true);
+        }
+    }
+}
+
+void KinoraReverb::runNetwork (juce::dsp::AudioBlock<float> path, const float* tailSize, const float* lengthMs) noexcept
+{
+    // A one-channel block feeds both sides and keeps the right output.
+    auto* left = path.getChannelPointer (0);
+    auto* right = path.getNumChannels() >= 2 ? path.getChannelPointer (1) : left;
+
+    for (size_t i = 0; i < path.getNumSamples(); ++i)
+    {
+        if (i % (size_t) controlInterval == 0)
+        {
+            const auto s = (double) tailSize[i];
+            network.setLengthMs (lengthMs[i]);
+            network.setRoomScale (std::pow (25.0, s) * 0.2);
+            network.setHoldGain (std::min (s * 12.0, 1.0) * 0.006 + 1.016);
+            network.requestUpdate();
+            network.setDetuneDepth (std::min (s * 2.0, 1.0) * 4.8 + 0.3);
+        }
+
+        auto l = left[i], r = right[i];
+        network.processSample (l, r);
+        left[i] = l;
+        right[i] = r;
+    }
+}
+
+void KinoraReverb::applyOutputFilters (juce::dsp::AudioBlock<float> tail, const float* lowCutHz, const float* highCutHz) noexcept
+{
+    const auto numChannels = juce::jmin ((int) tail.getNumChannels(), 2);
+
+    for (size_t i = 0; i < tail.getNumSamples(); ++i)
+    {
+        if (i % (size_t) controlInterval == 0)
+        {
+            lowCut.setCutoffFrequency (lowCutHz[i]);
+            highCut.setCutoffFrequency (highCutHz[i]);
+            lowCut.update();
+            highCut.update();
+        }
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto& x = tail.getChannelPointer ((size_t) ch)[i];
+            x = lowCut.processSample (ch, highCut.processSample (ch, x));
+        }
+    }
+}
+
+void KinoraReverb::applyShelf (juce::dsp::AudioBlock<float> tail, const float* gainDb, const float* frequency) noexcept
+{
+    const auto numChannels = juce::jmin ((int) tail.getNumChannels(), 2);
+
+    for (size_t i = 0; i < tail.getNumSamples(); ++i)
+    {
+        if (i % (size_t) controlInterval == 0)
+        {
+            shelf.setGain (gainDb[i]);
+            shelf.setCutoffFrequency (frequency[i]);
+            shelf.update();
+        }
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto& x = tail.getChannelPointer ((size_t) ch)[i];
+            x = shelf.processSample (ch, x);
+        }
+    }
+}
+
+void KinoraReverb::getFilterMagnitudes (float* magnitudes, std::complex<float>* points, int count)
+{
+    if (magnitudes == nullptr || count <= 0)
+        return;
+
+    if (points == nullptr)
+    {
         std::fill (magnitudes, magnitudes + count, 0.0f);
+        return;
+    }
+
+    magnitudeScratch.resize ((size_t) count);
+
+    // Each filter's settings are atomics; a view drawn mid-update may mix two consecutive updates.
+    shelf.computeMagnitudes (magnitudes, points, count);
+    const zod::dsp::SVF<float>* others[] = { &highCut, &lowCut, &tilt.getLowShelf(), &tilt.getHighShelf() };
+    for (const auto* filter : others)
+    {
+        filter->computeMagnitudes (magnitudeScratch.data(), points, count);
+        juce::FloatVectorOperations::add (magnitudes, magnitudeScratch.data(), count);
+    }
 }

@@ -2,36 +2,102 @@
 
 #include <JuceHeader.h>
 
+#include "devices/reverb/EarlyReflections.h"
+#include "devices/reverb/HallVerb.h"
+#include "devices/reverb/ReverbFDN8.h"
 #include "engine/Config.h"
+#include "engine/SimpleDryWet.h"
+#include "framework/zod_dsp/Compressor.h"
+#include "framework/zod_dsp/Lfo.h"
 #include "framework/zod_dsp/LinearSmoothedBuffer.h"
+#include "framework/zod_dsp/SVF.h"
+#include "framework/zod_dsp/TiltFilter.h"
 #include "framework/zod_parameters/ProcessorParametersLite.h"
 
+#include <array>
+#include <atomic>
 #include <complex>
+#include <vector>
 
-// The reverb device, as far as the processor drives it: its binding of the Reverb section and the
-// input fade that the processor steers. The audio passes through unchanged and the output filters
-// are flat.
+// The reverb device: an input fade, a modulated pre-delay, early reflections and two late tails
+// (a feedback delay network and an all-pass hall) blended by "character", then stereo width, the
+// tail/reflections blend of "distance", output filters, ducking keyed by the device input, dry/wet
+// and an output gain. Processes one- or two-channel blocks in place.
 class KinoraReverb
 {
 public:
+    // What the reverb graph shows, rewritten by the audio thread once per block and read by the
+    // graph on its own timer.
+    struct GraphValues
+    {
+        std::atomic<float> preDelay { 0.0f }; // ms
+        std::atomic<float> size { 0.0f };     // 0 ... 1
+        std::atomic<float> wet { 0.0f };      // linear gain
+        std::atomic<float> length { 0.0f };   // ms
+        std::array<std::atomic<float>, 4> lfo { { 0.0f, 0.0f, 0.0f, 0.0f } }; // 0 ... 1
+    };
+
+    static constexpr int numGraphLfos = 4;
+    // Filter settings and the network's controls follow their parameters once every this many samples.
+    static constexpr int controlInterval = 16;
+    // Level at which "Dry" and "Wet" switch their path off.
+    static constexpr float offDb = -48.0f;
+
     explicit KinoraReverb (juce::AudioProcessorValueTreeState& tree);
     ~KinoraReverb();
 
     void prepare (const juce::dsp::ProcessSpec& spec);
-    // Clears the tails.
-    void reset();
     void process (const juce::dsp::ProcessContextReplacing<float>& context);
+    // Silences both tails; pre-delayed and early-reflection material drains on its own.
+    void reset();
     void forceUpdate();
-    // Target of the fade on the device input.
+    // Target of the fade on the signal entering the reverb.
     void setInputThrough (bool on) noexcept;
 
-    // Message thread: the summed response of the output filters in decibels at `count` s-plane points.
+    // Message thread: the summed response of the output filters in decibels at `count` s-plane
+    // points. Reads only the filters' atomic settings, so it never waits for the audio thread.
     void getFilterMagnitudes (float* magnitudes, std::complex<float>* points, int count);
 
+    const GraphValues& getGraphValues() const noexcept { return graphValues; }
+
+    // Audio thread or tests: the tails as this device drives them.
+    const Tarsk::HallVerb<2, 4, 2>& getHall() const noexcept { return hall; }
+    const Tarsk::ReverbFDN8& getNetwork() const noexcept { return network; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
     zod::parameters::ProcessorParametersLite<KinoraConfiguration::Reverb> parameters;
+    GraphValues graphValues;
 
 private:
+    void processChunk (juce::dsp::AudioBlock<float> block, int startSample) noexcept;
+    void applyPreDelay (juce::dsp::AudioBlock<float> path, const float* delayMs) noexcept;
+    void runNetwork (juce::dsp::AudioBlock<float> path, const float* tailSize, const float* lengthMs) noexcept;
+    void applyOutputFilters (juce::dsp::AudioBlock<float> tail, const float* lowCut, const float* highCut) noexcept;
+    void applyShelf (juce::dsp::AudioBlock<float> tail, const float* gainDb, const float* frequency) noexcept;
+    bool lengthIsAtTop() const noexcept;
+
+    double sampleRate = 44100.0;
     zod::dsp::LinearSmoothedBuffer<float> inputFade;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran> preDelay;
+    zod::dsp::TiltFilter tilt { 12.0f, 635.0f };
+    zod::dsp::Ducker ducker;
+    SimpleDryWet<float> duckMix;
+    SimpleDryWet<float> distanceMix;
+    zod::dsp::SVF<float> shelf;
+    Tarsk::HallVerb<2, 4, 2> hall;
+    Tarsk::ReverbFDN8 network;
+    EarlyReflections early;
+    juce::AudioBuffer<float> earlyBuffer;
+    juce::AudioBuffer<float> networkBuffer;
+    juce::AudioBuffer<float> tailBuffer;
+    juce::AudioBuffer<float> earlySizeBuffer;
+    zod::dsp::SVF<float> highCut;
+    zod::dsp::SVF<float> lowCut;
+    std::vector<float> magnitudeScratch; // message thread only
+    juce::OwnedArray<zod::dsp::LfoWrapper<float>> graphLfos;
+
+    int preparedChannels = 0;
+    int preparedBlockSize = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KinoraReverb)
 };
