@@ -31,8 +31,9 @@ juce::String freq2String (float hz, int)
 
 juce::String millisecondsToString (float ms, int)
 {
-    // The unit follows the value as it prints: 999.6 rounds to 1000, which reads "1.00 s".
-    if (std::nearbyint (ms) < 1000.0f)
+    // Seconds from 1000 ms on; a value a float step below (a 1000 ms default read back through the
+    // host's normalised range) counts as 1000.
+    if (ms < 999.999f)
         return juce::String::formatted ("%.0f ms", static_cast<double> (ms));
     return juce::String::formatted ("%.2f s", static_cast<double> (ms) * 0.001);
 }

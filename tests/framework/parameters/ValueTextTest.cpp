@@ -75,10 +75,10 @@ TEST (ValueText, FrequencyTextSurvivesNonFiniteInput)
 
 TEST (ValueText, MillisecondTextSwitchesToSecondsAtOneThousand)
 {
-    // The unit is chosen on the value as it prints: a 1000 ms default that comes back from the host's
-    // normalised round trip as 999.99994 still reads in seconds.
+    // Seconds from 1000 ms on; a 1000 ms default that comes back from the host's normalised round trip
+    // as 999.99994 still reads in seconds, while 999.6 stays in milliseconds.
     expectTexts (&millisecondsToString, { { 250.0f, "250 ms" }, { 999.0f, "999 ms" }, { 999.4f, "999 ms" },
-                                          { 999.6f, "1.00 s" }, { 999.99994f, "1.00 s" }, { 1000.0f, "1.00 s" },
+                                          { 999.6f, "1000 ms" }, { 999.99994f, "1.00 s" }, { 1000.0f, "1.00 s" },
                                           { 1500.0f, "1.50 s" }, { -40.0f, "-40 ms" }, { 0.0f, "0 ms" } });
 }
 
