@@ -2,8 +2,16 @@
 
 #include "engine/PluginProcessor.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
+constexpr int maximumLineDelay = 1920000;
+constexpr int headLength = 1920000;
+constexpr float offDecibels = -48.0f;
+constexpr int filterUpdateInterval = 16;
+
 const KinoraConfiguration::Delay& delaySectionOf (const juce::AudioProcessorValueTreeState& tree)
 {
     if (auto* configuration = getKinoraConfiguration (tree))
@@ -14,36 +22,184 @@ const KinoraConfiguration::Delay& delaySectionOf (const juce::AudioProcessorValu
     return unbound;
 }
 
+zod::ZodPluginProcessor* processorOf (juce::AudioProcessorValueTreeState& tree)
+{
+    return dynamic_cast<zod::ZodPluginProcessor*> (&tree.processor);
+}
+
 zod::parameters::ModulationManagerInterface* modulationOf (juce::AudioProcessorValueTreeState& tree)
 {
-    auto* processor = dynamic_cast<zod::ZodPluginProcessor*> (&tree.processor);
+    auto* processor = processorOf (tree);
     return processor != nullptr ? &processor->getModulationManager() : nullptr;
+}
+
+// Held in lo ... hi; NaN lands on lo.
+float clampTime (float value, float lo, float hi) noexcept
+{
+    return value > lo ? (value < hi ? value : hi) : lo;
+}
+
+// Whole samples of a time, NaN as 0, never beyond the reach of an int.
+int wholeSamples (float value, int limit) noexcept
+{
+    return value > 0.0f ? (value < (float) limit ? (int) value : limit) : 0;
+}
+
+// Floored modulo: a negative host position (pre-roll) still gives a phase in 0 ... divisor - 1.
+int flooredModulo (juce::int64 value, int divisor) noexcept
+{
+    const auto r = value % (juce::int64) divisor;
+    return (int) (r < 0 ? r + divisor : r);
+}
+
+// A non-finite sample would circulate in the lines for good.
+float finiteOrSilent (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
+
+float barsFor (float milliseconds, double tempo) noexcept
+{
+    // A 4/4 bar lasts 240000 / tempo ms; without a tempo every time shows as 0.
+    const auto bars = (double) milliseconds * tempo / 240000.0;
+    return std::isfinite (bars) ? (float) bars : 0.0f;
 }
 } // namespace
 
-KinoraDelay::KinoraDelay (juce::AudioProcessorValueTreeState& tree, int indexToUse)
-    : parameters (delaySectionOf (tree), tree, nullptr, juce::String (indexToUse), modulationOf (tree)),
-      index (indexToUse)
+//==============================================================================
+bool KinoraDelay::Parameters::consumeChanged (delay::Booleans i) noexcept
 {
+    const auto index = (size_t) i;
+    return index < booleanFlags.size() && booleanFlags[index].exchange (false);
 }
 
-KinoraDelay::~KinoraDelay() = default;
+//==============================================================================
+float KinoraDelay::HeadRamp::advance() noexcept
+{
+    if (countdown > 0)
+    {
+        --countdown;
+        current = countdown == 0 ? target : current + step;
+    }
+    return current;
+}
+
+void KinoraDelay::HeadRamp::silence() noexcept
+{
+    current = target = 0.0f;
+    countdown = 0;
+}
+
+void KinoraDelay::HeadRamp::rampTo (float newTarget, int steps) noexcept
+{
+    target = newTarget;
+
+    if (steps <= 0)
+    {
+        current = target;
+        countdown = 0;
+        return;
+    }
+
+    countdown = steps;
+    step = (target - current) / (float) steps;
+}
+
+//==============================================================================
+KinoraDelay::KinoraDelay (juce::AudioProcessorValueTreeState& tree, int indexToUse)
+    : parameters (delaySectionOf (tree), tree, nullptr, juce::String (indexToUse), modulationOf (tree)),
+      processor (processorOf (tree)),
+      index (indexToUse),
+      lineA (maximumLineDelay),
+      lineB (maximumLineDelay)
+{
+    highCut.setType (zod::dsp::SVFType::lowPass);
+    lowCut.setType (zod::dsp::SVFType::highPass);
+    startTimer (100);
+}
+
+KinoraDelay::~KinoraDelay()
+{
+    stopTimer();
+}
 
 void KinoraDelay::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    sampleRate = spec.sampleRate > 0.0 && std::isfinite (spec.sampleRate) ? spec.sampleRate : 44100.0;
+    preparedChannels = juce::jlimit (0, 2, (int) spec.numChannels);
+    preparedBlockSize = (int) spec.maximumBlockSize;
+
+    // The per-channel state of the lines exists for two channels at most.
+    auto lineSpec = spec;
+    lineSpec.sampleRate = sampleRate;
+    lineSpec.numChannels = (juce::uint32) juce::jmax (1, preparedChannels);
+
     parameters.prepare (spec);
+
+    lineA.prepare (lineSpec);
+    wetBuffer.setSize ((int) spec.numChannels, preparedBlockSize);
+    panBuffer.setSize ((int) spec.numChannels, preparedBlockSize);
+    wetBuffer.clear();
+    panBuffer.clear();
+
+    highCut.prepare (lineSpec);
+    lowCut.prepare (lineSpec);
+    highCut.setType (zod::dsp::SVFType::lowPass);
+    lowCut.setType (zod::dsp::SVFType::highPass);
+    tilt.prepare (lineSpec);
+
+    outputMix.prepare (spec);
+
+    grainLength = (float) (sampleRate * 4096.0 / 44100.0);
+    inverseGrainLength = 1.0f / grainLength;
+
+    lfo.prepare (spec);
+    lfo.getOscillator().setShape (zod::dsp::MultiLfo<float>::sine);
+    lfo.getOscillator().setBipolar (false);
+    lfo.getOscillator().prepare (lineSpec);
+
+    for (auto& channelHeads : headBuffers)
+        for (auto& head : channelHeads)
+        {
+            if (head.getNumChannels() != 1 || head.getNumSamples() != headLength)
+                head.setSize (1, headLength);
+            head.clear();
+        }
+    for (auto& filled : headFilled)
+        filled.fill (0);
+    reverseTimeBuffer.setSize ((int) spec.numChannels, preparedBlockSize);
+    reverseTimeBuffer.clear();
+    fadeLength = (int) (sampleRate * 5.0 * 0.001);
+
+    duckMix.prepare (spec);
+
+    ducker.prepare (spec);
+
+    inputThrough.setRampLength (0.020000001f);
     inputThrough.prepare (spec);
+
+    smootherSampleRate = sampleRate;
+    smootherInverseSampleRate = 1.0 / sampleRate;
+    const auto m = std::exp (-juce::MathConstants<double>::twoPi * 3.0 / sampleRate);
+    smootherM = m;
+    smootherOneMinusM = 1.0 - m;
+
+    headRampSteps = (int) std::floor (sampleRate * 0.005);
+    for (auto& channelRamps : headRamps)
+        for (auto& ramp : channelRamps)
+            ramp = {};
+
+    tapeA.prepare (lineSpec);
+    tapeB.prepare (lineSpec);
+    lineB.prepare (lineSpec);
 }
 
-void KinoraDelay::reset() {}
-
-void KinoraDelay::process (const juce::dsp::ProcessContextReplacing<float>& context)
+void KinoraDelay::reset()
 {
-    const auto n = context.getOutputBlock().getNumSamples();
-
-    parameters.updateSmoothParameterBuffer (delay::individualBypass);
-    parameters.getSmoothBooleanBuffer (delay::individualBypass).fillBlock (n);
-    inputThrough.fillBlock (n);
+    tapeA.clear();
+    tapeB.clear();
+    lineA.reset();
+    lineB.reset();
 }
 
 bool KinoraDelay::isBypassed()
@@ -58,4 +214,518 @@ bool KinoraDelay::isBypassed()
 void KinoraDelay::setInputThrough (bool on) noexcept
 {
     inputThrough.setTargetValue (on ? 1.0f : 0.0f);
+}
+
+void KinoraDelay::timerCallback()
+{
+    displayValues.on.exchange (parameters.getParameter (delay::individualBypass));
+}
+
+//==============================================================================
+void KinoraDelay::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    auto block = context.getOutputBlock();
+    const auto numChannels = juce::jmin ((int) block.getNumChannels(), preparedChannels);
+
+    if (numChannels == 0 || preparedBlockSize <= 0 || block.getNumSamples() == 0)
+        return;
+
+    const auto tempo = processor != nullptr ? processor->bpm.load() : 0.0;
+    const bool playing = processor != nullptr && processor->isPlaying.load();
+    const auto hostPosition = processor != nullptr ? processor->timeInSamples.load() : (juce::int64) 0;
+
+    // Everything is sized for the prepared block; a longer one runs in pieces.
+    const auto total = block.getNumSamples();
+    for (size_t start = 0; start < total; start += (size_t) preparedBlockSize)
+    {
+        const auto n = juce::jmin ((size_t) preparedBlockSize, total - start);
+        processChunk (block.getSubBlock (start, n).getSubsetChannelBlock (0, (size_t) numChannels),
+                      hostPosition + (juce::int64) start, tempo, playing);
+    }
+}
+
+void KinoraDelay::processChunk (Block block, juce::int64 hostPosition, double tempo, bool playing)
+{
+    const auto n = (int) block.getNumSamples();
+    const auto numChannels = (int) block.getNumChannels();
+    const bool stereo = numChannels > 1;
+    const bool reverse = parameters.getParameter (delay::reverse);
+    const bool linkTime = parameters.getParameter (delay::linkTime);
+    const bool linkDryWet = parameters.getParameter (delay::linkDryWet);
+    const bool repitch = parameters.getParameter (delay::repitch);
+    const bool on = parameters.getParameter (delay::individualBypass);
+
+    auto left = parameters.getTimeBuffer (delay::sync, delay::timeLeft, delay::timeLeftSync, tempo, n, ! reverse);
+    auto right = linkTime ? parameters.getModulated (delay::timeOffset, (size_t) n, 0)
+                          : parameters.getTimeBuffer (delay::sync, delay::timeRight, delay::timeRightSync, tempo, n, ! reverse);
+    auto* leftMs = left.getChannelPointer (0);
+    auto* rightMs = right.getChannelPointer (0);
+
+    const auto samplesPerMs = (float) (sampleRate * 0.001);
+
+    if (reverse)
+    {
+        auto* times0 = reverseTimeBuffer.getWritePointer (0);
+        for (int i = 0; i < n; ++i)
+            times0[i] = leftMs[i] * samplesPerMs;
+
+        if (stereo && reverseTimeBuffer.getNumChannels() > 1)
+        {
+            auto* times1 = reverseTimeBuffer.getWritePointer (1);
+            for (int i = 0; i < n; ++i)
+                times1[i] = rightMs[i] * samplesPerMs;
+        }
+    }
+
+    // A negative offset delays the left channel, a positive one the right channel.
+    if (linkTime && stereo)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto offset = rightMs[i];
+            const auto time = leftMs[i];
+            leftMs[i] = time + juce::jmax (-offset, 0.0f);
+            rightMs[i] = time + juce::jmax (offset, 0.0f);
+        }
+    }
+
+    auto leftFeedback = parameters.getModulated (delay::feedbackLeft, (size_t) n, 0);
+    auto rightFeedback = parameters.getParameter (delay::linkFeedback) ? leftFeedback
+                                                                        : parameters.getModulated (delay::feedbackRight, (size_t) n, 0);
+
+    parameters.updateSmoothParameterBuffer (delay::individualBypass);
+    const bool settledOff = ! on && ! parameters.getSmoothBooleanBuffer (delay::individualBypass).isSmoothing();
+
+    const auto targetLeft = barsFor (leftMs[0], tempo);
+    const auto targetRight = barsFor (rightMs[0], tempo);
+    displayValues.targetLeftTime.exchange (targetLeft);
+    displayValues.targetRightTime.exchange (targetRight);
+    if (! repitch || (! playing && reverse) || settledOff)
+    {
+        displayValues.shownLeftTime.exchange (targetLeft);
+        displayValues.shownRightTime.exchange (targetRight);
+    }
+    displayValues.leftFeedback.exchange (leftFeedback.getSample (0, 0));
+    displayValues.rightFeedback.exchange (rightFeedback.getSample (0, 0));
+    displayValues.changed.exchange (true);
+    displayValues.pingPong.exchange (parameters.getParameter (delay::pingpong));
+    displayValues.on.exchange (on);
+
+    // Bad times (NaN, absurd tempos) end up as the nearest usable delay.
+    for (int i = 0; i < n; ++i)
+    {
+        leftMs[i] = clampTime (leftMs[i] * samplesPerMs, 1.0f, (float) maximumLineDelay);
+        rightMs[i] = clampTime (rightMs[i] * samplesPerMs, 1.0f, (float) maximumLineDelay);
+    }
+
+    if (settledOff)
+        return;
+
+    auto wet = Block (wetBuffer).getSubBlock (0, (size_t) n).getSubsetChannelBlock (0, (size_t) numChannels);
+    auto reverseTimes = Block (reverseTimeBuffer).getSubBlock (0, (size_t) n)
+                            .getSubsetChannelBlock (0, (size_t) juce::jmin (numChannels, reverseTimeBuffer.getNumChannels()));
+
+    processDelay (block, wet, left, right, leftFeedback, rightFeedback, reverseTimes, hostPosition, tempo, playing);
+    processOutput (block, wet, numChannels, linkDryWet);
+}
+
+//==============================================================================
+float KinoraDelay::crossfadedPop (LagrangeDelayLine& line, int channel, float newTime, float oldTime, float q) noexcept
+{
+    const auto fresh = line.popSample (channel, newTime, false);
+    const auto old = line.popSample (channel, oldTime, true);
+    return fresh * q + old * (1.0f - q);
+}
+
+void KinoraDelay::clearHeads() noexcept
+{
+    for (auto& filled : headFilled)
+        filled.fill (0);
+}
+
+void KinoraDelay::processDelay (Block input, Block wet, Block leftTime, Block rightTime, Block leftFeedback,
+                                Block rightFeedback, Block reverseTimes, juce::int64 hostPosition, double tempo,
+                                bool playing)
+{
+    const auto n = (int) input.getNumSamples();
+    const auto numChannels = (int) input.getNumChannels();
+    const bool stereo = numChannels > 1;
+
+    const bool reverseChanged = parameters.consumeChanged (delay::reverse);
+    const bool pingPongChanged = parameters.consumeChanged (delay::pingpong);
+    const bool repitchChanged = parameters.consumeChanged (delay::repitch);
+    const bool linkTime = parameters.getParameter (delay::linkTime);
+    const bool reverse = parameters.getParameter (delay::reverse);
+    const bool repitch = parameters.getParameter (delay::repitch);
+    const bool pingPong = parameters.getParameter (delay::pingpong);
+
+    auto through = inputThrough.fillBlock ((size_t) n);
+    const auto* gain = through.getChannelPointer (0);
+
+    const bool pp = pingPong && stereo;
+    const bool crossed = pp && ! reverse;
+    const float factor = pp ? 2.0f : 1.0f;
+
+    wet.clear();
+
+    // Every clear here is constant time, so a mode change or a preset load costs no long block.
+    if (pingPongChanged || reverseChanged)
+    {
+        tapeB.clear();
+        lineB.reset();
+        clearHeads();
+    }
+    if (repitchChanged)
+    {
+        tapeB.clear();
+        tapeA.clear();
+        lineB.reset();
+    }
+
+    auto depth = parameters.getModulated (delay::modDepth, (size_t) n, 0);
+    auto rate = parameters.getModulated (delay::modRate, (size_t) n, 0);
+    auto lfoBlock = lfo.generate ((size_t) n, rate);
+    auto* mod = lfoBlock.getChannelPointer (0);
+    {
+        const auto* d = depth.getChannelPointer (0);
+        const auto scale = (float) (50.0 * sampleRate * 0.001);
+        for (int i = 0; i < n; ++i)
+            mod[i] = finiteOrSilent (mod[i] * d[i] * d[i] * scale);
+    }
+
+    if (! playing && reverse)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            wet.getSingleChannelBlock ((size_t) ch).copyFrom (input.getSingleChannelBlock ((size_t) ch));
+        return;
+    }
+
+    const auto* in0 = input.getChannelPointer (0);
+    const auto* in1 = stereo ? input.getChannelPointer (1) : nullptr;
+    auto* wet0 = wet.getChannelPointer (0);
+    auto* wet1 = stereo ? wet.getChannelPointer (1) : nullptr;
+    const auto* lt = leftTime.getChannelPointer (0);
+    const auto* rt = rightTime.getChannelPointer (0);
+    const auto* fb0 = leftFeedback.getChannelPointer (0);
+    const auto* fb1 = rightFeedback.getChannelPointer (0);
+    const auto grainSamples = (int) grainLength;
+
+    for (int i = 0; i < n; ++i)
+    {
+        float acc[2] = { 0.0f, 0.0f };
+
+        if (repitch)
+        {
+            const auto x = smootherOneMinusM * (double) lt[i] + smootherM * smootherState[0];
+            const auto y = smootherOneMinusM * (double) rt[i] + smootherM * smootherState[1];
+            smootherState[0] = x;
+            smootherState[1] = y;
+            const auto dL = x + (double) mod[i];
+            const auto dR = y + (double) mod[i];
+
+            if (i == 0)
+            {
+                displayValues.shownLeftTime.exchange ((float) (dL * tempo / (sampleRate * 240.0)));
+                if (stereo)
+                    displayValues.shownRightTime.exchange ((float) (dR * tempo / (sampleRate * 240.0)));
+            }
+
+            if (crossed)
+            {
+                acc[0] = tapeB.read (0, dL) + tapeA.read (0, dL + dR);
+                acc[1] = tapeB.read (1, dL + dR) + tapeA.read (1, dL + dR);
+            }
+            else
+            {
+                acc[0] = tapeA.read (0, factor * dL);
+                if (stereo)
+                    acc[1] = tapeA.read (1, factor * dR);
+            }
+        }
+        else
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                auto& grain = grains[(size_t) ch];
+                if (grain.counter >= grainSamples)
+                {
+                    grain.oldTime = grain.newTime;
+                    grain.newTime = ch == 0 ? lt[i] : rt[i];
+                    grain.counter = 0;
+                }
+            }
+
+            const auto q0 = (float) grains[0].counter * inverseGrainLength;
+            const auto q1 = (float) grains[1].counter * inverseGrainLength;
+            ++grains[0].counter;
+            if (stereo)
+                ++grains[1].counter;
+
+            if (crossed)
+            {
+                const auto newSum = grains[0].newTime + grains[1].newTime;
+                const auto oldSum = grains[0].oldTime + grains[1].oldTime;
+                acc[0] = crossfadedPop (lineA, 0, newSum, oldSum, q0)
+                       + crossfadedPop (lineB, 0, grains[0].newTime, grains[0].oldTime, q0);
+                acc[1] = crossfadedPop (lineA, 1, newSum, oldSum, q1) + crossfadedPop (lineB, 1, newSum, oldSum, q1);
+            }
+            else
+            {
+                acc[0] = crossfadedPop (lineA, 0, factor * grains[0].newTime, factor * grains[0].oldTime, q0);
+                if (stereo)
+                    acc[1] = crossfadedPop (lineA, 1, factor * grains[1].newTime, factor * grains[1].oldTime, q1);
+            }
+        }
+
+        const auto g = gain[i];
+        const float in[2] = { in0[i] * g, stereo ? in1[i] * g : 0.0f };
+        const float feedback[2] = { fb0[i], fb1[i] };
+
+        if (crossed)
+        {
+            const auto mono = finiteOrSilent ((in[0] + in[1]) * 0.5f);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                if (repitch)
+                    tapeB.write (ch, mono);
+                else
+                    lineB.pushSample (ch, mono);
+            }
+        }
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto w = finiteOrSilent (crossed ? acc[ch] * feedback[ch] : in[ch] + acc[ch] * feedback[ch]);
+
+            if (repitch)
+            {
+                tapeA.write (ch, w);
+                lineA.advanceReadPointer (ch);
+            }
+
+            lineA.pushSample (ch, w);
+        }
+
+        if (! reverse)
+        {
+            wet0[i] = acc[0];
+            if (stereo)
+                wet1[i] = acc[1];
+        }
+        else
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                processReverseHeads (reverseTimes, ch, i, pp, linkTime, hostPosition);
+        }
+    }
+}
+
+void KinoraDelay::processReverseHeads (Block reverseTimes, int channel, int i, bool pingPong, bool linkTime,
+                                       juce::int64 hostPosition)
+{
+    // Chunks are captured from line A, which must still hold twice the chunk's length.
+    constexpr int longestChunk = juce::jmin (headLength, maximumLineDelay / 2);
+
+    const bool stereo = reverseTimes.getNumChannels() > 1;
+    const auto offset = stereo ? reverseTimes.getSample (1, i) : 0.0f;
+    const auto chunk = juce::jlimit (4, longestChunk, wholeSamples (reverseTimes.getSample (linkTime ? 0 : channel, i), longestChunk));
+
+    int extra = 0;
+    if (linkTime)
+    {
+        if (channel == 0 && offset <= 0.0f)
+            extra = wholeSamples (-offset, longestChunk);
+        else if (channel == 1 && offset > 0.0f)
+            extra = wholeSamples (offset, longestChunk);
+    }
+
+    auto* wet = wetBuffer.getWritePointer (channel);
+    const auto firstHead = pingPong ? channel : 0;
+    const auto lastHead = pingPong ? channel : 1;
+
+    for (int head = firstHead; head <= lastHead; ++head)
+    {
+        auto& ramp = headRamps[(size_t) channel][(size_t) head];
+        auto& stored = storedChunkLength[(size_t) channel][(size_t) head];
+        const auto& buffer = headBuffers[(size_t) channel][(size_t) head];
+        const auto filled = headFilled[(size_t) channel][(size_t) head];
+
+        const auto newStart = flooredModulo ((juce::int64) (head * (chunk / 2)) + flooredModulo (hostPosition, chunk), chunk) + extra;
+        const auto oldStart = flooredModulo ((juce::int64) (head * (stored / 2)) + flooredModulo (hostPosition, stored), stored) + extra;
+        const auto oldRemaining = stored - oldStart;
+        const auto newRemaining = chunk - newStart;
+
+        const auto readIndex = (oldStart + i) % stored;
+        const auto x = readIndex < filled ? buffer.getSample (0, readIndex) : 0.0f;
+        wet[i] += x * ramp.advance();
+
+        if (oldRemaining - i == fadeLength && ramp.target != 0.0f)
+            ramp.rampTo (0.0f, headRampSteps);
+
+        const bool oldBoundary = i == oldRemaining - 2;
+        if (oldBoundary || i == newRemaining - 2)
+        {
+            ramp.silence();
+            captureChunk (channel, head, i, chunk, readIndex, oldRemaining, oldBoundary, newStart);
+            stored = chunk;
+            ramp.rampTo (1.0f, headRampSteps);
+        }
+    }
+}
+
+void KinoraDelay::captureChunk (int channel, int head, int i, int chunkLength, int readIndex, int oldRemaining,
+                                bool oldBoundary, int newStart)
+{
+    auto& buffer = headBuffers[(size_t) channel][(size_t) head];
+    auto& filled = headFilled[(size_t) channel][(size_t) head];
+    const auto stored = storedChunkLength[(size_t) channel][(size_t) head];
+    auto* h = buffer.getWritePointer (0);
+
+    // At a boundary of the new chunk grid the old chunk has not finished: what it had left to play
+    // moves to the front and fades out under the new chunk.
+    int kept = 0;
+    if (! oldBoundary)
+    {
+        kept = juce::jmin (stored, juce::jmax (oldRemaining - 2 - i, 0));
+        for (int t = 0; t < kept; ++t)
+        {
+            const auto source = (readIndex + 1 + t) % stored;
+            h[t] = source < filled ? h[source] : 0.0f;
+        }
+    }
+
+    // Line A's history, newest first: reading the chunk forwards plays it backwards.
+    const auto start = (newStart + i + 2) % chunkLength;
+    const auto inverseLength = 1.0f / (float) chunkLength;
+    for (int t = 0; t < chunkLength; ++t)
+    {
+        const auto moved = t < kept ? h[t] * (1.0f - (float) t * inverseLength) : 0.0f;
+        h[t] = moved + lineA.peekSample (channel, start + t);
+    }
+
+    const auto fade = 4 * fadeLength > chunkLength ? chunkLength / 4 : fadeLength;
+    for (int u = 0; u < fade; ++u)
+        h[chunkLength - fade + u] *= 1.0f - (float) u / (float) fade;
+
+    filled = chunkLength;
+}
+
+//==============================================================================
+void KinoraDelay::processOutput (Block block, Block wet, int numChannels, bool linkDryWet)
+{
+    const auto n = (int) block.getNumSamples();
+    const bool stereo = numChannels > 1;
+
+    if (stereo)
+        processPan (n, wet, Block (panBuffer).getSubBlock (0, (size_t) n).getSubsetChannelBlock (0, 2));
+
+    processFilters (n, ! stereo, wet);
+
+    // Modulation reaches channel 0 of a parameter's block only, so every per-sample gain below is
+    // channel 0, applied to all channels.
+    // Ducking keyed by the device input: the amount blends fully ducked and unducked wet signal.
+    auto amount = parameters.getModulated (delay::duck, (size_t) n, 0).getSingleChannelBlock (0);
+    auto* a = amount.getChannelPointer (0);
+    ducker.setThreshold (a[0] * offDecibels);
+    ducker.setRelease (120.0f);
+    for (int i = 0; i < n; ++i)
+        a[i] = juce::jmin (10.0f * a[i], 1.0f);
+    const auto lastAmount = a[n - 1];
+
+    duckMix.pushDrySamples (wet);
+    ducker.process (juce::dsp::ProcessContextReplacing<float> (wet), block);
+    duckMix.mixWetSamples (wet, amount, true);
+
+    Block dryGains, wetGains;
+    parameters.fillDryWetAsGains (dryGains, wetGains, delay::dry, delay::wet, delay::linkDryWet, delay::mix, n, offDecibels);
+    auto dryGain = dryGains.getSingleChannelBlock (0);
+    auto* wg = wetGains.getChannelPointer (0);
+
+    // While the device switches off the wet part fades out and the dry gain moves to unity.
+    auto onRamp = parameters.getSmoothBooleanBuffer (delay::individualBypass).fillBlock ((size_t) n).getSingleChannelBlock (0);
+    juce::FloatVectorOperations::multiply (wg, onRamp.getChannelPointer (0), n);
+
+    auto effectiveDry = Block (panBuffer).getSubBlock (0, (size_t) n).getSingleChannelBlock (0);
+    effectiveDry.fill (1.0f);
+    outputMix.pushDrySamples (dryGain);
+    outputMix.mixWetSamples (effectiveDry, onRamp, false);
+    const auto* dg = effectiveDry.getChannelPointer (0);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* out = block.getChannelPointer ((size_t) ch);
+        const auto* w = wet.getChannelPointer ((size_t) ch);
+
+        for (int i = 0; i < n; ++i)
+            out[i] = out[i] * dg[i] + w[i] * wg[i];
+    }
+
+    float outputGain = 1.0f;
+    if (linkDryWet)
+    {
+        auto gain = parameters.getModulated (delay::gain, (size_t) n, 0);
+        auto* g = gain.getChannelPointer (0);
+        for (int i = 0; i < n; ++i)
+            g[i] = g[i] > -200.0f ? std::pow (10.0f, g[i] * 0.05f) : 0.0f;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            juce::FloatVectorOperations::multiply (block.getChannelPointer ((size_t) ch), g, n);
+
+        outputGain = g[0];
+    }
+
+    displayValues.wetLevel.exchange (wg[0] * outputGain);
+    displayValues.dryLevel.exchange (dg[0] * outputGain);
+    displayValues.duckLevel.exchange (lastAmount * ducker.getGainMeter() + (1.0f - lastAmount));
+}
+
+void KinoraDelay::processPan (int numSamples, Block wet, Block scratch)
+{
+    auto pan = parameters.getModulated (delay::pan, (size_t) numSamples, 0);
+    const auto* p = pan.getChannelPointer (0);
+    displayValues.pan.exchange (p[0]);
+
+    auto* left = wet.getChannelPointer (0);
+    auto* right = wet.getChannelPointer (1);
+    auto* toRight = scratch.getChannelPointer (0);
+    auto* toLeft = scratch.getChannelPointer (1);
+
+    // Positive values move the left signal into the right channel, negative ones the other way.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto a = juce::jmax (p[i], 0.0f);
+        const auto b = juce::jmax (-p[i], 0.0f);
+        toRight[i] = left[i] * a;
+        toLeft[i] = right[i] * b;
+        left[i] = left[i] * (1.0f - a) + toLeft[i];
+        right[i] = right[i] * (1.0f - b) + toRight[i];
+    }
+}
+
+void KinoraDelay::processFilters (int numSamples, bool mono, Block wet)
+{
+    auto tone = parameters.getModulated (delay::tone, (size_t) numSamples, 0);
+    tilt.process (juce::dsp::ProcessContextReplacing<float> (wet), tone);
+
+    auto lowFrequency = parameters.getModulated (delay::loFreq, (size_t) numSamples, 0);
+    auto highFrequency = parameters.getModulated (delay::hiFreq, (size_t) numSamples, 0);
+    const auto* lo = lowFrequency.getChannelPointer (0);
+    const auto* hi = highFrequency.getChannelPointer (0);
+    auto* left = wet.getChannelPointer (0);
+    auto* right = mono ? nullptr : wet.getChannelPointer (1);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (i % filterUpdateInterval == 0)
+        {
+            lowCut.setCutoffFrequency (lo[i]);
+            highCut.setCutoffFrequency (hi[i]);
+            lowCut.update();
+            highCut.update();
+        }
+
+        left[i] = lowCut.processSample (0, highCut.processSample (0, left[i]));
+        if (right != nullptr)
+            right[i] = lowCut.processSample (1, highCut.processSample (1, right[i]));
+    }
 }

@@ -2,21 +2,62 @@
 
 #include <JuceHeader.h>
 
+#include "devices/delay/LagrangeDelayLine.h"
+#include "devices/delay/TapeDelay.h"
 #include "engine/Config.h"
+#include "engine/SimpleDryWet.h"
+#include "framework/ZodPluginProcessor.h"
+#include "framework/zod_dsp/Compressor.h"
+#include "framework/zod_dsp/Lfo.h"
 #include "framework/zod_dsp/LinearSmoothedBuffer.h"
+#include "framework/zod_dsp/SVF.h"
+#include "framework/zod_dsp/TiltFilter.h"
 #include "framework/zod_parameters/ProcessorParametersLite.h"
 
-// One delay device, as far as the processor drives it: its binding of the Delay section (suffix
-// "0" or "1"), its own on switch with a 20 ms fade, and the input-through ramp that the processor
-// steers. The audio passes through unchanged.
-class KinoraDelay
+#include <array>
+#include <atomic>
+
+// One stereo delay device (delay A is instance 0, delay B instance 1): free or tempo-synced times,
+// a plain delay that crossfades at time changes, a tape-style delay that bends in pitch, ping-pong
+// and reversed playback locked to the host position, followed by pan, tone, cuts, ducking, dry/wet
+// and output gain. Processes mono or stereo blocks in place.
+class KinoraDelay : public juce::Timer
 {
 public:
+    // Values for the delay graph, rewritten once per processed block. Times are fractions of one 4/4
+    // bar at the host tempo. The graph clears `changed` when it takes a change.
+    struct DisplayValues
+    {
+        std::atomic<float> shownLeftTime { 0.0f };
+        std::atomic<float> shownRightTime { 0.0f };
+        std::atomic<float> targetLeftTime { 0.0f };
+        std::atomic<float> targetRightTime { 0.0f };
+        std::atomic<float> leftFeedback { 0.0f };
+        std::atomic<float> rightFeedback { 0.0f };
+        std::atomic<float> pan { 0.0f };
+        std::atomic<float> wetLevel { 0.0f };
+        std::atomic<float> dryLevel { 0.0f };
+        std::atomic<float> duckLevel { 1.0f };
+        std::atomic<bool> changed { false };
+        std::atomic<bool> pingPong { false };
+        std::atomic<bool> on { true };
+    };
+
+    // The Delay section binding; the device is the one reader of its switches' change flags.
+    class Parameters : public zod::parameters::ProcessorParametersLite<KinoraConfiguration::Delay>
+    {
+    public:
+        using ProcessorParametersLite::ProcessorParametersLite;
+
+        // True once after each change (or forceUpdate) of the switch.
+        bool consumeChanged (delay::Booleans i) noexcept;
+    };
+
     KinoraDelay (juce::AudioProcessorValueTreeState& tree, int index);
-    ~KinoraDelay();
+    ~KinoraDelay() override;
 
     void prepare (const juce::dsp::ProcessSpec& spec);
-    // Clears the delayed signal.
+    // Clears the delayed signal (tapes and lines) in constant time.
     void reset();
     void process (const juce::dsp::ProcessContextReplacing<float>& context);
     // True once "individualBypass" is off and its fade has ended.
@@ -24,11 +65,97 @@ public:
     // Target of the ramp on the signal entering the delay lines.
     void setInputThrough (bool on) noexcept;
 
-    zod::parameters::ProcessorParametersLite<KinoraConfiguration::Delay> parameters;
+    DisplayValues& getDisplayValues() noexcept { return displayValues; }
+
+    // Message thread, every 100 ms: keeps the graph's on flag current while no block runs.
+    void timerCallback() override;
+
+    Parameters parameters;
+
+private:
+    zod::ZodPluginProcessor* processor = nullptr;
+
+public:
     const int index;
 
 private:
+    using Block = juce::dsp::AudioBlock<float>;
+
+    // 5 ms gain ramp of one reverse head.
+    struct HeadRamp
+    {
+        float current = 0.0f;
+        float target = 0.0f;
+        float step = 0.0f;
+        int countdown = 0;
+
+        float advance() noexcept;
+        void silence() noexcept;
+        void rampTo (float newTarget, int steps) noexcept;
+    };
+
+    // Crossfade mode: the time a channel reads at, changed only at grain boundaries.
+    struct Grain
+    {
+        float newTime = 0.0f;
+        float oldTime = 0.0f;
+        int counter = 0;
+    };
+
+    void processChunk (Block block, juce::int64 hostPosition, double tempo, bool playing);
+    void processDelay (Block input, Block wet, Block leftTime, Block rightTime, Block leftFeedback,
+                       Block rightFeedback, Block reverseTimes, juce::int64 hostPosition, double tempo, bool playing);
+    void processReverseHeads (Block reverseTimes, int channel, int i, bool pingPong, bool linkTime, juce::int64 hostPosition);
+    void captureChunk (int channel, int head, int i, int chunkLength, int readIndex, int oldRemaining, bool oldBoundary,
+                       int newStart);
+    void clearHeads() noexcept;
+    void processOutput (Block block, Block wet, int numChannels, bool linkDryWet);
+    void processPan (int numSamples, Block wet, Block scratch);
+    void processFilters (int numSamples, bool mono, Block wet);
+    float crossfadedPop (LagrangeDelayLine& line, int channel, float newTime, float oldTime, float q) noexcept;
+
+    DisplayValues displayValues;
+
+    TapeDelay tapeA, tapeB;
+    LagrangeDelayLine lineA, lineB;
+    juce::AudioBuffer<float> wetBuffer, panBuffer;
+    zod::dsp::LfoWrapper<float> lfo;
+
+    // 3 Hz one-pole smoothing of the re-pitch times.
+    double smootherSampleRate = 44100.0;
+    double smootherInverseSampleRate = 1.0 / 44100.0;
+    // Kept in double: in single precision the rounding of each step stalls the glide short of its
+    // target by a good fraction of a sample at second-long delays, so echoes would drift.
+    double smootherOneMinusM = 0.0;
+    double smootherM = 0.0;
+    std::array<double, 2> smootherState {};
+
+    zod::dsp::Ducker ducker;
+    SimpleDryWet<float> duckMix;
     zod::dsp::LinearSmoothedBuffer<float> inputThrough;
+
+    // Reverse playback: two heads per channel, half a chunk apart, each playing a captured chunk of
+    // line A backwards. Only the first `headFilled` samples of a head buffer hold audio; the rest
+    // reads as silence, so clearing a head is constant time.
+    std::array<std::array<HeadRamp, 2>, 2> headRamps {};
+    std::array<Grain, 2> grains {};
+    float grainLength = 4096.0f;
+    float inverseGrainLength = 1.0f / 4096.0f;
+    std::array<std::array<juce::AudioBuffer<float>, 2>, 2> headBuffers;
+    std::array<std::array<int, 2>, 2> headFilled {};
+    int headRampSteps = 0;
+    int fadeLength = 0;
+    std::array<std::array<int, 2>, 2> storedChunkLength { { { { 100, 100 } }, { { 100, 100 } } } };
+    juce::AudioBuffer<float> reverseTimeBuffer;
+
+    zod::dsp::SVF<float> highCut;
+    zod::dsp::SVF<float> lowCut;
+    SimpleDryWet<float> outputMix;
+    zod::dsp::TiltFilter tilt { 12.0f, 635.0f };
+    double sampleRate = 44100.0;
+
+    int preparedChannels = 0;
+    int preparedBlockSize = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KinoraDelay)
 };

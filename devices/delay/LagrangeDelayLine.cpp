@@ -1,0 +1,124 @@
+#include "devices/delay/LagrangeDelayLine.h"
+
+#include <cmath>
+
+LagrangeDelayLine::LagrangeDelayLine (int maximumDelayInSamples)
+    : totalSize (juce::jmax (4, maximumDelayInSamples + 1))
+{
+}
+
+void LagrangeDelayLine::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    buffer.setSize ((int) spec.numChannels, totalSize);
+    buffer.clear();
+    writePosition.assign (spec.numChannels, 0);
+    readPosition.assign (spec.numChannels, 0);
+    written.assign (spec.numChannels, 0);
+}
+
+void LagrangeDelayLine::reset() noexcept
+{
+    std::fill (writePosition.begin(), writePosition.end(), 0);
+    std::fill (readPosition.begin(), readPosition.end(), 0);
+    std::fill (written.begin(), written.end(), 0);
+}
+
+void LagrangeDelayLine::pushSample (int channel, float sample) noexcept
+{
+    if (! isValidChannel (channel))
+        return;
+
+    const auto ch = (size_t) channel;
+    auto& position = writePosition[ch];
+    buffer.setSample (channel, position, sample);
+    position = position > 0 ? position - 1 : totalSize - 1;
+
+    if (written[ch] < totalSize)
+        ++written[ch];
+}
+
+float LagrangeDelayLine::slot (int channel, int index) const noexcept
+{
+    // Age 0 is the newest push; the write position sits one slot below it.
+    const auto ch = (size_t) channel;
+    auto age = index - writePosition[ch] - 1;
+    if (age < 0)
+        age += totalSize;
+
+    return age < written[ch] ? buffer.getSample (channel, index) : 0.0f;
+}
+
+float LagrangeDelayLine::popSample (int channel, float delayInSamples, bool updateReadPointer) noexcept
+{
+    if (! isValidChannel (channel))
+        return 0.0f;
+
+    const auto upper = (float) getMaximumDelayInSamples();
+    // NaN fails both comparisons and reads at delay 0.
+    const auto delay = delayInSamples > 0.0f ? (delayInSamples < upper ? delayInSamples : upper) : 0.0f;
+
+    auto delayInt = (int) std::floor (delay);
+    auto delayFrac = delay - (float) delayInt;
+
+    // Keep the fraction in 1 ... 2, where third-order Lagrange interpolation is best behaved.
+    if (delayInt >= 1)
+    {
+        delayFrac += 1.0f;
+        --delayInt;
+    }
+
+    auto index1 = readPosition[(size_t) channel] + delayInt;
+    auto index2 = index1 + 1;
+    auto index3 = index2 + 1;
+    auto index4 = index3 + 1;
+
+    if (index4 >= totalSize)
+    {
+        index1 %= totalSize;
+        index2 %= totalSize;
+        index3 %= totalSize;
+        index4 %= totalSize;
+    }
+
+    const auto value1 = slot (channel, index1);
+    const auto value2 = slot (channel, index2);
+    const auto value3 = slot (channel, index3);
+    const auto value4 = slot (channel, index4);
+
+    const auto d1 = delayFrac - 1.0f;
+    const auto d2 = delayFrac - 2.0f;
+    const auto d3 = delayFrac - 3.0f;
+
+    const auto c1 = -d1 * d2 * d3 / 6.0f;
+    const auto c2 = d2 * d3 * 0.5f;
+    const auto c3 = -d1 * d3 * 0.5f;
+    const auto c4 = d1 * d2 / 6.0f;
+
+    if (updateReadPointer)
+        advanceReadPointer (channel);
+
+    return value1 * c1 + delayFrac * (value2 * c2 + value3 * c3 + value4 * c4);
+}
+
+float LagrangeDelayLine::peekSample (int channel, int delayInSamples) const noexcept
+{
+    if (! isValidChannel (channel))
+        return 0.0f;
+
+    const auto delay = juce::jlimit (0, getMaximumDelayInSamples(), delayInSamples);
+    // The slot an interpolated pop at this whole delay weighs by exactly 1.
+    auto index = readPosition[(size_t) channel] + delay;
+    if (index >= totalSize)
+        index -= totalSize;
+
+    return slot (channel, index);
+}
+
+void LagrangeDelayLine::advanceReadPointer (int channel) noexcept
+{
+    if (! isValidChannel (channel))
+        return;
+
+    auto& position = readPosition[(size_t) channel];
+    position = position > 0 ? position - 1 : totalSize - 1;
+}

@@ -1,0 +1,120 @@
+// The tape line on its own: exact whole-sample delays, a pitch rise while the delay shrinks, a clear
+// that behaves like a fresh tape, and bounded reads for delays the tape cannot hold.
+#include <gtest/gtest.h>
+
+#include "devices/delay/TapeDelay.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+juce::dsp::ProcessSpec stereoSpec() { return { 48000.0, 512, 2 }; }
+
+// Reads then records one sample per channel, as the device does.
+float step (TapeDelay& tape, int channel, double delay, float input)
+{
+    const auto out = tape.read (channel, delay);
+    tape.write (channel, input);
+    return out;
+}
+} // namespace
+
+TEST (TapeDelay, SteadyWholeSampleDelaysReturnTheInputExactly)
+{
+    for (double delay : { 2.0, 3.0, 100.0, 4410.0, 48000.0 })
+    {
+        TapeDelay tape;
+        tape.prepare (stereoSpec());
+        juce::Random random (1);
+        std::vector<float> input (120000);
+        for (auto& x : input)
+            x = random.nextFloat() - 0.5f;
+
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            const auto out = step (tape, 0, delay, input[i]);
+            const auto expected = i >= (size_t) delay ? input[i - (size_t) delay] : 0.0f;
+            ASSERT_NEAR (out, expected, 1.0e-5f) << "delay " << delay << " at " << i;
+        }
+    }
+}
+
+TEST (TapeDelay, ShrinkingDelayReadsFasterThanRealTime)
+{
+    TapeDelay tape;
+    tape.prepare (stereoSpec());
+
+    // A ramp recorded at 1000 samples of delay, then the delay halves at once: the read point
+    // crosses the old recording twice as fast, so the ramp comes back at twice its slope.
+    for (int i = 0; i < 5000; ++i)
+        step (tape, 0, 1000.0, (float) i);
+
+    std::vector<float> out;
+    for (int i = 5000; i < 5400; ++i)
+        out.push_back (step (tape, 0, 500.0, (float) i));
+
+    for (size_t i = 1; i < out.size(); ++i)
+        EXPECT_NEAR (out[i] - out[i - 1], 2.0f, 1.0e-3f) << i;
+}
+
+TEST (TapeDelay, ClearBehavesLikeAFreshTape)
+{
+    TapeDelay used, fresh;
+    used.prepare (stereoSpec());
+    fresh.prepare (stereoSpec());
+
+    // Run the used tape round more than once, then clear it.
+    juce::Random random (3);
+    for (int i = 0; i < TapeDelay::length + 12345; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            step (used, ch, 700.0 + 300.0 * std::sin (i * 1.0e-4), random.nextFloat());
+    used.clear();
+
+    for (int i = 0; i < 60000; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto delay = 20000.0 + 15000.0 * std::sin (i * 3.0e-4 + ch);
+            const auto x = random.nextFloat() - 0.5f;
+            ASSERT_EQ (step (used, ch, delay, x), step (fresh, ch, delay, x)) << ch << " at " << i;
+        }
+}
+
+TEST (TapeDelay, UnusableDelaysStayBoundedAndFinite)
+{
+    const double delays[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), -5.0, 0.0, 0.5,
+                              (double) TapeDelay::length * 3.0, 1.0e300 };
+
+    TapeDelay tape;
+    tape.prepare (stereoSpec());
+
+    for (double delay : delays)
+        for (int i = 0; i < 3000; ++i)
+        {
+            const auto out = step (tape, 1, delay, std::sin ((float) i * 0.01f));
+            ASSERT_TRUE (std::isfinite (out)) << delay;
+            ASSERT_LE (std::abs (out), 1.0f) << delay;
+        }
+
+    // Channels beyond the tape are ignored.
+    EXPECT_EQ (tape.read (2, 100.0), 0.0f);
+    EXPECT_EQ (tape.read (-1, 100.0), 0.0f);
+    tape.write (5, 1.0f);
+}
+
+TEST (TapeDelay, DelayLongerThanTheTapeIsHeldAtItsLength)
+{
+    TapeDelay tape;
+    tape.prepare ({ 48000.0, 512, 1 });
+
+    // An impulse comes back once the tape's longest delay has passed, not later and not never.
+    const auto longest = (int) TapeDelay::maximumDelay;
+    int arrival = -1;
+    for (int i = 0; i < longest + 100 && arrival < 0; ++i)
+        if (std::abs (step (tape, 0, 5.0e6, i == 0 ? 1.0f : 0.0f)) > 0.5f)
+            arrival = i;
+
+    EXPECT_EQ (arrival, longest);
+}
