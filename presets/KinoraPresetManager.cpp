@@ -1,0 +1,264 @@
+#include "presets/KinoraPresetManager.h"
+#include "engine/PluginProcessor.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+const juce::Identifier idProperty ("id");
+const juce::Identifier valueProperty ("value");
+const juce::Identifier parameterType ("PARAM");
+const juce::Identifier nonAudioParametersType ("NonAudioParameters");
+const juce::Identifier pathTreeTypes[] = { "magnetPath", "magnetDrawnPath", "timelinePath" };
+
+const char* const playId = "timelineplay";
+const char* const pathAndCursorPrefixes[] = { "hex", "timeline" };
+const char* const effectMappingPrefixes[] = { "delay", "reverb", "assign", "general" };
+const char* const unprefixedGeneralIds[] = { "inputGain", "outputGain", "mix", "limiter", "inputThrough",
+                                             "delayBypass", "reverbBypass", "routing", "deviceOrder" };
+
+// Far above any state this program writes.
+constexpr juce::int64 maximumPresetFileSize = 64 * 1024 * 1024;
+
+template <size_t N>
+void removeByPrefixes (juce::ValueTree& tree, const char* const (&prefixes)[N])
+{
+    std::vector<juce::ValueTree> doomed;
+    for (const auto& child : tree)
+    {
+        if (! child.hasProperty (idProperty))
+            continue;
+
+        const auto id = child.getProperty (idProperty).toString();
+        for (auto* prefix : prefixes)
+            if (id.startsWith (prefix))
+            {
+                doomed.push_back (child);
+                break;
+            }
+    }
+
+    for (auto& child : doomed)
+        tree.removeChild (child, nullptr);
+}
+
+void removeChildrenOfType (juce::ValueTree& tree, const juce::Identifier& type)
+{
+    for (auto child = tree.getChildWithName (type); child.isValid(); child = tree.getChildWithName (type))
+        tree.removeChild (child, nullptr);
+}
+
+bool isUsableValue (double value) noexcept
+{
+    return std::isfinite (value) && std::abs (value) <= (double) std::numeric_limits<float>::max();
+}
+
+// A value the parameters cannot hold (NaN, infinite, beyond float) would reach them unchecked; such a
+// record is dropped and the parameter keeps its current value.
+void removeUnusableValues (juce::ValueTree& tree)
+{
+    std::vector<juce::ValueTree> doomed;
+    for (const auto& child : tree)
+        if (child.hasType (parameterType) && child.hasProperty (valueProperty)
+            && ! isUsableValue ((double) child.getProperty (valueProperty)))
+            doomed.push_back (child);
+
+    for (auto& child : doomed)
+        tree.removeChild (child, nullptr);
+}
+
+struct ScopedFlag
+{
+    explicit ScopedFlag (std::atomic<bool>& f) : flag (f) { flag = true; }
+    ~ScopedFlag() { flag = false; }
+    std::atomic<bool>& flag;
+};
+} // namespace
+
+//==============================================================================
+KinoraPresetManager::KinoraPresetManager (juce::AudioProcessor& p,
+                                          juce::AudioProcessorValueTreeState& s,
+                                          Preferences& preferences,
+                                          const juce::File& folder,
+                                          juce::TimeSliceThread* watcherThread)
+    : PresetManager (p, s, preferences, folder, watcherThread),
+      kinoraProcessor (dynamic_cast<PluginAudioProcessor*> (&p))
+{
+    search();
+}
+
+KinoraPresetManager::~KinoraPresetManager() = default;
+
+juce::String KinoraPresetManager::getPresetExtension (bool wildcard)
+{
+    if (wildcard)
+        return ".kv*";
+
+    switch (saveFlags.load() & allTypes)
+    {
+        case pathAndCursor: return ".kvp";
+        case effectMapping: return ".kve";
+        default:            return ".kva";
+    }
+}
+
+void KinoraPresetManager::getState (juce::MemoryBlock& destination)
+{
+    // copyState takes the latest parameter values, not the last ones the tree was told of.
+    auto copy = state.copyState();
+
+    if (kinoraProcessor != nullptr)
+        kinoraProcessor->addKinoraPathsToTree (copy);
+
+    removeTargetParamsFromValueTree (copy, saveFlags.load());
+    removeChildrenOfType (copy, nonAudioParametersType);
+
+    if (auto xml = copy.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, destination);
+}
+
+void KinoraPresetManager::replaceState (juce::ValueTree& tree)
+{
+    if (! tree.isValid())
+        return;
+
+    auto copy = state.copyState();
+
+    replaceOldPresets (tree);
+    removeUnusableValues (tree);
+    removeTargetParamsFromValueTree (tree, loadFlags.load());
+    addPlayValue (tree);
+
+    if (kinoraProcessor != nullptr)
+        kinoraProcessor->setNewKinoraPathsFromValueTree (tree);
+
+    // The live tree never holds a path, whoever takes them.
+    for (const auto& type : pathTreeTypes)
+        removeChildrenOfType (tree, type);
+
+    removeChildrenOfType (tree, nonAudioParametersType);
+
+    partiallyReplaceTree (tree, copy, nullptr);
+    state.replaceState (copy);
+}
+
+void KinoraPresetManager::loadingPresetComplete()
+{
+    if (kinoraProcessor != nullptr)
+        kinoraProcessor->forceUpdate();
+}
+
+bool KinoraPresetManager::initState()
+{
+    const ScopedFlag flag (saving);
+
+    const auto preset = kinoraProcessor != nullptr
+                            ? kinoraProcessor->getInitPreset()
+                            : createPresetFromFile (presetFolder.getChildFile ("./All/-Default-.kval"));
+    const auto& file = preset.getPresetFile();
+
+    juce::MemoryBlock data;
+    if (! file.existsAsFile() || file.getSize() > maximumPresetFileSize || ! file.loadFileAsData (data) || data.isEmpty())
+        return false;
+
+    juce::ValueTree tree;
+    getValueTreeFromFile (data.getData(), data.getSize(), tree);
+    if (! tree.isValid() || ! tree.hasType (state.state.getType()))
+        return false;
+
+    const auto current = state.state.getChildWithName (CurrPresetTreeId);
+    if (current.isValid())
+    {
+        auto node = tree.getOrCreateChildWithName (CurrPresetTreeId, nullptr);
+        node.setProperty (CurrPresetCatId, current.getProperty (CurrPresetCatId), nullptr);
+
+        const auto flags = loadFlags.load() & allTypes;
+        // Clearing one part keeps the current preset; clearing everything makes the initial preset
+        // current, named by where it lies rather than by where it was once saved.
+        node.setProperty (CurrPresetFileId,
+                          flags == 0 || flags == allTypes ? juce::var (file.getFullPathName())
+                                                          : current.getProperty (CurrPresetFileId),
+                          nullptr);
+    }
+
+    replaceState (tree);
+    return true;
+}
+
+//==============================================================================
+void KinoraPresetManager::removeTargetParamsFromValueTree (juce::ValueTree& tree, const PresetTypeFlags& flags)
+{
+    const char* const play[] = { playId };
+    removeByPrefixes (tree, play);
+
+    const auto bits = flags & allTypes;
+    if (bits == 0)
+        return;
+
+    if ((bits & pathAndCursor) == 0)
+    {
+        for (const auto& type : pathTreeTypes)
+            removeChildrenOfType (tree, type);
+        removeByPrefixes (tree, pathAndCursorPrefixes);
+    }
+
+    if ((bits & effectMapping) == 0)
+        removeByPrefixes (tree, effectMappingPrefixes);
+}
+
+void KinoraPresetManager::replaceOldPresets (juce::ValueTree& tree)
+{
+    for (auto child : tree)
+    {
+        const auto id = child.getProperty (idProperty).toString();
+        for (auto* old : unprefixedGeneralIds)
+            if (id == old)
+            {
+                child.setProperty (idProperty, "general" + id, nullptr);
+                break;
+            }
+    }
+}
+
+void KinoraPresetManager::addPlayValue (juce::ValueTree& tree)
+{
+    for (const auto& child : tree)
+        if (child.getProperty (idProperty).toString().startsWith ("timeline"))
+        {
+            juce::ValueTree play (parameterType);
+            play.setProperty (idProperty, playId, nullptr);
+            play.setProperty (valueProperty, true, nullptr);
+            tree.appendChild (play, nullptr);
+            return;
+        }
+}
+
+void KinoraPresetManager::partiallyReplaceTree (juce::ValueTree& source, juce::ValueTree& destination, juce::UndoManager*)
+{
+    removeChildrenOfType (destination, CurrPresetTreeId);
+    auto currentPresetNode = source.getChildWithName (CurrPresetTreeId);
+    if (currentPresetNode.isValid())
+    {
+        source.removeChild (currentPresetNode, nullptr);
+        destination.appendChild (currentPresetNode, nullptr);
+    }
+
+    while (source.getNumChildren() > 0)
+    {
+        auto child = source.getChild (0);
+        const auto id = child.getProperty (idProperty).toString();
+
+        std::vector<juce::ValueTree> replaced;
+        for (const auto& existing : destination)
+            if (existing.hasType (child.getType()) && existing.hasProperty (idProperty)
+                && existing.getProperty (idProperty).toString() == id)
+                replaced.push_back (existing);
+        for (auto& existing : replaced)
+            destination.removeChild (existing, nullptr);
+
+        source.removeChild (child, nullptr);
+        destination.appendChild (child, nullptr);
+    }
+}
