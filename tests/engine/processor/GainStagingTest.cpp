@@ -54,6 +54,8 @@ TEST (GainStaging, MonoInputFeedsBothOutputsTheSameSignal)
     rig.set ("generaldelayBypass", 0.0f);
     rig.set ("generalreverbBypass", 0.0f);
     rig.set ("generaloutputGain", -6.0f);
+    // As after a preset load: the section switches start settled, so no device runs at all.
+    rig.processor->forceUpdate();
     rig.prepare();
     ASSERT_EQ (rig.processor->getTotalNumInputChannels(), 1);
     ASSERT_EQ (rig.processor->getTotalNumOutputChannels(), 2);
