@@ -1,10 +1,13 @@
+#include "devices/KinoraReverb.h"
 #include "devices/reverb/EarlyReflections.h"
 #include "devices/reverb/HallVerb.h"
 #include "devices/reverb/ReverbFDN8.h"
+#include "framework/ZodPluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <JuceHeader.h>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 // Cost of each reverb algorithm per stereo frame at 48 kHz in 512-sample blocks, with
@@ -132,3 +135,30 @@ static void BM_ReverbJuceReference (benchmark::State& state)
     reportPerFrame (state);
 }
 BENCHMARK (BM_ReverbJuceReference)->Unit (benchmark::kMicrosecond);
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+// The whole reverb device at its defaults (both tails run, "character" blends them), on the
+// parameter tree of a real processor.
+static void BM_ReverbDevice (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    auto& tree = dynamic_cast<zod::ZodPluginProcessor&> (*processor).parameters;
+    KinoraReverb reverb (tree);
+    reverb.prepare ({ sampleRate, blockSize, 2 });
+    reverb.forceUpdate();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::Random random (5);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fillNoise (buffer, random);
+        state.ResumeTiming();
+        juce::dsp::AudioBlock<float> block (buffer);
+        reverb.process (juce::dsp::ProcessContextReplacing<float> (block));
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportPerFrame (state);
+}
+BENCHMARK (BM_ReverbDevice)->Unit (benchmark::kMicrosecond);
