@@ -1,6 +1,7 @@
 #include "engine/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "engine/MovementPathTrees.h"
 
 #include <chrono>
 #include <cmath>
@@ -104,6 +105,7 @@ PluginAudioProcessor::PluginAudioProcessor (juce::Identifier stateType, std::uni
       eyeDelayAParameters (configuration->delay, parameters, nullptr, "0", &modulationManager),
       eyeDelayBParameters (configuration->delay, parameters, nullptr, "1", &modulationManager),
       eyeReverbParameters (configuration->reverb, parameters, nullptr, {}, &modulationManager),
+      eyeAnimation (*configuration),
       delayA (parameters, 0),
       delayB (parameters, 1),
       reverb (parameters)
@@ -152,10 +154,92 @@ juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
     return new PluginAudioProcessorEditor (*this);
 }
 
+void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // copyState flushes the latest parameter values; the paths go only into this copy.
+    auto tree = parameters.copyState();
+    addKinoraPathsToTree (tree);
+
+    if (auto xml = tree.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
 void PluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    zod::ZodPluginProcessor::setStateInformation (data, sizeInBytes);
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return;
+
+    configuration->addNonAudioParameters (tree);
+    setNewKinoraPathsFromValueTree (tree);
+    addMissingParameterDefaults (tree);
+    parameters.replaceState (tree);
     forceUpdate();
+}
+
+void PluginAudioProcessor::addMissingParameterDefaults (juce::ValueTree& tree)
+{
+    // The parameter tree keeps the current value of a parameter the state lacks; a record with the
+    // default makes it take the default instead.
+    static const juce::Identifier parameterType ("PARAM"), idProperty ("id"), valueProperty ("value");
+
+    for (auto* p : getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (parameter == nullptr || tree.getChildWithProperty (idProperty, parameter->paramID).isValid())
+            continue;
+
+        juce::ValueTree record (parameterType);
+        record.setProperty (idProperty, parameter->paramID, nullptr);
+        record.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+        tree.appendChild (record, nullptr);
+    }
+}
+
+void PluginAudioProcessor::addKinoraPathsToTree (juce::ValueTree& tree) const
+{
+    if (virodudiProcessor == nullptr)
+        return;
+
+    tree.appendChild (virodudiProcessor->serializeRecordedPath(), nullptr);
+    tree.appendChild (virodudiProcessor->serializeDrawnPath(), nullptr);
+    tree.appendChild (virodudiProcessor->serializeTimelinePath(), nullptr);
+}
+
+void PluginAudioProcessor::setNewKinoraPathsFromValueTree (juce::ValueTree& tree) const
+{
+    using Setter = bool (VirodudiProcessor::*) (const juce::ValueTree&);
+    const std::pair<juce::Identifier, Setter> kinds[] = {
+        { movement::trees::recordingType, &VirodudiProcessor::setNewRecordedPath },
+        { movement::trees::drawnPathType, &VirodudiProcessor::setNewDrawnPath },
+        { movement::trees::timelineType, &VirodudiProcessor::setNewTimelinePath },
+    };
+
+    for (const auto& [type, setter] : kinds)
+    {
+        auto child = tree.getChildWithName (type);
+        if (! child.isValid())
+            continue;
+
+        // Any duplicates leave too: the live tree never holds a path.
+        for (auto extra = child; extra.isValid(); extra = tree.getChildWithName (type))
+            tree.removeChild (extra, nullptr);
+
+        if (virodudiProcessor != nullptr)
+            ((*virodudiProcessor).*setter) (child);
+    }
+}
+
+Plugin::EyeParameters PluginAudioProcessor::getBlobParameters()
+{
+    return eyeAnimation.getParameters();
 }
 
 bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -413,6 +497,10 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
     feedMeter (outputMeter, block);
 
     virodudiProcessor->update ((int) n);
+
+    eyeAnimation.process (eyeDelayAParameters, eyeDelayBParameters, eyeReverbParameters,
+                          generalParameters.getParameter (general::delayBypass),
+                          generalParameters.getParameter (general::reverbBypass), (int) n, bpm.load());
 
     lastProcessedBlockTime.store (nowMilliseconds());
 }

@@ -5,6 +5,7 @@
 #include "devices/KinoraDelay.h"
 #include "devices/KinoraReverb.h"
 #include "engine/Config.h"
+#include "engine/EyeAnimation.h"
 #include "engine/KinoraProcessor.h"
 #include "engine/SimpleDryWet.h"
 #include "engine/VirodudiProcessor.h"
@@ -53,7 +54,16 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
+    void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // Appends the movement engine's three path trees, last, in the order recording, drawn path, timeline.
+    void addKinoraPathsToTree (juce::ValueTree& tree) const;
+    // Takes the path trees out of the tree and hands each one present to the movement engine.
+    void setNewKinoraPathsFromValueTree (juce::ValueTree& tree) const;
+
+    // Message thread: the eye's default parameters with the values the latest processed block animated.
+    Plugin::EyeParameters getBlobParameters();
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void setSpecRequirements (juce::dsp::ProcessSpec&) override {}
     void prepare (const juce::dsp::ProcessSpec& spec) override;
@@ -108,6 +118,7 @@ private:
     zod::parameters::ProcessorParametersLite<KinoraConfiguration::Delay> eyeDelayAParameters;
     zod::parameters::ProcessorParametersLite<KinoraConfiguration::Delay> eyeDelayBParameters;
     zod::parameters::ProcessorParametersLite<KinoraConfiguration::Reverb> eyeReverbParameters;
+    EyeAnimation eyeAnimation;
     int appliedRouting = 0;
     zod::dsp::LinearSmoothedBuffer<float> routingFade;
 
@@ -141,6 +152,7 @@ private:
                               juce::dsp::AudioBlock<float> reverbGain, const std::array<bool, 3>& sectionActive);
     void applyCompensation (juce::dsp::AudioBlock<float> block, int largestActiveCount);
     void feedMeter (MeterDataSource& meter, juce::dsp::AudioBlock<const float> block);
+    void addMissingParameterDefaults (juce::ValueTree& tree);
     static std::int64_t nowMilliseconds() noexcept;
 
     int preparedChannels = 0;

@@ -118,6 +118,15 @@ public:
     bool loadDrawnPath (std::unique_ptr<movement::DrawnPath> path);
     bool loadTimelinePath (std::unique_ptr<movement::TimelineCurve> curve);
 
+    // The paths as value trees ("magnetPath", "magnetDrawnPath", "timelinePath"), for the plug-in state and
+    // presets. Message thread; defined with the tree format in MovementPathTrees.cpp.
+    juce::ValueTree serializeRecordedPath() const;
+    juce::ValueTree serializeDrawnPath() const;
+    juce::ValueTree serializeTimelinePath() const;
+    bool setNewRecordedPath (const juce::ValueTree& tree);
+    bool setNewDrawnPath (const juce::ValueTree& tree);
+    bool setNewTimelinePath (const juce::ValueTree& tree);
+
     void setDrawingSurface (const std::shared_ptr<movement::DrawingSurfaceLink>& surface);
     void setTimelineSurface (const std::shared_ptr<movement::TimelineLink>& timeline);
 

@@ -1,0 +1,235 @@
+#include "engine/EyeAnimation.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float offLevelDb = -200.0f;
+constexpr float lowestRingDb = -48.0f;
+constexpr double fallbackBpm = 120.0;
+
+juce::Range<float> rangeOf (const zod::parameters::ProcessorDescriptor& descriptor, int slider)
+{
+    if (slider < 0 || (size_t) slider >= descriptor.sliders.size())
+        return { 0.0f, 1.0f };
+
+    const auto& range = descriptor.sliders[(size_t) slider].range;
+    return { range.start, range.end };
+}
+
+// a + (v - k start) (b - a) / (k end - k start); an empty range yields its nearer end.
+float mapSum (float sum, juce::Range<float> range, float k, float a, float b) noexcept
+{
+    const float lo = k * range.getStart();
+    const float span = k * range.getEnd() - lo;
+
+    if (! std::isfinite (sum))
+        return a;
+    if (span == 0.0f)
+        return sum <= lo ? a : b;
+    return a + (sum - lo) * (b - a) / span;
+}
+
+float firstSample (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    return block.getNumChannels() > 0 && block.getNumSamples() > 0 ? block.getSample (0, 0) : 0.0f;
+}
+
+float ringLevelDb (float wetGain) noexcept
+{
+    const float level = wetGain > 0.0f ? juce::jmax (20.0f * std::log10 (wetGain), lowestRingDb) : lowestRingDb;
+    return juce::jmin (level, 0.0f);
+}
+} // namespace
+
+const char* EyeAnimation::keyName (Key key) noexcept
+{
+    static const char* const names[numKeys] = {
+        "rotation_variation", "chroma_angle",         "chroma_intensity",   "wave_amplitude",
+        "wave_speed",         "gradient_position",    "ring_1_opacity",     "ring_2_opacity",
+        "wave_shift_variation", "torus_outer_radius", "color_hue_shift",    "line_blur_intensity",
+        "line_width_variation", "noise_color_intensity"
+    };
+
+    return key >= 0 && key < numKeys ? names[key] : "";
+}
+
+//==============================================================================
+void EyeAnimation::Exchange::publish() noexcept
+{
+    const auto previous = published.exchange (producerIndex | newBit, std::memory_order_acq_rel);
+    producerIndex = previous & indexMask;
+}
+
+const EyeAnimation::Frame& EyeAnimation::Exchange::consume() noexcept
+{
+    // Only the consumer clears the bit, so once seen it is still there at the exchange.
+    if ((published.load (std::memory_order_acquire) & newBit) != 0)
+        consumerIndex = published.exchange (consumerIndex, std::memory_order_acq_rel) & indexMask;
+
+    return frames[consumerIndex];
+}
+
+//==============================================================================
+EyeAnimation::EyeAnimation (const KinoraConfiguration& configuration)
+    : ranges (rangesOf (configuration))
+{
+}
+
+EyeAnimation::Ranges EyeAnimation::rangesOf (const KinoraConfiguration& configuration)
+{
+    const auto& d = configuration.delay;
+    const auto& r = configuration.reverb;
+
+    Ranges result;
+    result.delayTime = rangeOf (d, delay::timeLeft);
+    result.modDepth = rangeOf (d, delay::modDepth);
+    result.modRate = rangeOf (d, delay::modRate);
+    result.delayTone = rangeOf (d, delay::tone);
+    result.size = rangeOf (r, reverb::size);
+    result.length = rangeOf (r, reverb::length);
+    result.character = rangeOf (r, reverb::character);
+    result.distance = rangeOf (r, reverb::distance);
+    result.stereo = rangeOf (r, reverb::stereo);
+    result.reverbTone = rangeOf (r, reverb::tone);
+    return result;
+}
+
+EyeAnimation::Frame EyeAnimation::computeFrame (const DelayReading* delayA,
+                                                const DelayReading* delayB,
+                                                const ReverbReading* reverb,
+                                                const Ranges& ranges) noexcept
+{
+    Frame frame;
+    // A reading gone non-finite leaves its key at the default rather than passing NaN to the eye.
+    auto produce = [&frame] (Key key, float value)
+    {
+        frame.values[(size_t) key] = value;
+        frame.produced[(size_t) key] = std::isfinite (value);
+    };
+
+    float times = 0.0f, pans = 0.0f, feedbacks = 0.0f, depths = 0.0f, rates = 0.0f, tones = 0.0f;
+
+    for (const auto* reading : { delayA, delayB })
+    {
+        if (reading == nullptr)
+            continue;
+
+        times += reading->leftMs + reading->rightMs;
+        pans += reading->pan;
+        feedbacks += reading->feedbackLeft + reading->feedbackRight;
+        depths += reading->modDepth;
+        rates += reading->modRate;
+        tones += reading->tone;
+    }
+
+    // The two spans are single-precision differences on purpose (0.38 and 0.34999996).
+    const float ring1Span = 0.88f - 0.5f;
+    const float ring2Span = 0.65f - 0.3f;
+
+    if (delayA != nullptr)
+        produce (ring1Opacity, 0.5f + (ringLevelDb (delayA->wetGain) + 48.0f) / 48.0f * ring1Span);
+    if (delayB != nullptr)
+        produce (ring2Opacity, 0.3f + (ringLevelDb (delayB->wetGain) + 48.0f) / 48.0f * ring2Span);
+
+    produce (rotationVariation, mapSum (times, ranges.delayTime, 4.0f, 0.28f, 2.08f));
+    produce (chromaAngle, (pans + 2.0f) * 2.7f * 0.25f + 1.3f);
+    produce (chromaIntensity, feedbacks * 2.75f * 0.25f + 0.5f);
+    produce (waveAmplitude, mapSum (depths, ranges.modDepth, 2.0f, 0.0f, 0.08f));
+    produce (waveSpeed, mapSum (rates, ranges.modRate, 2.0f, 0.0f, 0.44f));
+    produce (gradientPosition, mapSum (tones, ranges.delayTone, 2.0f, 0.65f, 0.25f));
+
+    if (reverb != nullptr)
+    {
+        produce (waveShiftVariation, mapSum (reverb->size, ranges.size, 1.0f, 0.0f, 3.0f));
+        produce (torusOuterRadius, mapSum (reverb->length, ranges.length, 1.0f, 0.24f, 0.48f));
+        produce (colorHueShift, mapSum (reverb->character, ranges.character, 1.0f, 0.9f, 0.78f));
+        produce (lineBlurIntensity, mapSum (reverb->distance, ranges.distance, 1.0f, 3.0f, 10.0f));
+        produce (lineWidthVariation, mapSum (reverb->stereo, ranges.stereo, 1.0f, 0.02f, 0.045f));
+        produce (noiseColorIntensity, mapSum (reverb->tone, ranges.reverbTone, 1.0f, 0.05f, 0.65f));
+    }
+
+    return frame;
+}
+
+EyeAnimation::DelayReading EyeAnimation::readDelay (DelayBinding& binding, int numSamples, double hostBpm) noexcept
+{
+    const auto n = (size_t) juce::jmax (0, numSamples);
+    const double bpm = hostBpm > 0.0 ? hostBpm : fallbackBpm;
+
+    auto read = [&binding, n] (delay::Sliders slider) { return firstSample (binding.getModulated (slider, n, 0)); };
+
+    DelayReading reading;
+    reading.leftMs = firstSample (binding.getTimeBuffer (delay::sync, delay::timeLeft, delay::timeLeftSync, bpm, numSamples, true));
+
+    if (binding.getParameter (delay::linkTime))
+        reading.rightMs = read (delay::timeOffset) + reading.leftMs;
+    else
+        reading.rightMs = firstSample (binding.getTimeBuffer (delay::sync, delay::timeRight, delay::timeRightSync, bpm, numSamples, true));
+
+    reading.pan = read (delay::pan);
+    reading.feedbackLeft = read (delay::feedbackLeft);
+    reading.feedbackRight = read (delay::feedbackRight);
+    reading.modDepth = read (delay::modDepth);
+    reading.modRate = read (delay::modRate);
+    reading.tone = read (delay::tone);
+
+    juce::dsp::AudioBlock<float> dry, wet;
+    binding.fillDryWetAsGains (dry, wet, delay::dry, delay::wet, delay::linkDryWet, delay::mix, numSamples, offLevelDb);
+    reading.wetGain = firstSample (wet);
+    return reading;
+}
+
+EyeAnimation::ReverbReading EyeAnimation::readReverb (ReverbBinding& binding, int numSamples) noexcept
+{
+    const auto n = (size_t) juce::jmax (0, numSamples);
+    auto read = [&binding, n] (reverb::Sliders slider) { return firstSample (binding.getModulated (slider, n, 0)); };
+
+    ReverbReading reading;
+    reading.size = read (reverb::size);
+    reading.length = read (reverb::length);
+    reading.character = read (reverb::character);
+    reading.distance = read (reverb::distance);
+    reading.stereo = read (reverb::stereo);
+    reading.tone = read (reverb::tone);
+    return reading;
+}
+
+void EyeAnimation::process (DelayBinding& delayA,
+                            DelayBinding& delayB,
+                            ReverbBinding& reverbBinding,
+                            bool delaySectionOn,
+                            bool reverbSectionOn,
+                            int numSamples,
+                            double hostBpm) noexcept
+{
+    DelayReading a, b;
+    ReverbReading r;
+    const bool aActive = delaySectionOn && delayA.getParameter (delay::individualBypass);
+    const bool bActive = delaySectionOn && delayB.getParameter (delay::individualBypass);
+
+    if (aActive)
+        a = readDelay (delayA, numSamples, hostBpm);
+    if (bActive)
+        b = readDelay (delayB, numSamples, hostBpm);
+    if (reverbSectionOn)
+        r = readReverb (reverbBinding, numSamples);
+
+    exchange.producerFrame() = computeFrame (aActive ? &a : nullptr, bActive ? &b : nullptr,
+                                             reverbSectionOn ? &r : nullptr, ranges);
+    exchange.publish();
+}
+
+Plugin::EyeParameters EyeAnimation::getParameters()
+{
+    Plugin::EyeParameters parameters;
+    applyFrame (exchange.consume(), parameters);
+    return parameters;
+}
+
+void EyeAnimation::applyFrame (const Frame& frame, Plugin::EyeParameters& parameters)
+{
+    for (int k = 0; k < numKeys; ++k)
+        if (frame.produced[(size_t) k])
+            parameters.values[keyName ((Key) k)].value = frame.values[(size_t) k];
+}

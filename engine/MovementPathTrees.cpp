@@ -1,0 +1,205 @@
+#include "engine/MovementPathTrees.h"
+
+#include "engine/VirodudiProcessor.h"
+
+#include <cmath>
+#include <limits>
+
+namespace movement::trees
+{
+namespace
+{
+    // Numbers beyond float become infinite (and are then refused by the engine) rather than undefined.
+    float readFloat (const juce::ValueTree& tree, const juce::Identifier& id)
+    {
+        const auto& v = tree.getProperty (id);
+        if (v.isVoid())
+            return 0.0f;
+
+        const auto d = (double) v;
+        if (std::abs (d) > (double) std::numeric_limits<float>::max())
+            return d > 0.0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+        return (float) d;
+    }
+
+    // Out-of-range and non-integral positions saturate, so a hostile value never overflows.
+    int readInt (const juce::ValueTree& tree, const juce::Identifier& id)
+    {
+        const auto& v = tree.getProperty (id);
+        if (v.isVoid())
+            return 0;
+        if (v.isInt())
+            return (int) v;
+
+        const auto d = (double) v;
+        if (std::isnan (d))
+            return 0;
+        return (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), d);
+    }
+
+    bool readBool (const juce::ValueTree& tree, const juce::Identifier& id)
+    {
+        const auto& v = tree.getProperty (id);
+        return v.isVoid() ? false : (bool) v;
+    }
+} // namespace
+
+juce::ValueTree recordingToTree (const std::vector<TimestampedPosition>& positions, double sampleRate, bool beingRecorded)
+{
+    juce::ValueTree tree (recordingType);
+    if (beingRecorded)
+        return tree;
+
+    tree.setProperty (sampleRateId, sampleRate, nullptr);
+    for (const auto& p : positions)
+    {
+        juce::ValueTree point (pointType);
+        point.setProperty (xId, (double) p.x, nullptr);
+        point.setProperty (yId, (double) p.y, nullptr);
+        point.setProperty (samplePositionId, p.samplePosition, nullptr);
+        point.setProperty (distanceFromStartId, (double) p.distanceFromStart, nullptr);
+        point.setProperty (mouseClickedId, p.mouseClicked, nullptr);
+        tree.appendChild (point, nullptr);
+    }
+    return tree;
+}
+
+juce::ValueTree drawnPathToTree (const DrawnPath* path)
+{
+    // A path without points counts as none, so that an empty tree reads back as one that writes empty again.
+    juce::ValueTree tree (drawnPathType);
+    if (path == nullptr || path->points.empty())
+        return tree;
+
+    tree.setProperty (pathId, path->path.toString(), nullptr);
+    for (const auto& p : path->points)
+    {
+        juce::ValueTree point (pointType);
+        point.setProperty (pointXId, (double) p.x, nullptr);
+        point.setProperty (pointYId, (double) p.y, nullptr);
+        point.setProperty (controlXId, (double) p.handleX, nullptr);
+        point.setProperty (controlYId, (double) p.handleY, nullptr);
+        point.setProperty (distanceFromStartId, (double) p.distanceFromStart, nullptr);
+        point.setProperty (mouseClickedId, p.mouseClicked, nullptr);
+        tree.appendChild (point, nullptr);
+    }
+    return tree;
+}
+
+juce::ValueTree timelineCurveToTree (const TimelineCurve* curve)
+{
+    juce::ValueTree tree (timelineType);
+    if (curve == nullptr)
+        return tree;
+
+    for (const auto& p : *curve)
+    {
+        juce::ValueTree point (pointType);
+        point.setProperty (pointXId, (double) p.x, nullptr);
+        point.setProperty (pointYId, (double) p.y, nullptr);
+        point.setProperty (distanceFromStartId, (double) p.distanceFromStart, nullptr);
+        tree.appendChild (point, nullptr);
+    }
+    return tree;
+}
+
+RecordingData recordingFromTree (const juce::ValueTree& tree)
+{
+    RecordingData data;
+    const auto& rate = tree.getProperty (sampleRateId);
+    data.sampleRate = rate.isVoid() ? 0.0 : (double) rate;
+
+    data.positions.reserve ((size_t) tree.getNumChildren());
+    for (const auto& child : tree)
+        data.positions.push_back ({ readFloat (child, xId), readFloat (child, yId), readInt (child, samplePositionId),
+                                    readFloat (child, distanceFromStartId), readBool (child, mouseClickedId) });
+    return data;
+}
+
+std::unique_ptr<DrawnPath> drawnPathFromTree (const juce::ValueTree& tree)
+{
+    auto path = std::make_unique<DrawnPath>();
+    path->points.reserve ((size_t) tree.getNumChildren());
+
+    for (const auto& child : tree)
+    {
+        DrawnPath::Point p;
+        p.x = readFloat (child, pointXId);
+        p.y = readFloat (child, pointYId);
+        p.handleX = readFloat (child, controlXId);
+        p.handleY = readFloat (child, controlYId);
+        p.mouseClicked = readBool (child, mouseClickedId);
+        path->points.push_back (p);
+    }
+
+    for (const auto& p : path->points)
+        if (! (std::isfinite (p.x) && std::isfinite (p.y) && std::isfinite (p.handleX) && std::isfinite (p.handleY)))
+            return path;
+
+    path->rebuildFromPoints();
+    return path;
+}
+
+TimelineCurve timelineCurveFromTree (const juce::ValueTree& tree)
+{
+    TimelineCurve curve;
+    curve.reserve ((size_t) tree.getNumChildren());
+
+    for (const auto& child : tree)
+        curve.push_back ({ readFloat (child, pointXId), readFloat (child, pointYId), readFloat (child, distanceFromStartId) });
+    return curve;
+}
+} // namespace movement::trees
+
+//==============================================================================
+// The movement engine's side: what a save sees, and restored trees into the pending slots. A path loaded
+// but not yet taken over by the audio thread is the one a save must write, or a save right after a
+// restore would lose it.
+juce::ValueTree VirodudiProcessor::serializeRecordedPath() const
+{
+    const juce::ScopedLock recordingScope (recordingLock);
+
+    if (recordingActive.load())
+        return movement::trees::recordingToTree ({}, 0.0, true);
+
+    if (loadedRecordingPending.load())
+        return movement::trees::recordingToTree (pendingRecording, pendingRecordingSampleRate, false);
+
+    return movement::trees::recordingToTree (recording, recordingSampleRate, false);
+}
+
+juce::ValueTree VirodudiProcessor::serializeDrawnPath() const
+{
+    const juce::ScopedLock pathScope (drawnPathLock);
+
+    if (loadedDrawnPathPending.load() && pendingDrawnPath != nullptr)
+        return movement::trees::drawnPathToTree (pendingDrawnPath.get());
+
+    return movement::trees::drawnPathToTree (drawnPath.get());
+}
+
+juce::ValueTree VirodudiProcessor::serializeTimelinePath() const
+{
+    const juce::ScopedLock pathScope (timelinePathLock);
+
+    if (loadedTimelinePathPending.load() && pendingTimelinePath != nullptr)
+        return movement::trees::timelineCurveToTree (pendingTimelinePath.get());
+
+    return movement::trees::timelineCurveToTree (timelinePath.get());
+}
+
+bool VirodudiProcessor::setNewRecordedPath (const juce::ValueTree& tree)
+{
+    auto data = movement::trees::recordingFromTree (tree);
+    return loadRecording (std::move (data.positions), data.sampleRate);
+}
+
+bool VirodudiProcessor::setNewDrawnPath (const juce::ValueTree& tree)
+{
+    return loadDrawnPath (movement::trees::drawnPathFromTree (tree));
+}
+
+bool VirodudiProcessor::setNewTimelinePath (const juce::ValueTree& tree)
+{
+    return loadTimelinePath (std::make_unique<movement::TimelineCurve> (movement::trees::timelineCurveFromTree (tree)));
+}
