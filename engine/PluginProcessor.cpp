@@ -2,6 +2,7 @@
 
 #include "editor/PluginEditor.h"
 #include "engine/MovementPathTrees.h"
+#include "presets/KinoraPresetManager.h"
 
 #include <chrono>
 #include <cmath>
@@ -11,16 +12,6 @@ namespace
 {
 constexpr std::int64_t neverProcessed = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t bypassedAfterMilliseconds = 301;
-
-// The preset library with the program's file types: one extension per content type, ".kv" first.
-class ProcessorPresetManager : public PresetManager
-{
-public:
-    using PresetManager::PresetManager;
-    ~ProcessorPresetManager() override = default;
-
-    juce::String getPresetExtension (bool wildcard) override { return wildcard ? ".kv*" : ".kva"; }
-};
 
 float decibelsToGain (float dB) noexcept
 {
@@ -128,7 +119,7 @@ PluginAudioProcessor::PluginAudioProcessor (juce::Identifier stateType, std::uni
 
     virodudiProcessor = std::make_unique<VirodudiProcessor> (parameters, kinoraProcessor);
 
-    presetManager = std::make_unique<ProcessorPresetManager> (*this, parameters, preferences, getPresetRootDirectory(), &fileWatcherThread);
+    presetManager = std::make_unique<KinoraPresetManager> (*this, parameters, preferences, getPresetRootDirectory(), &fileWatcherThread);
     favoritesManager = std::make_unique<FavoritesManager> (preferences, *presetManager);
 
     fileWatcherThread.startThread();

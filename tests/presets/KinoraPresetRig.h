@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 namespace kinora_preset_test
 {
@@ -90,29 +91,15 @@ struct ProcessorRig
     ScopedHome scopedHome { home.root };
     std::unique_ptr<PluginAudioProcessor> processor;
     KinoraPresetManager* manager = nullptr;
-    std::unique_ptr<KinoraPresetManager> ownManager;
 
-    ProcessorRig() { build(); }
-    ~ProcessorRig()
+    ProcessorRig()
     {
-        ownManager.reset();
-        processor.reset();
-    }
-
-    void build()
-    {
-        manager = nullptr;
-        ownManager.reset();
-        processor.reset();
         processor.reset (dynamic_cast<PluginAudioProcessor*> (createPluginFilter()));
         manager = dynamic_cast<KinoraPresetManager*> (processor->getPresetManager());
         if (manager == nullptr)
-        {
-            ownManager = std::make_unique<KinoraPresetManager> (*processor, processor->parameters, *processor->getPreferences(),
-                                                                presetFolder(), nullptr);
-            manager = ownManager.get();
-        }
+            throw std::runtime_error ("the processor does not own the program's preset library");
     }
+    ~ProcessorRig() { processor.reset(); }
 
     juce::File presetFolder() const { return PluginAudioProcessor::getPresetRootDirectory(); }
     juce::File userFolder() const { return presetFolder().getChildFile ("User"); }
