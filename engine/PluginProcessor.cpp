@@ -157,7 +157,13 @@ void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    if (data == nullptr || sizeInBytes <= 8)
+        return;
+
+    // The framework parses whatever part of the text it is given, and a cut-off document still reads as
+    // a tree that would reset everything it no longer holds: the text must be there as long as declared.
+    const auto declaredLength = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if ((juce::uint64) declaredLength > (juce::uint64) sizeInBytes - 8)
         return;
 
     auto xml = getXmlFromBinary (data, sizeInBytes);

@@ -188,6 +188,8 @@ TEST (ProcessorState, BytesThatAreNotAStateChangeNothing)
     cases.emplace_back ("random long", randomBlock (100000));
     cases.emplace_back ("truncated header", juce::MemoryBlock (real.getData(), 6));
     cases.emplace_back ("truncated text", juce::MemoryBlock (real.getData(), real.getSize() / 2));
+    cases.emplace_back ("cut inside the root tag", juce::MemoryBlock (real.getData(), 60));
+    cases.emplace_back ("cut before the closing tag", juce::MemoryBlock (real.getData(), real.getSize() - 3));
     auto wrongMagic = real;
     wrongMagic[0] = (char) (wrongMagic[0] ^ 0x5a);
     cases.emplace_back ("wrong magic", wrongMagic);
@@ -196,6 +198,16 @@ TEST (ProcessorState, BytesThatAreNotAStateChangeNothing)
     {
         restore (*processor, block);
         EXPECT_EQ (fingerprint (*processor), before) << name;
+    }
+
+    // Without its terminator the text is still whole.
+    {
+        auto other = makeProcessor();
+        const auto foreign = save (*other);
+        auto copy = makeProcessor();
+        moveEverythingAwayFromDefaults (*copy);
+        copy->setStateInformation (foreign.getData(), (int) foreign.getSize() - 1);
+        EXPECT_EQ (save (*copy), foreign);
     }
 
     processor->setStateInformation (nullptr, 100);
