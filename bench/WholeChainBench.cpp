@@ -29,7 +29,8 @@ void setPlain (juce::AudioProcessor& p, const juce::String& id, float value)
 // Every device in parallel, both delays re-pitched and reversed at their longest free times with
 // the deepest modulation, the longest reverb, and every assignable destination driven by one of
 // the six hexagon channels.
-void applyHeaviestSettings (juce::AudioProcessor& p)
+// Returns how many destinations it assigned.
+int applyHeaviestSettings (juce::AudioProcessor& p)
 {
     setPlain (p, "generalrouting", 3.0f);
     setPlain (p, "generallimiter", 1.0f);
@@ -54,6 +55,7 @@ void applyHeaviestSettings (juce::AudioProcessor& p)
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             if (ranged->paramID.startsWith ("assignationAssign"))
                 ranged->setValueNotifyingHost (ranged->convertTo0to1 ((float) (1 + destination++ % 6)));
+    return destination;
 }
 
 struct Rig
@@ -63,7 +65,7 @@ struct Rig
     {
         processor->setPlayConfigDetails (2, 2, sampleRate, blockSize);
         if (heaviest)
-            applyHeaviestSettings (*processor);
+            assignedDestinations = applyHeaviestSettings (*processor);
         processor->prepareToPlay (sampleRate, blockSize);
 
         juce::Random random (1);
@@ -82,6 +84,7 @@ struct Rig
     std::unique_ptr<juce::AudioProcessor> processor;
     juce::AudioBuffer<float> noise, buffer;
     juce::MidiBuffer midi;
+    int assignedDestinations = 0;
 };
 
 void reportPerFrame (benchmark::State& state, int blockSize)
@@ -103,6 +106,8 @@ void runChain (benchmark::State& state, bool heaviest)
     for (auto _ : state)
         rig.processOnce();
     reportPerFrame (state, blockSize);
+    if (heaviest)
+        state.counters["assigned"] = rig.assignedDestinations;
 }
 
 void BM_WholeChainDefault (benchmark::State& state) { runChain (state, false); }
@@ -149,14 +154,9 @@ void BM_WorstBlockAfterStateLoad (benchmark::State& state)
     for (int i = 0; i < 1000; ++i)
         rig.processOnce();
 
-    double worstSeconds = 0.0;
-    bool heavyNext = true;
-    for (auto _ : state)
+    // The same number of blocks without a load first: the machine's own jitter, to tell apart.
+    auto slowestOf = [&rig]
     {
-        const auto& next = heavyNext ? heaviestState : defaultState;
-        heavyNext = ! heavyNext;
-        rig.processor->setStateInformation (next.getData(), (int) next.getSize());
-
         double slowest = 0.0;
         for (int b = 0; b < blocksAfterLoad; ++b)
         {
@@ -165,11 +165,26 @@ void BM_WorstBlockAfterStateLoad (benchmark::State& state)
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
             slowest = std::max (slowest, took.count());
         }
+        return slowest;
+    };
+
+    double worstSeconds = 0.0, worstSteadySeconds = 0.0;
+    bool heavyNext = true;
+    for (auto _ : state)
+    {
+        worstSteadySeconds = std::max (worstSteadySeconds, slowestOf());
+
+        const auto& next = heavyNext ? heaviestState : defaultState;
+        heavyNext = ! heavyNext;
+        rig.processor->setStateInformation (next.getData(), (int) next.getSize());
+
+        const double slowest = slowestOf();
         worstSeconds = std::max (worstSeconds, slowest);
         state.SetIterationTime (slowest);
     }
 
     state.counters["worst_block_us"] = worstSeconds * 1.0e6;
+    state.counters["worst_steady_block_us"] = worstSteadySeconds * 1.0e6;
     state.counters["block_duration_us"] = blockSize / sampleRate * 1.0e6;
 }
 } // namespace

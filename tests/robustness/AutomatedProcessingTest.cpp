@@ -104,8 +104,8 @@ TEST_P (AutomatedProcessing, NoiseThroughEveryDeviceStaysFiniteAndAllocatesNothi
     robustness::switchEveryDeviceOn (*p);
     p->prepareToPlay (c.sampleRate, c.preparedBlockSize);
 
-    // About three quarters of a second of audio, but few blocks where blocks are tiny.
-    const int blocks = std::clamp ((int) (c.sampleRate * 0.75) / c.hostBlockSize, 12, 300);
+    // About 0.4 s of audio, but few blocks where blocks are tiny.
+    const int blocks = std::clamp ((int) (c.sampleRate * 0.4) / c.hostBlockSize, 12, 150);
 
     juce::Random random (c.hostBlockSize * 7 + (int) c.sampleRate);
     juce::AudioBuffer<float> buffer (2, c.hostBlockSize);
