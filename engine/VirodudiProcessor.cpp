@@ -153,6 +153,7 @@ VirodudiProcessor::VirodudiProcessor (juce::AudioProcessorValueTreeState& stateT
           }(),
           stateToUse)
 {
+    recording.reserve (recordingReserve);
     trimStartParameter = timelineParameters.getSliderParameter (timeline::trimRecordingStart);
     trimEndParameter = timelineParameters.getSliderParameter (timeline::trimRecordingEnd);
 
@@ -329,8 +330,7 @@ void VirodudiProcessor::applyPendingRecordingClear()
     if (! recordingScope.isLocked())
         return;
 
-    recording.clear();
-    recording.reserve (recordingReserve);
+    recording.clear(); // keeps its capacity: nothing is allocated here, which may be the audio thread
     recordingSampleRate = sampleRate;
     pendingRecordingClear = false;
     publishRecordingState();
@@ -769,6 +769,10 @@ void VirodudiProcessor::recordMousePosition()
     if (! recordingScope.isLocked())
         return;
 
+    // A full recording stops growing rather than reallocate on the audio thread.
+    if (recording.size() >= recording.capacity())
+        return;
+
     const auto p = mousePosition.load();
     const auto clicked = mouseState.load();
 
@@ -1029,6 +1033,9 @@ bool VirodudiProcessor::loadRecording (std::vector<TimestampedPosition> position
         return false;
 
     const juce::ScopedLock recordingScope (recordingLock);
+    // The taken-over vector becomes the live recording, which the audio thread only appends to
+    // within its capacity.
+    positions.reserve (std::max (positions.size() + 1, recordingReserve));
     pendingRecording = std::move (positions);
     pendingRecordingSampleRate = recordingRate;
     loadedRecordingPending = true;

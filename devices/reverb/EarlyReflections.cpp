@@ -77,7 +77,8 @@ void EarlyReflections::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate;
     inputFilter.prepare (spec);
     inputFilter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-    inputFilter.setCutoffFrequency (15000.0f);
+    // Held below Nyquist: at 22.05 kHz a 15 kHz cut-off would make the filter unstable.
+    inputFilter.setCutoffFrequency (std::min (15000.0f, (float) (0.499 * spec.sampleRate)));
     inputFilter.setResonance (0.70710677f);
 }
 

@@ -227,6 +227,9 @@ TEST (GestureRecording, TheEditorCopiesTheRecordingWhileItGrows)
         }
     });
 
+    while (copies.load() == 0)
+        std::this_thread::yield();
+
     for (int k = 0; k < 3000; ++k)
     {
         rig.engine->setMousePosition ({ std::sin ((float) k * 0.01f), std::cos ((float) k * 0.01f) });
