@@ -145,10 +145,39 @@ juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
     return new PluginAudioProcessorEditor (*this);
 }
 
+// A restored value passes through the parameter's normalised range and comes back a float step
+// off on skewed ranges. Saving the value that the round trip reproduces keeps save -> load -> save
+// byte-identical; the difference is below a float step of the range.
+void PluginAudioProcessor::writeRestorableValues (juce::ValueTree& tree)
+{
+    static const juce::Identifier idKey ("id"), valueKey ("value");
+
+    for (auto child : tree)
+    {
+        if (! child.hasProperty (idKey) || ! child.hasProperty (valueKey))
+            continue;
+
+        auto* parameter = parameters.getParameter (child[idKey].toString());
+        if (parameter == nullptr)
+            continue;
+
+        auto value = (float) child[valueKey];
+        for (int i = 0; i < 8; ++i)
+        {
+            const auto next = parameter->convertFrom0to1 (parameter->convertTo0to1 (value));
+            if (next == value || ! std::isfinite (next))
+                break;
+            value = next;
+        }
+        child.setProperty (valueKey, value, nullptr);
+    }
+}
+
 void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // copyState flushes the latest parameter values; the paths go only into this copy.
     auto tree = parameters.copyState();
+    writeRestorableValues (tree);
     addKinoraPathsToTree (tree);
 
     if (auto xml = tree.createXml())

@@ -90,6 +90,8 @@ public:
     void substituteDevice (int index, Device* device);
 
 private:
+    void writeRestorableValues (juce::ValueTree& tree);
+
     KinoraConfiguration* configuration = nullptr;
 
 public:
