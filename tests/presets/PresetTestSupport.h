@@ -4,6 +4,7 @@
 // processor with a parameter tree, a preset manager over it, a message pump and a way to make
 // every file write of this process fail.
 
+#include "support/NullAudioProcessor.h"
 #include <JuceHeader.h>
 #include "presets/PresetManager.h"
 #include "presets/Preferences.h"
@@ -86,11 +87,11 @@ inline juce::StringArray listFilesBelow (const juce::File& folder)
 }
 
 // A processor whose whole state is one parameter tree of type "KinoraVastel".
-class TestProcessor : public juce::AudioProcessor
+class TestProcessor : public NullAudioProcessor
 {
 public:
     TestProcessor()
-        : juce::AudioProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
+        : NullAudioProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
           tree (*this, nullptr, "KinoraVastel", createLayout())
     {
     }
@@ -115,23 +116,8 @@ public:
         if (auto xml = tree.copyState().createXml())
             copyXmlToBinary (*xml, destination);
     }
-    void setStateInformation (const void*, int) override {}
 
     const juce::String getName() const override { return "Test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
 
     juce::AudioProcessorValueTreeState tree;
 };

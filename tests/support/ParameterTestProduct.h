@@ -4,6 +4,7 @@
 // published twice, modulatable sliders, a non-automatable group, an ungrouped section and
 // non-automatable values; a plain processor owns the parameter tree built from it.
 
+#include "support/NullAudioProcessor.h"
 #include "framework/ConfigurationDescriptor.h"
 #include "framework/zod_parameters/ValueText.h"
 
@@ -188,7 +189,7 @@ public:
 };
 
 // A plain processor holding the parameter tree of a configuration.
-class TestProcessor : public juce::AudioProcessor
+class TestProcessor : public NullAudioProcessor
 {
 public:
     explicit TestProcessor (std::unique_ptr<zod::ConfigurationDescriptor> config, bool addNonAudioValues = true)
@@ -207,22 +208,6 @@ public:
     }
 
     const juce::String getName() const override { return "TestProduct"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     std::unique_ptr<zod::ConfigurationDescriptor> configuration;
     juce::AudioProcessorValueTreeState parameters;

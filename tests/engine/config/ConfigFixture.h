@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/NullAudioProcessor.h"
 #include <JuceHeader.h>
 
 #include "engine/Config.h"
@@ -21,7 +22,7 @@ inline std::unique_ptr<zod::synth::ModulationsConfiguration> makeKinoraModulatio
 }
 
 // A bare processor carrying the configuration's catalogue, standing in for the plug-in's processor.
-class CatalogueHost : public juce::AudioProcessor
+class CatalogueHost : public NullAudioProcessor
 {
 public:
     explicit CatalogueHost (KinoraConfiguration& configuration)
@@ -31,22 +32,6 @@ public:
     }
 
     const juce::String getName() const override { return "CatalogueHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState parameters;
 };

@@ -4,6 +4,7 @@
 // section published twice, a modulatable section published once, and the assignment parameters
 // of every destination; a plain processor owns the parameter tree.
 
+#include "support/NullAudioProcessor.h"
 #include <JuceHeader.h>
 #include "framework/ConfigurationDescriptor.h"
 #include "framework/zod_synth/ModulationsConfiguration.h"
@@ -149,7 +150,7 @@ public:
     HallSection hall;
 };
 
-class WidgetProcessor : public juce::AudioProcessor
+class WidgetProcessor : public NullAudioProcessor
 {
 public:
     explicit WidgetProcessor (std::unique_ptr<zod::ConfigurationDescriptor> config)
@@ -159,22 +160,6 @@ public:
     }
 
     const juce::String getName() const override { return "WidgetTest"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     std::unique_ptr<zod::ConfigurationDescriptor> configuration;
     juce::AudioProcessorValueTreeState parameters;
