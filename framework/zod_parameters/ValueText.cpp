@@ -55,10 +55,7 @@ SliderDescriptor<float> createPercentageDescriptor (const juce::String& id,
                                                     bool bipolar,
                                                     bool greyoutAtZero)
 {
-    SliderDescriptor<float> descriptor;
-    descriptor.id = id;
-    descriptor.shortName = shortName.isEmpty() ? id : shortName;
-    descriptor.name = name.isEmpty() ? id : name;
+    auto descriptor = makeNamedSliderDescriptor (id, shortName, name);
     descriptor.range = bipolar ? sBipolarNormalisedRange : sNormalisedRange;
     descriptor.defaultValue = defaultValue;
     descriptor.attributes = sPercentageDisplayParams;
@@ -75,10 +72,7 @@ SliderDescriptor<float> createMsDescriptor (const juce::String& id,
                                             float defaultValue,
                                             float skew)
 {
-    SliderDescriptor<float> descriptor;
-    descriptor.id = id;
-    descriptor.shortName = shortName.isEmpty() ? id : shortName;
-    descriptor.name = name.isEmpty() ? id : name;
+    auto descriptor = makeNamedSliderDescriptor (id, shortName, name);
     descriptor.range = juce::NormalisableRange<float> (min, max, 0.0f, skew, false);
     descriptor.defaultValue = defaultValue < min ? min : std::min (defaultValue, max);
     descriptor.attributes = createAttributes (&millisecondsToString, &string2value, {});
@@ -95,10 +89,7 @@ SliderDescriptor<float> createDbDescriptor (const juce::String& id,
                                             float defaultValue,
                                             bool offAtMinus48)
 {
-    SliderDescriptor<float> descriptor;
-    descriptor.id = id;
-    descriptor.shortName = shortName.isEmpty() ? id : shortName;
-    descriptor.name = name.isEmpty() ? id : name;
+    auto descriptor = makeNamedSliderDescriptor (id, shortName, name);
     descriptor.range = juce::NormalisableRange<float> (min, max, 0.1f, 1.0f);
     descriptor.defaultValue = defaultValue;
     descriptor.attributes = offAtMinus48 ? sDbDisplayParams48Off : sDbDisplayParams;

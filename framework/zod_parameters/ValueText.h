@@ -75,6 +75,18 @@ SliderDescriptor<float> createPercentageDescriptor (const juce::String& id,
                                                     bool bipolar,
                                                     bool greyoutAtZero = true);
 
+// A slider descriptor with its ID and names; an empty short name or name falls back to the ID.
+inline SliderDescriptor<float> makeNamedSliderDescriptor (const juce::String& id,
+                                                          const juce::String& shortName,
+                                                          const juce::String& name)
+{
+    SliderDescriptor<float> descriptor;
+    descriptor.id = id;
+    descriptor.shortName = shortName.isEmpty() ? id : shortName;
+    descriptor.name = name.isEmpty() ? id : name;
+    return descriptor;
+}
+
 template <int variant>
 SliderDescriptor<float> createFreqDescriptor (const juce::String& id,
                                               const juce::String& shortName,
@@ -251,10 +263,7 @@ SliderDescriptor<float> createFreqDescriptor (const juce::String& id,
                                               float max,
                                               float defaultValue)
 {
-    SliderDescriptor<float> descriptor;
-    descriptor.id = id;
-    descriptor.shortName = shortName.isEmpty() ? id : shortName;
-    descriptor.name = name.isEmpty() ? id : name;
+    auto descriptor = makeNamedSliderDescriptor (id, shortName, name);
     descriptor.range = makeFrequencyRange<float> (min, max);
     descriptor.defaultValue = defaultValue;
     descriptor.attributes = createAttributes (&freq2String, &string2value, {});
