@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <JuceHeader.h>
 
+#include "support/ChainSettings.h"
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -11,53 +13,6 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 
-juce::RangedAudioParameter* findParameter (juce::AudioProcessor& p, const juce::String& id)
-{
-    for (auto* parameter : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (ranged->paramID == id)
-                return ranged;
-    return nullptr;
-}
-
-void setPlain (juce::AudioProcessor& p, const juce::String& id, float value)
-{
-    if (auto* parameter = findParameter (p, id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-// Every device in parallel, both delays re-pitched and reversed at their longest free times with
-// the deepest modulation, the longest reverb, and every assignable destination driven by one of
-// the six hexagon channels.
-// Returns how many destinations it assigned.
-int applyHeaviestSettings (juce::AudioProcessor& p)
-{
-    setPlain (p, "generalrouting", 3.0f);
-    setPlain (p, "generallimiter", 1.0f);
-    for (const juce::String d : { "0", "1" })
-    {
-        setPlain (p, "delayindividualBypass" + d, 1.0f);
-        setPlain (p, "delayrepitch" + d, 1.0f);
-        setPlain (p, "delayreverse" + d, 1.0f);
-        setPlain (p, "delaysync" + d, 0.0f);
-        setPlain (p, "delaylinkTime" + d, 0.0f);
-        setPlain (p, "delaytimeLeft" + d, 5000.0f);
-        setPlain (p, "delaytimeRight" + d, 5000.0f);
-        setPlain (p, "delaymodDepth" + d, 1.0f);
-        setPlain (p, "delaymodRate" + d, 10.0f);
-        setPlain (p, "delayfeedbackLeft" + d, 0.9f);
-        setPlain (p, "delayfeedbackRight" + d, 0.9f);
-    }
-    setPlain (p, "reverblength", 25000.0f);
-
-    int destination = 0;
-    for (auto* parameter : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (ranged->paramID.startsWith ("assignationAssign"))
-                ranged->setValueNotifyingHost (ranged->convertTo0to1 ((float) (1 + destination++ % 6)));
-    return destination;
-}
-
 struct Rig
 {
     explicit Rig (int blockSize, bool heaviest)
@@ -65,7 +20,7 @@ struct Rig
     {
         processor->setPlayConfigDetails (2, 2, sampleRate, blockSize);
         if (heaviest)
-            assignedDestinations = applyHeaviestSettings (*processor);
+            assignedDestinations = chain::applyHeaviestSettings (*processor);
         processor->prepareToPlay (sampleRate, blockSize);
 
         juce::Random random (1);
@@ -147,7 +102,7 @@ void BM_WorstBlockAfterStateLoad (benchmark::State& state)
     rig.processor->getStateInformation (defaultState);
     {
         std::unique_ptr<juce::AudioProcessor> heavy (createPluginFilter());
-        applyHeaviestSettings (*heavy);
+        chain::applyHeaviestSettings (*heavy);
         heavy->getStateInformation (heaviestState);
     }
 
