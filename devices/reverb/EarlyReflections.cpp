@@ -2,6 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define KV_ER_SSE2 1
+#else
+ #define KV_ER_SSE2 0
+#endif
 
 EarlyReflections::EarlyReflections()
     : firstStage { { { 0.0f, 0.0f, -1.0f },
@@ -55,6 +63,20 @@ EarlyReflections::EarlyReflections()
                       { 141.79f, -15.36f, 1.0f },
                       { 226.09f, 20.78f, 1.0f } } }
 {
+    for (int ch = 0; ch < maxChannels; ++ch)
+    {
+        for (int k = 0; k < numTaps; ++k)
+        {
+            const auto& tap = k < numFirstStageTaps ? firstStage[(size_t) k] : secondStage[(size_t) (k - numFirstStageTaps)];
+            // Whole-chunk delays rely on every delay growing with the room size.
+            jassert (tap.time >= 0.0f && tap.time + tap.offset >= 0.0f);
+            tapTimes[ch][k] = ch >= 1 ? tap.time + tap.offset : tap.time;
+        }
+    }
+    for (int k = 0; k < numTaps; ++k)
+        for (auto& factor : tapFactors[k])
+            factor = k < numFirstStageTaps ? firstStage[(size_t) k].sign * firstStageGain()
+                                           : secondStage[(size_t) (k - numFirstStageTaps)].sign;
 }
 
 float EarlyReflections::firstStageGain() noexcept
@@ -65,38 +87,64 @@ float EarlyReflections::firstStageGain() noexcept
 
 void EarlyReflections::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    maxDelay = (int) (11.0 * spec.sampleRate);
-    for (auto* line : { &firstStageDelay, &secondStageDelay })
-    {
-        line->prepare (spec);
-        line->setMaximumDelayInSamples (maxDelay);
-        line->reset();
-    }
-    tapSum.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize);
-    secondStageInput.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize);
     sampleRate = spec.sampleRate;
-    inputFilter.prepare (spec);
-    inputFilter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    lead = sampleRate * firstStageLeadMs * 0.001;
+    perMicro = sampleRate * 1.0e-6;
+    maxDelay = std::max (0, (int) (11.0 * spec.sampleRate));
+    capacity = (int) spec.maximumBlockSize;
+    numChannels = std::min ((int) spec.numChannels, maxChannels);
+    lineLength = maxDelay + capacity;
+    lines.assign ((size_t) (2 * numChannels) * (size_t) lineLength, 0.0f);
+    firstWrite.fill (0);
+    secondWrite.fill (0);
+
     // Held below Nyquist: at 22.05 kHz a 15 kHz cut-off would make the filter unstable.
-    inputFilter.setCutoffFrequency (std::min (15000.0f, (float) (0.499 * spec.sampleRate)));
-    inputFilter.setResonance (0.70710677f);
+    const auto cutoff = std::min (15000.0f, (float) (0.499 * spec.sampleRate));
+    const auto resonance = 0.70710677f;
+    const auto g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoff / spec.sampleRate));
+    const auto r2 = static_cast<float> (1.0 / resonance);
+    inputFilter = {};
+    inputFilter.g = g;
+    inputFilter.h = static_cast<float> (1.0 / (1.0 + r2 * g + g * g));
+    inputFilter.damping = g + r2;
+}
+
+void EarlyReflections::filterIntoLine (int channel, const float* in, int n) noexcept
+{
+    auto* line = firstLine (channel);
+    const auto g = inputFilter.g, h = inputFilter.h, damping = inputFilter.damping;
+    auto s1 = inputFilter.s1[channel], s2 = inputFilter.s2[channel];
+    auto at = firstWrite[(size_t) channel];
+    for (int i = 0; i < n; ++i)
+    {
+        const auto high = h * (in[i] - s1 * damping - s2);
+        const auto band = high * g + s1;
+        s1 = high * g + band;
+        const auto low = band * g + s2;
+        s2 = band * g + low;
+        // The filter's state decays through subnormals until its end-of-chunk snap.
+        line[at] = std::abs (low) < 1.0e-30f ? 0.0f : low;
+        if (++at == lineLength)
+            at = 0;
+    }
+    inputFilter.s1[channel] = s1;
+    inputFilter.s2[channel] = s2;
 }
 
 void EarlyReflections::process (const juce::dsp::ProcessContextReplacing<float>& context,
                                 juce::dsp::AudioBlock<float> size) noexcept
 {
     auto block = context.getOutputBlock();
-    const auto capacity = (size_t) tapSum.getNumSamples();
-    const auto channels = std::min ({ block.getNumChannels(), (size_t) tapSum.getNumChannels(), (size_t) 2 });
+    const auto channels = std::min (block.getNumChannels(), (size_t) numChannels);
     if (capacity == 0 || channels == 0 || size.getNumChannels() == 0)
         return;
 
     const auto total = std::min (block.getNumSamples(), size.getNumSamples());
     block = block.getSubsetChannelBlock (0, channels);
     // Blocks longer than prepared run in prepared-size chunks.
-    for (size_t start = 0; start < total; start += capacity)
+    for (size_t start = 0; start < total; start += (size_t) capacity)
     {
-        const auto n = std::min (capacity, total - start);
+        const auto n = std::min ((size_t) capacity, total - start);
         processChunk (block.getSubBlock (start, n), size.getChannelPointer (0) + start);
     }
 }
@@ -108,64 +156,273 @@ int EarlyReflections::clampDelay (double samples) const noexcept
     return (int) std::min (samples, (double) maxDelay);
 }
 
+// Each tap's delay is clampDelay (lead + (double) (t * scale)) on the first stage and
+// clampDelay ((double) (t * scale)) on the second.
+template <bool readIndices>
+void EarlyReflections::computeDelays (int channel, float scale, Delays& out, int firstNow, int secondNow) const noexcept
+{
+    const auto* times = tapTimes[channel];
+#if KV_ER_SSE2
+    const auto f = _mm_set1_ps (scale);
+    const auto zero = _mm_setzero_pd();
+    const auto top = _mm_set1_pd ((double) maxDelay);
+    const auto first = _mm_set1_pd (lead);
+    #pragma GCC unroll 12
+    for (int k = 0; k < numPaddedTaps; k += 4)
+    {
+        const auto scaled = _mm_mul_ps (_mm_load_ps (times + k), f);
+        const auto offset = k < numFirstStageTaps ? first : zero;
+        auto low = _mm_add_pd (_mm_cvtps_pd (scaled), offset);
+        auto high = _mm_add_pd (_mm_cvtps_pd (_mm_movehl_ps (scaled, scaled)), offset);
+        // maxpd returns its second operand for NaN, so NaN and anything not above 0 become 0.
+        low = _mm_min_pd (_mm_max_pd (low, zero), top);
+        high = _mm_min_pd (_mm_max_pd (high, zero), top);
+        auto result = _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (low), _mm_cvttpd_epi32 (high));
+        if constexpr (readIndices)
+        {
+            result = _mm_sub_epi32 (_mm_set1_epi32 (k < numFirstStageTaps ? firstNow : secondNow), result);
+            result = _mm_add_epi32 (result, _mm_and_si128 (_mm_srai_epi32 (result, 31), _mm_set1_epi32 (lineLength)));
+        }
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out.data() + k), result);
+    }
+#else
+    for (int k = 0; k < numPaddedTaps; ++k)
+    {
+        const auto delay = clampDelay ((k < numFirstStageTaps ? lead : 0.0) + (double) (times[k] * scale));
+        out[(size_t) k] = readIndices ? wrap ((k < numFirstStageTaps ? firstNow : secondNow) - delay) : delay;
+    }
+#endif
+}
+
+// Every delay is a non-decreasing function of the scale, so when the smallest and the largest scale
+// of a stretch give the same delays, so does every sample in between.
+bool EarlyReflections::findSteadyDelays (const float* sizes, int start, int end, int channels, Delays* delays) const noexcept
+{
+    // With no sample rate every delay is 0; otherwise the scale never falls as the size grows.
+    float smallest = sizes[start], largest = smallest;
+    bool unordered = smallest != smallest;
+    int i = start + 1;
+#if KV_ER_SSE2
+    if (end - i >= 4)
+    {
+        auto low = _mm_set1_ps (smallest), high = low, nan = _mm_cmpunord_ps (low, low);
+        for (; i + 4 <= end; i += 4)
+        {
+            const auto v = _mm_loadu_ps (sizes + i);
+            nan = _mm_or_ps (nan, _mm_cmpunord_ps (v, v));
+            low = _mm_min_ps (low, v);
+            high = _mm_max_ps (high, v);
+        }
+        alignas (16) float lows[4], highs[4];
+        _mm_store_ps (lows, low);
+        _mm_store_ps (highs, high);
+        unordered = _mm_movemask_ps (nan) != 0;
+        smallest = std::min ({ lows[0], lows[1], lows[2], lows[3] });
+        largest = std::max ({ highs[0], highs[1], highs[2], highs[3] });
+    }
+#endif
+    for (; i < end; ++i)
+    {
+        unordered |= sizes[i] != sizes[i];
+        smallest = std::min (smallest, sizes[i]);
+        largest = std::max (largest, sizes[i]);
+    }
+    if (unordered)
+        return false;
+
+    const auto lowest = scaleOf (smallest), highest = scaleOf (largest);
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        computeDelays<false> (ch, lowest, delays[ch]);
+        if (highest != lowest)
+        {
+            Delays other;
+            computeDelays<false> (ch, highest, other);
+            if (std::memcmp (delays[ch].data(), other.data(), sizeof (int) * (size_t) numTaps) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+namespace
+{
+// out[i] = 0 + v0 + ... + v15 and feed[i] = 0 + v0 + ... + v11 with v_k = taps[k][i] * factors[k]:
+// the per-sample order of the additions is the straightforward loop's.
+using Factors = float[4];
+
+void firstStageRun (const float* const* taps, const Factors* factors, float* out, float* feed, int n) noexcept
+{
+    int i = 0;
+#if KV_ER_SSE2
+    for (; i + 4 <= n; i += 4)
+    {
+        auto sum = _mm_setzero_ps();
+        auto fed = _mm_setzero_ps();
+        #pragma GCC unroll 16
+        for (int k = 0; k < EarlyReflections::numSecondStageFeeds; ++k)
+        {
+            const auto v = _mm_mul_ps (_mm_loadu_ps (taps[k] + i), _mm_load_ps (factors[k]));
+            sum = _mm_add_ps (sum, v);
+            fed = _mm_add_ps (fed, v);
+        }
+        #pragma GCC unroll 16
+        for (int k = EarlyReflections::numSecondStageFeeds; k < EarlyReflections::numFirstStageTaps; ++k)
+            sum = _mm_add_ps (sum, _mm_mul_ps (_mm_loadu_ps (taps[k] + i), _mm_load_ps (factors[k])));
+        _mm_storeu_ps (out + i, sum);
+        _mm_storeu_ps (feed + i, fed);
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        float sum = 0.0f, fed = 0.0f;
+        for (int k = 0; k < EarlyReflections::numSecondStageFeeds; ++k)
+        {
+            const auto v = taps[k][i] * factors[k][0];
+            sum += v;
+            fed += v;
+        }
+        for (int k = EarlyReflections::numSecondStageFeeds; k < EarlyReflections::numFirstStageTaps; ++k)
+            sum += taps[k][i] * factors[k][0];
+        out[i] = sum;
+        feed[i] = fed;
+    }
+}
+
+// out[i] += taps[k][i] * factors[k] for each tap k in turn.
+void secondStageRun (const float* const* taps, const Factors* factors, float* out, int n) noexcept
+{
+    int i = 0;
+#if KV_ER_SSE2
+    for (; i + 4 <= n; i += 4)
+    {
+        auto sum = _mm_loadu_ps (out + i);
+        #pragma GCC unroll 32
+        for (int k = 0; k < EarlyReflections::numSecondStageTaps; ++k)
+            sum = _mm_add_ps (sum, _mm_mul_ps (_mm_loadu_ps (taps[k] + i), _mm_load_ps (factors[k])));
+        _mm_storeu_ps (out + i, sum);
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        auto sum = out[i];
+        for (int k = 0; k < EarlyReflections::numSecondStageTaps; ++k)
+            sum += taps[k][i] * factors[k][0];
+        out[i] = sum;
+    }
+}
+} // namespace
+
+void EarlyReflections::runSteady (int channel, int start, int end, const Delays& delays, float* out) noexcept
+{
+    auto* first = firstLine (channel);
+    auto* second = secondLine (channel);
+    const float* taps[numSecondStageTaps];
+
+    // Stretches end where any read or write window reaches the end of its ring.
+    for (int i = start; i < end;)
+    {
+        auto run = end - i;
+        for (int k = 0; k < numFirstStageTaps; ++k)
+        {
+            const auto index = wrap (wrap (firstWrite[(size_t) channel] + i) - delays[(size_t) k]);
+            taps[k] = first + index;
+            run = std::min (run, lineLength - index);
+        }
+        const auto feedIndex = wrap (secondWrite[(size_t) channel] + i);
+        run = std::min (run, lineLength - feedIndex);
+        firstStageRun (taps, tapFactors, out + i, second + feedIndex, run);
+        i += run;
+    }
+
+    for (int i = start; i < end;)
+    {
+        auto run = end - i;
+        for (int k = 0; k < numSecondStageTaps; ++k)
+        {
+            const auto index = wrap (wrap (secondWrite[(size_t) channel] + i) - delays[(size_t) (numFirstStageTaps + k)]);
+            taps[k] = second + index;
+            run = std::min (run, lineLength - index);
+        }
+        secondStageRun (taps, tapFactors + numFirstStageTaps, out + i, run);
+        i += run;
+    }
+}
+
+void EarlyReflections::runPerSample (int channel, int start, int end, const float* sizes, float* out) noexcept
+{
+    const auto* first = firstLine (channel);
+    auto* second = secondLine (channel);
+    Delays index;
+    for (int i = start; i < end; ++i)
+    {
+        const auto feedNow = wrap (secondWrite[(size_t) channel] + i);
+        computeDelays<true> (channel, scaleOf (sizes[i]), index, wrap (firstWrite[(size_t) channel] + i), feedNow);
+
+        float sum = 0.0f, fed = 0.0f;
+        #pragma GCC unroll 16
+        for (int k = 0; k < numSecondStageFeeds; ++k)
+        {
+            const auto v = first[index[(size_t) k]] * tapFactors[k][0];
+            sum += v;
+            fed += v;
+        }
+        #pragma GCC unroll 16
+        for (int k = numSecondStageFeeds; k < numFirstStageTaps; ++k)
+            sum += first[index[(size_t) k]] * tapFactors[k][0];
+
+        second[feedNow] = fed;
+        #pragma GCC unroll 32
+        for (int k = numFirstStageTaps; k < numTaps; ++k)
+            sum += second[index[(size_t) k]] * tapFactors[k][0];
+        out[i] = sum;
+    }
+}
+
 void EarlyReflections::processChunk (juce::dsp::AudioBlock<float> block, const float* sizes) noexcept
 {
     const auto n = (int) block.getNumSamples();
     const auto channels = (int) block.getNumChannels();
+
     for (int ch = 0; ch < channels; ++ch)
+        filterIntoLine (ch, block.getChannelPointer ((size_t) ch), n);
+#if JUCE_INTEL
+    for (auto* state : { inputFilter.s1, inputFilter.s2 })
+        for (int ch = 0; ch < maxChannels; ++ch)
+            if (! (state[ch] < -1.0e-8f || state[ch] > 1.0e-8f))
+                state[ch] = 0.0f;
+#endif
+
+    // The block now only collects the taps. A room size that holds still over the chunk (the usual case)
+    // gives fixed delays and whole-stretch loops; otherwise each short stretch is checked on its own.
+    Delays delays[maxChannels];
+    if (findSteadyDelays (sizes, 0, n, channels, delays))
     {
-        tapSum.clear (ch, 0, n);
-        secondStageInput.clear (ch, 0, n);
+        for (int ch = 0; ch < channels; ++ch)
+            runSteady (ch, 0, n, delays[ch], block.getChannelPointer ((size_t) ch));
     }
-
-    inputFilter.process (juce::dsp::ProcessContextReplacing<float> (block));
-
-    const auto lead = sampleRate * firstStageLeadMs * 0.001;
-    const auto perMicro = sampleRate * 1.0e-6;
-    const auto gain = firstStageGain();
-
-    for (int ch = 0; ch < channels; ++ch)
+    else
     {
-        const auto* in = block.getChannelPointer ((size_t) ch);
-        auto* sum = tapSum.getWritePointer (ch);
-        auto* feed = secondStageInput.getWritePointer (ch);
-        for (int i = 0; i < n; ++i)
+        constexpr int stretch = 32;
+        for (int start = 0; start < n; start += stretch)
         {
-            const auto f = (float) (sizes[i] * perMicro);
-            // The input filter's state decays through subnormals until its end-of-block snap.
-            firstStageDelay.pushSample (ch, std::abs (in[i]) < 1.0e-30f ? 0.0f : in[i]);
-            for (int k = 0; k < numFirstStageTaps; ++k)
+            const auto end = std::min (n, start + stretch);
+            const auto steady = findSteadyDelays (sizes, start, end, channels, delays);
+            for (int ch = 0; ch < channels; ++ch)
             {
-                const auto& tap = firstStage[(size_t) k];
-                const auto t = ch >= 1 ? tap.time + tap.offset : tap.time;
-                const auto delay = clampDelay (lead + (double) (t * f));
-                const auto v = firstStageDelay.popSample (ch, (float) delay, k == numFirstStageTaps - 1) * tap.sign * gain;
-                sum[i] += v;
-                if (k < numSecondStageFeeds)
-                    feed[i] += v;
+                auto* out = block.getChannelPointer ((size_t) ch);
+                if (steady)
+                    runSteady (ch, start, end, delays[ch], out);
+                else
+                    runPerSample (ch, start, end, sizes, out);
             }
         }
     }
 
     for (int ch = 0; ch < channels; ++ch)
     {
-        const auto* feed = secondStageInput.getReadPointer (ch);
-        auto* sum = tapSum.getWritePointer (ch);
-        for (int i = 0; i < n; ++i)
-        {
-            const auto f = (float) (sizes[i] * perMicro);
-            secondStageDelay.pushSample (ch, feed[i]);
-            for (int k = 0; k < numSecondStageTaps; ++k)
-            {
-                const auto& tap = secondStage[(size_t) k];
-                const auto t = ch >= 1 ? tap.time + tap.offset : tap.time;
-                const auto delay = clampDelay ((double) (t * f));
-                sum[i] += secondStageDelay.popSample (ch, (float) delay, false) * tap.sign;
-            }
-            secondStageDelay.popSample (ch, 0.0f, true); // only advances the read pointer
-        }
+        firstWrite[(size_t) ch] = wrap (firstWrite[(size_t) ch] + n);
+        secondWrite[(size_t) ch] = wrap (secondWrite[(size_t) ch] + n);
     }
-
-    for (int ch = 0; ch < channels; ++ch)
-        juce::FloatVectorOperations::copy (block.getChannelPointer ((size_t) ch), tapSum.getReadPointer (ch), n);
 }

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 #include <array>
+#include <vector>
 
 // The reverb's first echoes: 46 delayed, sign-flipped copies of the input over two delay stages,
 // spaced by the room size. The second channel shifts every tap by its own offset.
@@ -33,16 +34,49 @@ public:
     const std::array<Tap, numSecondStageTaps>& getSecondStageTaps() const noexcept { return secondStage; }
 
 private:
+    static constexpr int maxChannels = 2;
+    static constexpr int numTaps = numFirstStageTaps + numSecondStageTaps;
+    static constexpr int numPaddedTaps = (numTaps + 3) / 4 * 4;
+    // Delays of every tap in samples: first stage, then second stage, then padding.
+    using Delays = std::array<int, numPaddedTaps>;
+
     void processChunk (juce::dsp::AudioBlock<float> block, const float* sizes) noexcept;
     int clampDelay (double samples) const noexcept;
+    float scaleOf (float size) const noexcept { return (float) (size * perMicro); }
+    // Each tap's delay, or with readIndices where it reads in its ring when the newest samples sit at
+    // firstNow and secondNow.
+    template <bool readIndices>
+    void computeDelays (int channel, float scale, Delays& out, int firstNow = 0, int secondNow = 0) const noexcept;
+    void filterIntoLine (int channel, const float* in, int n) noexcept;
+    bool findSteadyDelays (const float* sizes, int start, int end, int channels, Delays* delays) const noexcept;
+    void runSteady (int channel, int start, int end, const Delays& delays, float* out) noexcept;
+    void runPerSample (int channel, int start, int end, const float* sizes, float* out) noexcept;
+    float* firstLine (int channel) noexcept { return lines.data() + (size_t) (2 * channel) * (size_t) lineLength; }
+    float* secondLine (int channel) noexcept { return firstLine (channel) + lineLength; }
+    int wrap (int index) const noexcept { return index < 0 ? index + lineLength : (index >= lineLength ? index - lineLength : index); }
 
-    juce::AudioBuffer<float> tapSum;
-    juce::AudioBuffer<float> secondStageInput;
     double sampleRate = 44100.0;
+    double lead = 0.0;     // first-stage delay before the scaled tap time, in samples
+    double perMicro = 0.0; // samples per microsecond
     int maxDelay = 0;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> firstStageDelay;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> secondStageDelay;
-    juce::dsp::StateVariableTPTFilter<float> inputFilter;
+    int capacity = 0;
+    int numChannels = 0;
+    // Per channel a first-stage and a second-stage ring, each long enough to take a whole chunk on top of the
+    // longest delay, so a chunk's input can be written before any tap reads it.
+    std::vector<float> lines;
+    int lineLength = 0;
+    std::array<int, maxChannels> firstWrite {}, secondWrite {}; // where the next chunk starts in each ring
+    // The input low-pass: juce::dsp::StateVariableTPTFilter's arithmetic, run inline on the way into the
+    // first-stage ring.
+    struct InputFilter
+    {
+        float g = 0.0f, h = 0.0f, damping = 0.0f; // damping = g + R2
+        float s1[maxChannels] {}, s2[maxChannels] {};
+    } inputFilter;
     std::array<Tap, numFirstStageTaps> firstStage;
     std::array<Tap, numSecondStageTaps> secondStage; // groups 2, 3, 4 and 5 in that order
+    // Tap times per channel (with the offsets on the second), and each tap's factor (sign, times the
+    // first-stage gain on the first stage), laid out as Delays.
+    alignas (16) float tapTimes[maxChannels][numPaddedTaps] {};
+    alignas (16) float tapFactors[numPaddedTaps][4] {}; // each repeated four times for whole-register loads
 };

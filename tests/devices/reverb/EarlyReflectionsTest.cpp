@@ -1,7 +1,11 @@
 #include "devices/reverb/EarlyReflections.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 namespace
@@ -175,4 +179,199 @@ TEST (EarlyReflections, UnusableSizesAndLongBlocksStaySafe)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 1000; ++i)
             ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+}
+
+namespace
+{
+// The reflections computed the straightforward way: every tap of every sample read from the whole
+// history, in the same order and with the same float and double arithmetic.
+class StraightforwardReflections
+{
+public:
+    void prepare (const juce::dsp::ProcessSpec& spec)
+    {
+        rate = spec.sampleRate;
+        capacity = (size_t) spec.maximumBlockSize;
+        channels = std::min ((size_t) spec.numChannels, (size_t) 2);
+        maxDelay = (int) (11.0 * rate);
+        for (auto* h : { &first, &second })
+            h->assign (channels, {});
+        filter.prepare (spec);
+        filter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+        filter.setCutoffFrequency (std::min (15000.0f, (float) (0.499 * rate)));
+        filter.setResonance (0.70710677f);
+    }
+
+    void process (juce::dsp::AudioBlock<float> block, const float* sizes, size_t numSizes)
+    {
+        const auto used = std::min (block.getNumChannels(), channels);
+        if (capacity == 0 || used == 0)
+            return;
+        const auto total = std::min (block.getNumSamples(), numSizes);
+        block = block.getSubsetChannelBlock (0, used);
+        for (size_t start = 0; start < total; start += capacity)
+        {
+            auto chunk = block.getSubBlock (start, std::min (capacity, total - start));
+            filter.process (juce::dsp::ProcessContextReplacing<float> (chunk));
+            for (size_t ch = 0; ch < used; ++ch)
+                for (size_t i = 0; i < chunk.getNumSamples(); ++i)
+                    chunk.setSample ((int) ch, (int) i, reflect (ch, chunk.getSample ((int) ch, (int) i), sizes[start + i]));
+        }
+    }
+
+private:
+    int clamp (double samples) const { return samples > 0.0 ? (int) std::min (samples, (double) maxDelay) : 0; }
+
+    static float past (const std::vector<float>& history, int delay)
+    {
+        const auto index = (long) history.size() - 1 - delay;
+        return index >= 0 ? history[(size_t) index] : 0.0f;
+    }
+
+    float reflect (size_t ch, float x, float size)
+    {
+        auto& in = first[ch];
+        auto& fed = second[ch];
+        in.push_back (std::abs (x) < 1.0e-30f ? 0.0f : x);
+        const auto f = (float) (size * (rate * 1.0e-6));
+        const auto lead = rate * EarlyReflections::firstStageLeadMs * 0.001;
+        float sum = 0.0f, feed = 0.0f;
+        int k = 0;
+        for (const auto& tap : er.getFirstStageTaps())
+        {
+            const auto t = ch >= 1 ? tap.time + tap.offset : tap.time;
+            const auto v = past (in, clamp (lead + (double) (t * f))) * tap.sign * EarlyReflections::firstStageGain();
+            sum += v;
+            if (k++ < EarlyReflections::numSecondStageFeeds)
+                feed += v;
+        }
+        fed.push_back (feed);
+        for (const auto& tap : er.getSecondStageTaps())
+        {
+            const auto t = ch >= 1 ? tap.time + tap.offset : tap.time;
+            sum += past (fed, clamp ((double) (t * f))) * tap.sign;
+        }
+        return sum;
+    }
+
+    EarlyReflections er; // only for its tables
+    double rate = 44100.0;
+    size_t capacity = 0, channels = 0;
+    int maxDelay = 0;
+    std::vector<std::vector<float>> first, second;
+    juce::dsp::StateVariableTPTFilter<float> filter;
+};
+
+struct Scenario
+{
+    const char* name;
+    double rate;
+    int preparedChannels;
+    int preparedBlock;
+    std::vector<int> hostBlocks;   // cycled; may be longer than prepared
+    std::vector<int> hostChannels; // cycled
+    int length;
+    std::function<float (int)> size; // room size at each sample
+};
+
+// Noise, then silence so the input filter decays through its snap, then noise again.
+float signalAt (int i, juce::Random& random)
+{
+    const auto phase = i % 6000;
+    return phase < 4000 ? random.nextFloat() - 0.5f : (phase < 5990 ? 0.0f : 1.0f);
+}
+
+void expectSameAsStraightforward (const Scenario& s)
+{
+    EarlyReflections fast;
+    StraightforwardReflections slow;
+    const juce::dsp::ProcessSpec spec { s.rate, (juce::uint32) s.preparedBlock, (juce::uint32) s.preparedChannels };
+    fast.prepare (spec);
+    slow.prepare (spec);
+
+    const auto longest = *std::max_element (s.hostBlocks.begin(), s.hostBlocks.end());
+    juce::AudioBuffer<float> a (2, longest), b (2, longest);
+    std::vector<float> sizes ((size_t) longest);
+    juce::Random random (7);
+    size_t blockIndex = 0;
+    for (int start = 0; start < s.length; ++blockIndex)
+    {
+        const auto n = std::min (s.hostBlocks[blockIndex % s.hostBlocks.size()], s.length - start);
+        const auto channels = s.hostChannels[blockIndex % s.hostChannels.size()];
+        for (int i = 0; i < n; ++i)
+        {
+            sizes[(size_t) i] = s.size (start + i);
+            const auto x = signalAt (start + i, random);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                a.setSample (ch, i, ch == 0 ? x : -0.5f * x);
+                b.setSample (ch, i, ch == 0 ? x : -0.5f * x);
+            }
+        }
+        auto blockA = juce::dsp::AudioBlock<float> (a).getSubBlock (0, (size_t) n).getSubsetChannelBlock (0, (size_t) channels);
+        auto blockB = juce::dsp::AudioBlock<float> (b).getSubBlock (0, (size_t) n).getSubsetChannelBlock (0, (size_t) channels);
+        float* p = sizes.data();
+        fast.process (juce::dsp::ProcessContextReplacing<float> (blockA), juce::dsp::AudioBlock<float> (&p, 1, (size_t) n));
+        slow.process (blockB, sizes.data(), (size_t) n);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                const auto x = a.getSample (ch, i), y = b.getSample (ch, i);
+                ASSERT_EQ (0, std::memcmp (&x, &y, sizeof (float)))
+                    << s.name << ": channel " << ch << " sample " << start + i << " is " << x << ", expected " << y;
+            }
+        start += n;
+    }
+}
+} // namespace
+
+// Steady sizes, sizes that move inside a block (ramps, slow and fast wobble, jumps), delays held at the
+// 11-second limit, rings that wrap many times, odd and over-long host blocks, mono and mixed channel counts:
+// every output sample equals the straightforward algorithm's, bit for bit.
+TEST (EarlyReflections, MatchesTheStraightforwardAlgorithmBitForBit)
+{
+    const std::vector<Scenario> scenarios {
+        { "steady", 48000.0, 2, 512, { 512 }, { 2 }, 24000, [] (int) { return 137.0f; } },
+        { "ramp inside blocks", 48000.0, 2, 512, { 512 }, { 2 }, 30000,
+          [] (int i) { return 9.0f + 128.0f * (float) std::abs (std::sin (i * 1.0e-4)); } },
+        { "slow wobble", 44100.0, 2, 256, { 256 }, { 2 }, 30000,
+          [] (int i) { return 80.0f + 0.4f * (float) std::sin (i * 2.0e-4); } },
+        { "jumps mid-block", 48000.0, 2, 512, { 512, 100, 7 }, { 2 }, 20000,
+          [] (int i) { return (i / 777) % 2 == 0 ? 20.0f : 130.0f; } },
+        { "rings wrap", 2000.0, 2, 64, { 64, 13, 50 }, { 2 }, 120000,
+          [] (int i) { return i < 60000 ? 137.0f : 70.0f + 60.0f * (float) std::sin (i * 3.0e-4); } },
+        { "at the clamp", 1000.0, 2, 64, { 64 }, { 2 }, 40000,
+          [] (int i) { return i < 30000 ? 1.0e12f : 1.0e6f * (float) (i % 23); } },
+        { "unusable sizes", 1000.0, 2, 64, { 64, 5 }, { 2 }, 30000, [] (int i) {
+              const float v[] = { std::nanf (""), -50.0f, 1.0e12f, std::numeric_limits<float>::infinity(), 137.0f, 0.0f,
+                                  -std::numeric_limits<float>::infinity() };
+              return i < 15000 ? v[(i / 3000) % 7] : v[i % 7];
+          } },
+        { "long and odd host blocks", 44100.0, 2, 100, { 1, 37, 100, 250, 3, 1000 }, { 2 }, 30000,
+          [] (int i) { return i < 15000 ? 50.0f : 50.0f + (float) (i % 300) * 0.1f; } },
+        { "mono", 48000.0, 1, 512, { 512 }, { 1 }, 20000, [] (int i) { return i < 10000 ? 100.0f : 9.0f + (float) (i % 128); } },
+        { "mono and stereo blocks", 48000.0, 2, 128, { 128, 64 }, { 2, 1, 1, 2, 2 }, 20000,
+          [] (int i) { return i < 10000 ? 60.0f : 60.0f + (float) std::sin (i * 0.01) * 30.0f; } },
+    };
+    for (const auto& s : scenarios)
+        expectSameAsStraightforward (s);
+}
+
+TEST (EarlyReflections, ProcessingAllocatesNothing)
+{
+    EarlyReflections er;
+    er.prepare ({ 48000.0, 256, 2 });
+    juce::AudioBuffer<float> buffer (2, 1000);
+    std::vector<float> sizes (1000);
+    for (size_t i = 0; i < sizes.size(); ++i)
+        sizes[i] = i < 500 ? 100.0f : 9.0f + (float) i * 0.1f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 1000; ++i)
+            buffer.setSample (ch, i, std::sin ((float) i * 0.05f));
+    juce::dsp::AudioBlock<float> block (buffer);
+    float* p = sizes.data();
+    ScopedAllocationCounter counter;
+    for (int repeat = 0; repeat < 3; ++repeat)
+        er.process (juce::dsp::ProcessContextReplacing<float> (block), juce::dsp::AudioBlock<float> (&p, 1, sizes.size()));
+    EXPECT_EQ (counter.getAllocations(), 0u);
 }
