@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
@@ -11,57 +12,79 @@
  #define KV_ER_SSE2 0
 #endif
 
+namespace
+{
+using Tap = EarlyReflections::Tap;
+
+constexpr std::array<Tap, EarlyReflections::numFirstStageTaps> firstStageTable { {
+    { 0.0f, 0.0f, -1.0f },
+    { 156.01f, -1.62f, 1.0f },
+    { 205.45f, -10.4f, 1.0f },
+    { 270.61f, -24.22f, -1.0f },
+    { 361.46f, -12.05f, 1.0f },
+    { 367.85f, 32.92f, -1.0f },
+    { 426.6f, -22.46f, 1.0f },
+    { 476.04f, -34.6f, 1.0f },
+    { 523.88f, 34.61f, -1.0f },
+    { 573.3f, 22.51f, 1.0f },
+    { 632.05f, -32.9f, 1.0f },
+    { 638.44f, 12.07f, 1.0f },
+    { 729.32f, 24.21f, -1.0f },
+    { 794.45f, 10.42f, 1.0f },
+    { 843.89f, 1.65f, -1.0f },
+    { 999.89f, 0.03f, 1.0f },
+} };
+
+// groups 2, 3, 4 and 5 in that order
+constexpr std::array<Tap, EarlyReflections::numSecondStageTaps> secondStageTable { {
+    // group 2
+    { 39.37f, 8.63f, 1.0f },
+    { 91.22f, 17.38f, 1.0f },
+    { 118.44f, 3.78f, -1.0f },
+    { 159.48f, 25.7f, 1.0f },
+    { 208.36f, 10.58f, -1.0f },
+    { 249.41f, 32.51f, 1.0f },
+    { 276.66f, 19.09f, -1.0f },
+    { 328.48f, 0.0f, -1.0f },
+    // group 3
+    { 51.83f, -8.78f, -1.0f },
+    { 68.28f, 8.29f, -1.0f },
+    { 89.93f, 6.8f, -1.0f },
+    { 120.12f, 17.06f, -1.0f },
+    { 157.8f, 12.38f, -1.0f },
+    { 158.21f, 15.12f, -1.0f },
+    { 209.63f, 21.16f, -1.0f },
+    { 210.04f, 23.89f, -1.0f },
+    { 247.73f, 19.19f, -1.0f },
+    { 277.91f, 29.46f, -1.0f },
+    { 299.56f, 27.97f, -1.0f },
+    { 316.0f, 27.5f, -1.0f },
+    // group 4
+    { 107.63f, -16.97f, -1.0f },
+    { 129.3f, 15.42f, -1.0f },
+    { 170.27f, 12.54f, 1.0f },
+    { 181.14f, 17.64f, -1.0f },
+    { 186.7f, 18.64f, 1.0f },
+    { 197.57f, 23.34f, -1.0f },
+    { 238.55f, 20.85f, 1.0f },
+    { 260.19f, 19.37f, 1.0f },
+    // group 5
+    { 141.79f, -15.36f, 1.0f },
+    { 226.09f, 20.78f, 1.0f },
+} };
+
+constexpr bool signsAreUnit()
+{
+    for (const auto& tap : secondStageTable)
+        if (tap.sign != 1.0f && tap.sign != -1.0f)
+            return false;
+    return true;
+}
+static_assert (signsAreUnit(), "second-stage taps add or subtract their sample");
+} // namespace
+
 EarlyReflections::EarlyReflections()
-    : firstStage { { { 0.0f, 0.0f, -1.0f },
-                     { 156.01f, -1.62f, 1.0f },
-                     { 205.45f, -10.4f, 1.0f },
-                     { 270.61f, -24.22f, -1.0f },
-                     { 361.46f, -12.05f, 1.0f },
-                     { 367.85f, 32.92f, -1.0f },
-                     { 426.6f, -22.46f, 1.0f },
-                     { 476.04f, -34.6f, 1.0f },
-                     { 523.88f, 34.61f, -1.0f },
-                     { 573.3f, 22.51f, 1.0f },
-                     { 632.05f, -32.9f, 1.0f },
-                     { 638.44f, 12.07f, 1.0f },
-                     { 729.32f, 24.21f, -1.0f },
-                     { 794.45f, 10.42f, 1.0f },
-                     { 843.89f, 1.65f, -1.0f },
-                     { 999.89f, 0.03f, 1.0f } } },
-      secondStage { { // group 2
-                      { 39.37f, 8.63f, 1.0f },
-                      { 91.22f, 17.38f, 1.0f },
-                      { 118.44f, 3.78f, -1.0f },
-                      { 159.48f, 25.7f, 1.0f },
-                      { 208.36f, 10.58f, -1.0f },
-                      { 249.41f, 32.51f, 1.0f },
-                      { 276.66f, 19.09f, -1.0f },
-                      { 328.48f, 0.0f, -1.0f },
-                      // group 3
-                      { 51.83f, -8.78f, -1.0f },
-                      { 68.28f, 8.29f, -1.0f },
-                      { 89.93f, 6.8f, -1.0f },
-                      { 120.12f, 17.06f, -1.0f },
-                      { 157.8f, 12.38f, -1.0f },
-                      { 158.21f, 15.12f, -1.0f },
-                      { 209.63f, 21.16f, -1.0f },
-                      { 210.04f, 23.89f, -1.0f },
-                      { 247.73f, 19.19f, -1.0f },
-                      { 277.91f, 29.46f, -1.0f },
-                      { 299.56f, 27.97f, -1.0f },
-                      { 316.0f, 27.5f, -1.0f },
-                      // group 4
-                      { 107.63f, -16.97f, -1.0f },
-                      { 129.3f, 15.42f, -1.0f },
-                      { 170.27f, 12.54f, 1.0f },
-                      { 181.14f, 17.64f, -1.0f },
-                      { 186.7f, 18.64f, 1.0f },
-                      { 197.57f, 23.34f, -1.0f },
-                      { 238.55f, 20.85f, 1.0f },
-                      { 260.19f, 19.37f, 1.0f },
-                      // group 5
-                      { 141.79f, -15.36f, 1.0f },
-                      { 226.09f, 20.78f, 1.0f } } }
+    : firstStage (firstStageTable), secondStage (secondStageTable)
 {
     for (int ch = 0; ch < maxChannels; ++ch)
     {
@@ -109,26 +132,74 @@ void EarlyReflections::prepare (const juce::dsp::ProcessSpec& spec)
     inputFilter.damping = g + r2;
 }
 
-void EarlyReflections::filterIntoLine (int channel, const float* in, int n) noexcept
+void EarlyReflections::filterIntoLines (juce::dsp::AudioBlock<float> block) noexcept
 {
-    auto* line = firstLine (channel);
+    const auto n = (int) block.getNumSamples();
     const auto g = inputFilter.g, h = inputFilter.h, damping = inputFilter.damping;
-    auto s1 = inputFilter.s1[channel], s2 = inputFilter.s2[channel];
-    auto at = firstWrite[(size_t) channel];
-    for (int i = 0; i < n; ++i)
+    int ch = 0;
+#if KV_ER_SSE2
+    // Both channels side by side in one register.
+    if (block.getNumChannels() == 2)
     {
-        const auto high = h * (in[i] - s1 * damping - s2);
-        const auto band = high * g + s1;
-        s1 = high * g + band;
-        const auto low = band * g + s2;
-        s2 = band * g + low;
-        // The filter's state decays through subnormals until its end-of-chunk snap.
-        line[at] = std::abs (low) < 1.0e-30f ? 0.0f : low;
-        if (++at == lineLength)
-            at = 0;
+        const auto* left = block.getChannelPointer (0);
+        const auto* right = block.getChannelPointer (1);
+        auto* leftLine = firstLine (0);
+        auto* rightLine = firstLine (1);
+        const auto vg = _mm_set1_ps (g), vh = _mm_set1_ps (h), vdamping = _mm_set1_ps (damping);
+        const auto tiny = _mm_set1_ps (1.0e-30f);
+        const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        auto s1 = _mm_setr_ps (inputFilter.s1[0], inputFilter.s1[1], 0.0f, 0.0f);
+        auto s2 = _mm_setr_ps (inputFilter.s2[0], inputFilter.s2[1], 0.0f, 0.0f);
+        auto atLeft = firstWrite[0], atRight = firstWrite[1];
+        for (int i = 0; i < n; ++i)
+        {
+            const auto x = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
+            const auto high = _mm_mul_ps (vh, _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (s1, vdamping)), s2));
+            const auto highG = _mm_mul_ps (high, vg);
+            const auto band = _mm_add_ps (highG, s1);
+            s1 = _mm_add_ps (highG, band);
+            const auto bandG = _mm_mul_ps (band, vg);
+            const auto low = _mm_add_ps (bandG, s2);
+            s2 = _mm_add_ps (bandG, low);
+            const auto out = _mm_andnot_ps (_mm_cmplt_ps (_mm_and_ps (low, magnitude), tiny), low);
+            _mm_store_ss (leftLine + atLeft, out);
+            _mm_store_ss (rightLine + atRight, _mm_shuffle_ps (out, out, 1));
+            if (++atLeft == lineLength)
+                atLeft = 0;
+            if (++atRight == lineLength)
+                atRight = 0;
+        }
+        alignas (16) float state[4];
+        _mm_store_ps (state, s1);
+        inputFilter.s1[0] = state[0];
+        inputFilter.s1[1] = state[1];
+        _mm_store_ps (state, s2);
+        inputFilter.s2[0] = state[0];
+        inputFilter.s2[1] = state[1];
+        ch = 2;
     }
-    inputFilter.s1[channel] = s1;
-    inputFilter.s2[channel] = s2;
+#endif
+    for (; ch < (int) block.getNumChannels(); ++ch)
+    {
+        const auto* in = block.getChannelPointer ((size_t) ch);
+        auto* line = firstLine (ch);
+        auto s1 = inputFilter.s1[ch], s2 = inputFilter.s2[ch];
+        auto at = firstWrite[(size_t) ch];
+        for (int i = 0; i < n; ++i)
+        {
+            const auto high = h * (in[i] - s1 * damping - s2);
+            const auto band = high * g + s1;
+            s1 = high * g + band;
+            const auto low = band * g + s2;
+            s2 = band * g + low;
+            // The filter's state decays through subnormals until its end-of-chunk snap.
+            line[at] = std::abs (low) < 1.0e-30f ? 0.0f : low;
+            if (++at == lineLength)
+                at = 0;
+        }
+        inputFilter.s1[ch] = s1;
+        inputFilter.s2[ch] = s2;
+    }
 }
 
 void EarlyReflections::process (const juce::dsp::ProcessContextReplacing<float>& context,
@@ -248,30 +319,39 @@ bool EarlyReflections::findSteadyDelays (const float* sizes, int start, int end,
 
 namespace
 {
-// out[i] = 0 + v0 + ... + v15 and feed[i] = 0 + v0 + ... + v11 with v_k = taps[k][i] * factors[k]:
-// the per-sample order of the additions is the straightforward loop's.
 using Factors = float[4];
 
+// out[i] = 0 + v0 + ... + v15 and feed[i] = 0 + v0 + ... + v11 with v_k = taps[k][i] * factors[k]:
+// the per-sample order of the additions is the straightforward loop's.
 void firstStageRun (const float* const* taps, const Factors* factors, float* out, float* feed, int n) noexcept
 {
     int i = 0;
 #if KV_ER_SSE2
-    for (; i + 4 <= n; i += 4)
+    for (; i + 8 <= n; i += 8)
     {
-        auto sum = _mm_setzero_ps();
-        auto fed = _mm_setzero_ps();
+        auto sum = _mm_setzero_ps(), sum2 = sum, fed = sum, fed2 = sum;
         #pragma GCC unroll 16
         for (int k = 0; k < EarlyReflections::numSecondStageFeeds; ++k)
         {
-            const auto v = _mm_mul_ps (_mm_loadu_ps (taps[k] + i), _mm_load_ps (factors[k]));
+            const auto factor = _mm_load_ps (factors[k]);
+            const auto v = _mm_mul_ps (_mm_loadu_ps (taps[k] + i), factor);
+            const auto v2 = _mm_mul_ps (_mm_loadu_ps (taps[k] + i + 4), factor);
             sum = _mm_add_ps (sum, v);
+            sum2 = _mm_add_ps (sum2, v2);
             fed = _mm_add_ps (fed, v);
+            fed2 = _mm_add_ps (fed2, v2);
         }
         #pragma GCC unroll 16
         for (int k = EarlyReflections::numSecondStageFeeds; k < EarlyReflections::numFirstStageTaps; ++k)
-            sum = _mm_add_ps (sum, _mm_mul_ps (_mm_loadu_ps (taps[k] + i), _mm_load_ps (factors[k])));
+        {
+            const auto factor = _mm_load_ps (factors[k]);
+            sum = _mm_add_ps (sum, _mm_mul_ps (_mm_loadu_ps (taps[k] + i), factor));
+            sum2 = _mm_add_ps (sum2, _mm_mul_ps (_mm_loadu_ps (taps[k] + i + 4), factor));
+        }
         _mm_storeu_ps (out + i, sum);
+        _mm_storeu_ps (out + i + 4, sum2);
         _mm_storeu_ps (feed + i, fed);
+        _mm_storeu_ps (feed + i + 4, fed2);
     }
 #endif
     for (; i < n; ++i)
@@ -290,18 +370,41 @@ void firstStageRun (const float* const* taps, const Factors* factors, float* out
     }
 }
 
-// out[i] += taps[k][i] * factors[k] for each tap k in turn.
+#if KV_ER_SSE2
+// Adding x * -1 is subtracting x, exactly.
+template <size_t k>
+inline void addSecondStageTap (__m128& sum, __m128& sum2, const float* tap) noexcept
+{
+    if constexpr (secondStageTable[k].sign > 0.0f)
+    {
+        sum = _mm_add_ps (sum, _mm_loadu_ps (tap));
+        sum2 = _mm_add_ps (sum2, _mm_loadu_ps (tap + 4));
+    }
+    else
+    {
+        sum = _mm_sub_ps (sum, _mm_loadu_ps (tap));
+        sum2 = _mm_sub_ps (sum2, _mm_loadu_ps (tap + 4));
+    }
+}
+
+template <size_t... k>
+inline void addSecondStageTaps (__m128& sum, __m128& sum2, const float* const* taps, int i, std::index_sequence<k...>) noexcept
+{
+    (addSecondStageTap<k> (sum, sum2, taps[k] + i), ...);
+}
+#endif
+
+// out[i] += taps[k][i] * sign_k for each tap k in turn.
 void secondStageRun (const float* const* taps, const Factors* factors, float* out, int n) noexcept
 {
     int i = 0;
 #if KV_ER_SSE2
-    for (; i + 4 <= n; i += 4)
+    for (; i + 8 <= n; i += 8)
     {
-        auto sum = _mm_loadu_ps (out + i);
-        #pragma GCC unroll 32
-        for (int k = 0; k < EarlyReflections::numSecondStageTaps; ++k)
-            sum = _mm_add_ps (sum, _mm_mul_ps (_mm_loadu_ps (taps[k] + i), _mm_load_ps (factors[k])));
+        auto sum = _mm_loadu_ps (out + i), sum2 = _mm_loadu_ps (out + i + 4);
+        addSecondStageTaps (sum, sum2, taps, i, std::make_index_sequence<EarlyReflections::numSecondStageTaps>());
         _mm_storeu_ps (out + i, sum);
+        _mm_storeu_ps (out + i + 4, sum2);
     }
 #endif
     for (; i < n; ++i)
@@ -385,8 +488,7 @@ void EarlyReflections::processChunk (juce::dsp::AudioBlock<float> block, const f
     const auto n = (int) block.getNumSamples();
     const auto channels = (int) block.getNumChannels();
 
-    for (int ch = 0; ch < channels; ++ch)
-        filterIntoLine (ch, block.getChannelPointer ((size_t) ch), n);
+    filterIntoLines (block);
 #if JUCE_INTEL
     for (auto* state : { inputFilter.s1, inputFilter.s2 })
         for (int ch = 0; ch < maxChannels; ++ch)

@@ -47,7 +47,7 @@ private:
     // firstNow and secondNow.
     template <bool readIndices>
     void computeDelays (int channel, float scale, Delays& out, int firstNow = 0, int secondNow = 0) const noexcept;
-    void filterIntoLine (int channel, const float* in, int n) noexcept;
+    void filterIntoLines (juce::dsp::AudioBlock<float> block) noexcept;
     bool findSteadyDelays (const float* sizes, int start, int end, int channels, Delays* delays) const noexcept;
     void runSteady (int channel, int start, int end, const Delays& delays, float* out) noexcept;
     void runPerSample (int channel, int start, int end, const float* sizes, float* out) noexcept;
