@@ -81,6 +81,18 @@ constexpr bool signsAreUnit()
     return true;
 }
 static_assert (signsAreUnit(), "second-stage taps add or subtract their sample");
+
+template <size_t size>
+constexpr bool timesAreNonNegative (const std::array<Tap, size>& table)
+{
+    for (const auto& tap : table)
+        if (tap.time < 0.0f || tap.time + tap.offset < 0.0f)
+            return false;
+    return true;
+}
+// Whole-stretch delays rely on every delay growing with the room size.
+static_assert (timesAreNonNegative (firstStageTable) && timesAreNonNegative (secondStageTable),
+               "tap delays never shrink as the room grows");
 } // namespace
 
 EarlyReflections::EarlyReflections()
@@ -91,8 +103,6 @@ EarlyReflections::EarlyReflections()
         for (int k = 0; k < numTaps; ++k)
         {
             const auto& tap = k < numFirstStageTaps ? firstStage[(size_t) k] : secondStage[(size_t) (k - numFirstStageTaps)];
-            // Whole-chunk delays rely on every delay growing with the room size.
-            jassert (tap.time >= 0.0f && tap.time + tap.offset >= 0.0f);
             tapTimes[ch][k] = ch >= 1 ? tap.time + tap.offset : tap.time;
         }
     }
