@@ -281,9 +281,9 @@ float signalAt (int i, juce::Random& random)
     return phase < 4000 ? random.nextFloat() - 0.5f : (phase < 5990 ? 0.0f : 1.0f);
 }
 
-void expectSameAsStraightforward (const Scenario& s)
+// `fast` may have run before; prepare must leave nothing of that behind.
+void expectSameAsStraightforward (const Scenario& s, EarlyReflections& fast)
 {
-    EarlyReflections fast;
     StraightforwardReflections slow;
     const juce::dsp::ProcessSpec spec { s.rate, (juce::uint32) s.preparedBlock, (juce::uint32) s.preparedChannels };
     fast.prepare (spec);
@@ -354,7 +354,20 @@ TEST (EarlyReflections, MatchesTheStraightforwardAlgorithmBitForBit)
           [] (int i) { return i < 10000 ? 60.0f : 60.0f + (float) std::sin (i * 0.01) * 30.0f; } },
     };
     for (const auto& s : scenarios)
-        expectSameAsStraightforward (s);
+    {
+        EarlyReflections fresh;
+        expectSameAsStraightforward (s, fresh);
+    }
+}
+
+TEST (EarlyReflections, PreparingAgainStartsFromSilence)
+{
+    // Long enough to fill every ring, then a new spec and rings no longer than the old ones.
+    const Scenario before { "before", 1000.0, 2, 64, { 64 }, { 2 }, 30000, [] (int) { return 137.0f; } };
+    const Scenario after { "after", 1000.0, 2, 32, { 32 }, { 2 }, 5000, [] (int) { return 100.0f; } };
+    EarlyReflections er;
+    expectSameAsStraightforward (before, er);
+    expectSameAsStraightforward (after, er);
 }
 
 TEST (EarlyReflections, ProcessingAllocatesNothing)
