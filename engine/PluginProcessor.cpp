@@ -2,11 +2,13 @@
 
 #include "editor/PluginEditor.h"
 #include "engine/MovementPathTrees.h"
+#include "engine/StateNumber.h"
 #include "presets/KinoraPresetManager.h"
 
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -205,9 +207,26 @@ void PluginAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     configuration->addNonAudioParameters (tree);
     setNewKinoraPathsFromValueTree (tree);
+    removeUnreadableParameterValues (tree);
     addMissingParameterDefaults (tree);
     parameters.replaceState (tree);
     forceUpdate();
+}
+
+void PluginAudioProcessor::removeUnreadableParameterValues (juce::ValueTree& tree)
+{
+    // The parameter tree would hand the text to the framework's number parser, which overflows on a
+    // long exponent; a record whose value is not a plain number a float can hold counts as missing.
+    static const juce::Identifier idProperty ("id"), valueProperty ("value");
+
+    std::vector<juce::ValueTree> unreadable;
+    for (const auto& child : tree)
+        if (child.hasProperty (valueProperty) && ! restored::isParameterValue (child.getProperty (valueProperty))
+            && parameters.getParameter (child.getProperty (idProperty).toString()) != nullptr)
+            unreadable.push_back (child);
+
+    for (auto& child : unreadable)
+        tree.removeChild (child, nullptr);
 }
 
 void PluginAudioProcessor::addMissingParameterDefaults (juce::ValueTree& tree)

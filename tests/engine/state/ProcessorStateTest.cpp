@@ -267,3 +267,47 @@ TEST (ProcessorState, ARootOfAnotherTypeIsAcceptedAndDuplicatePathsNeverStay)
     EXPECT_TRUE (target->virodudiProcessor->serializeTimelinePath().isEquivalentTo (
         source->virodudiProcessor->serializeTimelinePath()));
 }
+
+TEST (ProcessorState, ValueTextThatIsNotAPlainNumberCountsAsMissing)
+{
+    auto source = makeProcessor();
+    moveEverythingAwayFromDefaults (*source);
+    auto tree = unwrapTree (save (*source));
+
+    // Text the framework's parser must never see, and numbers no parameter can hold.
+    const std::pair<const char*, const char*> hostile[] = {
+        { "delayWet0", "1e99999999999" },  { "delayDry0", "1e-2147483649" }, { "reverblength", "12abc" },
+        { "generalmix", "" },              { "generalinputGain", "nan" },    { "hexrange", "1e39" },
+        { "followerAttack", "-inf" },
+    };
+    for (const auto& [id, text] : hostile)
+    {
+        auto record = tree.getChildWithProperty ("id", id);
+        ASSERT_TRUE (record.isValid()) << id;
+        record.setProperty ("value", text, nullptr);
+    }
+    // A duplicate record with a readable value still counts.
+    tree.appendChild (juce::ValueTree ("PARAM").setProperty ("id", "delayWet1", nullptr).setProperty ("value", "junk", nullptr),
+                      nullptr);
+
+    auto target = makeProcessor();
+    moveEverythingAwayFromDefaults (*target);
+    restore (*target, wrapTree (tree));
+
+    for (const auto& [id, text] : hostile)
+    {
+        auto* parameter = target->parameters.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue()) << id << " = \"" << text << '"';
+    }
+    EXPECT_NEAR (target->parameters.getParameter ("delayWet1")->getValue(),
+                 source->parameters.getParameter ("delayWet1")->getValue(), 1.0e-6f);
+    EXPECT_NEAR (target->parameters.getParameter ("delayfeedbackLeft0")->getValue(),
+                 source->parameters.getParameter ("delayfeedbackLeft0")->getValue(), 1.0e-6f);
+
+    // What is saved next reads back to the same instance.
+    const auto again = save (*target);
+    auto copy = makeProcessor();
+    restore (*copy, again);
+    EXPECT_EQ (save (*copy), again);
+}
