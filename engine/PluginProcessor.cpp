@@ -22,12 +22,24 @@ float decibelsToGain (float dB) noexcept
 
 void toGains (juce::dsp::AudioBlock<float> decibels) noexcept
 {
-    if (decibels.getNumChannels() == 0)
+    if (decibels.getNumChannels() == 0 || decibels.getNumSamples() == 0)
         return;
 
+    // A settled gain repeats its value: the conversion runs only where the value moves.
     auto* values = decibels.getChannelPointer (0);
-    for (size_t i = 0; i < decibels.getNumSamples(); ++i)
-        values[i] = decibelsToGain (values[i]);
+    auto lastDecibels = values[0];
+    auto lastGain = decibelsToGain (lastDecibels);
+    values[0] = lastGain;
+
+    for (size_t i = 1; i < decibels.getNumSamples(); ++i)
+    {
+        if (values[i] != lastDecibels)
+        {
+            lastDecibels = values[i];
+            lastGain = decibelsToGain (lastDecibels);
+        }
+        values[i] = lastGain;
+    }
 }
 
 // Every channel of the block times channel 0 of the gain block.
