@@ -54,8 +54,8 @@ for event in $EVENTS; do
     RESULT[$name]=$(awk -v w="$window" '
       { k = int((NR - 1) / w); i = (NR - 1) % w
         if (k % 2 == 0) { s += $1; n++; if ($1 > smax) smax = $1 }
-        else if ($1 > emax) { emax = $1; at = i } }
-      END { printf "%d %d %d %d %d", emax, at, s / n, smax, w }' "$WORK/$event.$block.txt")
+        else { if ($1 > emax) { emax = $1; at = i }; if (i == 0 && $1 > first) first = $1 } }
+      END { printf "%d %d %d %d %d %d", emax, at, s / n, smax, w, first }' "$WORK/$event.$block.txt")
     if [ "$event" = stateLoad ] && [ "$block" = 512 ]; then
       # The first steady window runs the default chain.
       STEADY_512=$(awk -v w="$window" 'NR <= w { s += $1 } END { printf "%.1f", s / w / 512 }' "$WORK/$event.$block.txt")
@@ -77,15 +77,16 @@ else
   echo "ns per instruction: $NS (default chain: $NS_FRAME ns per frame, fastest of 5 runs / $STEADY_512 instructions per frame)"
 fi
 
-printf '%-14s %5s %12s %5s %12s %12s %7s %9s %9s %8s\n' \
-  event block worst_block at steady_mean steady_worst ratio worst_us block_us of_block
+printf '%-14s %5s %12s %12s %5s %12s %12s %7s %9s %9s %8s\n' \
+  event block first_block worst_block at steady_mean steady_worst ratio worst_us block_us of_block
 for event in $EVENTS; do
   for block in 64 512; do
-    read -r emax at smean smax w <<<"${RESULT[$event/$block]}"
-    awk -v e="$event" -v b="$block" -v emax="$emax" -v at="$at" -v sm="$smean" -v sx="$smax" -v ns="$NS" 'BEGIN {
+    read -r emax at smean smax w first <<<"${RESULT[$event/$block]}"
+    awk -v e="$event" -v b="$block" -v first="$first" -v emax="$emax" -v at="$at" -v sm="$smean" -v sx="$smax" -v ns="$NS" 'BEGIN {
       us = emax * ns / 1000; dur = b / 48000 * 1e6
-      printf "%-14s %5d %12d %5d %12d %12d %7.2f %9.1f %9.1f %7.1f%%\n", e, b, emax, at, sm, sx, emax / sm, us, dur, 100 * us / dur }'
+      printf "%-14s %5d %12d %12d %5d %12d %12d %7.2f %9.1f %9.1f %7.1f%%\n", e, b, first, emax, at, sm, sx, emax / sm, us, dur, 100 * us / dur }'
   done
 done
-echo "at: the worst block's index in its event window (0 = the block right after the event)."
+echo "first_block: the block right after the event; worst_block: the slowest of its window, at index 'at'."
+echo "ratio: worst_block / steady_mean; worst_us: worst_block x ns per instruction."
 echo "Goal: every block within a quarter of its own duration: 333 us at 64 samples, 2667 us at 512."
