@@ -217,6 +217,7 @@ void PluginAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (! tree.isValid())
         return;
 
+    removeUnreadableNonAudioValues (tree);
     configuration->addNonAudioParameters (tree);
     setNewKinoraPathsFromValueTree (tree);
     removeUnreadableParameterValues (tree);
@@ -239,6 +240,22 @@ void PluginAudioProcessor::removeUnreadableParameterValues (juce::ValueTree& tre
 
     for (auto& child : unreadable)
         tree.removeChild (child, nullptr);
+}
+
+void PluginAudioProcessor::removeUnreadableNonAudioValues (juce::ValueTree& tree)
+{
+    // The non-automatable values are flags and whole numbers that the widgets convert from text the
+    // same way; an unreadable one counts as missing and takes its default.
+    static const juce::Identifier nonAudioType ("NonAudioParameters");
+
+    auto values = tree.getChildWithName (nonAudioType);
+    for (int i = values.getNumProperties(); --i >= 0;)
+    {
+        const auto name = values.getPropertyName (i);
+        const auto number = restored::readNumber (values.getProperty (name));
+        if (! number.has_value() || ! (std::abs (*number) <= (double) std::numeric_limits<int>::max()))
+            values.removeProperty (name, nullptr);
+    }
 }
 
 void PluginAudioProcessor::addMissingParameterDefaults (juce::ValueTree& tree)

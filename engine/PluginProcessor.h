@@ -155,6 +155,7 @@ private:
     void applyCompensation (juce::dsp::AudioBlock<float> block, int largestActiveCount);
     void feedMeter (MeterDataSource& meter, juce::dsp::AudioBlock<const float> block);
     void removeUnreadableParameterValues (juce::ValueTree& tree);
+    static void removeUnreadableNonAudioValues (juce::ValueTree& tree);
     void addMissingParameterDefaults (juce::ValueTree& tree);
     static std::int64_t nowMilliseconds() noexcept;
 

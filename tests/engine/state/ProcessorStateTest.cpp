@@ -4,6 +4,7 @@
 
 #include "engine/state/StateRig.h"
 
+#include <algorithm>
 #include <set>
 
 using namespace state_test;
@@ -310,4 +311,32 @@ TEST (ProcessorState, ValueTextThatIsNotAPlainNumberCountsAsMissing)
     auto copy = makeProcessor();
     restore (*copy, again);
     EXPECT_EQ (save (*copy), again);
+}
+
+TEST (ProcessorState, UnreadableNonAutomatableValuesTakeTheirDefaults)
+{
+    auto source = makeProcessor();
+    moveEverythingAwayFromDefaults (*source);
+    auto tree = unwrapTree (save (*source));
+    auto values = tree.getChildWithName ("NonAudioParameters");
+    ASSERT_GE (values.getNumProperties(), 3);
+
+    const juce::Identifier broken[] = { values.getPropertyName (0), values.getPropertyName (1), values.getPropertyName (2) };
+    values.setProperty (broken[0], "1e99999999999", nullptr);
+    values.setProperty (broken[1], "junk", nullptr);
+    values.setProperty (broken[2], "1e12", nullptr); // beyond an int
+
+    auto target = makeProcessor();
+    moveEverythingAwayFromDefaults (*target);
+    restore (*target, wrapTree (tree));
+
+    const auto defaults = nonAudio (*makeProcessor());
+    const auto restored = nonAudio (*target);
+    for (int i = 0; i < restored.getNumProperties(); ++i)
+    {
+        const auto name = restored.getPropertyName (i);
+        const bool wasBroken = std::find (std::begin (broken), std::end (broken), name) != std::end (broken);
+        EXPECT_EQ ((int) restored.getProperty (name),
+                   (int) (wasBroken ? defaults : nonAudio (*source)).getProperty (name)) << name.toString();
+    }
 }
