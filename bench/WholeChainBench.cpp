@@ -1,9 +1,10 @@
 // The whole processor, default and heaviest settings, beside JUCE's own reverb as a yardstick on
-// the same machine in the same run; and the slowest single blocks: after a state load, at a
-// reversed chunk's boundary and at a routing change.
+// the same machine in the same run; and the slowest single blocks: after a state or preset load,
+// at a reversed chunk's boundary and at a routing change.
 #include <benchmark/benchmark.h>
 #include <JuceHeader.h>
 
+#include "engine/PluginProcessor.h"
 #include "support/ChainSettings.h"
 #include "support/TestPlayHead.h"
 
@@ -99,6 +100,7 @@ void BM_JuceReverbReference (benchmark::State& state)
 enum class WorstEvent
 {
     stateLoad,     // the heaviest state and the default one loaded in turn
+    presetLoad,    // the same two, as preset files through the preset library
     reverseChunk,  // both delays reversed at their longest time, crossing a chunk boundary
     routingChange  // serial <-> all parallel: fade out, devices reset, fade in
 };
@@ -110,12 +112,16 @@ struct WorstRig : Rig
     WorstRig (int blockSizeToUse, WorstEvent eventToUse)
         : Rig (blockSizeToUse, false), event (eventToUse), blockSize (blockSizeToUse)
     {
-        if (event == WorstEvent::stateLoad)
+        if (event == WorstEvent::stateLoad || event == WorstEvent::presetLoad)
         {
             processor->getStateInformation (defaultState);
             std::unique_ptr<juce::AudioProcessor> heavy (createPluginFilter());
             chain::applyHeaviestSettings (*heavy);
             heavy->getStateInformation (heaviestState);
+
+            // A saved state is a valid preset file: a load with every part applies all of it.
+            defaultPreset.getFile().replaceWithData (defaultState.getData(), defaultState.getSize());
+            heaviestPreset.getFile().replaceWithData (heaviestState.getData(), heaviestState.getSize());
         }
 
         if (event == WorstEvent::reverseChunk)
@@ -169,6 +175,14 @@ struct WorstRig : Rig
                 processor->setStateInformation (next.getData(), (int) next.getSize());
                 break;
             }
+            case WorstEvent::presetLoad:
+            {
+                auto* manager = dynamic_cast<PluginAudioProcessor&> (*processor).getPresetManager();
+                const auto& file = (heavyNext ? heaviestPreset : defaultPreset).getFile();
+                heavyNext = ! heavyNext;
+                manager->loadPreset (PresetManager::Preset (file, "User"));
+                break;
+            }
             case WorstEvent::reverseChunk:
                 playHead.setTimeInSamples (chunkLength() * (++chunk) - windowLength() / 2 * blockSize);
                 break;
@@ -183,6 +197,7 @@ struct WorstRig : Rig
     const int blockSize;
     TestPlayHead playHead;
     juce::MemoryBlock defaultState, heaviestState;
+    juce::TemporaryFile defaultPreset { ".kva" }, heaviestPreset { ".kva" };
     bool heavyNext = true, parallelNext = false;
     juce::int64 chunk = 0;
 };
@@ -236,6 +251,7 @@ void runWorstBlock (benchmark::State& state, WorstEvent event)
 }
 
 void BM_WorstBlockAfterStateLoad (benchmark::State& state) { runWorstBlock (state, WorstEvent::stateLoad); }
+void BM_WorstBlockAfterPresetLoad (benchmark::State& state) { runWorstBlock (state, WorstEvent::presetLoad); }
 void BM_WorstBlockReverseChunk (benchmark::State& state) { runWorstBlock (state, WorstEvent::reverseChunk); }
 void BM_WorstBlockRoutingChange (benchmark::State& state) { runWorstBlock (state, WorstEvent::routingChange); }
 } // namespace
@@ -250,9 +266,11 @@ BENCHMARK (BM_WholeChainHeaviest)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_JuceReverbReference)->Arg (512)->Unit (benchmark::kMicrosecond);
 // Wall-clock figures (noisy on a loaded machine), at 64 and 512 samples.
 BENCHMARK (BM_WorstBlockAfterStateLoad)->Arg (64)->Arg (512)->UseManualTime()->Iterations (40)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_WorstBlockAfterPresetLoad)->Arg (64)->Arg (512)->UseManualTime()->Iterations (20)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_WorstBlockReverseChunk)->Arg (64)->Arg (512)->UseManualTime()->Iterations (20)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_WorstBlockRoutingChange)->Arg (64)->Arg (512)->UseManualTime()->Iterations (20)->Unit (benchmark::kMicrosecond);
 // Two events each, for instruction counting under callgrind (scripts/callgrind-worst-block.sh).
 BENCHMARK (BM_WorstBlockAfterStateLoad)->Name ("BM_WorstBlockCounted/stateLoad")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
+BENCHMARK (BM_WorstBlockAfterPresetLoad)->Name ("BM_WorstBlockCounted/presetLoad")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
 BENCHMARK (BM_WorstBlockReverseChunk)->Name ("BM_WorstBlockCounted/reverseChunk")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
 BENCHMARK (BM_WorstBlockRoutingChange)->Name ("BM_WorstBlockCounted/routingChange")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
