@@ -256,7 +256,6 @@ void BM_WorstBlockReverseChunk (benchmark::State& state) { runWorstBlock (state,
 void BM_WorstBlockRoutingChange (benchmark::State& state) { runWorstBlock (state, WorstEvent::routingChange); }
 } // namespace
 
-
 BENCHMARK (BM_WholeChainDefault)->Arg (512)->Unit (benchmark::kMicrosecond);
 // Fixed block counts for instruction counting: the difference between the two runs is exactly the
 // extra blocks, free of start-up and warm-up cost.
