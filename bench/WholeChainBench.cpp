@@ -1,12 +1,16 @@
 // The whole processor, default and heaviest settings, beside JUCE's own reverb as a yardstick on
-// the same machine in the same run; and the slowest single block after a state load.
+// the same machine in the same run; and the slowest single blocks: after a state or preset load,
+// at a reversed chunk's boundary and at a routing change.
 #include <benchmark/benchmark.h>
 #include <JuceHeader.h>
 
+#include "engine/PluginProcessor.h"
 #include "support/ChainSettings.h"
+#include "support/TestPlayHead.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 namespace
@@ -89,59 +93,167 @@ void BM_JuceReverbReference (benchmark::State& state)
     reportPerFrame (state, blockSize);
 }
 
-// Loads the heaviest state into a running processor, then times each of the next blocks; the
-// iteration time is the slowest of them, to set against the 64-sample block's own duration.
-void BM_WorstBlockAfterStateLoad (benchmark::State& state)
+// The worst single blocks. Each iteration runs a window of blocks without the event, then a window
+// of the same length that starts with it, and reports the slowest block of each in microseconds
+// beside the block's own duration. scripts/callgrind-worst-block.sh counts the instructions of
+// every block of both windows with callgrind, which a loaded machine does not disturb.
+enum class WorstEvent
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    constexpr int blockSize = 64;
-    constexpr int blocksAfterLoad = 64;
-    Rig rig (blockSize, false);
+    stateLoad,     // the heaviest state and the default one loaded in turn
+    presetLoad,    // the same two, as preset files through the preset library
+    reverseChunk,  // both delays reversed at their longest time, crossing a chunk boundary
+    routingChange  // serial <-> all parallel: fade out, devices reset, fade in
+};
 
-    juce::MemoryBlock defaultState, heaviestState;
-    rig.processor->getStateInformation (defaultState);
+constexpr double reverseTimeMs = 5000.0;
+
+struct WorstRig : Rig
+{
+    WorstRig (int blockSizeToUse, WorstEvent eventToUse)
+        : Rig (blockSizeToUse, false), event (eventToUse), blockSize (blockSizeToUse)
     {
-        std::unique_ptr<juce::AudioProcessor> heavy (createPluginFilter());
-        chain::applyHeaviestSettings (*heavy);
-        heavy->getStateInformation (heaviestState);
+        if (event == WorstEvent::stateLoad || event == WorstEvent::presetLoad)
+        {
+            processor->getStateInformation (defaultState);
+            std::unique_ptr<juce::AudioProcessor> heavy (createPluginFilter());
+            chain::applyHeaviestSettings (*heavy);
+            heavy->getStateInformation (heaviestState);
+
+            // A saved state is a valid preset file: a load with every part applies all of it.
+            defaultPreset.getFile().replaceWithData (defaultState.getData(), defaultState.getSize());
+            heaviestPreset.getFile().replaceWithData (heaviestState.getData(), heaviestState.getSize());
+        }
+
+        if (event == WorstEvent::reverseChunk)
+        {
+            for (const juce::String d : { "0", "1" })
+            {
+                chain::setPlain (*processor, "delayindividualBypass" + d, 1.0f);
+                chain::setPlain (*processor, "delayreverse" + d, 1.0f);
+                chain::setPlain (*processor, "delaysync" + d, 0.0f);
+                chain::setPlain (*processor, "delaylinkTime" + d, 0.0f);
+                chain::setPlain (*processor, "delaytimeLeft" + d, (float) reverseTimeMs);
+                chain::setPlain (*processor, "delaytimeRight" + d, (float) reverseTimeMs);
+            }
+            playHead.setBpm (120.0).setTimeSignature (4, 4).setPlaying (true).setTimeInSamples (0);
+            processor->setPlayHead (&playHead);
+        }
+
+        // Past the start-up fades and into a full reverb tail.
+        for (int i = 0; i < (int) sampleRate / blockSize; ++i)
+            processBlock();
     }
 
-    for (int i = 0; i < 1000; ++i)
-        rig.processOnce();
-
-    // The same number of blocks without a load first: the machine's own jitter, to tell apart.
-    auto slowestOf = [&rig]
+    void processBlock()
     {
-        double slowest = 0.0;
-        for (int b = 0; b < blocksAfterLoad; ++b)
+        processOnce();
+        playHead.advance (blockSize);
+    }
+
+    // Enough blocks to hold the whole effect of the event: a routing change (which a state load
+    // can carry) fades out over 0.12 s before the devices are reset.
+    int windowLength() const { return (int) std::ceil (0.125 * sampleRate / blockSize) + 4; }
+
+    // Reversed chunks start at multiples of the chunk length on the host's timeline.
+    juce::int64 chunkLength() const { return (juce::int64) (reverseTimeMs * 0.001 * sampleRate); }
+
+    void prepareSteadyWindow()
+    {
+        // Half-way between the chunk boundaries of both heads (at 0 and at half a chunk).
+        if (event == WorstEvent::reverseChunk)
+            playHead.setTimeInSamples (chunkLength() * (++chunk) + chunkLength() / 4);
+    }
+
+    void startEvent()
+    {
+        switch (event)
         {
-            const auto start = std::chrono::steady_clock::now();
-            rig.processOnce();
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-            slowest = std::max (slowest, took.count());
+            case WorstEvent::stateLoad:
+            {
+                const auto& next = heavyNext ? heaviestState : defaultState;
+                heavyNext = ! heavyNext;
+                processor->setStateInformation (next.getData(), (int) next.getSize());
+                break;
+            }
+            case WorstEvent::presetLoad:
+            {
+                auto* manager = dynamic_cast<PluginAudioProcessor&> (*processor).getPresetManager();
+                const auto& file = (heavyNext ? heaviestPreset : defaultPreset).getFile();
+                heavyNext = ! heavyNext;
+                manager->loadPreset (PresetManager::Preset (file, "User"));
+                break;
+            }
+            case WorstEvent::reverseChunk:
+                playHead.setTimeInSamples (chunkLength() * (++chunk) - windowLength() / 2 * blockSize);
+                break;
+            case WorstEvent::routingChange:
+                parallelNext = ! parallelNext;
+                chain::setPlain (*processor, "generalrouting", parallelNext ? 3.0f : 0.0f);
+                break;
         }
-        return slowest;
-    };
+    }
+
+    const WorstEvent event;
+    const int blockSize;
+    TestPlayHead playHead;
+    juce::MemoryBlock defaultState, heaviestState;
+    juce::TemporaryFile defaultPreset { ".kva" }, heaviestPreset { ".kva" };
+    bool heavyNext = true, parallelNext = false;
+    juce::int64 chunk = 0;
+};
+} // namespace
+
+// Every timed block runs through this one function: not inlined and with a plain name, so that
+// callgrind can collect inside it only and dump the count at each exit.
+extern "C" __attribute__ ((noinline)) void kvMeasuredBlock (void* rig) { static_cast<WorstRig*> (rig)->processBlock(); }
+
+namespace
+{
+// Slowest block of a window, in seconds.
+double slowestBlock (WorstRig& rig)
+{
+    double slowest = 0.0;
+    for (int b = 0; b < rig.windowLength(); ++b)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        kvMeasuredBlock (&rig);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        slowest = std::max (slowest, took.count());
+    }
+    return slowest;
+}
+
+void runWorstBlock (benchmark::State& state, WorstEvent event)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const int blockSize = (int) state.range (0);
+    WorstRig rig (blockSize, event);
 
     double worstSeconds = 0.0, worstSteadySeconds = 0.0;
-    bool heavyNext = true;
     for (auto _ : state)
     {
-        worstSteadySeconds = std::max (worstSteadySeconds, slowestOf());
+        rig.prepareSteadyWindow();
+        worstSteadySeconds = std::max (worstSteadySeconds, slowestBlock (rig));
 
-        const auto& next = heavyNext ? heaviestState : defaultState;
-        heavyNext = ! heavyNext;
-        rig.processor->setStateInformation (next.getData(), (int) next.getSize());
-
-        const double slowest = slowestOf();
+        rig.startEvent();
+        const double slowest = slowestBlock (rig);
         worstSeconds = std::max (worstSeconds, slowest);
         state.SetIterationTime (slowest);
     }
 
+    // Against the 64-sample block at 48 kHz, the duration every block must stay well inside.
+    constexpr double shortBlockMicroseconds = 64.0 / sampleRate * 1.0e6;
     state.counters["worst_block_us"] = worstSeconds * 1.0e6;
     state.counters["worst_steady_block_us"] = worstSteadySeconds * 1.0e6;
     state.counters["block_duration_us"] = blockSize / sampleRate * 1.0e6;
+    state.counters["worst_of_64_block"] = worstSeconds * 1.0e6 / shortBlockMicroseconds;
+    state.counters["window_blocks"] = rig.windowLength();
 }
+
+void BM_WorstBlockAfterStateLoad (benchmark::State& state) { runWorstBlock (state, WorstEvent::stateLoad); }
+void BM_WorstBlockAfterPresetLoad (benchmark::State& state) { runWorstBlock (state, WorstEvent::presetLoad); }
+void BM_WorstBlockReverseChunk (benchmark::State& state) { runWorstBlock (state, WorstEvent::reverseChunk); }
+void BM_WorstBlockRoutingChange (benchmark::State& state) { runWorstBlock (state, WorstEvent::routingChange); }
 } // namespace
 
 BENCHMARK (BM_WholeChainDefault)->Arg (512)->Unit (benchmark::kMicrosecond);
@@ -151,4 +263,13 @@ BENCHMARK (BM_WholeChainDefault)->Name ("BM_WholeChainDefaultFixed/100")->Arg (5
 BENCHMARK (BM_WholeChainDefault)->Name ("BM_WholeChainDefaultFixed/300")->Arg (512)->Iterations (300);
 BENCHMARK (BM_WholeChainHeaviest)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_JuceReverbReference)->Arg (512)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_WorstBlockAfterStateLoad)->UseManualTime()->Iterations (40)->Unit (benchmark::kMicrosecond);
+// Wall-clock figures (noisy on a loaded machine), at 64 and 512 samples.
+BENCHMARK (BM_WorstBlockAfterStateLoad)->Arg (64)->Arg (512)->UseManualTime()->Iterations (40)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_WorstBlockAfterPresetLoad)->Arg (64)->Arg (512)->UseManualTime()->Iterations (20)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_WorstBlockReverseChunk)->Arg (64)->Arg (512)->UseManualTime()->Iterations (20)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_WorstBlockRoutingChange)->Arg (64)->Arg (512)->UseManualTime()->Iterations (20)->Unit (benchmark::kMicrosecond);
+// Two events each, for instruction counting under callgrind (scripts/callgrind-worst-block.sh).
+BENCHMARK (BM_WorstBlockAfterStateLoad)->Name ("BM_WorstBlockCounted/stateLoad")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
+BENCHMARK (BM_WorstBlockAfterPresetLoad)->Name ("BM_WorstBlockCounted/presetLoad")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
+BENCHMARK (BM_WorstBlockReverseChunk)->Name ("BM_WorstBlockCounted/reverseChunk")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
+BENCHMARK (BM_WorstBlockRoutingChange)->Name ("BM_WorstBlockCounted/routingChange")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);

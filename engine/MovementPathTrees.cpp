@@ -1,5 +1,6 @@
 #include "engine/MovementPathTrees.h"
 
+#include "engine/StateNumber.h"
 #include "engine/VirodudiProcessor.h"
 
 #include <cmath>
@@ -9,14 +10,11 @@ namespace movement::trees
 {
 namespace
 {
-    // Numbers beyond float become infinite (and are then refused by the engine) rather than undefined.
+    // Text that is not a plain number reads as a missing property. Numbers beyond float become
+    // infinite (and are then refused by the engine) rather than undefined.
     float readFloat (const juce::ValueTree& tree, const juce::Identifier& id)
     {
-        const auto& v = tree.getProperty (id);
-        if (v.isVoid())
-            return 0.0f;
-
-        const auto d = (double) v;
+        const auto d = restored::readNumber (tree.getProperty (id)).value_or (0.0);
         if (std::abs (d) > (double) std::numeric_limits<float>::max())
             return d > 0.0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
         return (float) d;
@@ -26,12 +24,10 @@ namespace
     int readInt (const juce::ValueTree& tree, const juce::Identifier& id)
     {
         const auto& v = tree.getProperty (id);
-        if (v.isVoid())
-            return 0;
         if (v.isInt())
             return (int) v;
 
-        const auto d = (double) v;
+        const auto d = restored::readNumber (v).value_or (0.0);
         if (std::isnan (d))
             return 0;
         return (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), d);
@@ -39,8 +35,7 @@ namespace
 
     bool readBool (const juce::ValueTree& tree, const juce::Identifier& id)
     {
-        const auto& v = tree.getProperty (id);
-        return v.isVoid() ? false : (bool) v;
+        return restored::readFlag (tree.getProperty (id));
     }
 } // namespace
 
@@ -106,8 +101,7 @@ juce::ValueTree timelineCurveToTree (const TimelineCurve* curve)
 RecordingData recordingFromTree (const juce::ValueTree& tree)
 {
     RecordingData data;
-    const auto& rate = tree.getProperty (sampleRateId);
-    data.sampleRate = rate.isVoid() ? 0.0 : (double) rate;
+    data.sampleRate = restored::readNumber (tree.getProperty (sampleRateId)).value_or (0.0);
 
     data.positions.reserve ((size_t) tree.getNumChildren());
     for (const auto& child : tree)

@@ -2,11 +2,13 @@
 
 #include "editor/PluginEditor.h"
 #include "engine/MovementPathTrees.h"
+#include "engine/StateNumber.h"
 #include "presets/KinoraPresetManager.h"
 
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -20,12 +22,24 @@ float decibelsToGain (float dB) noexcept
 
 void toGains (juce::dsp::AudioBlock<float> decibels) noexcept
 {
-    if (decibels.getNumChannels() == 0)
+    if (decibels.getNumChannels() == 0 || decibels.getNumSamples() == 0)
         return;
 
+    // A settled gain repeats its value: the conversion runs only where the value moves.
     auto* values = decibels.getChannelPointer (0);
-    for (size_t i = 0; i < decibels.getNumSamples(); ++i)
-        values[i] = decibelsToGain (values[i]);
+    auto lastDecibels = values[0];
+    auto lastGain = decibelsToGain (lastDecibels);
+    values[0] = lastGain;
+
+    for (size_t i = 1; i < decibels.getNumSamples(); ++i)
+    {
+        if (values[i] != lastDecibels)
+        {
+            lastDecibels = values[i];
+            lastGain = decibelsToGain (lastDecibels);
+        }
+        values[i] = lastGain;
+    }
 }
 
 // Every channel of the block times channel 0 of the gain block.
@@ -203,11 +217,45 @@ void PluginAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (! tree.isValid())
         return;
 
+    removeUnreadableNonAudioValues (tree);
     configuration->addNonAudioParameters (tree);
     setNewKinoraPathsFromValueTree (tree);
+    removeUnreadableParameterValues (tree);
     addMissingParameterDefaults (tree);
     parameters.replaceState (tree);
     forceUpdate();
+}
+
+void PluginAudioProcessor::removeUnreadableParameterValues (juce::ValueTree& tree)
+{
+    // The parameter tree would hand the text to the framework's number parser, which overflows on a
+    // long exponent; a record whose value is not a plain number a float can hold counts as missing.
+    static const juce::Identifier idProperty ("id"), valueProperty ("value");
+
+    std::vector<juce::ValueTree> unreadable;
+    for (const auto& child : tree)
+        if (child.hasProperty (valueProperty) && ! restored::isParameterValue (child.getProperty (valueProperty))
+            && parameters.getParameter (child.getProperty (idProperty).toString()) != nullptr)
+            unreadable.push_back (child);
+
+    for (auto& child : unreadable)
+        tree.removeChild (child, nullptr);
+}
+
+void PluginAudioProcessor::removeUnreadableNonAudioValues (juce::ValueTree& tree)
+{
+    // The non-automatable values are flags and whole numbers that the widgets convert from text the
+    // same way; an unreadable one counts as missing and takes its default.
+    static const juce::Identifier nonAudioType ("NonAudioParameters");
+
+    auto values = tree.getChildWithName (nonAudioType);
+    for (int i = values.getNumProperties(); --i >= 0;)
+    {
+        const auto name = values.getPropertyName (i);
+        const auto number = restored::readNumber (values.getProperty (name));
+        if (! number.has_value() || ! (std::abs (*number) <= (double) std::numeric_limits<int>::max()))
+            values.removeProperty (name, nullptr);
+    }
 }
 
 void PluginAudioProcessor::addMissingParameterDefaults (juce::ValueTree& tree)

@@ -154,6 +154,8 @@ private:
                               juce::dsp::AudioBlock<float> reverbGain, const std::array<bool, 3>& sectionActive);
     void applyCompensation (juce::dsp::AudioBlock<float> block, int largestActiveCount);
     void feedMeter (MeterDataSource& meter, juce::dsp::AudioBlock<const float> block);
+    void removeUnreadableParameterValues (juce::ValueTree& tree);
+    static void removeUnreadableNonAudioValues (juce::ValueTree& tree);
     void addMissingParameterDefaults (juce::ValueTree& tree);
     static std::int64_t nowMilliseconds() noexcept;
 

@@ -1,5 +1,6 @@
 #include "presets/KinoraPresetManager.h"
 #include "engine/PluginProcessor.h"
+#include "engine/StateNumber.h"
 
 #include <cmath>
 #include <limits>
@@ -50,19 +51,15 @@ void removeChildrenOfType (juce::ValueTree& tree, const juce::Identifier& type)
         tree.removeChild (child, nullptr);
 }
 
-bool isUsableValue (double value) noexcept
-{
-    return std::isfinite (value) && std::abs (value) <= (double) std::numeric_limits<float>::max();
-}
-
-// A value the parameters cannot hold (NaN, infinite, beyond float) would reach them unchecked; such a
-// record is dropped and the parameter keeps its current value.
+// A value the parameters cannot hold (malformed text, NaN, infinite, beyond float) would reach them
+// unchecked, and malformed text would reach the framework's number parser; such a record is dropped
+// and the parameter keeps its current value, as when the preset lacks it.
 void removeUnusableValues (juce::ValueTree& tree)
 {
     std::vector<juce::ValueTree> doomed;
     for (const auto& child : tree)
         if (child.hasType (parameterType) && child.hasProperty (valueProperty)
-            && ! isUsableValue ((double) child.getProperty (valueProperty)))
+            && ! restored::isParameterValue (child.getProperty (valueProperty)))
             doomed.push_back (child);
 
     for (auto& child : doomed)

@@ -200,6 +200,32 @@ TEST_F (KinoraPresetLoad, ValuesNoParameterCanHoldAreSkipped)
         EXPECT_TRUE (std::isfinite (p->getValue())) << p->paramID;
 }
 
+TEST_F (KinoraPresetLoad, ValueTextThatIsNotAPlainNumberIsSkipped)
+{
+    // Text that would reach the framework's number parser: each record counts as missing, so its
+    // parameter keeps its value, while readable records beside it apply.
+    const std::pair<const char*, const char*> hostile[] = {
+        { "generalmix", "1e99999999999" }, { "hexrange", "1e-2147483649" }, { "reverblength", "12abc" },
+        { "Channel 0", "" },               { "followerAttack", " 0.5" },
+    };
+
+    std::map<juce::String, float> before;
+    juce::ValueTree preset ("KinoraVastel");
+    for (const auto& [id, text] : hostile)
+    {
+        before[id] = rig.value (id);
+        preset.appendChild (parameterRecord (id, text), nullptr);
+    }
+    preset.appendChild (parameterRecord ("generalinputGain", "-6.5"), nullptr);
+    const auto file = rig.userFolder().getChildFile ("Garbled.kva");
+    writePresetTree (file, preset);
+
+    ASSERT_TRUE (load (file));
+    for (const auto& [id, text] : hostile)
+        EXPECT_EQ (rig.value (id), before[id]) << id << " = \"" << text << '"';
+    EXPECT_NEAR (rig.value ("generalinputGain"), -6.5f, 1.0e-4f);
+}
+
 TEST_F (KinoraPresetLoad, UnreadableFilesLoadAsFalseAndChangeNothing)
 {
     rig.manager->loadFlags = 6;

@@ -101,6 +101,39 @@ TEST (PathTrees, MissingPropertiesReadAsZeroAndAnyChildIsAPoint)
     EXPECT_EQ (data.positions[1].samplePosition, std::numeric_limits<int>::max()); // saturated
 }
 
+TEST (PathTrees, NumberTextThatIsNotPlainReadsAsMissing)
+{
+    // As a restored file delivers them: every value is text.
+    juce::ValueTree recording (trees::recordingType);
+    recording.setProperty (trees::sampleRateId, "48000junk", nullptr);
+    recording.appendChild (point ({ { "x", "1e99999999999" }, { "y", "-0.25" }, { "samplePosition", "1e-2147483649" },
+                                    { "distanceFromStart", "0.5.5" }, { "mouseClicked", "1e99999999999" } }),
+                           nullptr);
+    recording.appendChild (point ({ { "x", "1e400" }, { "y", "0.5" }, { "samplePosition", "-2147483648" },
+                                    { "distanceFromStart", "0.75" }, { "mouseClicked", "1" } }),
+                           nullptr);
+
+    const auto data = trees::recordingFromTree (recording);
+    EXPECT_EQ (data.sampleRate, 0.0);
+    ASSERT_EQ (data.positions.size(), 2u);
+    EXPECT_EQ (data.positions[0].x, 0.0f);
+    EXPECT_EQ (data.positions[0].y, -0.25f);
+    EXPECT_EQ (data.positions[0].samplePosition, 0);
+    EXPECT_EQ (data.positions[0].distanceFromStart, 0.0f);
+    EXPECT_FALSE (data.positions[0].mouseClicked);
+    EXPECT_TRUE (std::isinf (data.positions[1].x)); // well formed but beyond float: the engine refuses it
+    EXPECT_EQ (data.positions[1].samplePosition, std::numeric_limits<int>::min());
+    EXPECT_EQ (data.positions[1].distanceFromStart, 0.75f);
+    EXPECT_TRUE (data.positions[1].mouseClicked);
+
+    const auto curve = trees::timelineCurveFromTree (
+        treeOf (trees::timelineType, { point ({ { "pointx", "0.5e" }, { "pointy", "0.25" }, { "distanceFromStart", "--1" } }) }));
+    ASSERT_EQ (curve.size(), 1u);
+    EXPECT_EQ (curve[0].x, 0.0f);
+    EXPECT_EQ (curve[0].y, 0.25f);
+    EXPECT_EQ (curve[0].distanceFromStart, 0.0f);
+}
+
 TEST (PathTrees, DrawnPathComesFromItsPointsNotItsStoredCurveOrDistances)
 {
     auto drawn = treeOf (trees::drawnPathType,

@@ -4,6 +4,7 @@
 
 #include "engine/state/StateRig.h"
 
+#include <algorithm>
 #include <set>
 
 using namespace state_test;
@@ -266,4 +267,76 @@ TEST (ProcessorState, ARootOfAnotherTypeIsAcceptedAndDuplicatePathsNeverStay)
     // The first of each kind is the one that counts.
     EXPECT_TRUE (target->virodudiProcessor->serializeTimelinePath().isEquivalentTo (
         source->virodudiProcessor->serializeTimelinePath()));
+}
+
+TEST (ProcessorState, ValueTextThatIsNotAPlainNumberCountsAsMissing)
+{
+    auto source = makeProcessor();
+    moveEverythingAwayFromDefaults (*source);
+    auto tree = unwrapTree (save (*source));
+
+    // Text the framework's parser must never see, and numbers no parameter can hold.
+    const std::pair<const char*, const char*> hostile[] = {
+        { "delayWet0", "1e99999999999" },  { "delayDry0", "1e-2147483649" }, { "reverblength", "12abc" },
+        { "generalmix", "" },              { "generalinputGain", "nan" },    { "hexrange", "1e39" },
+        { "followerAttack", "-inf" },
+    };
+    for (const auto& [id, text] : hostile)
+    {
+        auto record = tree.getChildWithProperty ("id", id);
+        ASSERT_TRUE (record.isValid()) << id;
+        record.setProperty ("value", text, nullptr);
+    }
+    // A duplicate record with a readable value still counts.
+    tree.appendChild (juce::ValueTree ("PARAM").setProperty ("id", "delayWet1", nullptr).setProperty ("value", "junk", nullptr),
+                      nullptr);
+
+    auto target = makeProcessor();
+    moveEverythingAwayFromDefaults (*target);
+    restore (*target, wrapTree (tree));
+
+    for (const auto& [id, text] : hostile)
+    {
+        auto* parameter = target->parameters.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue()) << id << " = \"" << text << '"';
+    }
+    EXPECT_NEAR (target->parameters.getParameter ("delayWet1")->getValue(),
+                 source->parameters.getParameter ("delayWet1")->getValue(), 1.0e-6f);
+    EXPECT_NEAR (target->parameters.getParameter ("delayfeedbackLeft0")->getValue(),
+                 source->parameters.getParameter ("delayfeedbackLeft0")->getValue(), 1.0e-6f);
+
+    // What is saved next reads back to the same instance.
+    const auto again = save (*target);
+    auto copy = makeProcessor();
+    restore (*copy, again);
+    EXPECT_EQ (save (*copy), again);
+}
+
+TEST (ProcessorState, UnreadableNonAutomatableValuesTakeTheirDefaults)
+{
+    auto source = makeProcessor();
+    moveEverythingAwayFromDefaults (*source);
+    auto tree = unwrapTree (save (*source));
+    auto values = tree.getChildWithName ("NonAudioParameters");
+    ASSERT_GE (values.getNumProperties(), 3);
+
+    const juce::Identifier broken[] = { values.getPropertyName (0), values.getPropertyName (1), values.getPropertyName (2) };
+    values.setProperty (broken[0], "1e99999999999", nullptr);
+    values.setProperty (broken[1], "junk", nullptr);
+    values.setProperty (broken[2], "1e12", nullptr); // beyond an int
+
+    auto target = makeProcessor();
+    moveEverythingAwayFromDefaults (*target);
+    restore (*target, wrapTree (tree));
+
+    const auto defaults = nonAudio (*makeProcessor());
+    const auto restored = nonAudio (*target);
+    for (int i = 0; i < restored.getNumProperties(); ++i)
+    {
+        const auto name = restored.getPropertyName (i);
+        const bool wasBroken = std::find (std::begin (broken), std::end (broken), name) != std::end (broken);
+        EXPECT_EQ ((int) restored.getProperty (name),
+                   (int) (wasBroken ? defaults : nonAudio (*source)).getProperty (name)) << name.toString();
+    }
 }
