@@ -43,3 +43,22 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT CMAKE_CXX_COMPILER_VERSION VERS
     target_compile_options(KinoraClangWarnings INTERFACE -Wno-deprecated-literal-operator -Wno-shadow-uncaptured-local)
     cmake_language(DEFER CALL target_link_libraries KinoraVastel PUBLIC KinoraClangWarnings)
 endif()
+
+# A sanitized VST3 leaves the sanitizer's runtime to the host program that loads it (a sanitized host such as
+# KinoraHostTests provides it), so it may not link with --no-undefined: JUCE adds that to its plug-in
+# targets, and Debian's rlottie passes it on to everything that links it.
+if(KV_RTSAN OR KV_SANITIZE)
+    function(kv_allow_sanitizer_runtime_from_host)
+        if(TARGET KinoraVastel_VST3)
+            get_target_property(options KinoraVastel_VST3 LINK_OPTIONS)
+            list(REMOVE_ITEM options "-Wl,--no-undefined")
+            set_target_properties(KinoraVastel_VST3 PROPERTIES LINK_OPTIONS "${options}")
+        endif()
+        if(TARGET rlottie::rlottie)
+            get_target_property(libraries rlottie::rlottie INTERFACE_LINK_LIBRARIES)
+            list(REMOVE_ITEM libraries "-Wl,--no-undefined")
+            set_target_properties(rlottie::rlottie PROPERTIES INTERFACE_LINK_LIBRARIES "${libraries}")
+        endif()
+    endfunction()
+    cmake_language(DEFER CALL kv_allow_sanitizer_runtime_from_host)
+endif()

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <ostream>
 #include <thread>
@@ -48,6 +49,11 @@ class RealtimeSanitizerProcessing : public ::testing::TestWithParam<RealtimeCase
 
 TEST (RealtimeSanitizerDeathTest, ReportsWhatBlocksInsideTheRealtimeWrapper)
 {
+    // The child stops at the report even when the run lists reports instead (halt_on_error=false); the
+    // last setting of an option wins.
+    const char* runOptions = std::getenv ("RTSAN_OPTIONS");
+    const std::string saved = runOptions != nullptr ? runOptions : "";
+    setenv ("RTSAN_OPTIONS", (saved + ":halt_on_error=true").c_str(), 1);
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_DEATH (test_support::runRealtime ([] {
                       std::vector<float> samples (64);
@@ -61,6 +67,7 @@ TEST (RealtimeSanitizerDeathTest, ReportsWhatBlocksInsideTheRealtimeWrapper)
                       escape (&mutex);
                   }),
                   "real-time unsafe function `pthread_mutex_lock`");
+    setenv ("RTSAN_OPTIONS", saved.c_str(), 1);
 }
 
 // Every device on and the heaviest settings, then every parameter randomised between blocks and written
