@@ -1,28 +1,12 @@
 // Loads the built VST3 bundle through JUCE's own VST3 hosting, as a host would.
 #include <gtest/gtest.h>
+#include "host/HostedPlugin.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <cmath>
-#include <memory>
 
-namespace
-{
-juce::File bundle()
-{
-    return juce::File (juce::SystemStats::getEnvironmentVariable ("KV_VST3_BUNDLE", {}));
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate = 48000.0, int blockSize = 512)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundle().getFullPathName());
-    if (found.isEmpty())
-        return {};
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
-    return instance;
-}
-} // namespace
+using host_test::bundle;
+using host_test::loadPlugin;
 
 TEST (Vst3Host, BundleDescribesThePlugin)
 {
@@ -53,8 +37,7 @@ TEST (Vst3Host, HostSeesTheParameterCatalogueAndOneBypass)
     EXPECT_EQ (parameters.getLast(), bypass);
     EXPECT_EQ (bypass->getName (100), juce::String ("Bypass"));
 
-    // Host IDs are hashes of the string IDs, kept positive.
-    auto hostId = [] (const char* id) { return juce::String ((juce::uint32) juce::String (id).hashCode() & 0x7fffffffu); };
+    const auto hostId = host_test::hostParameterId;
 
     struct Spot { int index; const char* id; const char* name; };
     for (const auto& s : { Spot { 0, "Channel 0", "Kinora - Channel 0" },
