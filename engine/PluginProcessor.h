@@ -27,6 +27,11 @@
 #include <cstdint>
 #include <memory>
 
+// Marks the audio callback as a real-time context in RealtimeSanitizer builds.
+#ifndef KV_NONBLOCKING
+ #define KV_NONBLOCKING
+#endif
+
 // The plug-in's audio processor: owns the parameter sets of the audio path, the three effect
 // devices, the movement engine, the modulation source, the meters, the preferences and the preset
 // library. Every block runs gain staging, the global on switch, metering, modulation, the device
@@ -51,7 +56,7 @@ public:
     const juce::String getName() const override;
     void releaseResources() override {}
     using AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) KV_NONBLOCKING override;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
     void getStateInformation (juce::MemoryBlock& destData) override;

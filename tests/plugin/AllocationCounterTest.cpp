@@ -3,6 +3,9 @@
 #include <memory>
 #include <vector>
 
+// Escaping the pointers keeps clang from eliding the test's own allocations.
+void* volatile escaped = nullptr;
+
 TEST (AllocationCounter, CountsOnlyWhileAlive)
 {
     std::size_t inside = 0;
@@ -10,6 +13,8 @@ TEST (AllocationCounter, CountsOnlyWhileAlive)
         ScopedAllocationCounter counter;
         auto p = std::make_unique<int> (3);
         std::vector<int> v (100);
+        escaped = p.get();
+        escaped = v.data();
         inside = counter.getAllocations();
     }
     EXPECT_EQ (inside, 2u);
