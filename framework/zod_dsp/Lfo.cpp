@@ -21,20 +21,53 @@ void Phase<SampleType>::generateNormal (juce::dsp::AudioBlock<SampleType> out, j
     const auto n = out.getNumSamples();
     const auto numChannels = out.getNumChannels();
     const bool withRate = rate.getNumChannels() > 0 && rate.getNumSamples() > 0;
-    const auto* rates = withRate ? rate.getChannelPointer (0) : nullptr;
-    const auto lastRate = withRate ? rate.getNumSamples() - 1 : 0;
 
-    for (size_t i = 0; i < n; ++i)
+    if (numChannels == 0)
     {
-        const auto v = wrap (phase + phaseOffset);
-        for (size_t ch = 0; ch < numChannels; ++ch)
-            out.getChannelPointer (ch)[i] = v;
-
-        if (withRate)
-            setIncrement (rates[juce::jmin (i, lastRate)] * frequency * inverseSampleRate);
-
-        phase = wrap (phase + increment);
+        generateNormal (nullptr, n, withRate ? rate.getChannelPointer (0) : nullptr, withRate ? rate.getNumSamples() : 0);
+        return;
     }
+
+    auto* first = out.getChannelPointer (0);
+    generateNormal (first, n, withRate ? rate.getChannelPointer (0) : nullptr, withRate ? rate.getNumSamples() : 0);
+
+    for (size_t ch = 1; ch < numChannels; ++ch)
+        std::copy (first, first + n, out.getChannelPointer (ch));
+}
+
+template <typename SampleType>
+void Phase<SampleType>::generateNormal (SampleType* out, size_t n, const SampleType* rates, size_t numRates) noexcept
+{
+    auto p = phase;
+
+    if (rates != nullptr && numRates > 0)
+    {
+        const auto lastRate = numRates - 1;
+        auto inc = increment;
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (out != nullptr)
+                out[i] = wrap (p + phaseOffset);
+
+            inc = rates[juce::jmin (i, lastRate)] * frequency * inverseSampleRate;
+            if (! std::isfinite (inc))
+                inc = SampleType (0);
+            p = wrap (p + inc);
+        }
+        increment = inc;
+    }
+    else
+    {
+        const auto inc = increment;
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (out != nullptr)
+                out[i] = wrap (p + phaseOffset);
+            p = wrap (p + inc);
+        }
+    }
+
+    phase = p;
 }
 
 template <typename SampleType>
@@ -101,6 +134,23 @@ void Lfo<SampleType>::process (const juce::dsp::ProcessContextReplacing<SampleTy
                                juce::dsp::AudioBlock<SampleType> rate) noexcept
 {
     auto block = context.getOutputBlock();
+
+    // Every channel gets the same phase, so unless a channel has a state of its own (smoothing) or
+    // the shape draws afresh per channel (noise), the first channel is shaped and copied to the rest.
+    const auto numChannels = block.getNumChannels();
+    if (numChannels > 1 && ! smoothingOn && ! drawsPerChannel)
+    {
+        auto first = block.getSingleChannelBlock (0);
+        phase.generateNormal (first, rate);
+        finish (first);
+
+        const auto n = block.getNumSamples();
+        const auto* source = first.getChannelPointer (0);
+        for (size_t ch = 1; ch < numChannels; ++ch)
+            std::copy (source, source + n, block.getChannelPointer (ch));
+        return;
+    }
+
     phase.generateNormal (block, rate);
     finish (block);
 }
@@ -128,8 +178,12 @@ void Lfo<SampleType>::finish (juce::dsp::AudioBlock<SampleType>& block) noexcept
 
     if (! bipolar)
     {
-        block.add (SampleType (1));
-        block.multiplyBy (SampleType (0.5));
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        {
+            auto* data = block.getChannelPointer (ch);
+            for (size_t i = 0; i < n; ++i)
+                data[i] = (data[i] + SampleType (1)) * SampleType (0.5);
+        }
     }
 }
 

@@ -35,6 +35,8 @@ public:
     // (channel 0, in multiples of the frequency) the increment follows it per sample; an empty rate
     // block keeps the stored increment.
     void generateNormal (juce::dsp::AudioBlock<SampleType> out, juce::dsp::AudioBlock<const SampleType> rate) noexcept;
+    // The same over one channel (out may be null: the phase only advances); rates holds numRates values.
+    void generateNormal (SampleType* out, size_t n, const SampleType* rates, size_t numRates) noexcept;
 
     void advance() noexcept { phase = wrap (phase + increment); }
 
@@ -93,6 +95,8 @@ public:
 
 protected:
     virtual void processLfo (juce::dsp::AudioBlock<SampleType>& block) noexcept = 0;
+    // Set by a shape that gives different values to channels holding the same phase.
+    bool drawsPerChannel = false;
 
 private:
     void finish (juce::dsp::AudioBlock<SampleType>& block) noexcept;
@@ -125,7 +129,11 @@ public:
         noise = 5              // uniform in [0, 1], independent of the phase
     };
 
-    void setShape (int newShape) noexcept { shape = newShape; }
+    void setShape (int newShape) noexcept
+    {
+        shape = newShape;
+        this->drawsPerChannel = newShape == noise;
+    }
     int getShape() const noexcept { return shape; }
 
 protected:

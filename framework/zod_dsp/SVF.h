@@ -20,6 +20,8 @@ enum class SVFType : std::int32_t
     highShelf = 5
 };
 
+class TiltFilter;
+
 // Two-integrator state-variable filter in trapezoidal form. Setters only store; update() (or prepare())
 // makes the coefficients follow, so owners can refresh them at a sub-rate while settings move.
 // Coefficients are shared by all channels, the integrator states are per channel.
@@ -107,6 +109,9 @@ public:
     static constexpr double maxCutoffRatio = 0.499;
 
 private:
+    // Runs both shelves over whole chunks with the coefficients and states held in registers.
+    friend class TiltFilter;
+
     static void flushTiny (SampleType& v) noexcept
     {
         if (! (v < (SampleType) -1.0e-15 || v > (SampleType) 1.0e-15))
