@@ -56,6 +56,23 @@ void Phase<SampleType>::generateNormal (SampleType* out, size_t n, const SampleT
         }
         increment = inc;
     }
+    else if (out != nullptr && phaseOffset == SampleType (0) && p >= SampleType (0) && p < SampleType (1)
+             && increment >= SampleType (0) && increment < SampleType (1))
+    {
+        // The common case in short: with the phase in [0, 1) adding no offset needs no wrap, and a step
+        // below one cycle needs at most the one subtraction.
+        const auto inc = increment;
+        const auto offset = phaseOffset;
+        for (size_t i = 0; i < n; ++i)
+        {
+            out[i] = p + offset;
+            // Below 2, so one subtraction lands in [0, 1).
+            auto v = p + inc;
+            if (v >= SampleType (1))
+                v -= SampleType (1);
+            p = v;
+        }
+    }
     else
     {
         const auto inc = increment;

@@ -124,6 +124,16 @@ private:
     SampleType m0 = 0, m1 = 0, m2 = 0;
     SVFType currentType = SVFType::lowPass; // the type the coefficients were computed for
 
+    // The settings the coefficients were last computed from, compared bit for bit.
+    struct Settings
+    {
+        float gain, cutoff, q;
+        SVFType type;
+        double sampleRate;
+    };
+    Settings computedFor {};
+    bool hasComputed = false;
+
     // Settings.
     std::atomic<float> gain { 0.0f };
     std::atomic<double> sampleRate { 44100.0 };
