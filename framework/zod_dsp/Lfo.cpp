@@ -44,15 +44,45 @@ void Phase<SampleType>::generateNormal (SampleType* out, size_t n, const SampleT
     {
         const auto lastRate = numRates - 1;
         auto inc = increment;
-        for (size_t i = 0; i < n; ++i)
-        {
-            if (out != nullptr)
-                out[i] = wrap (p + phaseOffset);
 
-            inc = rates[juce::jmin (i, lastRate)] * frequency * inverseSampleRate;
-            if (! std::isfinite (inc))
-                inc = SampleType (0);
-            p = wrap (p + inc);
+        if (out != nullptr && phaseOffset == SampleType (0) && p >= SampleType (0) && p < SampleType (1))
+        {
+            // As below, with the phase kept in [0, 1): no offset needs no wrap, and a step in [0, 1) at
+            // most the one subtraction.
+            const auto offset = phaseOffset;
+            for (size_t i = 0; i < n; ++i)
+            {
+                out[i] = p + offset;
+
+                inc = rates[juce::jmin (i, lastRate)] * frequency * inverseSampleRate;
+                if (! std::isfinite (inc))
+                    inc = SampleType (0);
+
+                auto v = p + inc;
+                if (inc >= SampleType (0) && inc < SampleType (1))
+                {
+                    if (v >= SampleType (1))
+                        v -= SampleType (1);
+                    p = v;
+                }
+                else
+                {
+                    p = wrap (v);
+                }
+            }
+        }
+        else
+        {
+            for (size_t i = 0; i < n; ++i)
+            {
+                if (out != nullptr)
+                    out[i] = wrap (p + phaseOffset);
+
+                inc = rates[juce::jmin (i, lastRate)] * frequency * inverseSampleRate;
+                if (! std::isfinite (inc))
+                    inc = SampleType (0);
+                p = wrap (p + inc);
+            }
         }
         increment = inc;
     }

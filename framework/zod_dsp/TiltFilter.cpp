@@ -1,5 +1,7 @@
 #include "framework/zod_dsp/TiltFilter.h"
 
+#include <cstring>
+
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
@@ -117,61 +119,96 @@ void TiltFilter::process (const juce::dsp::ProcessContextReplacing<float>& conte
     const auto stateChannels = juce::jmin (lowShelf.s1.size(), highShelf.s1.size());
     const bool processRight = right != nullptr && stateChannels >= 2;
 
-    for (size_t start = 0; start < n; start += (size_t) updateInterval)
+    auto setTilt = [this] (float amount)
     {
-        const auto amount = t != nullptr ? t[juce::jmin (start, lastTilt)] : 0.0f;
         lowShelf.setGain (-maxGain * amount);
         highShelf.setGain (maxGain * amount);
         lowShelf.update();
         highShelf.update();
+    };
+    auto amountAt = [t, lastTilt] (size_t i) { return t != nullptr ? t[juce::jmin (i, lastTilt)] : 0.0f; };
 
-        const auto count = juce::jmin ((size_t) updateInterval, n - start);
+    setTilt (amountAt (0));
 
-        if (lowShelf.currentType != SVFType::lowShelf || highShelf.currentType != SVFType::highShelf)
+    if (lowShelf.currentType != SVFType::lowShelf || highShelf.currentType != SVFType::highShelf)
+    {
+        for (size_t i = 0; i < n; ++i)
         {
-            for (size_t i = start; i < start + count; ++i)
-            {
-                left[i] = highShelf.processSample (0, lowShelf.processSample (0, left[i]));
-                if (right != nullptr)
-                    right[i] = highShelf.processSample (1, lowShelf.processSample (1, right[i]));
-            }
-            continue;
+            if (i % (size_t) updateInterval == 0 && i > 0)
+                setTilt (amountAt (i));
+
+            left[i] = highShelf.processSample (0, lowShelf.processSample (0, left[i]));
+            if (right != nullptr)
+                right[i] = highShelf.processSample (1, lowShelf.processSample (1, right[i]));
         }
+        return;
+    }
 
-        const auto low = shelfOf (lowShelf);
-        const auto high = shelfOf (highShelf);
+    // A tilt equal to the previous chunk's leaves the coefficients as they are.
+    auto previous = amountAt (0);
+    auto changed = [&previous, &amountAt] (size_t start)
+    {
+        const auto amount = amountAt (start);
+        if (std::memcmp (&amount, &previous, sizeof (float)) == 0)
+            return false;
+        previous = amount;
+        return true;
+    };
 
-       #if defined(__SSE2__)
-        if (processRight)
+   #if defined(__SSE2__)
+    if (processRight)
+    {
+        auto a1 = _mm_setr_ps (lowShelf.s1[0], lowShelf.s1[1], 0.0f, 0.0f);
+        auto a2 = _mm_setr_ps (lowShelf.s2[0], lowShelf.s2[1], 0.0f, 0.0f);
+        auto b1 = _mm_setr_ps (highShelf.s1[0], highShelf.s1[1], 0.0f, 0.0f);
+        auto b2 = _mm_setr_ps (highShelf.s2[0], highShelf.s2[1], 0.0f, 0.0f);
+        Lanes low (shelfOf (lowShelf)), high (shelfOf (highShelf));
+
+        for (size_t start = 0; start < n; start += (size_t) updateInterval)
         {
-            const Lanes lowLanes (low), highLanes (high);
-            auto a1 = _mm_setr_ps (lowShelf.s1[0], lowShelf.s1[1], 0.0f, 0.0f);
-            auto a2 = _mm_setr_ps (lowShelf.s2[0], lowShelf.s2[1], 0.0f, 0.0f);
-            auto b1 = _mm_setr_ps (highShelf.s1[0], highShelf.s1[1], 0.0f, 0.0f);
-            auto b2 = _mm_setr_ps (highShelf.s2[0], highShelf.s2[1], 0.0f, 0.0f);
+            if (start > 0 && changed (start))
+            {
+                setTilt (previous);
+                low = Lanes (shelfOf (lowShelf));
+                high = Lanes (shelfOf (highShelf));
+            }
 
-            for (size_t i = start; i < start + count; ++i)
+            const auto end = juce::jmin (n, start + (size_t) updateInterval);
+            for (size_t i = start; i < end; ++i)
             {
                 const auto x = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
                 __m128 bp, lp;
-                integrate (x, lowLanes, a1, a2, bp, lp);
-                const auto y = _mm_add_ps (_mm_add_ps (x, _mm_mul_ps (lowLanes.m1, bp)), _mm_mul_ps (lowLanes.m2, lp));
-                integrate (y, highLanes, b1, b2, bp, lp);
-                const auto out = _mm_add_ps (_mm_add_ps (_mm_mul_ps (highLanes.m0, y), _mm_mul_ps (highLanes.m1, bp)),
-                                             _mm_mul_ps (highLanes.m2, lp));
+                integrate (x, low, a1, a2, bp, lp);
+                const auto y = _mm_add_ps (_mm_add_ps (x, _mm_mul_ps (low.m1, bp)), _mm_mul_ps (low.m2, lp));
+                integrate (y, high, b1, b2, bp, lp);
+                const auto out = _mm_add_ps (_mm_add_ps (_mm_mul_ps (high.m0, y), _mm_mul_ps (high.m1, bp)),
+                                             _mm_mul_ps (high.m2, lp));
                 _mm_store_ss (left + i, out);
                 _mm_store_ss (right + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
             }
-
-            alignas (16) float v[4];
-            _mm_store_ps (v, a1); lowShelf.s1[0] = v[0]; lowShelf.s1[1] = v[1];
-            _mm_store_ps (v, a2); lowShelf.s2[0] = v[0]; lowShelf.s2[1] = v[1];
-            _mm_store_ps (v, b1); highShelf.s1[0] = v[0]; highShelf.s1[1] = v[1];
-            _mm_store_ps (v, b2); highShelf.s2[0] = v[0]; highShelf.s2[1] = v[1];
-            continue;
         }
-       #endif
 
+        alignas (16) float v[4];
+        _mm_store_ps (v, a1); lowShelf.s1[0] = v[0]; lowShelf.s1[1] = v[1];
+        _mm_store_ps (v, a2); lowShelf.s2[0] = v[0]; lowShelf.s2[1] = v[1];
+        _mm_store_ps (v, b1); highShelf.s1[0] = v[0]; highShelf.s1[1] = v[1];
+        _mm_store_ps (v, b2); highShelf.s2[0] = v[0]; highShelf.s2[1] = v[1];
+        return;
+    }
+   #endif
+
+    auto low = shelfOf (lowShelf);
+    auto high = shelfOf (highShelf);
+    for (size_t start = 0; start < n; start += (size_t) updateInterval)
+    {
+        if (start > 0 && changed (start))
+        {
+            setTilt (previous);
+            low = shelfOf (lowShelf);
+            high = shelfOf (highShelf);
+        }
+
+        const auto count = juce::jmin ((size_t) updateInterval, n - start);
         runChannel (left + start, count, low, high, lowShelf.s1[0], lowShelf.s2[0], highShelf.s1[0], highShelf.s2[0]);
         if (processRight)
             runChannel (right + start, count, low, high, lowShelf.s1[1], lowShelf.s2[1], highShelf.s1[1], highShelf.s2[1]);

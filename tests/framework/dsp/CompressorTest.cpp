@@ -212,7 +212,7 @@ struct ReferenceCompressor
             {
                 const auto level = zod::dsp::levels::gainToDecibels (detector.processSample (ch, key.getSample (ch, i)));
                 const auto reduction = gainBallistics.processSample (ch, settings.computeGainReductionDb (level));
-                gain.setSample (ch, i, zod::dsp::levels::decibelsToGain (-reduction));
+                gain.setSample (ch, i, -reduction > -200.0f ? std::pow (10.0f, -reduction * 0.05f) : 0.0f);
                 if (i == n - 1 && reduction >= 1.0e-15f)
                     settled = false;
             }

@@ -164,7 +164,7 @@ TEST (Limiter, MatchesThePlainComputationBitForBit)
             const auto peak = juce::jmax (std::abs (expected.getSample (0, i)), std::abs (expected.getSample (1, i)));
             const auto excess = juce::jmax (0.0f, zod::dsp::levels::gainToDecibels (peak));
             level = envelope.processSample (0, excess);
-            gains[(size_t) i] = zod::dsp::levels::decibelsToGain (-level);
+            gains[(size_t) i] = -level > -200.0f ? std::pow (10.0f, -level * 0.05f) : 0.0f;
         }
         if (level < 1.0e-15f)
             envelope.reset();
