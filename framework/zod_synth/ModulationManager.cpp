@@ -1,5 +1,7 @@
 #include "framework/zod_synth/ModulationManager.h"
 
+#include "framework/zod_dsp/VectorFill.h"
+
 namespace zod::synth
 {
 
@@ -461,11 +463,11 @@ void ModulationManager::writeReplaceModulation (juce::dsp::AudioBlock<float>& bl
 
         if (count == 0)
         {
-            juce::FloatVectorOperations::fill (out, toRange (0.0f), (int) samples);
+            zod::dsp::fillValues (out, toRange (0.0f), samples);
         }
         else if (count == numSamples && isSourceConstant (ch == 0 ? source : -1, x, (size_t) startSample, count))
         {
-            juce::FloatVectorOperations::fill (out, toRange (x[0]), (int) samples);
+            zod::dsp::fillValues (out, toRange (x[0]), samples);
         }
         else
         {
