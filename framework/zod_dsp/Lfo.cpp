@@ -203,6 +203,23 @@ void Lfo<SampleType>::process (const juce::dsp::ProcessContextReplacing<SampleTy
 }
 
 template <typename SampleType>
+SampleType Lfo<SampleType>::processFirstValue (size_t numSamples) noexcept
+{
+    jassert (canProcessFirstValue());
+    if (numSamples == 0)
+        return SampleType (0);
+
+    SampleType value = 0;
+    phase.generateNormal (&value, 1, nullptr, 0);
+    phase.generateNormal (nullptr, numSamples - 1, nullptr, 0);
+
+    SampleType* channels[] = { &value };
+    juce::dsp::AudioBlock<SampleType> first (channels, 1, 1);
+    finish (first);
+    return value;
+}
+
+template <typename SampleType>
 void Lfo<SampleType>::finish (juce::dsp::AudioBlock<SampleType>& block) noexcept
 {
     processLfo (block);

@@ -85,6 +85,12 @@ public:
     virtual void process (const juce::dsp::ProcessContextReplacing<SampleType>& context,
                           juce::dsp::AudioBlock<SampleType> rate) noexcept;
 
+    // What process (context, {}) gives at sample 0 of a numSamples block on every channel, with the
+    // phase advanced as that block advances it, without computing the other samples. For a caller that
+    // reads only the start of each block; needs a shape that draws nothing per channel and no smoothing.
+    SampleType processFirstValue (size_t numSamples) noexcept;
+    bool canProcessFirstValue() const noexcept { return ! smoothingOn && ! drawsPerChannel; }
+
     void setBipolar (bool shouldBeBipolar) noexcept { bipolar = shouldBeBipolar; }
     bool isBipolar() const noexcept { return bipolar; }
 
@@ -165,6 +171,24 @@ public:
         oscillator.process (juce::dsp::ProcessContextReplacing<SampleType> (block), rate);
         validSamples = (std::uint64_t) n;
         return block;
+    }
+
+    // The value generate (numSamples, {}) leaves at sample 0 of channel 0, for callers that read
+    // nothing else: the buffer is written only when the oscillator cannot give the value by itself.
+    // Valid samples counts what was written.
+    SampleType generateFirstValue (size_t numSamples) noexcept
+    {
+        if (numSamples == 0 || buffer.getNumChannels() == 0)
+        {
+            generate (numSamples, {});
+            return SampleType (0);
+        }
+
+        if (! oscillator.canProcessFirstValue())
+            return generate (numSamples, {}).getSample (0, 0);
+
+        validSamples = 0;
+        return oscillator.processFirstValue (juce::jmin (numSamples, (size_t) buffer.getNumSamples()));
     }
 
     Oscillator& getOscillator() noexcept { return oscillator; }

@@ -276,3 +276,34 @@ TEST (LfoChannels, ChannelsShareTheOneChannelOutputExceptForNoise)
                 EXPECT_EQ (stereo.getPhase().getPhase(), mono.getPhase().getPhase());
             }
 }
+
+// A caller that reads only the start of each block gets the very value a full generation puts there,
+// and the phase carries on identically; noise (which draws per sample) falls back to generating.
+TEST (LfoWrapperBuffer, FirstValueOnlyMatchesTheFullBlock)
+{
+    for (int shape : { 0, 1, 2, 4, 5 })
+        for (bool bipolar : { true, false })
+        {
+            LfoWrapper<float> full, first;
+            for (auto* w : { &full, &first })
+            {
+                w->prepare ({ 48000.0, 512, 2 });
+                w->getOscillator().prepare ({ 48000.0, 512, 2 });
+                w->getOscillator().setShape (shape);
+                w->getOscillator().setBipolar (bipolar);
+                w->getOscillator().getPhase().setFrequency (0.15f);
+                w->getOscillator().getPhase().setIncrement (0.15f / 48000.0f);
+                w->getOscillator().getPhase().setPhase (0.97f);
+            }
+
+            for (int block = 0; block < 50; ++block)
+            {
+                const auto n = (size_t) (block % 7 == 3 ? 1 : 512 - block);
+                std::srand (7);
+                const auto expected = full.generate (n, {}).getSample (0, 0);
+                std::srand (7);
+                ASSERT_EQ (first.generateFirstValue (n), expected) << shape << " block " << block;
+                ASSERT_EQ (first.getOscillator().getPhase().getPhase(), full.getOscillator().getPhase().getPhase());
+            }
+        }
+}
