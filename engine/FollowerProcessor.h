@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "engine/Config.h"
+#include "framework/zod_dsp/Ballistics.h"
 #include "framework/zod_parameters/ProcessorParametersLite.h"
 
 // Envelope follower of the modulation source: turns a block of input into a level in decibels and
@@ -21,7 +22,7 @@ public:
     void processAfterMeter (const juce::dsp::ProcessContextReplacing<float>& context);
 
     zod::parameters::ProcessorParametersLite<KinoraConfiguration::Sidechain> parameters;
-    juce::dsp::BallisticsFilter<float> filter;
+    zod::dsp::Ballistics<float> filter;
 
 private:
     int numFilterChannels = 0;

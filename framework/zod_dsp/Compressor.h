@@ -1,6 +1,9 @@
 #pragma once
 
+#include "framework/zod_dsp/Ballistics.h"
 #include "framework/zod_dsp/Levels.h"
+
+#include <cstring>
 
 #include <JuceHeader.h>
 
@@ -83,7 +86,7 @@ public:
     }
 
 protected:
-    juce::dsp::BallisticsFilter<SampleType>& getDetector() noexcept { return detector; }
+    Ballistics<SampleType>& getDetector() noexcept { return detector; }
 
 private:
     void processChunk (juce::dsp::AudioBlock<SampleType> block, juce::dsp::AudioBlock<const SampleType> key, bool firstChunk) noexcept
@@ -94,17 +97,32 @@ private:
         const auto keySamples = (int) key.getNumSamples();
         bool settled = true;
 
+        updateQuietBound();
+        // Every key level at or below the threshold gives this one gain reduction.
+        const auto quietReduction = computeGainReductionDb (threshold);
+
         for (int ch = 0; ch < gainChannels; ++ch)
         {
             auto* g = gain.getWritePointer (ch);
             const auto* k = keyChannels > 0 ? key.getChannelPointer ((size_t) juce::jmin (ch, keyChannels - 1)) : nullptr;
+            SampleType lastReduction = 0, lastGain = levels::decibelsToGain (-lastReduction);
 
             for (int i = 0; i < n; ++i)
             {
                 const auto keySample = (k != nullptr && keySamples > 0) ? k[juce::jmin (i, keySamples - 1)] : SampleType (0);
-                const auto level = levels::gainToDecibels (detector.processSample (ch, keySample));
-                const auto reduction = gainBallistics.processSample (ch, computeGainReductionDb (level));
-                g[i] = levels::decibelsToGain (-reduction);
+                const auto envelope = detector.processSample (ch, keySample);
+                // Below the bound the level in dB lies under the threshold for sure: no logarithm needed.
+                const auto target = std::abs (envelope) <= quietBound ? quietReduction
+                                                                      : computeGainReductionDb (levels::gainToDecibels (envelope));
+                const auto reduction = gainBallistics.processSample (ch, target);
+
+                // A steady reduction repeats its gain: only a new value needs the power.
+                if (std::memcmp (&reduction, &lastReduction, sizeof (SampleType)) != 0)
+                {
+                    lastReduction = reduction;
+                    lastGain = levels::decibelsToGain (-reduction);
+                }
+                g[i] = lastGain;
 
                 if (i == n - 1 && reduction >= SampleType (1.0e-15))
                     settled = false;
@@ -130,18 +148,36 @@ private:
                                                                            : (gain.getSample (0, 0) + gain.getSample (1, 0)) * SampleType (0.5);
     }
 
+    // Key magnitudes at or below quietBound have a level in dB under the threshold, with half a dB to
+    // spare for the rounding of the logarithm; negative when no magnitude is sure to.
+    void updateQuietBound() noexcept
+    {
+        if (threshold == quietBoundThreshold)
+            return;
+
+        quietBoundThreshold = threshold;
+        if (threshold >= SampleType (200))
+            quietBound = std::numeric_limits<SampleType>::max();
+        else if (threshold >= SampleType (-200))
+            quietBound = (SampleType) std::pow (10.0, ((double) threshold - 0.5) / 20.0);
+        else
+            quietBound = SampleType (-1);
+    }
+
     SampleType ratio = 1;
     SampleType threshold = -40;
+    SampleType quietBoundThreshold = std::numeric_limits<SampleType>::quiet_NaN();
+    SampleType quietBound = -1;
     SampleType attack = 1000;
     SampleType release = 10;
     SampleType range = 24;
     bool rangeLimit = false;
-    juce::dsp::BallisticsFilter<SampleType> detector;
-    juce::dsp::BallisticsFilter<SampleType> gainBallistics;
+    Ballistics<SampleType> detector;
+    Ballistics<SampleType> gainBallistics;
     juce::AudioBuffer<SampleType> gain;
     SampleType knee = SampleType (1.9952624);        // 10^0.3: the knee spans twice this many dB
     SampleType inverseKnee = SampleType (0.5011872);
-    juce::dsp::BallisticsFilter<SampleType> meterBallistics;
+    Ballistics<SampleType> meterBallistics;
     SampleType gainMeter = 0;
 };
 

@@ -21,20 +21,100 @@ void Phase<SampleType>::generateNormal (juce::dsp::AudioBlock<SampleType> out, j
     const auto n = out.getNumSamples();
     const auto numChannels = out.getNumChannels();
     const bool withRate = rate.getNumChannels() > 0 && rate.getNumSamples() > 0;
-    const auto* rates = withRate ? rate.getChannelPointer (0) : nullptr;
-    const auto lastRate = withRate ? rate.getNumSamples() - 1 : 0;
 
-    for (size_t i = 0; i < n; ++i)
+    if (numChannels == 0)
     {
-        const auto v = wrap (phase + phaseOffset);
-        for (size_t ch = 0; ch < numChannels; ++ch)
-            out.getChannelPointer (ch)[i] = v;
-
-        if (withRate)
-            setIncrement (rates[juce::jmin (i, lastRate)] * frequency * inverseSampleRate);
-
-        phase = wrap (phase + increment);
+        generateNormal (nullptr, n, withRate ? rate.getChannelPointer (0) : nullptr, withRate ? rate.getNumSamples() : 0);
+        return;
     }
+
+    auto* first = out.getChannelPointer (0);
+    generateNormal (first, n, withRate ? rate.getChannelPointer (0) : nullptr, withRate ? rate.getNumSamples() : 0);
+
+    for (size_t ch = 1; ch < numChannels; ++ch)
+        std::copy (first, first + n, out.getChannelPointer (ch));
+}
+
+template <typename SampleType>
+void Phase<SampleType>::generateNormal (SampleType* out, size_t n, const SampleType* rates, size_t numRates) noexcept
+{
+    auto p = phase;
+
+    if (rates != nullptr && numRates > 0)
+    {
+        const auto lastRate = numRates - 1;
+        auto inc = increment;
+
+        if (out != nullptr && phaseOffset == SampleType (0) && p >= SampleType (0) && p < SampleType (1))
+        {
+            // As below, with the phase kept in [0, 1): no offset needs no wrap, and a step in [0, 1) at
+            // most the one subtraction.
+            const auto offset = phaseOffset;
+            for (size_t i = 0; i < n; ++i)
+            {
+                out[i] = p + offset;
+
+                inc = rates[juce::jmin (i, lastRate)] * frequency * inverseSampleRate;
+                if (! std::isfinite (inc))
+                    inc = SampleType (0);
+
+                auto v = p + inc;
+                if (inc >= SampleType (0) && inc < SampleType (1))
+                {
+                    if (v >= SampleType (1))
+                        v -= SampleType (1);
+                    p = v;
+                }
+                else
+                {
+                    p = wrap (v);
+                }
+            }
+        }
+        else
+        {
+            for (size_t i = 0; i < n; ++i)
+            {
+                if (out != nullptr)
+                    out[i] = wrap (p + phaseOffset);
+
+                inc = rates[juce::jmin (i, lastRate)] * frequency * inverseSampleRate;
+                if (! std::isfinite (inc))
+                    inc = SampleType (0);
+                p = wrap (p + inc);
+            }
+        }
+        increment = inc;
+    }
+    else if (out != nullptr && phaseOffset == SampleType (0) && p >= SampleType (0) && p < SampleType (1)
+             && increment >= SampleType (0) && increment < SampleType (1))
+    {
+        // The common case in short: with the phase in [0, 1) adding no offset needs no wrap, and a step
+        // below one cycle needs at most the one subtraction.
+        const auto inc = increment;
+        const auto offset = phaseOffset;
+        for (size_t i = 0; i < n; ++i)
+        {
+            out[i] = p + offset;
+            // Below 2, so one subtraction lands in [0, 1).
+            auto v = p + inc;
+            if (v >= SampleType (1))
+                v -= SampleType (1);
+            p = v;
+        }
+    }
+    else
+    {
+        const auto inc = increment;
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (out != nullptr)
+                out[i] = wrap (p + phaseOffset);
+            p = wrap (p + inc);
+        }
+    }
+
+    phase = p;
 }
 
 template <typename SampleType>
@@ -101,8 +181,42 @@ void Lfo<SampleType>::process (const juce::dsp::ProcessContextReplacing<SampleTy
                                juce::dsp::AudioBlock<SampleType> rate) noexcept
 {
     auto block = context.getOutputBlock();
+
+    // Every channel gets the same phase, so unless a channel has a state of its own (smoothing) or
+    // the shape draws afresh per channel (noise), the first channel is shaped and copied to the rest.
+    const auto numChannels = block.getNumChannels();
+    if (numChannels > 1 && ! smoothingOn && ! drawsPerChannel)
+    {
+        auto first = block.getSingleChannelBlock (0);
+        phase.generateNormal (first, rate);
+        finish (first);
+
+        const auto n = block.getNumSamples();
+        const auto* source = first.getChannelPointer (0);
+        for (size_t ch = 1; ch < numChannels; ++ch)
+            std::copy (source, source + n, block.getChannelPointer (ch));
+        return;
+    }
+
     phase.generateNormal (block, rate);
     finish (block);
+}
+
+template <typename SampleType>
+SampleType Lfo<SampleType>::processFirstValue (size_t numSamples) noexcept
+{
+    jassert (canProcessFirstValue());
+    if (numSamples == 0)
+        return SampleType (0);
+
+    SampleType value = 0;
+    phase.generateNormal (&value, 1, nullptr, 0);
+    phase.generateNormal (nullptr, numSamples - 1, nullptr, 0);
+
+    SampleType* channels[] = { &value };
+    juce::dsp::AudioBlock<SampleType> first (channels, 1, 1);
+    finish (first);
+    return value;
 }
 
 template <typename SampleType>
@@ -128,8 +242,12 @@ void Lfo<SampleType>::finish (juce::dsp::AudioBlock<SampleType>& block) noexcept
 
     if (! bipolar)
     {
-        block.add (SampleType (1));
-        block.multiplyBy (SampleType (0.5));
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        {
+            auto* data = block.getChannelPointer (ch);
+            for (size_t i = 0; i < n; ++i)
+                data[i] = (data[i] + SampleType (1)) * SampleType (0.5);
+        }
     }
 }
 

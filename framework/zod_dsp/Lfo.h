@@ -35,6 +35,8 @@ public:
     // (channel 0, in multiples of the frequency) the increment follows it per sample; an empty rate
     // block keeps the stored increment.
     void generateNormal (juce::dsp::AudioBlock<SampleType> out, juce::dsp::AudioBlock<const SampleType> rate) noexcept;
+    // The same over one channel (out may be null: the phase only advances); rates holds numRates values.
+    void generateNormal (SampleType* out, size_t n, const SampleType* rates, size_t numRates) noexcept;
 
     void advance() noexcept { phase = wrap (phase + increment); }
 
@@ -83,6 +85,12 @@ public:
     virtual void process (const juce::dsp::ProcessContextReplacing<SampleType>& context,
                           juce::dsp::AudioBlock<SampleType> rate) noexcept;
 
+    // What process (context, {}) gives at sample 0 of a numSamples block on every channel, with the
+    // phase advanced as that block advances it, without computing the other samples. For a caller that
+    // reads only the start of each block; needs a shape that draws nothing per channel and no smoothing.
+    SampleType processFirstValue (size_t numSamples) noexcept;
+    bool canProcessFirstValue() const noexcept { return ! smoothingOn && ! drawsPerChannel; }
+
     void setBipolar (bool shouldBeBipolar) noexcept { bipolar = shouldBeBipolar; }
     bool isBipolar() const noexcept { return bipolar; }
 
@@ -93,6 +101,8 @@ public:
 
 protected:
     virtual void processLfo (juce::dsp::AudioBlock<SampleType>& block) noexcept = 0;
+    // Set by a shape that gives different values to channels holding the same phase.
+    bool drawsPerChannel = false;
 
 private:
     void finish (juce::dsp::AudioBlock<SampleType>& block) noexcept;
@@ -125,7 +135,11 @@ public:
         noise = 5              // uniform in [0, 1], independent of the phase
     };
 
-    void setShape (int newShape) noexcept { shape = newShape; }
+    void setShape (int newShape) noexcept
+    {
+        shape = newShape;
+        this->drawsPerChannel = newShape == noise;
+    }
     int getShape() const noexcept { return shape; }
 
 protected:
@@ -157,6 +171,24 @@ public:
         oscillator.process (juce::dsp::ProcessContextReplacing<SampleType> (block), rate);
         validSamples = (std::uint64_t) n;
         return block;
+    }
+
+    // The value generate (numSamples, {}) leaves at sample 0 of channel 0, for callers that read
+    // nothing else: the buffer is written only when the oscillator cannot give the value by itself.
+    // Valid samples counts what was written.
+    SampleType generateFirstValue (size_t numSamples) noexcept
+    {
+        if (numSamples == 0 || buffer.getNumChannels() == 0)
+        {
+            generate (numSamples, {});
+            return SampleType (0);
+        }
+
+        if (! oscillator.canProcessFirstValue())
+            return generate (numSamples, {}).getSample (0, 0);
+
+        validSamples = 0;
+        return oscillator.processFirstValue (juce::jmin (numSamples, (size_t) buffer.getNumSamples()));
     }
 
     Oscillator& getOscillator() noexcept { return oscillator; }

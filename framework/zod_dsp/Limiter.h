@@ -1,6 +1,9 @@
 #pragma once
 
+#include "framework/zod_dsp/Ballistics.h"
 #include "framework/zod_dsp/Levels.h"
+
+#include <cstring>
 
 #include <JuceHeader.h>
 
@@ -53,11 +56,21 @@ private:
         }
 
         SampleType level = 0;
+        SampleType lastLevel = 0, lastGain = levels::decibelsToGain (-lastLevel);
         for (int i = 0; i < n; ++i)
         {
-            const auto excess = juce::jmax (SampleType (0), levels::gainToDecibels (peak[i]));
+            // At or below full scale the level in dB is not positive, so the excess is 0 without a logarithm.
+            const auto excess = std::abs (peak[i]) <= SampleType (0.999) ? SampleType (0)
+                                                                          : juce::jmax (SampleType (0), levels::gainToDecibels (peak[i]));
             level = envelope.processSample (0, excess);
-            peak[i] = levels::decibelsToGain (-level);
+
+            // A steady level repeats its gain: only a new value needs the power.
+            if (std::memcmp (&level, &lastLevel, sizeof (SampleType)) != 0)
+            {
+                lastLevel = level;
+                lastGain = levels::decibelsToGain (-level);
+            }
+            peak[i] = lastGain;
         }
 
         // The release tail would otherwise decay into subnormal numbers during silence.
@@ -75,7 +88,7 @@ private:
         }
     }
 
-    juce::dsp::BallisticsFilter<SampleType> envelope;
+    Ballistics<SampleType> envelope;
     juce::AudioBuffer<SampleType> work;
 };
 

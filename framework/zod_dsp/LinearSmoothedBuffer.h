@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "framework/zod_dsp/VectorFill.h"
+
 #include <cmath>
 #include <limits>
 
@@ -83,7 +85,7 @@ public:
                 const auto target = smoother.getTargetValue();
 
                 for (int ch = 0; ch < numChannels; ++ch)
-                    juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), target, (int) n);
+                    fillValues (buffer.getWritePointer (ch), target, n);
             }
         }
 

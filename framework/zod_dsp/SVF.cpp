@@ -1,6 +1,7 @@
 #include "framework/zod_dsp/SVF.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace zod::dsp
 {
@@ -46,6 +47,8 @@ SVF<SampleType>& SVF<SampleType>::operator= (const SVF& other)
         s1 = other.s1; s2 = other.s2;
         m0 = other.m0; m1 = other.m1; m2 = other.m2;
         currentType = other.currentType;
+        computedFor = other.computedFor;
+        hasComputed = other.hasComputed;
         gain.store (other.getGain(), std::memory_order_relaxed);
         sampleRate.store (other.getSampleRate(), std::memory_order_relaxed);
         type.store (other.getType(), std::memory_order_relaxed);
@@ -60,12 +63,21 @@ void SVF<SampleType>::update() noexcept
 {
     const auto rate = getSampleRate();
     const auto q = getQ();
-    currentType = getType();
+    const auto newType = getType();
+    const Settings settings { getGain(), getCutoffFrequency(), q, newType, rate };
 
-    A = (SampleType) std::pow (10.0f, usableGain (getGain()) * 0.025f);
+    // The coefficients are a function of the settings alone: unchanged settings, unchanged coefficients.
+    if (hasComputed && std::memcmp (&settings, &computedFor, sizeof (Settings)) == 0)
+        return;
+    computedFor = settings;
+    hasComputed = true;
+
+    currentType = newType;
+
+    A = (SampleType) std::pow (10.0f, usableGain (settings.gain) * 0.025f);
 
     // Held below half the sample rate so the filter stays stable; a NaN cut-off reads as 0 Hz.
-    auto fc = getCutoffFrequency();
+    auto fc = settings.cutoff;
     if (! (fc > 0.0f))
         fc = 0.0f;
     const auto maxFc = (float) (rate * maxCutoffRatio);

@@ -20,6 +20,8 @@ enum class SVFType : std::int32_t
     highShelf = 5
 };
 
+class TiltFilter;
+
 // Two-integrator state-variable filter in trapezoidal form. Setters only store; update() (or prepare())
 // makes the coefficients follow, so owners can refresh them at a sub-rate while settings move.
 // Coefficients are shared by all channels, the integrator states are per channel.
@@ -107,6 +109,9 @@ public:
     static constexpr double maxCutoffRatio = 0.499;
 
 private:
+    // Runs both shelves over whole chunks with the coefficients and states held in registers.
+    friend class TiltFilter;
+
     static void flushTiny (SampleType& v) noexcept
     {
         if (! (v < (SampleType) -1.0e-15 || v > (SampleType) 1.0e-15))
@@ -118,6 +123,16 @@ private:
     std::vector<SampleType> s1 { 0 }, s2 { 0 };
     SampleType m0 = 0, m1 = 0, m2 = 0;
     SVFType currentType = SVFType::lowPass; // the type the coefficients were computed for
+
+    // The settings the coefficients were last computed from, compared bit for bit.
+    struct Settings
+    {
+        float gain, cutoff, q;
+        SVFType type;
+        double sampleRate;
+    };
+    Settings computedFor {};
+    bool hasComputed = false;
 
     // Settings.
     std::atomic<float> gain { 0.0f };

@@ -1,5 +1,7 @@
 #include "framework/zod_synth/ModulationManager.h"
 
+#include "framework/zod_dsp/VectorFill.h"
+
 namespace zod::synth
 {
 
@@ -20,6 +22,36 @@ namespace
     }
 
     float clampUnit (float v) noexcept { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+
+    // sanitise() for one value.
+    inline float sanitised (float v) noexcept
+    {
+        constexpr float limit = 1.0e6f;
+        if (! (std::abs (v) <= limit))
+            v = v > 0.0f ? limit : (v < 0.0f ? -limit : 0.0f);
+        return v;
+    }
+
+    // A source value scaled into min..max as the replace generation does it: a multiplication by the
+    // span, then an addition of the minimum, each rounded on its own.
+    inline float scaled (float x, float span, float min) noexcept
+    {
+        const float product = x * span;
+        return sanitised (product + min);
+    }
+
+    // What a destination's meter receives for one scaled value.
+    inline float meterInput (float v) noexcept { return (v + 1.0f) * 0.5f; }
+
+    // Written so that it vectorises: no early exit.
+    bool isConstant (const float* x, size_t n) noexcept
+    {
+        const auto first = x[0];
+        int differs = 0;
+        for (size_t i = 1; i < n; ++i)
+            differs |= (x[i] != first) ? 1 : 0;
+        return differs == 0;
+    }
 } // namespace
 
 ModulationManager::ModulationManager (juce::AudioProcessorValueTreeState& state, ModulationsConfiguration const& configurationToUse)
@@ -45,6 +77,7 @@ ModulationManager::ModulationManager (juce::AudioProcessorValueTreeState& state,
         dataSources.add (new MeterDataSource());
 
     metered.assign ((size_t) numDestinations, false);
+    constantSources.resize ((size_t) juce::jmax (0, configuration.numModulators));
 }
 
 ModulationManager::~ModulationManager() = default;
@@ -107,13 +140,16 @@ void ModulationManager::generateModulations (int numSamples)
     if (modulator != nullptr)
         modulator->generate ((int) n);
 
+    // The source blocks are new: what was known about them is stale.
+    for (auto& info : constantSources)
+        info.length = 0;
+
     if (assignationManager == nullptr)
         return;
 
     if (modulationReplace)
     {
-        for (int d = 0; d < dataSources.size(); ++d)
-            updateMeter (d, generateModulationReplace (d, n, 0));
+        updateReplaceMeters (n);
         return;
     }
 
@@ -152,6 +188,92 @@ void ModulationManager::updateMeter (int destination, juce::dsp::AudioBlock<floa
     }
 
     source->value.exchange (channels > 0 && samples > 0 ? last : 0.0f);
+}
+
+bool ModulationManager::isSourceConstant (int source, const float* data, size_t start, size_t length)
+{
+    if (length == 0)
+        return false;
+
+    if (source < 0 || (size_t) source >= constantSources.size())
+        return isConstant (data, length);
+
+    auto& info = constantSources[(size_t) source];
+    if (info.length != length || info.start != start || info.data != data)
+    {
+        info.data = data;
+        info.start = start;
+        info.length = length;
+        info.constant = isConstant (data, length);
+    }
+    return info.constant;
+}
+
+void ModulationManager::updateReplaceMeters (size_t numSamples)
+{
+    // Same levels as generating each destination into the work buffer and metering it, without
+    // the buffer: an unassigned destination's meter input is the constant 0.5, an assigned one's
+    // the source scaled into min..max; a constant input on a settled meter costs nothing.
+    const auto available = (size_t) modulationBuffer.getNumSamples();
+    const auto n = juce::jmin (numSamples, available);
+    const auto blockChannels = (size_t) modulationBuffer.getNumChannels();
+    const auto channels = juce::jmin ((int) blockChannels, meterChannels);
+
+    for (int d = 0; d < dataSources.size(); ++d)
+    {
+        auto* source = dataSources.getUnchecked (d);
+
+        if (n == 0 || channels <= 0)
+        {
+            source->value.exchange (0.0f);
+            continue;
+        }
+
+        auto& envelope = source->getEnvelope();
+        const int a = assignationManager != nullptr ? assignationManager->getAssignation (d) : -1;
+        float last = 0.0f;
+
+        if (a < 0 || a >= configuration.numModulators || modulator == nullptr)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                last = envelope.processConstant (ch, meterInput (0.0f), n);
+
+            source->value.exchange (last);
+            continue;
+        }
+
+        const auto min = assignationManager->getMin (d);
+        const auto max = assignationManager->getMax (d);
+        const auto span = max - min;
+
+        auto block = modulator->getModulationBlock (a, (int) n, 0);
+        const auto sourceChannels = juce::jmin (blockChannels, block.getNumChannels());
+        const auto sourceSamples = juce::jmin (n, block.getNumSamples());
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float* x = (size_t) ch < sourceChannels ? block.getChannelPointer ((size_t) ch) : nullptr;
+            const auto count = x != nullptr ? sourceSamples : 0;
+
+            if (count == 0)
+            {
+                last = envelope.processConstant (ch, meterInput (scaled (0.0f, span, min)), n);
+            }
+            else if (count == n && isSourceConstant (ch == 0 ? a : -1, x, 0, n))
+            {
+                last = envelope.processConstant (ch, meterInput (scaled (x[0], span, min)), n);
+            }
+            else
+            {
+                for (size_t i = 0; i < count; ++i)
+                    last = envelope.processSample (ch, meterInput (scaled (x[i], span, min)));
+                if (count < n)
+                    last = envelope.processConstant (ch, meterInput (scaled (0.0f, span, min)), n - count);
+            }
+        }
+
+        source->value.exchange (last);
+    }
 }
 
 juce::dsp::AudioBlock<float> ModulationManager::generateModulationReplace (int destination, size_t numSamples, int startSample)
@@ -282,17 +404,10 @@ bool ModulationManager::modulateSmoothParameter (juce::dsp::AudioBlock<float>& b
         if (a < 0 || a >= configuration.numModulators || modulator == nullptr)
             return false;
 
-        auto modulation = generateModulationReplace (destination, numSamples, startSample);
-        if (modulation.getNumSamples() == 0)
+        if (! fitToBuffer (numSamples, startSample))
             return false;
 
-        zod::parameters::convertFrom0To1 (modulation, range, true);
-
-        const auto channels = juce::jmin (numChannels, modulation.getNumChannels());
-        const auto samples = juce::jmin (block.getNumSamples(), modulation.getNumSamples());
-
-        for (size_t ch = 0; ch < channels; ++ch)
-            juce::FloatVectorOperations::copy (block.getChannelPointer (ch), modulation.getChannelPointer (ch), (int) samples);
+        writeReplaceModulation (block, numChannels, destination, a, numSamples, startSample, range);
     }
     else
     {
@@ -308,6 +423,58 @@ bool ModulationManager::modulateSmoothParameter (juce::dsp::AudioBlock<float>& b
             juce::FloatVectorOperations::copy (block.getChannelPointer (ch), block.getChannelPointer (0), (int) block.getNumSamples());
 
     return true;
+}
+
+void ModulationManager::writeReplaceModulation (juce::dsp::AudioBlock<float>& block,
+                                                size_t numChannels,
+                                                int destination,
+                                                int source,
+                                                size_t numSamples,
+                                                int startSample,
+                                                const juce::NormalisableRange<float>& range)
+{
+    // The replace generation, the clamp and the conversion into the range, sample by sample as the
+    // block operations would do them, written straight into the parameter block; a constant source
+    // is converted once.
+    const auto min = assignationManager->getMin (destination);
+    const auto max = assignationManager->getMax (destination);
+    const auto span = max - min;
+
+    auto sourceBlock = modulator->getModulationBlock (source, (int) numSamples, startSample);
+    const auto workChannels = (size_t) modulationBuffer.getNumChannels();
+    const auto sourceChannels = juce::jmin (workChannels, sourceBlock.getNumChannels());
+    const auto sourceSamples = juce::jmin (numSamples, sourceBlock.getNumSamples());
+    const auto channels = juce::jmin (numChannels, workChannels);
+    const auto samples = juce::jmin (block.getNumSamples(), numSamples);
+
+    auto toRange = [&range, span, min] (float x)
+    {
+        auto p = scaled (x, span, min);
+        p = p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p);
+        p = p > 0.0f ? (p < 1.0f ? p : 1.0f) : 0.0f;
+        return range.convertFrom0to1 (p);
+    };
+
+    for (size_t ch = 0; ch < channels; ++ch)
+    {
+        const float* x = ch < sourceChannels ? sourceBlock.getChannelPointer (ch) : nullptr;
+        const auto count = x != nullptr ? sourceSamples : 0;
+        auto* out = block.getChannelPointer (ch);
+
+        if (count == 0)
+        {
+            zod::dsp::fillValues (out, toRange (0.0f), samples);
+        }
+        else if (count == numSamples && isSourceConstant (ch == 0 ? source : -1, x, (size_t) startSample, count))
+        {
+            zod::dsp::fillValues (out, toRange (x[0]), samples);
+        }
+        else
+        {
+            for (size_t i = 0; i < samples; ++i)
+                out[i] = toRange (i < count ? x[i] : 0.0f);
+        }
+    }
 }
 
 void ModulationManager::modulateParameter (juce::dsp::AudioBlock<float> parameter,

@@ -67,6 +67,13 @@ private:
     juce::dsp::AudioBlock<float> generateModulationReplace (int destination, size_t numSamples, int startSample);
     juce::dsp::AudioBlock<float> generateModulationRegular (int destination, size_t numSamples, int startSample);
     void updateMeter (int destination, juce::dsp::AudioBlock<float> modulation);
+    void updateReplaceMeters (size_t numSamples);
+    // The replace modulation of one destination, from a known valid source, into a parameter block.
+    void writeReplaceModulation (juce::dsp::AudioBlock<float>& block, size_t numChannels, int destination, int source,
+                                 size_t numSamples, int startSample, const juce::NormalisableRange<float>& range);
+    // Whether samples start .. start + length - 1 of a source block hold one value; remembered per
+    // source (channel 0) until the source generates again.
+    bool isSourceConstant (int source, const float* data, size_t start, size_t length);
     bool hasAmount (int destination) const;
     // Cuts a request to the work buffers; false when nothing of it fits.
     bool fitToBuffer (size_t& numSamples, int startSample) const;
@@ -82,6 +89,15 @@ private:
     // Destinations already metered in this block by the additive path; sized once.
     std::vector<bool> metered;
     int meterChannels = 0;
+
+    struct ConstantSource
+    {
+        const float* data = nullptr;
+        size_t start = 0, length = 0;
+        bool constant = false;
+    };
+    // One per source, sized once.
+    std::vector<ConstantSource> constantSources;
 
     JUCE_DECLARE_NON_COPYABLE (ModulationManager)
 };

@@ -178,3 +178,105 @@ TEST (Compressor, NonFiniteKeyDoesNotPoisonTheGain)
     for (int i = 0; i < 64; ++i)
         ASSERT_NEAR (signal.getSample (0, i), 0.5f, 1.0e-6f);
 }
+
+namespace
+{
+// The compressor's block step written out with JUCE's ballistics filters and a logarithm and a power
+// for every sample.
+struct ReferenceCompressor
+{
+    ReferenceCompressor (const Compressor<float>& settingsOf, bool rms, int channels)
+        : settings (settingsOf)
+    {
+        const juce::dsp::ProcessSpec spec { fs, 256, (juce::uint32) channels };
+        detector.setAttackTime (0);
+        detector.setReleaseTime (0);
+        if (rms)
+            detector.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::RMS);
+        detector.prepare (spec);
+        gainBallistics.prepare (spec);
+        gainBallistics.setAttackTime (settingsOf.getAttack());
+        gainBallistics.setReleaseTime (settingsOf.getRelease());
+        meterBallistics.prepare (spec);
+        meterBallistics.setAttackTime (150);
+        meterBallistics.setReleaseTime (800);
+    }
+
+    float process (juce::AudioBuffer<float>& signal, const juce::AudioBuffer<float>& key)
+    {
+        const auto n = signal.getNumSamples();
+        juce::AudioBuffer<float> gain (signal.getNumChannels(), n);
+        bool settled = true;
+        for (int ch = 0; ch < signal.getNumChannels(); ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                const auto level = zod::dsp::levels::gainToDecibels (detector.processSample (ch, key.getSample (ch, i)));
+                const auto reduction = gainBallistics.processSample (ch, settings.computeGainReductionDb (level));
+                gain.setSample (ch, i, -reduction > -200.0f ? std::pow (10.0f, -reduction * 0.05f) : 0.0f);
+                if (i == n - 1 && reduction >= 1.0e-15f)
+                    settled = false;
+            }
+        if (settled)
+            gainBallistics.reset();
+        for (int ch = 0; ch < signal.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::multiply (signal.getWritePointer (ch), gain.getReadPointer (ch), n);
+        for (int ch = 0; ch < signal.getNumChannels(); ++ch)
+            for (int i = 0; i < n; ++i)
+                gain.setSample (ch, i, meterBallistics.processSample (ch, gain.getSample (ch, i)));
+        return signal.getNumChannels() == 1 ? gain.getSample (0, 0) : (gain.getSample (0, 0) + gain.getSample (1, 0)) * 0.5f;
+    }
+
+    const Compressor<float>& settings;
+    juce::dsp::BallisticsFilter<float> detector, gainBallistics, meterBallistics;
+};
+} // namespace
+
+// Identical output and meter to the plain computation, with the threshold anywhere (also beyond the
+// level limits of +-200 dB), a key that is loud, quiet, silent or not finite, and a moving threshold.
+TEST (Compressor, MatchesThePlainComputationBitForBit)
+{
+    for (float threshold : { -40.0f, -6.0f, 0.0f, -199.8f, -250.0f, 210.0f })
+    {
+        Ducker ducker;
+        ducker.setThreshold (threshold);
+        ducker.setRelease (120.0f);
+        ducker.prepare ({ fs, 256, 2 });
+        ReferenceCompressor reference (ducker, true, 2);
+
+        std::mt19937 rng (3);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        for (int block = 0; block < 30; ++block)
+        {
+            const auto scale = block % 5 == 0 ? 0.0f : (block % 3 == 0 ? 1.5f : 0.01f);
+            if (block == 20)
+            {
+                ducker.setThreshold (threshold - 12.0f);
+            }
+            juce::AudioBuffer<float> signal (2, 256), key (2, 256);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                {
+                    signal.setSample (ch, i, noise (rng));
+                    key.setSample (ch, i, noise (rng) * scale);
+                }
+            if (block == 11)
+                key.setSample (1, 100, std::numeric_limits<float>::quiet_NaN());
+            if (block == 12)
+                key.setSample (0, 3, std::numeric_limits<float>::infinity());
+
+            juce::AudioBuffer<float> expected;
+            expected.makeCopyOf (signal);
+            const auto meter = reference.process (expected, key);
+            run (ducker, signal, key);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                {
+                    const auto a = signal.getSample (ch, i), b = expected.getSample (ch, i);
+                    ASSERT_TRUE (a == b || (std::isnan (a) && std::isnan (b))) << threshold << " block " << block << " " << ch << " " << i;
+                }
+            ASSERT_TRUE (ducker.getGainMeter() == meter || (std::isnan (meter) && std::isnan (ducker.getGainMeter())))
+                << threshold << " block " << block;
+        }
+    }
+}

@@ -225,3 +225,85 @@ TEST (LfoPhase, WrapFoldsAnyValueIntoTheUnitRange)
     EXPECT_EQ (Phase<float>::wrap (-std::numeric_limits<float>::infinity()), 0.0f);
     EXPECT_LT (Phase<float>::wrap (-1.0e-9f), 1.0f); // rounding to 1 folds to 0
 }
+
+// Every channel of a multi-channel oscillator carries what a one-channel oscillator gives, with a
+// rate block and without; noise alone draws anew for each channel.
+TEST (LfoChannels, ChannelsShareTheOneChannelOutputExceptForNoise)
+{
+    for (int shape : { 0, 1, 2, 3, 4, 5 })
+        for (bool withRate : { true, false })
+            for (bool bipolar : { true, false })
+            {
+                MultiLfo<float> stereo, mono;
+                for (auto* lfo : { &stereo, &mono })
+                {
+                    lfo->setShape (shape);
+                    lfo->setBipolar (bipolar);
+                    lfo->getPhase().setPhase (0.9f);
+                    lfo->getPhase().setIncrement (0.013f);
+                }
+
+                RateBlock rate (300, 7.5f);
+                for (int i = 0; i < 300; ++i)
+                    rate.buffer.setSample (0, i, (float) i * 11.0f);
+
+                juce::AudioBuffer<float> two (2, 300), one (1, 300);
+                for (int block = 0; block < 3; ++block)
+                {
+                    juce::dsp::AudioBlock<float> twoBlock (two), oneBlock (one);
+                    std::srand (42);
+                    if (withRate)
+                        stereo.process (juce::dsp::ProcessContextReplacing<float> (twoBlock), rate.block());
+                    else
+                        stereo.process (juce::dsp::ProcessContextReplacing<float> (twoBlock));
+                    std::srand (42);
+                    if (withRate)
+                        mono.process (juce::dsp::ProcessContextReplacing<float> (oneBlock), rate.block());
+                    else
+                        mono.process (juce::dsp::ProcessContextReplacing<float> (oneBlock));
+
+                    int differences = 0;
+                    for (int i = 0; i < 300; ++i)
+                    {
+                        ASSERT_EQ (two.getSample (0, i), one.getSample (0, i)) << shape << " " << withRate << " " << i;
+                        differences += two.getSample (1, i) != one.getSample (0, i) ? 1 : 0;
+                    }
+                    if (shape == MultiLfo<float>::noise)
+                        EXPECT_GT (differences, 250) << "noise draws per channel";
+                    else
+                        EXPECT_EQ (differences, 0) << shape << " " << withRate;
+                }
+                EXPECT_EQ (stereo.getPhase().getPhase(), mono.getPhase().getPhase());
+            }
+}
+
+// A caller that reads only the start of each block gets the very value a full generation puts there,
+// and the phase carries on identically; noise (which draws per sample) falls back to generating.
+TEST (LfoWrapperBuffer, FirstValueOnlyMatchesTheFullBlock)
+{
+    for (int shape : { 0, 1, 2, 4, 5 })
+        for (bool bipolar : { true, false })
+        {
+            LfoWrapper<float> full, first;
+            for (auto* w : { &full, &first })
+            {
+                w->prepare ({ 48000.0, 512, 2 });
+                w->getOscillator().prepare ({ 48000.0, 512, 2 });
+                w->getOscillator().setShape (shape);
+                w->getOscillator().setBipolar (bipolar);
+                w->getOscillator().getPhase().setFrequency (0.15f);
+                w->getOscillator().getPhase().setIncrement (0.15f / 48000.0f);
+                w->getOscillator().getPhase().setPhase (0.97f);
+            }
+
+            for (int block = 0; block < 50; ++block)
+            {
+                const auto n = (size_t) (block % 7 == 3 ? 1 : 512 - block);
+                std::srand (7);
+                const auto expected = full.generate (n, {}).getSample (0, 0);
+                std::srand (7);
+                ASSERT_EQ (first.generateFirstValue (n), expected) << shape << " block " << block;
+                ASSERT_EQ (first.getOscillator().getPhase().getPhase(), full.getOscillator().getPhase().getPhase());
+            }
+        }
+}

@@ -132,3 +132,52 @@ TEST (Limiter, NonFiniteInputNeitherEscapesNorPoisonsLaterBlocks)
     }
     EXPECT_FLOAT_EQ (later.getSample (0, 63), 0.5f);
 }
+
+// The limiter's block step written out with JUCE's ballistics filter and a logarithm and a power for
+// every sample gives the very same output: over, under and at full scale, silence and NaN.
+TEST (Limiter, MatchesThePlainComputationBitForBit)
+{
+    auto l = prepared (48000.0, 256, 2);
+    juce::dsp::BallisticsFilter<float> envelope;
+    envelope.prepare ({ 48000.0, 256, 2 });
+    envelope.setAttackTime (0);
+    envelope.setReleaseTime (300);
+
+    juce::Random random (4);
+    for (int block = 0; block < 40; ++block)
+    {
+        const auto scale = block % 4 == 0 ? 3.0f : (block % 4 == 1 ? 0.0f : (block % 4 == 2 ? 1.0f : 0.5f));
+        juce::AudioBuffer<float> b (2, 256);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                b.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * scale);
+        if (block == 6)
+            b.setSample (0, 40, std::numeric_limits<float>::quiet_NaN());
+        b.setSample (1, 7, block % 2 == 0 ? 0.999f : 1.0f);
+
+        juce::AudioBuffer<float> expected;
+        expected.makeCopyOf (b);
+        float level = 0.0f;
+        std::vector<float> gains (256);
+        for (int i = 0; i < 256; ++i)
+        {
+            const auto peak = juce::jmax (std::abs (expected.getSample (0, i)), std::abs (expected.getSample (1, i)));
+            const auto excess = juce::jmax (0.0f, zod::dsp::levels::gainToDecibels (peak));
+            level = envelope.processSample (0, excess);
+            gains[(size_t) i] = -level > -200.0f ? std::pow (10.0f, -level * 0.05f) : 0.0f;
+        }
+        if (level < 1.0e-15f)
+            envelope.reset();
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+            {
+                const auto y = expected.getSample (ch, i) * gains[(size_t) i];
+                expected.setSample (ch, i, std::isfinite (y) ? y : 0.0f);
+            }
+
+        run (l, b);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ (b.getSample (ch, i), expected.getSample (ch, i)) << "block " << block << " " << ch << " " << i;
+    }
+}

@@ -327,3 +327,57 @@ TEST (SVFStability, NonFiniteGainIsTreatedAsFlat)
     EXPECT_EQ (f.getCoefficients().A, 1.0f);
     EXPECT_EQ (f.processSample (0, 0.25f), 0.25f);
 }
+
+// Coefficients after any sequence of setting changes (including a change back, a copy and a new
+// sample rate) are those of a filter set up directly with the final settings.
+TEST (SVFUpdate, CoefficientsFollowEveryChangedSettingWhateverCameBefore)
+{
+    struct Step
+    {
+        SVFType type;
+        float cutoff, gain;
+        double rate;
+    };
+    const std::vector<Step> steps {
+        { SVFType::lowShelf, 635.0f, 6.0f, 48000.0 },  { SVFType::lowShelf, 635.0f, 6.0f, 48000.0 },
+        { SVFType::lowShelf, 635.0f, -6.0f, 48000.0 }, { SVFType::lowShelf, 635.0f, 6.0f, 48000.0 },
+        { SVFType::highShelf, 635.0f, 6.0f, 48000.0 }, { SVFType::highShelf, 900.0f, 6.0f, 48000.0 },
+        { SVFType::highShelf, 900.0f, 6.0f, 44100.0 }, { SVFType::lowPass, 900.0f, 6.0f, 44100.0 },
+        { SVFType::lowPass, 900.0f, -0.0f, 44100.0 },  { SVFType::lowPass, 900.0f, 0.0f, 44100.0 },
+        { SVFType::highPass, 30000.0f, 0.0f, 44100.0 }, { SVFType::lowShelf, 635.0f, 6.0f, 48000.0 },
+    };
+
+    SVF<float> running;
+    for (size_t s = 0; s < steps.size(); ++s)
+    {
+        const auto& step = steps[s];
+        running.setType (step.type);
+        running.setCutoffFrequency (step.cutoff);
+        running.setGain (step.gain);
+        if (running.getSampleRate() != step.rate)
+            running.prepare (specFor (step.rate));
+        running.update();
+
+        SVF<float> fresh;
+        fresh.setType (step.type);
+        fresh.setCutoffFrequency (step.cutoff);
+        fresh.setGain (step.gain);
+        fresh.prepare (specFor (step.rate));
+
+        SVF<float> copy;
+        copy = running;
+        copy.update();
+
+        for (const auto* f : { &running, &copy })
+        {
+            const auto got = f->getCoefficients(), want = fresh.getCoefficients();
+            ASSERT_EQ (got.g, want.g) << s;
+            ASSERT_EQ (got.h, want.h) << s;
+            ASSERT_EQ (got.k, want.k) << s;
+            ASSERT_EQ (got.A, want.A) << s;
+            ASSERT_EQ (got.m0, want.m0) << s;
+            ASSERT_EQ (got.m1, want.m1) << s;
+            ASSERT_EQ (got.m2, want.m2) << s;
+        }
+    }
+}

@@ -137,3 +137,58 @@ TEST (TiltFilter, OnlyTheFirstTwoChannelsAreProcessed)
     }
     EXPECT_NE (b.getSample (0, 50), std::cos (50.0f * 0.7f));
 }
+
+// The filter against its two shelves run one sample at a time: identical output for stereo and mono
+// blocks, block lengths that are not multiples of the update interval, and a tilt that keeps moving.
+TEST (TiltFilter, MatchesItsTwoShelvesSampleBySample)
+{
+    for (int channels : { 2, 1 })
+        for (int n : { 512, 37, 16, 1 })
+        {
+            const juce::dsp::ProcessSpec spec { 48000.0, 512, (juce::uint32) channels };
+            TiltFilter tilt (12.0f, 635.0f);
+            tilt.prepare (spec);
+            SVF<float> low, high;
+            low.setType (SVFType::lowShelf);
+            high.setType (SVFType::highShelf);
+            low.setCutoffFrequency (635.0f);
+            high.setCutoffFrequency (635.0f);
+            low.prepare (spec);
+            high.prepare (spec);
+
+            std::mt19937 rng (11);
+            std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+            int position = 0;
+
+            for (int block = 0; block < 12; ++block)
+            {
+                juce::AudioBuffer<float> signal (channels, n), expected (channels, n), amounts (1, n);
+                for (int i = 0; i < n; ++i, ++position)
+                {
+                    amounts.setSample (0, i, std::sin ((float) position * 0.003f) * (block == 5 ? 0.0f : 1.0f));
+                    for (int ch = 0; ch < channels; ++ch)
+                        signal.setSample (ch, i, block == 7 ? 0.0f : noise (rng));
+                }
+                expected.makeCopyOf (signal);
+
+                for (int i = 0; i < n; ++i)
+                {
+                    if (i % TiltFilter::updateInterval == 0)
+                    {
+                        low.setGain (-12.0f * amounts.getSample (0, i));
+                        high.setGain (12.0f * amounts.getSample (0, i));
+                        low.update();
+                        high.update();
+                    }
+                    for (int ch = 0; ch < channels; ++ch)
+                        expected.setSample (ch, i, high.processSample (ch, low.processSample (ch, expected.getSample (ch, i))));
+                }
+
+                run (tilt, signal, amounts);
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ (signal.getSample (ch, i), expected.getSample (ch, i))
+                            << channels << " channels, block " << block << " of " << n << ", sample " << i;
+            }
+        }
+}

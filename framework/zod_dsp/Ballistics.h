@@ -1,0 +1,148 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <cmath>
+#include <vector>
+
+namespace zod::dsp
+{
+
+// The envelope of juce::dsp::BallisticsFilter with the very same arithmetic (coefficients, order of
+// operations, float types), so its output is identical sample for sample; processSample is inline
+// and the state and coefficients are visible, so callers can skip work whose result they know.
+template <typename SampleType>
+class Ballistics
+{
+public:
+    using LevelCalculationType = juce::dsp::BallisticsFilterLevelCalculationType;
+
+    Ballistics()
+    {
+        setAttackTime (attackTime);
+        setReleaseTime (releaseTime);
+    }
+
+    void prepare (const juce::dsp::ProcessSpec& spec)
+    {
+        jassert (spec.sampleRate > 0);
+        jassert (spec.numChannels > 0);
+
+        sampleRate = spec.sampleRate;
+        expFactor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / sampleRate;
+
+        setAttackTime (attackTime);
+        setReleaseTime (releaseTime);
+
+        state.resize (spec.numChannels);
+        reset();
+    }
+
+    void setAttackTime (SampleType attackTimeMs) noexcept
+    {
+        attackTime = attackTimeMs;
+        attackCoefficient = limitedCoefficient (attackTime);
+    }
+
+    void setReleaseTime (SampleType releaseTimeMs) noexcept
+    {
+        releaseTime = releaseTimeMs;
+        releaseCoefficient = limitedCoefficient (releaseTime);
+    }
+
+    void setLevelCalculationType (LevelCalculationType newType) noexcept
+    {
+        rms = newType == LevelCalculationType::RMS;
+        reset();
+    }
+
+    LevelCalculationType getLevelCalculationType() const noexcept
+    {
+        return rms ? LevelCalculationType::RMS : LevelCalculationType::peak;
+    }
+
+    void reset() noexcept { reset (0); }
+
+    void reset (SampleType initialValue) noexcept
+    {
+        for (auto& s : state)
+            s = initialValue;
+    }
+
+    SampleType processSample (int channel, SampleType input) noexcept
+    {
+        jassert (juce::isPositiveAndBelow (channel, state.size()));
+        auto& y = state[(size_t) channel];
+
+        if (rms)
+            input *= input;
+        else
+            input = std::abs (input);
+
+        const auto result = step (y, input, attackCoefficient, releaseCoefficient);
+        y = result;
+        return rms ? std::sqrt (result) : result;
+    }
+
+    // One step of the envelope for a rectified (peak) or squared (RMS) input.
+    static SampleType step (SampleType previous, SampleType input, SampleType attack, SampleType release) noexcept
+    {
+        const auto coefficient = input > previous ? attack : release;
+        return input + coefficient * (previous - input);
+    }
+
+    // numSamples calls of processSample with one input value, returning the last output. Once the
+    // state equals the (rectified or squared) input every further step returns it unchanged, so the
+    // loop stops there.
+    SampleType processConstant (int channel, SampleType input, size_t numSamples) noexcept
+    {
+        jassert (juce::isPositiveAndBelow (channel, state.size()));
+        if (numSamples == 0)
+            return 0;
+
+        input = rms ? input * input : std::abs (input);
+        auto y = state[(size_t) channel];
+        // A NaN coefficient (NaN time) turns even a settled step into NaN: no shortcut then.
+        const bool canSettle = std::isfinite (attackCoefficient) && std::isfinite (releaseCoefficient);
+
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            if (canSettle && y == input)
+            {
+                y = input;
+                break;
+            }
+            y = step (y, input, attackCoefficient, releaseCoefficient);
+        }
+
+        state[(size_t) channel] = y;
+        return rms ? std::sqrt (y) : y;
+    }
+
+    void snapToZero() noexcept
+    {
+        for (auto& s : state)
+            juce::dsp::util::snapToZero (s);
+    }
+
+    SampleType getState (int channel) const noexcept { return state[(size_t) channel]; }
+    void setState (int channel, SampleType value) noexcept { state[(size_t) channel] = value; }
+    int getNumChannels() const noexcept { return (int) state.size(); }
+    SampleType getAttackCoefficient() const noexcept { return attackCoefficient; }
+    SampleType getReleaseCoefficient() const noexcept { return releaseCoefficient; }
+    bool isRms() const noexcept { return rms; }
+
+private:
+    SampleType limitedCoefficient (SampleType timeMs) const noexcept
+    {
+        return timeMs < static_cast<SampleType> (1.0e-3) ? 0 : static_cast<SampleType> (std::exp (expFactor / timeMs));
+    }
+
+    std::vector<SampleType> state;
+    double sampleRate = 44100.0, expFactor = -0.142;
+    SampleType attackTime = 1.0, releaseTime = 100.0;
+    SampleType attackCoefficient = 0, releaseCoefficient = 0;
+    bool rms = false;
+};
+
+} // namespace zod::dsp
