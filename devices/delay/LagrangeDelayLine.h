@@ -18,7 +18,18 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
 
-    void pushSample (int channel, float sample) noexcept;
+    void pushSample (int channel, float sample) noexcept
+    {
+        if (! isValidChannel (channel))
+            return;
+
+        auto& state = channels[(size_t) channel];
+        state.data[state.write] = sample;
+        state.write = state.write > 0 ? state.write - 1 : totalSize - 1;
+
+        if (state.written < totalSize)
+            ++state.written;
+    }
 
     // The sample `delayInSamples` pushes back (fractions interpolated), the delay held in
     // 0 ... getMaximumDelayInSamples(). Moving the read pointer keeps it in step with the pushes.
@@ -28,20 +39,35 @@ public:
     float peekSample (int channel, int delayInSamples) const noexcept;
 
     // Moves the read pointer on as a pop would, without reading.
-    void advanceReadPointer (int channel) noexcept;
+    void advanceReadPointer (int channel) noexcept
+    {
+        if (! isValidChannel (channel))
+            return;
+
+        auto& position = channels[(size_t) channel].read;
+        position = position > 0 ? position - 1 : totalSize - 1;
+    }
 
     int getMaximumDelayInSamples() const noexcept { return totalSize - 1; }
-    int getNumChannels() const noexcept { return buffer.getNumChannels(); }
+    int getNumChannels() const noexcept { return numChannels; }
 
 private:
-    bool isValidChannel (int channel) const noexcept { return channel >= 0 && channel < buffer.getNumChannels(); }
-    float slot (int channel, int index) const noexcept;
+    // The hot per-channel state in one place; `data` addresses the channel in the buffer below.
+    struct Channel
+    {
+        float* data = nullptr;
+        int write = 0;
+        int read = 0;
+        // Pushes since the last reset, at most the line's size: slots older than that hold stale audio.
+        int written = 0;
+    };
+
+    bool isValidChannel (int channel) const noexcept { return channel >= 0 && channel < numChannels; }
+    float slot (const Channel& state, int index) const noexcept;
 
     juce::AudioBuffer<float> buffer;
-    std::vector<int> writePosition;
-    std::vector<int> readPosition;
-    // Pushes since the last reset, at most the line's size: slots older than that hold stale audio.
-    std::vector<int> written;
+    std::vector<Channel> channels;
+    int numChannels = 0;
     int totalSize;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LagrangeDelayLine)

@@ -1,0 +1,230 @@
+#include "devices/delay/DelayDucker.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// -200 dB stands for silence; NaN reads as silence too and the top is held at +200 dB.
+float gainToDecibels (float gain) noexcept
+{
+    const auto magnitude = std::abs (gain);
+    if (! (magnitude > 0.0f))
+        return -200.0f;
+
+    const auto dB = 20.0f * std::log10 (magnitude);
+    if (dB > 200.0f)
+        return 200.0f;
+    return dB > -200.0f ? dB : -200.0f;
+}
+
+float decibelsToGain (float dB) noexcept
+{
+    return dB > -200.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f;
+}
+
+bool sameBits (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+} // namespace
+
+//==============================================================================
+void DelayDucker::Ballistics::prepare (double sampleRate, int numChannels)
+{
+    expFactor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / sampleRate;
+    setAttackTime (attackTime);
+    setReleaseTime (releaseTime);
+    state.resize ((size_t) numChannels);
+    reset();
+}
+
+float DelayDucker::Ballistics::limitedCte (float ms) const noexcept
+{
+    return ms < 1.0e-3f ? 0.0f : (float) std::exp (expFactor / ms);
+}
+
+void DelayDucker::Ballistics::setAttackTime (float ms) noexcept
+{
+    attackTime = ms;
+    cteAttack = limitedCte (ms);
+}
+
+void DelayDucker::Ballistics::setReleaseTime (float ms) noexcept
+{
+    releaseTime = ms;
+    cteRelease = limitedCte (ms);
+}
+
+void DelayDucker::Ballistics::reset() noexcept
+{
+    std::fill (state.begin(), state.end(), 0.0f);
+}
+
+//==============================================================================
+DelayDucker::DelayDucker()
+{
+    detector.setAttackTime (1.0f);
+    detector.setReleaseTime (100.0f);
+    gainBallistics.setAttackTime (1.0f);
+    gainBallistics.setReleaseTime (100.0f);
+    meterBallistics.setAttackTime (1.0f);
+    meterBallistics.setReleaseTime (100.0f);
+
+    detector.setAttackTime (0.0f);
+    detector.setReleaseTime (0.0f);
+    gainBallistics.setAttackTime (attack);
+    gainBallistics.setReleaseTime (release);
+}
+
+void DelayDucker::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    const auto numChannels = (int) spec.numChannels;
+    gains.setSize (numChannels, (int) spec.maximumBlockSize);
+    unity.assign ((size_t) numChannels, false);
+    meterStart.assign ((size_t) numChannels, 0.0f);
+
+    detector.prepare (spec.sampleRate, numChannels);
+    gainBallistics.prepare (spec.sampleRate, numChannels);
+    gainBallistics.setAttackTime (attack);
+    gainBallistics.setReleaseTime (release);
+    meterBallistics.prepare (spec.sampleRate, numChannels);
+    meterBallistics.setAttackTime (150.0f);
+    meterBallistics.setReleaseTime (800.0f);
+}
+
+void DelayDucker::setThreshold (float dB) noexcept
+{
+    if (std::isfinite (dB))
+        threshold = dB;
+}
+
+void DelayDucker::setRelease (float ms) noexcept
+{
+    if (! std::isfinite (ms))
+        return;
+
+    release = ms;
+    // Same time, same coefficient: the exponential is only worth computing for a new time.
+    if (! sameBits (ms, gainBallistics.releaseTime))
+        gainBallistics.setReleaseTime (ms);
+}
+
+float DelayDucker::reductionDb (float levelDb) const noexcept
+{
+    const auto over = juce::jmax (0.0f, levelDb - threshold);
+    auto y = over < 2.0f * knee ? juce::square (over * 0.5f) * inverseKnee : over - knee;
+
+    auto slope = 1.0f - 1.0f / ratio;
+    if (! std::isfinite (slope))
+        slope = 0;
+
+    return y * slope;
+}
+
+void DelayDucker::updateGate() noexcept
+{
+    if (gateValid && sameBits (gateThreshold, threshold))
+        return;
+
+    // 0.01 dB below the threshold: far more than the rounding of the level conversion, so every key
+    // level under the gate converts to a level at or below the threshold and reduces nothing.
+    gate = threshold > -199.0f ? (float) std::pow (10.0, ((double) threshold - 0.01) / 20.0) : 0.0f;
+    gateThreshold = threshold;
+    gateValid = true;
+}
+
+void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numSamples, int blockChannels) noexcept
+{
+    const auto gainChannels = gains.getNumChannels();
+    jassert (numSamples <= gains.getNumSamples());
+    const auto n = juce::jmin (numSamples, gains.getNumSamples());
+    if (n <= 0 || gainChannels == 0)
+        return;
+
+    updateGate();
+
+    const auto keyChannels = (int) key.getNumChannels();
+    const auto keySamples = (int) key.getNumSamples();
+    bool settled = true;
+
+    for (int ch = 0; ch < gainChannels; ++ch)
+    {
+        auto* g = gains.getWritePointer (ch);
+        const auto* k = keyChannels > 0 && keySamples > 0 ? key.getChannelPointer ((size_t) juce::jmin (ch, keyChannels - 1)) : nullptr;
+        auto& level = detector.state[(size_t) ch];
+        auto& held = gainBallistics.state[(size_t) ch];
+        bool allUnity = true;
+        float reduction = 0.0f;
+
+        for (int i = 0; i < n; ++i)
+        {
+            // RMS detection.
+            const auto keySample = k != nullptr ? k[juce::jmin (i, keySamples - 1)] : 0.0f;
+            const auto squared = keySample * keySample;
+            const auto cte = squared > level ? detector.cteAttack : detector.cteRelease;
+            level = squared + cte * (level - squared);
+            const auto rms = std::sqrt (level);
+
+            if (held == 0.0f && rms < gate)
+            {
+                // Nothing to reduce and nothing held: the ballistics stay at 0 and the gain is 10^0.
+                held = 0.0f;
+                reduction = 0.0f;
+                g[i] = 1.0f;
+                continue;
+            }
+
+            const auto input = std::abs (reductionDb (gainToDecibels (rms)));
+            const auto gainCte = input > held ? gainBallistics.cteAttack : gainBallistics.cteRelease;
+            held = input + gainCte * (held - input);
+            reduction = held;
+            g[i] = decibelsToGain (-reduction);
+            allUnity = allUnity && g[i] == 1.0f;
+        }
+
+        unity[(size_t) ch] = allUnity;
+
+        if (reduction >= 1.0e-15f)
+            settled = false;
+    }
+
+    // The release tail would otherwise decay into subnormal numbers once the key falls silent.
+    if (settled)
+        gainBallistics.reset();
+
+    for (int ch = 0; ch < gainChannels; ++ch)
+    {
+        const auto* g = gains.getReadPointer (ch);
+        auto& y = meterBallistics.state[(size_t) ch];
+        const auto& ballistics = meterBallistics;
+        auto step = [&ballistics, &y] (float x) noexcept
+        {
+            const auto input = std::abs (x);
+            const auto cte = input > y ? ballistics.cteAttack : ballistics.cteRelease;
+            y = input + cte * (y - input);
+        };
+
+        step (g[0]);
+        meterStart[(size_t) ch] = y;
+
+        if (unity[(size_t) ch])
+        {
+            // A constant input: once a step leaves the meter where it was, every further step does too.
+            for (int i = 1; i < n; ++i)
+            {
+                const auto before = y;
+                step (1.0f);
+                if (sameBits (before, y))
+                    break;
+            }
+        }
+        else
+        {
+            for (int i = 1; i < n; ++i)
+                step (g[i]);
+        }
+    }
+
+    gainMeter = (blockChannels == 1 || gainChannels < 2) ? meterStart[0] : (meterStart[0] + meterStart[1]) * 0.5f;
+}
