@@ -398,9 +398,8 @@ void KinoraDelay::processDelay (Block input, Block wet, Block leftTime, Block ri
     }
     else
     {
-        auto phases = Block (panBuffer).getSubBlock (0, (size_t) n).getSingleChannelBlock (0);
-        lfo.getOscillator().getPhase().generateNormal (phases, rate);
-        mod = phases.getChannelPointer (0);
+        advanceLfoPhase (rate.getChannelPointer (0), n);
+        mod = panBuffer.getWritePointer (0);
         std::fill (mod, mod + n, 0.0f);
     }
 
@@ -431,7 +430,22 @@ void KinoraDelay::processDelay (Block input, Block wet, Block leftTime, Block ri
     loop.linkTime = linkTime;
     loop.pingPong = pp;
 
-    // One loop per mode, so no per-sample test of the mode is left in it.
+    // One loop per mode, so no per-sample test of the mode is left in it. The tape loops keep the
+    // line and tape state in registers; the reverse heads read line A as they go, so they need the
+    // line itself.
+    const bool tapesReady = tapeA.getNumChannels() >= numChannels && lineA.getNumChannels() >= numChannels
+                         && (! crossed || tapeB.getNumChannels() >= 2);
+    if (repitch && ! reverse && tapesReady)
+    {
+        if (crossed)
+            runTapeLoop<true, true> (loop);
+        else if (stereo)
+            runTapeLoop<false, true> (loop);
+        else
+            runTapeLoop<false, false> (loop);
+        return;
+    }
+
     if (crossed)
     {
         if (repitch)
@@ -452,6 +466,130 @@ void KinoraDelay::processDelay (Block input, Block wet, Block leftTime, Block ri
         case 5: runDelayLoop<true, false, false, true> (loop); break;
         case 6: runDelayLoop<true, false, true, false> (loop); break;
         default: runDelayLoop<true, false, true, true> (loop); break;
+    }
+}
+
+void KinoraDelay::advanceLfoPhase (const float* rate, int numSamples) noexcept
+{
+    // What the oscillator's phase does while it renders a block with a per-sample rate.
+    auto& phase = lfo.getOscillator().getPhase();
+    const auto frequency = phase.getFrequency();
+    const auto inverseSampleRate = phase.getInverseSampleRate();
+    auto p = phase.getPhase();
+    auto increment = phase.getIncrement();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto next = rate[i] * frequency * inverseSampleRate;
+        increment = std::isfinite (next) ? next : 0.0f;
+        p = zod::dsp::Phase<float>::wrap (p + increment);
+    }
+
+    phase.setIncrement (increment);
+    phase.setPhase (p);
+}
+
+template <bool crossed, bool stereo>
+void KinoraDelay::runTapeLoop (const DelayLoop& loop) noexcept
+{
+    const auto n = loop.numSamples;
+    const auto* lt = loop.leftTime;
+    const auto* rt = loop.rightTime;
+    const auto* fb0 = loop.leftFeedback;
+    const auto* fb1 = loop.rightFeedback;
+    const auto* gain = loop.gain;
+    const auto* mod = loop.mod;
+    const auto factor = loop.factor;
+    const auto oneMinusM = smootherOneMinusM;
+    const auto m = smootherM;
+    auto state0 = smootherState[0];
+    auto state1 = smootherState[1];
+
+    auto a0 = tapeA.getCursor (0);
+    auto a1 = stereo ? tapeA.getCursor (1) : TapeDelay::Cursor {};
+    auto b0 = crossed ? tapeB.getCursor (0) : TapeDelay::Cursor {};
+    auto b1 = crossed ? tapeB.getCursor (1) : TapeDelay::Cursor {};
+    auto l0 = lineA.getWriter (0);
+    auto l1 = stereo ? lineA.getWriter (1) : LagrangeDelayLine::Writer {};
+    double firstLeft = 0.0, firstRight = 0.0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto x = oneMinusM * (double) lt[i] + m * state0;
+        const auto y = oneMinusM * (double) rt[i] + m * state1;
+        state0 = x;
+        state1 = y;
+        const auto dL = x + (double) mod[i];
+        const auto dR = y + (double) mod[i];
+
+        if (i == 0)
+        {
+            firstLeft = dL;
+            firstRight = dR;
+        }
+
+        float acc0, acc1 = 0.0f;
+        if constexpr (crossed)
+        {
+            acc0 = b0.readAt (dL) + a0.readAt (dL + dR);
+            acc1 = b1.readAt (dL + dR) + a1.readAt (dL + dR);
+        }
+        else
+        {
+            acc0 = a0.readAt (factor * dL);
+            if constexpr (stereo)
+                acc1 = a1.readAt (factor * dR);
+        }
+
+        const auto g = gain[i];
+        const auto in0 = loop.in0[i] * g;
+        const auto in1 = stereo ? loop.in1[i] * g : 0.0f;
+
+        if constexpr (crossed)
+        {
+            const auto mono = finiteOrSilent ((in0 + in1) * 0.5f);
+            b0.writeSample (mono);
+            b1.writeSample (mono);
+        }
+
+        const auto w0 = finiteOrSilent (crossed ? acc0 * fb0[i] : in0 + acc0 * fb0[i]);
+        a0.writeSample (w0);
+        l0.advance();
+        l0.push (w0);
+
+        if constexpr (stereo)
+        {
+            const auto w1 = finiteOrSilent (crossed ? acc1 * fb1[i] : in1 + acc1 * fb1[i]);
+            a1.writeSample (w1);
+            l1.advance();
+            l1.push (w1);
+        }
+
+        loop.wet0[i] = acc0;
+        if constexpr (stereo)
+            loop.wet1[i] = acc1;
+    }
+
+    smootherState[0] = state0;
+    smootherState[1] = state1;
+    tapeA.setCursor (0, a0);
+    lineA.setWriter (0, l0);
+    if constexpr (stereo)
+    {
+        tapeA.setCursor (1, a1);
+        lineA.setWriter (1, l1);
+    }
+    if constexpr (crossed)
+    {
+        tapeB.setCursor (0, b0);
+        tapeB.setCursor (1, b1);
+    }
+
+    if (n > 0)
+    {
+        displayValues.shownLeftTime.exchange ((float) (firstLeft * loop.tempo / (sampleRate * 240.0)));
+        if (stereo)
+            displayValues.shownRightTime.exchange ((float) (firstRight * loop.tempo / (sampleRate * 240.0)));
     }
 }
 

@@ -128,6 +128,9 @@ private:
                        Block rightFeedback, Block reverseTimes, juce::int64 hostPosition, double tempo, bool playing);
     template <bool repitch, bool crossed, bool stereo, bool reverse>
     void runDelayLoop (const DelayLoop& loop) noexcept;
+    template <bool crossed, bool stereo>
+    void runTapeLoop (const DelayLoop& loop) noexcept;
+    void advanceLfoPhase (const float* rate, int numSamples) noexcept;
     void processReverseHeads (Block reverseTimes, int channel, int i, bool pingPong, bool linkTime, juce::int64 hostPosition);
     void captureChunk (int channel, int head, int i, int chunkLength, int readIndex, int oldRemaining, bool oldBoundary,
                        int newStart);

@@ -148,44 +148,49 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
     const auto keySamples = (int) key.getNumSamples();
     bool settled = true;
 
+    const auto detectorAttack = detector.cteAttack, detectorRelease = detector.cteRelease;
+    const auto heldAttack = gainBallistics.cteAttack, heldRelease = gainBallistics.cteRelease;
+    const auto below = gate;
+
     for (int ch = 0; ch < gainChannels; ++ch)
     {
         auto* g = gains.getWritePointer (ch);
         const auto* k = keyChannels > 0 && keySamples > 0 ? key.getChannelPointer ((size_t) juce::jmin (ch, keyChannels - 1)) : nullptr;
-        auto& level = detector.state[(size_t) ch];
-        auto& held = gainBallistics.state[(size_t) ch];
+        const auto lastKey = keySamples - 1;
+        auto level = detector.state[(size_t) ch];
+        auto held = gainBallistics.state[(size_t) ch];
         bool allUnity = true;
-        float reduction = 0.0f;
 
         for (int i = 0; i < n; ++i)
         {
             // RMS detection.
-            const auto keySample = k != nullptr ? k[juce::jmin (i, keySamples - 1)] : 0.0f;
+            const auto keySample = k != nullptr ? k[i < lastKey ? i : lastKey] : 0.0f;
             const auto squared = keySample * keySample;
-            const auto cte = squared > level ? detector.cteAttack : detector.cteRelease;
-            level = squared + cte * (level - squared);
+            level = squared + (squared > level ? detectorAttack : detectorRelease) * (level - squared);
             const auto rms = std::sqrt (level);
 
-            if (held == 0.0f && rms < gate)
+            // Under the gate the level is at or below the threshold, which reduces by exactly 0.
+            const bool quiet = rms < below;
+            if (quiet && held == 0.0f)
             {
                 // Nothing to reduce and nothing held: the ballistics stay at 0 and the gain is 10^0.
                 held = 0.0f;
-                reduction = 0.0f;
                 g[i] = 1.0f;
                 continue;
             }
 
-            const auto input = std::abs (reductionDb (gainToDecibels (rms)));
-            const auto gainCte = input > held ? gainBallistics.cteAttack : gainBallistics.cteRelease;
-            held = input + gainCte * (held - input);
-            reduction = held;
-            g[i] = decibelsToGain (-reduction);
+            const auto input = quiet ? 0.0f : std::abs (reductionDb (gainToDecibels (rms)));
+            held = input + (input > held ? heldAttack : heldRelease) * (held - input);
+            g[i] = decibelsToGain (-held);
             allUnity = allUnity && g[i] == 1.0f;
         }
 
+        detector.state[(size_t) ch] = level;
+        gainBallistics.state[(size_t) ch] = held;
         unity[(size_t) ch] = allUnity;
 
-        if (reduction >= 1.0e-15f)
+        // The reduction at the block's last sample is what the ballistics hold now.
+        if (held >= 1.0e-15f)
             settled = false;
     }
 

@@ -14,7 +14,10 @@ void LagrangeDelayLine::prepare (const juce::dsp::ProcessSpec& spec)
     buffer.clear();
     channels.assign ((size_t) numChannels, {});
     for (int ch = 0; ch < numChannels; ++ch)
+    {
         channels[(size_t) ch].data = buffer.getWritePointer (ch);
+        channels[(size_t) ch].size = totalSize;
+    }
 }
 
 void LagrangeDelayLine::reset() noexcept
@@ -27,7 +30,7 @@ void LagrangeDelayLine::reset() noexcept
     }
 }
 
-float LagrangeDelayLine::slot (const Channel& state, int index) const noexcept
+float LagrangeDelayLine::slot (const Writer& state, int index) const noexcept
 {
     // Age 0 is the newest push; the write position sits one slot below it.
     auto age = index - state.write - 1;
@@ -85,7 +88,7 @@ float LagrangeDelayLine::popSample (int channel, float delayInSamples, bool upda
     const auto c4 = d1 * d2 / 6.0f;
 
     if (updateReadPointer)
-        advanceReadPointer (channel);
+        channels[(size_t) channel].advance();
 
     return value1 * c1 + delayFrac * (value2 * c2 + value3 * c3 + value4 * c4);
 }

@@ -18,17 +18,33 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
 
+    // One channel's write state, for a loop that only pushes and moves the read pointer on: take it
+    // with getWriter(), use only it meanwhile, then hand it back with setWriter().
+    struct Writer
+    {
+        float* data = nullptr;
+        int write = 0;
+        int read = 0;
+        // Pushes since the last reset, at most the line's size: slots older than that hold stale audio.
+        int written = 0;
+        int size = 0;
+
+        void push (float sample) noexcept
+        {
+            data[write] = sample;
+            write = write > 0 ? write - 1 : size - 1;
+
+            if (written < size)
+                ++written;
+        }
+
+        void advance() noexcept { read = read > 0 ? read - 1 : size - 1; }
+    };
+
     void pushSample (int channel, float sample) noexcept
     {
-        if (! isValidChannel (channel))
-            return;
-
-        auto& state = channels[(size_t) channel];
-        state.data[state.write] = sample;
-        state.write = state.write > 0 ? state.write - 1 : totalSize - 1;
-
-        if (state.written < totalSize)
-            ++state.written;
+        if (isValidChannel (channel))
+            channels[(size_t) channel].push (sample);
     }
 
     // The sample `delayInSamples` pushes back (fractions interpolated), the delay held in
@@ -41,32 +57,24 @@ public:
     // Moves the read pointer on as a pop would, without reading.
     void advanceReadPointer (int channel) noexcept
     {
-        if (! isValidChannel (channel))
-            return;
-
-        auto& position = channels[(size_t) channel].read;
-        position = position > 0 ? position - 1 : totalSize - 1;
+        if (isValidChannel (channel))
+            channels[(size_t) channel].advance();
     }
+
+    // For a channel below getNumChannels().
+    Writer getWriter (int channel) const noexcept { return channels[(size_t) channel]; }
+    void setWriter (int channel, const Writer& writer) noexcept { channels[(size_t) channel] = writer; }
 
     int getMaximumDelayInSamples() const noexcept { return totalSize - 1; }
     int getNumChannels() const noexcept { return numChannels; }
 
 private:
-    // The hot per-channel state in one place; `data` addresses the channel in the buffer below.
-    struct Channel
-    {
-        float* data = nullptr;
-        int write = 0;
-        int read = 0;
-        // Pushes since the last reset, at most the line's size: slots older than that hold stale audio.
-        int written = 0;
-    };
-
     bool isValidChannel (int channel) const noexcept { return channel >= 0 && channel < numChannels; }
-    float slot (const Channel& state, int index) const noexcept;
+    float slot (const Writer& state, int index) const noexcept;
 
     juce::AudioBuffer<float> buffer;
-    std::vector<Channel> channels;
+    // Per channel; `data` addresses the channel in the buffer above.
+    std::vector<Writer> channels;
     int numChannels = 0;
     int totalSize;
 

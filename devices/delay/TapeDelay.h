@@ -31,74 +31,81 @@ public:
     // reaches a slot recorded before, so the old content need not be overwritten.
     void clear() noexcept;
 
-    // The tape's output for one sample of a channel at a delay in samples.
-    float read (int channel, double delayInSamples) noexcept
-    {
-        if (! isValidChannel (channel))
-            return 0.0f;
-
-        // NaN fails both comparisons and lands on the shortest delay.
-        const auto delay = delayInSamples > minimumDelay ? (delayInSamples < maximumDelay ? delayInSamples : maximumDelay)
-                                                         : minimumDelay;
-
-        auto& state = channels[(size_t) channel];
-        auto* p = state.positions;
-        const auto* s = state.samples;
-        const auto write = state.write;
-
-        state.position += 1.0 / delay;
-        p[write] = state.position;
-        const auto target = state.position - 1.0;
-
-        // The read point only ever moves forward; with the delay held inside the tape it stays behind the
-        // slot being recorded, so the walk is bounded by the tape's length and never passes that slot.
-        auto r = state.read;
-        auto next = r + 1 < length ? r + 1 : 0;
-
-        for (int steps = 0; steps < length && next != write && p[next] <= target; ++steps)
-        {
-            r = next;
-            next = r + 1 < length ? r + 1 : 0;
-        }
-
-        state.read = r;
-
-        const auto span = p[next] - p[r];
-        auto fraction = span > 0.0 ? (target - p[r]) / span : 0.0;
-        fraction = fraction > 0.0 ? (fraction < 1.0 ? fraction : 1.0) : 0.0;
-
-        return (float) ((double) s[r] + ((double) s[next] - (double) s[r]) * fraction);
-    }
-
-    void write (int channel, float sample) noexcept
-    {
-        if (! isValidChannel (channel))
-            return;
-
-        auto& state = channels[(size_t) channel];
-        state.samples[state.write] = sample;
-        state.write = state.write + 1 < length ? state.write + 1 : 0;
-    }
-
-    int getNumChannels() const noexcept { return numChannels; }
-    const juce::dsp::ProcessSpec& getSpec() const noexcept { return spec; }
-
-private:
-    // The hot per-channel state in one place; the pointers address the two buffers below.
-    struct Channel
+    // One channel's read and write state, for a loop that keeps it in registers: take it with
+    // getCursor(), read and write through it only, then hand it back with setCursor().
+    struct Cursor
     {
         float* samples = nullptr;
         double* positions = nullptr;
         double position = 0.0;
         int write = 2;
         int read = 0;
+
+        // The tape's output for this sample at a delay in samples (see TapeDelay::read).
+        float readAt (double delayInSamples) noexcept
+        {
+            // NaN fails both comparisons and lands on the shortest delay.
+            const auto delay = delayInSamples > minimumDelay ? (delayInSamples < maximumDelay ? delayInSamples : maximumDelay)
+                                                             : minimumDelay;
+            auto* p = positions;
+
+            position += 1.0 / delay;
+            p[write] = position;
+            const auto target = position - 1.0;
+
+            // The read point only ever moves forward; with the delay held inside the tape it stays behind
+            // the slot being recorded, so the walk is bounded by the tape's length and never passes that slot.
+            auto r = read;
+            auto next = r + 1 < length ? r + 1 : 0;
+
+            for (int steps = 0; steps < length && next != write && p[next] <= target; ++steps)
+            {
+                r = next;
+                next = r + 1 < length ? r + 1 : 0;
+            }
+
+            read = r;
+
+            const auto span = p[next] - p[r];
+            auto fraction = span > 0.0 ? (target - p[r]) / span : 0.0;
+            fraction = fraction > 0.0 ? (fraction < 1.0 ? fraction : 1.0) : 0.0;
+
+            return (float) ((double) samples[r] + ((double) samples[next] - (double) samples[r]) * fraction);
+        }
+
+        void writeSample (float sample) noexcept
+        {
+            samples[write] = sample;
+            write = write + 1 < length ? write + 1 : 0;
+        }
     };
 
+    // The tape's output for one sample of a channel at a delay in samples.
+    float read (int channel, double delayInSamples) noexcept
+    {
+        return isValidChannel (channel) ? channels[(size_t) channel].readAt (delayInSamples) : 0.0f;
+    }
+
+    void write (int channel, float sample) noexcept
+    {
+        if (isValidChannel (channel))
+            channels[(size_t) channel].writeSample (sample);
+    }
+
+    // For a channel below getNumChannels().
+    Cursor getCursor (int channel) const noexcept { return channels[(size_t) channel]; }
+    void setCursor (int channel, const Cursor& cursor) noexcept { channels[(size_t) channel] = cursor; }
+
+    int getNumChannels() const noexcept { return numChannels; }
+    const juce::dsp::ProcessSpec& getSpec() const noexcept { return spec; }
+
+private:
     bool isValidChannel (int channel) const noexcept { return channel >= 0 && channel < numChannels; }
 
     juce::AudioBuffer<float> samples;
     juce::AudioBuffer<double> positions;
-    std::vector<Channel> channels;
+    // Per channel; the pointers address the two buffers above.
+    std::vector<Cursor> channels;
     int numChannels = 0;
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
 
