@@ -3,7 +3,12 @@
 #include "engine/PluginProcessor.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -55,6 +60,11 @@ int flooredModulo (juce::int64 value, int divisor) noexcept
 float finiteOrSilent (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
+}
+
+bool sameBits (double a, double b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (double)) == 0;
 }
 
 float barsFor (float milliseconds, double tempo) noexcept
@@ -512,6 +522,10 @@ void KinoraDelay::runTapeLoop (const DelayLoop& loop) noexcept
     auto l0 = lineA.getWriter (0);
     auto l1 = stereo ? lineA.getWriter (1) : LagrangeDelayLine::Writer {};
     double firstLeft = 0.0, firstRight = 0.0;
+    // Channels in lockstep share one search of the tape (tape A is read at equal delays in the
+    // ping-pong topology, so only tape B needs watching there).
+    bool aInStep = stereo && tapeA.isLockstep();
+    bool bInStep = crossed;
 
     for (int i = 0; i < n; ++i)
     {
@@ -533,12 +547,28 @@ void KinoraDelay::runTapeLoop (const DelayLoop& loop) noexcept
         {
             acc0 = b0.readAt (dL) + a0.readAt (dL + dR);
             acc1 = b1.readAt (dL + dR) + a1.readAt (dL + dR);
+            bInStep = bInStep && sameBits (dL, dL + dR);
+        }
+        else if constexpr (stereo)
+        {
+            const auto left = factor * dL;
+            const auto right = factor * dR;
+            TapeDelay::Cursor::Point point;
+            acc0 = a0.readAt (left, point);
+
+            if (aInStep && sameBits (left, right))
+            {
+                acc1 = a1.readAt (point);
+            }
+            else
+            {
+                aInStep = false;
+                acc1 = a1.readAt (right);
+            }
         }
         else
         {
             acc0 = a0.readAt (factor * dL);
-            if constexpr (stereo)
-                acc1 = a1.readAt (factor * dR);
         }
 
         const auto g = gain[i];
@@ -572,6 +602,9 @@ void KinoraDelay::runTapeLoop (const DelayLoop& loop) noexcept
 
     smootherState[0] = state0;
     smootherState[1] = state1;
+    tapeA.setLockstep (crossed || aInStep);
+    if constexpr (crossed)
+        tapeB.setLockstep (bInStep);
     tapeA.setCursor (0, a0);
     lineA.setWriter (0, l0);
     if constexpr (stereo)
@@ -821,7 +854,21 @@ void KinoraDelay::captureChunk (int channel, int head, int i, int chunkLength, i
 //==============================================================================
 void KinoraDelay::decibelsToGains (float* values, int numSamples, float floorDb) noexcept
 {
+    if (numSamples <= 0)
+        return;
+
     // A level held over many samples converts once: the same level gives the same gain.
+    const auto first = values[0];
+    int moving = 0;
+    for (int i = 0; i < numSamples; ++i)
+        moving |= values[i] != first ? 1 : 0;
+
+    if (moving == 0)
+    {
+        std::fill (values, values + numSamples, first > floorDb ? std::pow (10.0f, first * 0.05f) : 0.0f);
+        return;
+    }
+
     float lastLevel = 0.0f, lastGain = 0.0f;
     bool known = false;
 
@@ -943,7 +990,26 @@ void KinoraDelay::processPan (int numSamples, Block wet, Block)
     auto* right = wet.getChannelPointer (1);
 
     // Positive values move the left signal into the right channel, negative ones the other way.
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    // Four samples at a time with the same operations; max (0, x) is (0 > x ? 0 : x), as jmax (x, 0).
+    const auto zero = _mm_setzero_ps();
+    const auto one = _mm_set1_ps (1.0f);
+    const auto sign = _mm_set1_ps (-0.0f);
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const auto pan4 = _mm_loadu_ps (p + i);
+        const auto a = _mm_max_ps (zero, pan4);
+        const auto b = _mm_max_ps (zero, _mm_xor_ps (pan4, sign));
+        const auto l = _mm_loadu_ps (left + i);
+        const auto r = _mm_loadu_ps (right + i);
+        const auto toRight = _mm_mul_ps (l, a);
+        const auto toLeft = _mm_mul_ps (r, b);
+        _mm_storeu_ps (left + i, _mm_add_ps (_mm_mul_ps (l, _mm_sub_ps (one, a)), toLeft));
+        _mm_storeu_ps (right + i, _mm_add_ps (_mm_mul_ps (r, _mm_sub_ps (one, b)), toRight));
+    }
+#endif
+    for (; i < numSamples; ++i)
     {
         const auto a = juce::jmax (p[i], 0.0f);
         const auto b = juce::jmax (-p[i], 0.0f);

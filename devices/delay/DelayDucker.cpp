@@ -64,6 +64,11 @@ void DelayDucker::Ballistics::reset() noexcept
 //==============================================================================
 DelayDucker::DelayDucker()
 {
+    // 10^(-x / 20) rounds to exactly 1 in single precision for any x in 0 ... 1e-8 (it differs from 1 by
+    // about 1e-9, far below half a rounding step): the end of a release tail needs no conversion.
+    // Checked against the library rather than assumed.
+    unityHeld = decibelsToGain (-1.0e-8f) == 1.0f && decibelsToGain (-0.5e-8f) == 1.0f ? 1.0e-8f : 0.0f;
+
     detector.setAttackTime (1.0f);
     detector.setReleaseTime (100.0f);
     gainBallistics.setAttackTime (1.0f);
@@ -151,6 +156,8 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
     const auto detectorAttack = detector.cteAttack, detectorRelease = detector.cteRelease;
     const auto heldAttack = gainBallistics.cteAttack, heldRelease = gainBallistics.cteRelease;
     const auto below = gate;
+    // The detector's attack and release times are equal (both instant), so it needs no choice.
+    const bool oneDetectorCte = sameBits (detectorAttack, detectorRelease);
 
     for (int ch = 0; ch < gainChannels; ++ch)
     {
@@ -166,7 +173,8 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
             // RMS detection.
             const auto keySample = k != nullptr ? k[i < lastKey ? i : lastKey] : 0.0f;
             const auto squared = keySample * keySample;
-            level = squared + (squared > level ? detectorAttack : detectorRelease) * (level - squared);
+            const auto cte = oneDetectorCte || squared > level ? detectorAttack : detectorRelease;
+            level = squared + cte * (level - squared);
             const auto rms = std::sqrt (level);
 
             // Under the gate the level is at or below the threshold, which reduces by exactly 0.
@@ -181,7 +189,7 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
 
             const auto input = quiet ? 0.0f : std::abs (reductionDb (gainToDecibels (rms)));
             held = input + (input > held ? heldAttack : heldRelease) * (held - input);
-            g[i] = decibelsToGain (-held);
+            g[i] = held <= unityHeld ? 1.0f : decibelsToGain (-held);
             allUnity = allUnity && g[i] == 1.0f;
         }
 

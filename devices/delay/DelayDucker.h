@@ -68,6 +68,8 @@ private:
     float gateThreshold = 0.0f;
     bool gateValid = false;
     float gainMeter = 0.0f;
+    // Reductions up to this many dB give a gain of exactly 1.
+    float unityHeld = 0.0f;
 
     static constexpr float knee = 1.9952624f; // 10^0.3: the knee spans twice this many dB
     static constexpr float inverseKnee = 0.5011872f;

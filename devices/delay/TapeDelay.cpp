@@ -35,4 +35,6 @@ void TapeDelay::clear() noexcept
         state.write = 2;
         state.read = 0;
     }
+
+    lockstep = numChannels >= 2;
 }

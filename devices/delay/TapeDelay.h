@@ -41,8 +41,22 @@ public:
         int write = 2;
         int read = 0;
 
+        // Where a read landed: a channel whose state equals this one's lands in the same place.
+        struct Point
+        {
+            double position;
+            double fraction;
+            int read, next;
+        };
+
         // The tape's output for this sample at a delay in samples (see TapeDelay::read).
         float readAt (double delayInSamples) noexcept
+        {
+            Point point;
+            return readAt (delayInSamples, point);
+        }
+
+        float readAt (double delayInSamples, Point& point) noexcept
         {
             // NaN fails both comparisons and lands on the shortest delay.
             const auto delay = delayInSamples > minimumDelay ? (delayInSamples < maximumDelay ? delayInSamples : maximumDelay)
@@ -70,6 +84,21 @@ public:
             auto fraction = span > 0.0 ? (target - p[r]) / span : 0.0;
             fraction = fraction > 0.0 ? (fraction < 1.0 ? fraction : 1.0) : 0.0;
 
+            point = { position, fraction, r, next };
+            return interpolate (r, next, fraction);
+        }
+
+        // The same read as a channel in lockstep with this one (same state, same delay) just made.
+        float readAt (const Point& point) noexcept
+        {
+            position = point.position;
+            positions[write] = position;
+            read = point.read;
+            return interpolate (point.read, point.next, point.fraction);
+        }
+
+        float interpolate (int r, int next, double fraction) const noexcept
+        {
             return (float) ((double) samples[r] + ((double) samples[next] - (double) samples[r]) * fraction);
         }
 
@@ -83,11 +112,13 @@ public:
     // The tape's output for one sample of a channel at a delay in samples.
     float read (int channel, double delayInSamples) noexcept
     {
+        lockstep = false;
         return isValidChannel (channel) ? channels[(size_t) channel].readAt (delayInSamples) : 0.0f;
     }
 
     void write (int channel, float sample) noexcept
     {
+        lockstep = false;
         if (isValidChannel (channel))
             channels[(size_t) channel].writeSample (sample);
     }
@@ -95,6 +126,13 @@ public:
     // For a channel below getNumChannels().
     Cursor getCursor (int channel) const noexcept { return channels[(size_t) channel]; }
     void setCursor (int channel, const Cursor& cursor) noexcept { channels[(size_t) channel] = cursor; }
+
+    // True while channels 0 and 1 have been read at the same delays and written alike ever since the
+    // tape was cleared: their recorded positions, indices and running positions are then equal, so a
+    // read of one tells where the read of the other lands. Whoever moves cursors says whether they
+    // kept it so.
+    bool isLockstep() const noexcept { return lockstep; }
+    void setLockstep (bool stillInStep) noexcept { lockstep = lockstep && stillInStep; }
 
     int getNumChannels() const noexcept { return numChannels; }
     const juce::dsp::ProcessSpec& getSpec() const noexcept { return spec; }
@@ -107,6 +145,7 @@ private:
     // Per channel; the pointers address the two buffers above.
     std::vector<Cursor> channels;
     int numChannels = 0;
+    bool lockstep = false;
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TapeDelay)
