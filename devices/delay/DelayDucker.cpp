@@ -168,6 +168,8 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
         auto held = gainBallistics.state[(size_t) ch];
         bool allUnity = true;
 
+        // First the reductions in dB, then their gains: the conversion loop stays free of the
+        // detector's state and the detector's loop free of library calls.
         for (int i = 0; i < n; ++i)
         {
             // RMS detection.
@@ -177,20 +179,35 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
             level = squared + cte * (level - squared);
             const auto rms = std::sqrt (level);
 
-            // Under the gate the level is at or below the threshold, which reduces by exactly 0.
-            const bool quiet = rms < below;
-            if (quiet && held == 0.0f)
+            // Under the gate the level is at or below the threshold, which reduces by exactly 0;
+            // with nothing held either, the ballistics stay at 0.
+            if (rms < below)
             {
-                // Nothing to reduce and nothing held: the ballistics stay at 0 and the gain is 10^0.
-                held = 0.0f;
-                g[i] = 1.0f;
+                held = held == 0.0f ? 0.0f : heldRelease * held;
+                g[i] = held;
                 continue;
             }
 
-            const auto input = quiet ? 0.0f : std::abs (reductionDb (gainToDecibels (rms)));
+            const auto input = std::abs (reductionDb (gainToDecibels (rms)));
             held = input + (input > held ? heldAttack : heldRelease) * (held - input);
-            g[i] = held <= unityHeld ? 1.0f : decibelsToGain (-held);
-            allUnity = allUnity && g[i] == 1.0f;
+            g[i] = held;
+        }
+
+        int converted = 0;
+        for (int i = 0; i < n; ++i)
+            converted |= g[i] <= unityHeld ? 0 : 1;
+
+        if (converted == 0)
+        {
+            std::fill (g, g + n, 1.0f);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                g[i] = g[i] <= unityHeld ? 1.0f : decibelsToGain (-g[i]);
+                allUnity = allUnity && g[i] == 1.0f;
+            }
         }
 
         detector.state[(size_t) ch] = level;
