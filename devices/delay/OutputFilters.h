@@ -5,13 +5,14 @@
 #include "framework/zod_dsp/SVF.h"
 
 #include <array>
+#include <vector>
 #include <cstdint>
 
 // The delay's tone stage: a tilt (a low and a high shelf at one pivot, steered by -1 ... 1) followed
 // by a high cut (low-pass) and a low cut (high-pass). The zod::dsp::SVF filters hold the settings and
 // compute the coefficients; their coefficients are recomputed every 16 samples, and only when a
-// setting has changed, as the same setting gives the same coefficients. The two channels run
-// side by side through the same arithmetic as zod::dsp::SVF::processSample, so the output is theirs.
+// setting has changed, as the same setting gives the same coefficients. The samples run through the
+// same arithmetic as zod::dsp::SVF::processSample, so the output is theirs.
 class DelayOutputFilters
 {
 public:
@@ -38,10 +39,28 @@ private:
         bool current = false;
 
         // Stores the setting (a gain for the shelves, a cut-off for the cuts) and refreshes the
-        // coefficients when it differs from the one they were computed for.
-        void follow (float value, bool isGain) noexcept;
+        // coefficients when it differs from the one they were computed for; true when it did.
+        bool follow (float value, bool isGain) noexcept;
+    };
+
+    // Stage 0 low shelf, 1 high shelf, 2 high cut, 3 low cut: its setting at a sample.
+    bool followSettings (int stage, int sample, const float* tilt, const float* lowCutHz, const float* highCutHz) noexcept;
+
+    // The coefficients of the four stages (lanes 0 to 3) at one update.
+    struct CoefficientLanes
+    {
+        alignas (16) float g[4];
+        alignas (16) float gk[4];
+        alignas (16) float h[4];
+        alignas (16) float m0[4];
+        alignas (16) float m1[4];
+        alignas (16) float m2[4];
+        // Whether any stage's coefficients differ from the update before.
+        bool changed;
     };
 
     float maxTilt;
     Stage lowShelf, highShelf, highCut, lowCut;
+    // One entry per update of a block, sized in prepare.
+    std::vector<CoefficientLanes> track;
 };
