@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 // -200 dB stands for silence; NaN reads as silence too and the top is held at +200 dB.
@@ -158,6 +162,7 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
     const auto below = gate;
     // The detector's attack and release times are equal (both instant), so it needs no choice.
     const bool oneDetectorCte = sameBits (detectorAttack, detectorRelease);
+    const bool instantDetector = oneDetectorCte && sameBits (detectorAttack, 0.0f);
 
     for (int ch = 0; ch < gainChannels; ++ch)
     {
@@ -172,6 +177,30 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
         // detector's state and the detector's loop free of library calls.
         for (int i = 0; i < n; ++i)
         {
+#if defined(__SSE2__)
+            // With an instant detector (both times 0) and a finite level, each new level is exactly the
+            // squared key sample (the old level is weighed by 0), so four samples that all stay under
+            // the gate with nothing held leave everything at 0 in one go.
+            if (instantDetector && held == 0.0f && k != nullptr && std::isfinite (level))
+            {
+                const auto gate4 = _mm_set1_ps (below);
+                while (i + 4 <= n && i + 3 <= lastKey)
+                {
+                    const auto x = _mm_loadu_ps (k + i);
+                    const auto squared = _mm_mul_ps (x, x);
+                    if (_mm_movemask_ps (_mm_cmplt_ps (_mm_sqrt_ps (squared), gate4)) != 0xf)
+                        break;
+
+                    _mm_storeu_ps (g + i, _mm_setzero_ps());
+                    level = _mm_cvtss_f32 (_mm_shuffle_ps (squared, squared, 0xff));
+                    i += 4;
+                }
+
+                if (i >= n)
+                    break;
+            }
+#endif
+
             // RMS detection.
             const auto keySample = k != nullptr ? k[i < lastKey ? i : lastKey] : 0.0f;
             const auto squared = keySample * keySample;
