@@ -3,14 +3,18 @@
 #include "engine/PluginProcessor.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
 constexpr int maximumLineDelay = 1920000;
 constexpr int headLength = 1920000;
 constexpr float offDecibels = -48.0f;
-constexpr int filterUpdateInterval = 16;
 
 const KinoraConfiguration::Delay& delaySectionOf (const juce::AudioProcessorValueTreeState& tree)
 {
@@ -56,6 +60,11 @@ int flooredModulo (juce::int64 value, int divisor) noexcept
 float finiteOrSilent (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
+}
+
+bool sameBits (double a, double b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (double)) == 0;
 }
 
 float barsFor (float milliseconds, double tempo) noexcept
@@ -113,8 +122,6 @@ KinoraDelay::KinoraDelay (juce::AudioProcessorValueTreeState& tree, int indexToU
       lineA (maximumLineDelay),
       lineB (maximumLineDelay)
 {
-    highCut.setType (zod::dsp::SVFType::lowPass);
-    lowCut.setType (zod::dsp::SVFType::highPass);
     startTimer (100);
 }
 
@@ -134,7 +141,11 @@ void KinoraDelay::prepare (const juce::dsp::ProcessSpec& spec)
     lineSpec.sampleRate = sampleRate;
     lineSpec.numChannels = (juce::uint32) juce::jmax (1, preparedChannels);
 
-    parameters.prepare (spec);
+    // Parameter blocks and the LFO are read on their first channel only, whatever the block has.
+    auto controlSpec = spec;
+    controlSpec.numChannels = 1;
+
+    parameters.prepare (controlSpec);
 
     lineA.prepare (lineSpec);
     wetBuffer.setSize ((int) spec.numChannels, preparedBlockSize);
@@ -142,18 +153,12 @@ void KinoraDelay::prepare (const juce::dsp::ProcessSpec& spec)
     wetBuffer.clear();
     panBuffer.clear();
 
-    highCut.prepare (lineSpec);
-    lowCut.prepare (lineSpec);
-    highCut.setType (zod::dsp::SVFType::lowPass);
-    lowCut.setType (zod::dsp::SVFType::highPass);
-    tilt.prepare (lineSpec);
-
-    outputMix.prepare (spec);
+    filters.prepare (lineSpec);
 
     grainLength = (float) (sampleRate * 4096.0 / 44100.0);
     inverseGrainLength = 1.0f / grainLength;
 
-    lfo.prepare (spec);
+    lfo.prepare (controlSpec);
     lfo.getOscillator().setShape (zod::dsp::MultiLfo<float>::sine);
     lfo.getOscillator().setBipolar (false);
     lfo.getOscillator().prepare (lineSpec);
@@ -171,12 +176,10 @@ void KinoraDelay::prepare (const juce::dsp::ProcessSpec& spec)
     reverseTimeBuffer.clear();
     fadeLength = (int) (sampleRate * 5.0 * 0.001);
 
-    duckMix.prepare (spec);
-
     ducker.prepare (spec);
 
     inputThrough.setRampLength (0.020000001f);
-    inputThrough.prepare (spec);
+    inputThrough.prepare (controlSpec);
 
     smootherSampleRate = sampleRate;
     smootherInverseSampleRate = 1.0 / sampleRate;
@@ -384,37 +387,263 @@ void KinoraDelay::processDelay (Block input, Block wet, Block leftTime, Block ri
 
     auto depth = parameters.getModulated (delay::modDepth, (size_t) n, 0);
     auto rate = parameters.getModulated (delay::modRate, (size_t) n, 0);
-    auto lfoBlock = lfo.generate ((size_t) n, rate);
-    auto* mod = lfoBlock.getChannelPointer (0);
+    const bool passThrough = ! playing && reverse;
+    const auto* d = depth.getChannelPointer (0);
+
+    // The modulation is heard only by the tape reads, and a depth of 0 makes it exactly 0 whatever
+    // the LFO says: then the LFO only moves its phase on.
+    bool modulated = false;
+    if (repitch && ! passThrough)
+        for (int i = 0; i < n && ! modulated; ++i)
+            modulated = d[i] != 0.0f;
+
+    float* mod = nullptr;
+    if (modulated)
     {
-        const auto* d = depth.getChannelPointer (0);
+        auto lfoBlock = lfo.generate ((size_t) n, rate);
+        mod = lfoBlock.getChannelPointer (0);
         const auto scale = (float) (50.0 * sampleRate * 0.001);
         for (int i = 0; i < n; ++i)
             mod[i] = finiteOrSilent (mod[i] * d[i] * d[i] * scale);
     }
+    else
+    {
+        advanceLfoPhase (rate.getChannelPointer (0), n);
+        mod = panBuffer.getWritePointer (0);
+        std::fill (mod, mod + n, 0.0f);
+    }
 
-    if (! playing && reverse)
+    if (passThrough)
     {
         for (int ch = 0; ch < numChannels; ++ch)
             wet.getSingleChannelBlock ((size_t) ch).copyFrom (input.getSingleChannelBlock ((size_t) ch));
         return;
     }
 
-    const auto* in0 = input.getChannelPointer (0);
-    const auto* in1 = stereo ? input.getChannelPointer (1) : nullptr;
-    auto* wet0 = wet.getChannelPointer (0);
-    auto* wet1 = stereo ? wet.getChannelPointer (1) : nullptr;
-    const auto* lt = leftTime.getChannelPointer (0);
-    const auto* rt = rightTime.getChannelPointer (0);
-    const auto* fb0 = leftFeedback.getChannelPointer (0);
-    const auto* fb1 = rightFeedback.getChannelPointer (0);
+    DelayLoop loop;
+    loop.in0 = input.getChannelPointer (0);
+    loop.in1 = stereo ? input.getChannelPointer (1) : nullptr;
+    loop.wet0 = wet.getChannelPointer (0);
+    loop.wet1 = stereo ? wet.getChannelPointer (1) : nullptr;
+    loop.leftTime = leftTime.getChannelPointer (0);
+    loop.rightTime = rightTime.getChannelPointer (0);
+    loop.leftFeedback = leftFeedback.getChannelPointer (0);
+    loop.rightFeedback = rightFeedback.getChannelPointer (0);
+    loop.gain = gain;
+    loop.mod = mod;
+    loop.reverseTimes = reverseTimes;
+    loop.hostPosition = hostPosition;
+    loop.tempo = tempo;
+    loop.factor = factor;
+    loop.numSamples = n;
+    loop.numChannels = numChannels;
+    loop.linkTime = linkTime;
+    loop.pingPong = pp;
+
+    // One loop per mode, so no per-sample test of the mode is left in it. The tape loops keep the
+    // line and tape state in registers; the reverse heads read line A as they go, so they need the
+    // line itself.
+    const bool tapesReady = tapeA.getNumChannels() >= numChannels && lineA.getNumChannels() >= numChannels
+                         && (! crossed || tapeB.getNumChannels() >= 2);
+    if (repitch && ! reverse && tapesReady)
+    {
+        if (crossed)
+            runTapeLoop<true, true> (loop);
+        else if (stereo)
+            runTapeLoop<false, true> (loop);
+        else
+            runTapeLoop<false, false> (loop);
+        return;
+    }
+
+    if (crossed)
+    {
+        if (repitch)
+            runDelayLoop<true, true, true, false> (loop);
+        else
+            runDelayLoop<false, true, true, false> (loop);
+        return;
+    }
+
+    const auto select = (repitch ? 4 : 0) + (stereo ? 2 : 0) + (reverse ? 1 : 0);
+    switch (select)
+    {
+        case 0: runDelayLoop<false, false, false, false> (loop); break;
+        case 1: runDelayLoop<false, false, false, true> (loop); break;
+        case 2: runDelayLoop<false, false, true, false> (loop); break;
+        case 3: runDelayLoop<false, false, true, true> (loop); break;
+        case 4: runDelayLoop<true, false, false, false> (loop); break;
+        case 5: runDelayLoop<true, false, false, true> (loop); break;
+        case 6: runDelayLoop<true, false, true, false> (loop); break;
+        default: runDelayLoop<true, false, true, true> (loop); break;
+    }
+}
+
+void KinoraDelay::advanceLfoPhase (const float* rate, int numSamples) noexcept
+{
+    // What the oscillator's phase does while it renders a block with a per-sample rate.
+    auto& phase = lfo.getOscillator().getPhase();
+    const auto frequency = phase.getFrequency();
+    const auto inverseSampleRate = phase.getInverseSampleRate();
+    auto p = phase.getPhase();
+    auto increment = phase.getIncrement();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto next = rate[i] * frequency * inverseSampleRate;
+        increment = std::isfinite (next) ? next : 0.0f;
+        p = zod::dsp::Phase<float>::wrap (p + increment);
+    }
+
+    phase.setIncrement (increment);
+    phase.setPhase (p);
+}
+
+template <bool crossed, bool stereo>
+void KinoraDelay::runTapeLoop (const DelayLoop& loop) noexcept
+{
+    const auto n = loop.numSamples;
+    const auto* lt = loop.leftTime;
+    const auto* rt = loop.rightTime;
+    const auto* fb0 = loop.leftFeedback;
+    const auto* fb1 = loop.rightFeedback;
+    const auto* gain = loop.gain;
+    const auto* mod = loop.mod;
+    const auto factor = loop.factor;
+    const auto oneMinusM = smootherOneMinusM;
+    const auto m = smootherM;
+    auto state0 = smootherState[0];
+    auto state1 = smootherState[1];
+
+    auto a0 = tapeA.getCursor (0);
+    auto a1 = stereo ? tapeA.getCursor (1) : TapeDelay::Cursor {};
+    auto b0 = crossed ? tapeB.getCursor (0) : TapeDelay::Cursor {};
+    auto b1 = crossed ? tapeB.getCursor (1) : TapeDelay::Cursor {};
+    auto l0 = lineA.getWriter (0);
+    auto l1 = stereo ? lineA.getWriter (1) : LagrangeDelayLine::Writer {};
+    double firstLeft = 0.0, firstRight = 0.0;
+    // Channels in lockstep share one search of the tape (tape A is read at equal delays in the
+    // ping-pong topology, so only tape B needs watching there).
+    bool aInStep = stereo && tapeA.isLockstep();
+    bool bInStep = crossed;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto x = oneMinusM * (double) lt[i] + m * state0;
+        const auto y = oneMinusM * (double) rt[i] + m * state1;
+        state0 = x;
+        state1 = y;
+        const auto dL = x + (double) mod[i];
+        const auto dR = y + (double) mod[i];
+
+        if (i == 0)
+        {
+            firstLeft = dL;
+            firstRight = dR;
+        }
+
+        float acc0, acc1 = 0.0f;
+        if constexpr (crossed)
+        {
+            acc0 = b0.readAt (dL) + a0.readAt (dL + dR);
+            acc1 = b1.readAt (dL + dR) + a1.readAt (dL + dR);
+            bInStep = bInStep && sameBits (dL, dL + dR);
+        }
+        else if constexpr (stereo)
+        {
+            const auto left = factor * dL;
+            const auto right = factor * dR;
+            TapeDelay::Cursor::Point point;
+            acc0 = a0.readAt (left, point);
+
+            if (aInStep && sameBits (left, right))
+            {
+                acc1 = a1.readAt (point);
+            }
+            else
+            {
+                aInStep = false;
+                acc1 = a1.readAt (right);
+            }
+        }
+        else
+        {
+            acc0 = a0.readAt (factor * dL);
+        }
+
+        const auto g = gain[i];
+        const auto in0 = loop.in0[i] * g;
+        const auto in1 = stereo ? loop.in1[i] * g : 0.0f;
+
+        if constexpr (crossed)
+        {
+            const auto mono = finiteOrSilent ((in0 + in1) * 0.5f);
+            b0.writeSample (mono);
+            b1.writeSample (mono);
+        }
+
+        const auto w0 = finiteOrSilent (crossed ? acc0 * fb0[i] : in0 + acc0 * fb0[i]);
+        a0.writeSample (w0);
+        l0.advance();
+        l0.push (w0);
+
+        if constexpr (stereo)
+        {
+            const auto w1 = finiteOrSilent (crossed ? acc1 * fb1[i] : in1 + acc1 * fb1[i]);
+            a1.writeSample (w1);
+            l1.advance();
+            l1.push (w1);
+        }
+
+        loop.wet0[i] = acc0;
+        if constexpr (stereo)
+            loop.wet1[i] = acc1;
+    }
+
+    smootherState[0] = state0;
+    smootherState[1] = state1;
+    tapeA.setLockstep (crossed || aInStep);
+    if constexpr (crossed)
+        tapeB.setLockstep (bInStep);
+    tapeA.setCursor (0, a0);
+    lineA.setWriter (0, l0);
+    if constexpr (stereo)
+    {
+        tapeA.setCursor (1, a1);
+        lineA.setWriter (1, l1);
+    }
+    if constexpr (crossed)
+    {
+        tapeB.setCursor (0, b0);
+        tapeB.setCursor (1, b1);
+    }
+
+    if (n > 0)
+    {
+        displayValues.shownLeftTime.exchange ((float) (firstLeft * loop.tempo / (sampleRate * 240.0)));
+        if (stereo)
+            displayValues.shownRightTime.exchange ((float) (firstRight * loop.tempo / (sampleRate * 240.0)));
+    }
+}
+
+template <bool repitch, bool crossed, bool stereo, bool reverse>
+void KinoraDelay::runDelayLoop (const DelayLoop& loop) noexcept
+{
+    const auto n = loop.numSamples;
+    const auto* lt = loop.leftTime;
+    const auto* rt = loop.rightTime;
+    const auto* fb0 = loop.leftFeedback;
+    const auto* fb1 = loop.rightFeedback;
+    const auto* gain = loop.gain;
+    const auto* mod = loop.mod;
+    const auto factor = loop.factor;
     const auto grainSamples = (int) grainLength;
 
     for (int i = 0; i < n; ++i)
     {
-        float acc[2] = { 0.0f, 0.0f };
+        float acc0 = 0.0f, acc1 = 0.0f;
 
-        if (repitch)
+        if constexpr (repitch)
         {
             const auto x = smootherOneMinusM * (double) lt[i] + smootherM * smootherState[0];
             const auto y = smootherOneMinusM * (double) rt[i] + smootherM * smootherState[1];
@@ -425,97 +654,109 @@ void KinoraDelay::processDelay (Block input, Block wet, Block leftTime, Block ri
 
             if (i == 0)
             {
-                displayValues.shownLeftTime.exchange ((float) (dL * tempo / (sampleRate * 240.0)));
+                displayValues.shownLeftTime.exchange ((float) (dL * loop.tempo / (sampleRate * 240.0)));
                 if (stereo)
-                    displayValues.shownRightTime.exchange ((float) (dR * tempo / (sampleRate * 240.0)));
+                    displayValues.shownRightTime.exchange ((float) (dR * loop.tempo / (sampleRate * 240.0)));
             }
 
-            if (crossed)
+            if constexpr (crossed)
             {
-                acc[0] = tapeB.read (0, dL) + tapeA.read (0, dL + dR);
-                acc[1] = tapeB.read (1, dL + dR) + tapeA.read (1, dL + dR);
+                acc0 = tapeB.read (0, dL) + tapeA.read (0, dL + dR);
+                acc1 = tapeB.read (1, dL + dR) + tapeA.read (1, dL + dR);
             }
             else
             {
-                acc[0] = tapeA.read (0, factor * dL);
-                if (stereo)
-                    acc[1] = tapeA.read (1, factor * dR);
+                acc0 = tapeA.read (0, factor * dL);
+                if constexpr (stereo)
+                    acc1 = tapeA.read (1, factor * dR);
             }
         }
         else
         {
-            for (int ch = 0; ch < numChannels; ++ch)
+            if (grains[0].counter >= grainSamples)
             {
-                auto& grain = grains[(size_t) ch];
-                if (grain.counter >= grainSamples)
+                grains[0].oldTime = grains[0].newTime;
+                grains[0].newTime = lt[i];
+                grains[0].counter = 0;
+            }
+            if constexpr (stereo)
+            {
+                if (grains[1].counter >= grainSamples)
                 {
-                    grain.oldTime = grain.newTime;
-                    grain.newTime = ch == 0 ? lt[i] : rt[i];
-                    grain.counter = 0;
+                    grains[1].oldTime = grains[1].newTime;
+                    grains[1].newTime = rt[i];
+                    grains[1].counter = 0;
                 }
             }
 
             const auto q0 = (float) grains[0].counter * inverseGrainLength;
             const auto q1 = (float) grains[1].counter * inverseGrainLength;
             ++grains[0].counter;
-            if (stereo)
+            if constexpr (stereo)
                 ++grains[1].counter;
 
-            if (crossed)
+            if constexpr (crossed)
             {
                 const auto newSum = grains[0].newTime + grains[1].newTime;
                 const auto oldSum = grains[0].oldTime + grains[1].oldTime;
-                acc[0] = crossfadedPop (lineA, 0, newSum, oldSum, q0)
-                       + crossfadedPop (lineB, 0, grains[0].newTime, grains[0].oldTime, q0);
-                acc[1] = crossfadedPop (lineA, 1, newSum, oldSum, q1) + crossfadedPop (lineB, 1, newSum, oldSum, q1);
+                acc0 = crossfadedPop (lineA, 0, newSum, oldSum, q0)
+                     + crossfadedPop (lineB, 0, grains[0].newTime, grains[0].oldTime, q0);
+                acc1 = crossfadedPop (lineA, 1, newSum, oldSum, q1) + crossfadedPop (lineB, 1, newSum, oldSum, q1);
             }
             else
             {
-                acc[0] = crossfadedPop (lineA, 0, factor * grains[0].newTime, factor * grains[0].oldTime, q0);
-                if (stereo)
-                    acc[1] = crossfadedPop (lineA, 1, factor * grains[1].newTime, factor * grains[1].oldTime, q1);
+                acc0 = crossfadedPop (lineA, 0, factor * grains[0].newTime, factor * grains[0].oldTime, q0);
+                if constexpr (stereo)
+                    acc1 = crossfadedPop (lineA, 1, factor * grains[1].newTime, factor * grains[1].oldTime, q1);
             }
         }
 
         const auto g = gain[i];
-        const float in[2] = { in0[i] * g, stereo ? in1[i] * g : 0.0f };
-        const float feedback[2] = { fb0[i], fb1[i] };
+        const auto in0 = loop.in0[i] * g;
+        const auto in1 = stereo ? loop.in1[i] * g : 0.0f;
 
-        if (crossed)
+        if constexpr (crossed)
         {
-            const auto mono = finiteOrSilent ((in[0] + in[1]) * 0.5f);
+            const auto mono = finiteOrSilent ((in0 + in1) * 0.5f);
             for (int ch = 0; ch < 2; ++ch)
             {
-                if (repitch)
+                if constexpr (repitch)
                     tapeB.write (ch, mono);
                 else
                     lineB.pushSample (ch, mono);
             }
         }
 
-        for (int ch = 0; ch < numChannels; ++ch)
+        const auto w0 = finiteOrSilent (crossed ? acc0 * fb0[i] : in0 + acc0 * fb0[i]);
+        if constexpr (repitch)
         {
-            const auto w = finiteOrSilent (crossed ? acc[ch] * feedback[ch] : in[ch] + acc[ch] * feedback[ch]);
+            tapeA.write (0, w0);
+            lineA.advanceReadPointer (0);
+        }
+        lineA.pushSample (0, w0);
 
-            if (repitch)
+        if constexpr (stereo)
+        {
+            const auto w1 = finiteOrSilent (crossed ? acc1 * fb1[i] : in1 + acc1 * fb1[i]);
+            if constexpr (repitch)
             {
-                tapeA.write (ch, w);
-                lineA.advanceReadPointer (ch);
+                tapeA.write (1, w1);
+                lineA.advanceReadPointer (1);
             }
-
-            lineA.pushSample (ch, w);
+            lineA.pushSample (1, w1);
         }
 
-        if (! reverse)
+        if constexpr (! reverse)
         {
-            wet0[i] = acc[0];
-            if (stereo)
-                wet1[i] = acc[1];
+            loop.wet0[i] = acc0;
+            if constexpr (stereo)
+                loop.wet1[i] = acc1;
         }
         else
         {
-            for (int ch = 0; ch < numChannels; ++ch)
-                processReverseHeads (reverseTimes, ch, i, pp, linkTime, hostPosition);
+            processReverseHeads (loop.reverseTimes, 0, i, loop.pingPong, loop.linkTime, loop.hostPosition);
+            if constexpr (stereo)
+                processReverseHeads (loop.reverseTimes, 1, i, loop.pingPong, loop.linkTime, loop.hostPosition);
         }
     }
 }
@@ -611,6 +852,39 @@ void KinoraDelay::captureChunk (int channel, int head, int i, int chunkLength, i
 }
 
 //==============================================================================
+void KinoraDelay::decibelsToGains (float* values, int numSamples, float floorDb) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    // A level held over many samples converts once: the same level gives the same gain.
+    const auto first = values[0];
+    int moving = 0;
+    for (int i = 0; i < numSamples; ++i)
+        moving |= values[i] != first ? 1 : 0;
+
+    if (moving == 0)
+    {
+        std::fill (values, values + numSamples, first > floorDb ? std::pow (10.0f, first * 0.05f) : 0.0f);
+        return;
+    }
+
+    float lastLevel = 0.0f, lastGain = 0.0f;
+    bool known = false;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto level = values[i];
+        if (! known || level != lastLevel)
+        {
+            lastLevel = level;
+            lastGain = level > floorDb ? std::pow (10.0f, level * 0.05f) : 0.0f;
+            known = true;
+        }
+        values[i] = lastGain;
+    }
+}
+
 void KinoraDelay::processOutput (Block block, Block wet, int numChannels, bool linkDryWet)
 {
     const auto n = (int) block.getNumSamples();
@@ -624,7 +898,7 @@ void KinoraDelay::processOutput (Block block, Block wet, int numChannels, bool l
     // Modulation reaches channel 0 of a parameter's block only, so every per-sample gain below is
     // channel 0, applied to all channels.
     // Ducking keyed by the device input: the amount blends fully ducked and unducked wet signal.
-    auto amount = parameters.getModulated (delay::duck, (size_t) n, 0).getSingleChannelBlock (0);
+    auto amount = parameters.getModulated (delay::duck, (size_t) n, 0);
     auto* a = amount.getChannelPointer (0);
     ducker.setThreshold (a[0] * offDecibels);
     ducker.setRelease (120.0f);
@@ -632,46 +906,73 @@ void KinoraDelay::processOutput (Block block, Block wet, int numChannels, bool l
         a[i] = juce::jmin (10.0f * a[i], 1.0f);
     const auto lastAmount = a[n - 1];
 
-    duckMix.pushDrySamples (wet);
-    ducker.process (juce::dsp::ProcessContextReplacing<float> (wet), block);
-    duckMix.mixWetSamples (wet, amount, true);
+    ducker.computeGains (block, n, numChannels);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* w = wet.getChannelPointer ((size_t) ch);
+        const auto* duck = ducker.getGains (ch);
 
-    Block dryGains, wetGains;
-    parameters.fillDryWetAsGains (dryGains, wetGains, delay::dry, delay::wet, delay::linkDryWet, delay::mix, n, offDecibels);
-    auto dryGain = dryGains.getSingleChannelBlock (0);
+        // x × 1 is x, so a unity gain needs no multiply.
+        if (ducker.isUnity (ch))
+            for (int i = 0; i < n; ++i)
+                w[i] = w[i] * a[i] + w[i] * (-a[i] + 1.0f);
+        else
+            for (int i = 0; i < n; ++i)
+                w[i] = (w[i] * duck[i]) * a[i] + w[i] * (-a[i] + 1.0f);
+    }
+
+    // Dry and wet gains: with the link on, wet = mix and dry = 1 - mix; otherwise the dry and wet
+    // levels in decibels, silent at or below the off level.
+    const bool linked = parameters.getParameter (delay::linkDryWet);
+    auto wetGains = parameters.getModulated (linked ? delay::mix : delay::wet, (size_t) n, 0);
+    auto dryGains = parameters.getModulated (delay::dry, (size_t) n, 0);
     auto* wg = wetGains.getChannelPointer (0);
+    auto* dryGain = dryGains.getChannelPointer (0);
+
+    if (linked)
+    {
+        for (int i = 0; i < n; ++i)
+            dryGain[i] = 1.0f - wg[i];
+    }
+    else
+    {
+        decibelsToGains (dryGain, n, offDecibels);
+        decibelsToGains (wg, n, offDecibels);
+    }
 
     // While the device switches off the wet part fades out and the dry gain moves to unity.
-    auto onRamp = parameters.getSmoothBooleanBuffer (delay::individualBypass).fillBlock ((size_t) n).getSingleChannelBlock (0);
-    juce::FloatVectorOperations::multiply (wg, onRamp.getChannelPointer (0), n);
+    auto onRamp = parameters.getSmoothBooleanBuffer (delay::individualBypass).fillBlock ((size_t) n);
+    const auto* r = onRamp.getChannelPointer (0);
+    auto* dg = panBuffer.getWritePointer (0);
+    for (int i = 0; i < n; ++i)
+    {
+        wg[i] *= r[i];
+        const auto off = -r[i] + 1.0f;
+        dg[i] = 1.0f * off + dryGain[i] * (-off + 1.0f);
+    }
 
-    auto effectiveDry = Block (panBuffer).getSubBlock (0, (size_t) n).getSingleChannelBlock (0);
-    effectiveDry.fill (1.0f);
-    outputMix.pushDrySamples (dryGain);
-    outputMix.mixWetSamples (effectiveDry, onRamp, false);
-    const auto* dg = effectiveDry.getChannelPointer (0);
+    float outputGain = 1.0f;
+    const float* og = nullptr;
+    if (linkDryWet)
+    {
+        auto gain = parameters.getModulated (delay::gain, (size_t) n, 0);
+        auto* g = gain.getChannelPointer (0);
+        decibelsToGains (g, n, -200.0f);
+        og = g;
+        outputGain = g[0];
+    }
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* out = block.getChannelPointer ((size_t) ch);
         const auto* w = wet.getChannelPointer ((size_t) ch);
 
-        for (int i = 0; i < n; ++i)
-            out[i] = out[i] * dg[i] + w[i] * wg[i];
-    }
-
-    float outputGain = 1.0f;
-    if (linkDryWet)
-    {
-        auto gain = parameters.getModulated (delay::gain, (size_t) n, 0);
-        auto* g = gain.getChannelPointer (0);
-        for (int i = 0; i < n; ++i)
-            g[i] = g[i] > -200.0f ? std::pow (10.0f, g[i] * 0.05f) : 0.0f;
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            juce::FloatVectorOperations::multiply (block.getChannelPointer ((size_t) ch), g, n);
-
-        outputGain = g[0];
+        if (og != nullptr)
+            for (int i = 0; i < n; ++i)
+                out[i] = (out[i] * dg[i] + w[i] * wg[i]) * og[i];
+        else
+            for (int i = 0; i < n; ++i)
+                out[i] = out[i] * dg[i] + w[i] * wg[i];
     }
 
     displayValues.wetLevel.exchange (wg[0] * outputGain);
@@ -679,7 +980,7 @@ void KinoraDelay::processOutput (Block block, Block wet, int numChannels, bool l
     displayValues.duckLevel.exchange (lastAmount * ducker.getGainMeter() + (1.0f - lastAmount));
 }
 
-void KinoraDelay::processPan (int numSamples, Block wet, Block scratch)
+void KinoraDelay::processPan (int numSamples, Block wet, Block)
 {
     auto pan = parameters.getModulated (delay::pan, (size_t) numSamples, 0);
     const auto* p = pan.getChannelPointer (0);
@@ -687,45 +988,44 @@ void KinoraDelay::processPan (int numSamples, Block wet, Block scratch)
 
     auto* left = wet.getChannelPointer (0);
     auto* right = wet.getChannelPointer (1);
-    auto* toRight = scratch.getChannelPointer (0);
-    auto* toLeft = scratch.getChannelPointer (1);
 
     // Positive values move the left signal into the right channel, negative ones the other way.
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    // Four samples at a time with the same operations; max (0, x) is (0 > x ? 0 : x), as jmax (x, 0).
+    const auto zero = _mm_setzero_ps();
+    const auto one = _mm_set1_ps (1.0f);
+    const auto sign = _mm_set1_ps (-0.0f);
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const auto pan4 = _mm_loadu_ps (p + i);
+        const auto a = _mm_max_ps (zero, pan4);
+        const auto b = _mm_max_ps (zero, _mm_xor_ps (pan4, sign));
+        const auto l = _mm_loadu_ps (left + i);
+        const auto r = _mm_loadu_ps (right + i);
+        const auto toRight = _mm_mul_ps (l, a);
+        const auto toLeft = _mm_mul_ps (r, b);
+        _mm_storeu_ps (left + i, _mm_add_ps (_mm_mul_ps (l, _mm_sub_ps (one, a)), toLeft));
+        _mm_storeu_ps (right + i, _mm_add_ps (_mm_mul_ps (r, _mm_sub_ps (one, b)), toRight));
+    }
+#endif
+    for (; i < numSamples; ++i)
     {
         const auto a = juce::jmax (p[i], 0.0f);
         const auto b = juce::jmax (-p[i], 0.0f);
-        toRight[i] = left[i] * a;
-        toLeft[i] = right[i] * b;
-        left[i] = left[i] * (1.0f - a) + toLeft[i];
-        right[i] = right[i] * (1.0f - b) + toRight[i];
+        const auto toRight = left[i] * a;
+        const auto toLeft = right[i] * b;
+        left[i] = left[i] * (1.0f - a) + toLeft;
+        right[i] = right[i] * (1.0f - b) + toRight;
     }
 }
 
 void KinoraDelay::processFilters (int numSamples, bool mono, Block wet)
 {
     auto tone = parameters.getModulated (delay::tone, (size_t) numSamples, 0);
-    tilt.process (juce::dsp::ProcessContextReplacing<float> (wet), tone);
-
     auto lowFrequency = parameters.getModulated (delay::loFreq, (size_t) numSamples, 0);
     auto highFrequency = parameters.getModulated (delay::hiFreq, (size_t) numSamples, 0);
-    const auto* lo = lowFrequency.getChannelPointer (0);
-    const auto* hi = highFrequency.getChannelPointer (0);
-    auto* left = wet.getChannelPointer (0);
-    auto* right = mono ? nullptr : wet.getChannelPointer (1);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        if (i % filterUpdateInterval == 0)
-        {
-            lowCut.setCutoffFrequency (lo[i]);
-            highCut.setCutoffFrequency (hi[i]);
-            lowCut.update();
-            highCut.update();
-        }
-
-        left[i] = lowCut.processSample (0, highCut.processSample (0, left[i]));
-        if (right != nullptr)
-            right[i] = lowCut.processSample (1, highCut.processSample (1, right[i]));
-    }
+    filters.process (wet.getChannelPointer (0), mono ? nullptr : wet.getChannelPointer (1), numSamples,
+                     tone.getChannelPointer (0), lowFrequency.getChannelPointer (0), highFrequency.getChannelPointer (0));
 }

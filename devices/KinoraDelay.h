@@ -2,16 +2,14 @@
 
 #include <JuceHeader.h>
 
+#include "devices/delay/DelayDucker.h"
 #include "devices/delay/LagrangeDelayLine.h"
+#include "devices/delay/OutputFilters.h"
 #include "devices/delay/TapeDelay.h"
 #include "engine/Config.h"
-#include "engine/SimpleDryWet.h"
 #include "framework/ZodPluginProcessor.h"
-#include "framework/zod_dsp/Compressor.h"
 #include "framework/zod_dsp/Lfo.h"
 #include "framework/zod_dsp/LinearSmoothedBuffer.h"
-#include "framework/zod_dsp/SVF.h"
-#include "framework/zod_dsp/TiltFilter.h"
 #include "framework/zod_parameters/ProcessorParametersLite.h"
 
 #include <array>
@@ -102,9 +100,37 @@ private:
         int counter = 0;
     };
 
+    // What the per-sample loop of the delay stage reads.
+    struct DelayLoop
+    {
+        const float* in0;
+        const float* in1;
+        float* wet0;
+        float* wet1;
+        const float* leftTime;
+        const float* rightTime;
+        const float* leftFeedback;
+        const float* rightFeedback;
+        const float* gain;
+        const float* mod;
+        Block reverseTimes;
+        juce::int64 hostPosition;
+        double tempo;
+        float factor;
+        int numSamples;
+        int numChannels;
+        bool linkTime;
+        bool pingPong;
+    };
+
     void processChunk (Block block, juce::int64 hostPosition, double tempo, bool playing);
     void processDelay (Block input, Block wet, Block leftTime, Block rightTime, Block leftFeedback,
                        Block rightFeedback, Block reverseTimes, juce::int64 hostPosition, double tempo, bool playing);
+    template <bool repitch, bool crossed, bool stereo, bool reverse>
+    void runDelayLoop (const DelayLoop& loop) noexcept;
+    template <bool crossed, bool stereo>
+    void runTapeLoop (const DelayLoop& loop) noexcept;
+    void advanceLfoPhase (const float* rate, int numSamples) noexcept;
     void processReverseHeads (Block reverseTimes, int channel, int i, bool pingPong, bool linkTime, juce::int64 hostPosition);
     void captureChunk (int channel, int head, int i, int chunkLength, int readIndex, int oldRemaining, bool oldBoundary,
                        int newStart);
@@ -112,6 +138,8 @@ private:
     void processOutput (Block block, Block wet, int numChannels, bool linkDryWet);
     void processPan (int numSamples, Block wet, Block scratch);
     void processFilters (int numSamples, bool mono, Block wet);
+    // 10^(dB / 20) per sample in place, 0 at or below the floor.
+    static void decibelsToGains (float* values, int numSamples, float floorDb) noexcept;
     float crossfadedPop (LagrangeDelayLine& line, int channel, float newTime, float oldTime, float q) noexcept;
 
     DisplayValues displayValues;
@@ -130,8 +158,7 @@ private:
     double smootherM = 0.0;
     std::array<double, 2> smootherState {};
 
-    zod::dsp::Ducker ducker;
-    SimpleDryWet<float> duckMix;
+    DelayDucker ducker;
     zod::dsp::LinearSmoothedBuffer<float> inputThrough;
 
     // Reverse playback: two heads per channel, half a chunk apart, each playing a captured chunk of
@@ -148,10 +175,8 @@ private:
     std::array<std::array<int, 2>, 2> storedChunkLength { { { { 100, 100 } }, { { 100, 100 } } } };
     juce::AudioBuffer<float> reverseTimeBuffer;
 
-    zod::dsp::SVF<float> highCut;
-    zod::dsp::SVF<float> lowCut;
-    SimpleDryWet<float> outputMix;
-    zod::dsp::TiltFilter tilt { 12.0f, 635.0f };
+    // Tilt of 12 dB at most around 635 Hz, then high and low cut.
+    DelayOutputFilters filters { 12.0f, 635.0f };
     double sampleRate = 44100.0;
 
     int preparedChannels = 0;

@@ -152,6 +152,31 @@ EyeAnimation::Frame EyeAnimation::computeFrame (const DelayReading* delayA,
     return frame;
 }
 
+namespace
+{
+// The first sample of a delay time in ms as the binding's time buffer gives it (interpolated sync
+// lengths): every slider involved is read for the whole block, so its ramp moves on by the block, but
+// only the first value is converted.
+float firstTime (EyeAnimation::DelayBinding& binding, delay::Booleans syncOn, delay::Sliders freeTime,
+                 delay::Sliders syncDivision, double bpm, int numSamples) noexcept
+{
+    const auto n = (size_t) juce::jmax (0, numSamples);
+
+    if (! (std::isfinite (bpm) && bpm >= 20.0) || ! binding.getParameter (syncOn))
+        return firstSample (binding.getModulated (freeTime, n, 0));
+
+    const auto block = binding.getModulated (syncDivision, n, 0);
+    if (block.getNumChannels() == 0 || block.getNumSamples() == 0)
+        return 0.0f;
+
+    const auto& factors = zod::parameters::sync_divisions::factors;
+    const auto v = zod::parameters::detail::clampToFactorIndex (block.getSample (0, 0));
+    const auto k = (size_t) std::floor (v);
+    const auto quarters = k + 1 < factors.size() ? factors[k] + (factors[k + 1] - factors[k]) * (v - (float) k) : factors[k];
+    return quarters * (float) (60000.0 / bpm);
+}
+} // namespace
+
 EyeAnimation::DelayReading EyeAnimation::readDelay (DelayBinding& binding, int numSamples, double hostBpm) noexcept
 {
     const auto n = (size_t) juce::jmax (0, numSamples);
@@ -160,12 +185,12 @@ EyeAnimation::DelayReading EyeAnimation::readDelay (DelayBinding& binding, int n
     auto read = [&binding, n] (delay::Sliders slider) { return firstSample (binding.getModulated (slider, n, 0)); };
 
     DelayReading reading;
-    reading.leftMs = firstSample (binding.getTimeBuffer (delay::sync, delay::timeLeft, delay::timeLeftSync, bpm, numSamples, true));
+    reading.leftMs = firstTime (binding, delay::sync, delay::timeLeft, delay::timeLeftSync, bpm, numSamples);
 
     if (binding.getParameter (delay::linkTime))
         reading.rightMs = read (delay::timeOffset) + reading.leftMs;
     else
-        reading.rightMs = firstSample (binding.getTimeBuffer (delay::sync, delay::timeRight, delay::timeRightSync, bpm, numSamples, true));
+        reading.rightMs = firstTime (binding, delay::sync, delay::timeRight, delay::timeRightSync, bpm, numSamples);
 
     reading.pan = read (delay::pan);
     reading.feedbackLeft = read (delay::feedbackLeft);
@@ -174,9 +199,13 @@ EyeAnimation::DelayReading EyeAnimation::readDelay (DelayBinding& binding, int n
     reading.modRate = read (delay::modRate);
     reading.tone = read (delay::tone);
 
-    juce::dsp::AudioBlock<float> dry, wet;
-    binding.fillDryWetAsGains (dry, wet, delay::dry, delay::wet, delay::linkDryWet, delay::mix, numSamples, offLevelDb);
-    reading.wetGain = firstSample (wet);
+    // The wet gain as the binding's dry/wet gains give it: the mix when linked, else the wet level
+    // in dB as a gain, silent at or below the off level. The dry level is read too, so its ramp
+    // moves on as it does in the device.
+    const bool linked = binding.getParameter (delay::linkDryWet);
+    const auto wet = read (linked ? delay::mix : delay::wet);
+    read (delay::dry);
+    reading.wetGain = linked || n == 0 ? wet : (wet > offLevelDb ? std::pow (10.0f, wet * 0.05f) : 0.0f);
     return reading;
 }
 

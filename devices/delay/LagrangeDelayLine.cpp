@@ -9,43 +9,35 @@ LagrangeDelayLine::LagrangeDelayLine (int maximumDelayInSamples)
 
 void LagrangeDelayLine::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    buffer.setSize ((int) spec.numChannels, totalSize);
+    numChannels = (int) spec.numChannels;
+    buffer.setSize (numChannels, totalSize);
     buffer.clear();
-    writePosition.assign (spec.numChannels, 0);
-    readPosition.assign (spec.numChannels, 0);
-    written.assign (spec.numChannels, 0);
+    channels.assign ((size_t) numChannels, {});
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        channels[(size_t) ch].data = buffer.getWritePointer (ch);
+        channels[(size_t) ch].size = totalSize;
+    }
 }
 
 void LagrangeDelayLine::reset() noexcept
 {
-    std::fill (writePosition.begin(), writePosition.end(), 0);
-    std::fill (readPosition.begin(), readPosition.end(), 0);
-    std::fill (written.begin(), written.end(), 0);
+    for (auto& state : channels)
+    {
+        state.write = 0;
+        state.read = 0;
+        state.written = 0;
+    }
 }
 
-void LagrangeDelayLine::pushSample (int channel, float sample) noexcept
-{
-    if (! isValidChannel (channel))
-        return;
-
-    const auto ch = (size_t) channel;
-    auto& position = writePosition[ch];
-    buffer.setSample (channel, position, sample);
-    position = position > 0 ? position - 1 : totalSize - 1;
-
-    if (written[ch] < totalSize)
-        ++written[ch];
-}
-
-float LagrangeDelayLine::slot (int channel, int index) const noexcept
+float LagrangeDelayLine::slot (const Writer& state, int index) const noexcept
 {
     // Age 0 is the newest push; the write position sits one slot below it.
-    const auto ch = (size_t) channel;
-    auto age = index - writePosition[ch] - 1;
+    auto age = index - state.write - 1;
     if (age < 0)
         age += totalSize;
 
-    return age < written[ch] ? buffer.getSample (channel, index) : 0.0f;
+    return age < state.written ? state.data[index] : 0.0f;
 }
 
 float LagrangeDelayLine::popSample (int channel, float delayInSamples, bool updateReadPointer) noexcept
@@ -53,6 +45,7 @@ float LagrangeDelayLine::popSample (int channel, float delayInSamples, bool upda
     if (! isValidChannel (channel))
         return 0.0f;
 
+    const auto& state = channels[(size_t) channel];
     const auto upper = (float) getMaximumDelayInSamples();
     // NaN fails both comparisons and reads at delay 0.
     const auto delay = delayInSamples > 0.0f ? (delayInSamples < upper ? delayInSamples : upper) : 0.0f;
@@ -67,7 +60,7 @@ float LagrangeDelayLine::popSample (int channel, float delayInSamples, bool upda
         --delayInt;
     }
 
-    auto index1 = readPosition[(size_t) channel] + delayInt;
+    auto index1 = state.read + delayInt;
     auto index2 = index1 + 1;
     auto index3 = index2 + 1;
     auto index4 = index3 + 1;
@@ -80,10 +73,10 @@ float LagrangeDelayLine::popSample (int channel, float delayInSamples, bool upda
         index4 %= totalSize;
     }
 
-    const auto value1 = slot (channel, index1);
-    const auto value2 = slot (channel, index2);
-    const auto value3 = slot (channel, index3);
-    const auto value4 = slot (channel, index4);
+    const auto value1 = slot (state, index1);
+    const auto value2 = slot (state, index2);
+    const auto value3 = slot (state, index3);
+    const auto value4 = slot (state, index4);
 
     const auto d1 = delayFrac - 1.0f;
     const auto d2 = delayFrac - 2.0f;
@@ -95,7 +88,7 @@ float LagrangeDelayLine::popSample (int channel, float delayInSamples, bool upda
     const auto c4 = d1 * d2 / 6.0f;
 
     if (updateReadPointer)
-        advanceReadPointer (channel);
+        channels[(size_t) channel].advance();
 
     return value1 * c1 + delayFrac * (value2 * c2 + value3 * c3 + value4 * c4);
 }
@@ -105,20 +98,12 @@ float LagrangeDelayLine::peekSample (int channel, int delayInSamples) const noex
     if (! isValidChannel (channel))
         return 0.0f;
 
+    const auto& state = channels[(size_t) channel];
     const auto delay = juce::jlimit (0, getMaximumDelayInSamples(), delayInSamples);
     // The slot an interpolated pop at this whole delay weighs by exactly 1.
-    auto index = readPosition[(size_t) channel] + delay;
+    auto index = state.read + delay;
     if (index >= totalSize)
         index -= totalSize;
 
-    return slot (channel, index);
-}
-
-void LagrangeDelayLine::advanceReadPointer (int channel) noexcept
-{
-    if (! isValidChannel (channel))
-        return;
-
-    auto& position = readPosition[(size_t) channel];
-    position = position > 0 ? position - 1 : totalSize - 1;
+    return slot (state, index);
 }

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include <array>
 #include <vector>
 
 // A re-pitching delay line that works like a tape loop: every recorded sample keeps the tape position
@@ -30,21 +31,121 @@ public:
     // reaches a slot recorded before, so the old content need not be overwritten.
     void clear() noexcept;
 
-    // The tape's output for one sample of a channel at a delay in samples.
-    float read (int channel, double delayInSamples) noexcept;
-    void write (int channel, float sample) noexcept;
+    // One channel's read and write state, for a loop that keeps it in registers: take it with
+    // getCursor(), read and write through it only, then hand it back with setCursor().
+    struct Cursor
+    {
+        float* samples = nullptr;
+        double* positions = nullptr;
+        double position = 0.0;
+        int write = 2;
+        int read = 0;
 
-    int getNumChannels() const noexcept { return samples.getNumChannels(); }
+        // Where a read landed: a channel whose state equals this one's lands in the same place.
+        struct Point
+        {
+            double position;
+            double fraction;
+            int read, next;
+        };
+
+        // The tape's output for this sample at a delay in samples (see TapeDelay::read).
+        float readAt (double delayInSamples) noexcept
+        {
+            Point point;
+            return readAt (delayInSamples, point);
+        }
+
+        float readAt (double delayInSamples, Point& point) noexcept
+        {
+            // NaN fails both comparisons and lands on the shortest delay.
+            const auto delay = delayInSamples > minimumDelay ? (delayInSamples < maximumDelay ? delayInSamples : maximumDelay)
+                                                             : minimumDelay;
+            auto* p = positions;
+
+            position += 1.0 / delay;
+            p[write] = position;
+            const auto target = position - 1.0;
+
+            // The read point only ever moves forward; with the delay held inside the tape it stays behind
+            // the slot being recorded, so the walk is bounded by the tape's length and never passes that slot.
+            auto r = read;
+            auto next = r + 1 < length ? r + 1 : 0;
+
+            for (int steps = 0; steps < length && next != write && p[next] <= target; ++steps)
+            {
+                r = next;
+                next = r + 1 < length ? r + 1 : 0;
+            }
+
+            read = r;
+
+            const auto span = p[next] - p[r];
+            auto fraction = span > 0.0 ? (target - p[r]) / span : 0.0;
+            fraction = fraction > 0.0 ? (fraction < 1.0 ? fraction : 1.0) : 0.0;
+
+            point = { position, fraction, r, next };
+            return interpolate (r, next, fraction);
+        }
+
+        // The same read as a channel in lockstep with this one (same state, same delay) just made.
+        float readAt (const Point& point) noexcept
+        {
+            position = point.position;
+            positions[write] = position;
+            read = point.read;
+            return interpolate (point.read, point.next, point.fraction);
+        }
+
+        float interpolate (int r, int next, double fraction) const noexcept
+        {
+            return (float) ((double) samples[r] + ((double) samples[next] - (double) samples[r]) * fraction);
+        }
+
+        void writeSample (float sample) noexcept
+        {
+            samples[write] = sample;
+            write = write + 1 < length ? write + 1 : 0;
+        }
+    };
+
+    // The tape's output for one sample of a channel at a delay in samples.
+    float read (int channel, double delayInSamples) noexcept
+    {
+        lockstep = false;
+        return isValidChannel (channel) ? channels[(size_t) channel].readAt (delayInSamples) : 0.0f;
+    }
+
+    void write (int channel, float sample) noexcept
+    {
+        lockstep = false;
+        if (isValidChannel (channel))
+            channels[(size_t) channel].writeSample (sample);
+    }
+
+    // For a channel below getNumChannels().
+    Cursor getCursor (int channel) const noexcept { return channels[(size_t) channel]; }
+    void setCursor (int channel, const Cursor& cursor) noexcept { channels[(size_t) channel] = cursor; }
+
+    // True while channels 0 and 1 have been read at the same delays and written alike ever since the
+    // tape was cleared: their recorded positions, indices and running positions are then equal, so a
+    // read of one tells where the read of the other lands. Whoever moves cursors says whether they
+    // kept it so.
+    bool isLockstep() const noexcept { return lockstep; }
+    void setLockstep (bool stillInStep) noexcept { lockstep = lockstep && stillInStep; }
+
+    int getNumChannels() const noexcept { return numChannels; }
     const juce::dsp::ProcessSpec& getSpec() const noexcept { return spec; }
 
 private:
-    bool isValidChannel (int channel) const noexcept { return channel >= 0 && channel < samples.getNumChannels(); }
+    bool isValidChannel (int channel) const noexcept { return channel >= 0 && channel < numChannels; }
 
     juce::AudioBuffer<float> samples;
     juce::AudioBuffer<double> positions;
-    std::vector<double> runningPosition;
-    std::vector<int> writeIndex;
-    std::vector<int> readIndex;
+    // Per channel; the pointers address the two buffers above.
+    std::vector<Cursor> channels;
+    int numChannels = 0;
+    bool lockstep = false;
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TapeDelay)

@@ -118,3 +118,51 @@ TEST (TapeDelay, DelayLongerThanTheTapeIsHeldAtItsLength)
 
     EXPECT_EQ (arrival, longest);
 }
+
+TEST (TapeDelay, ChannelsInLockstepShareOneSearch)
+{
+    // Two stereo tapes fed alike: one reads channel 1 from channel 0's search while they stay in
+    // step, the other searches for every read. The outputs and the recorded state must agree.
+    TapeDelay shared, searched;
+    shared.prepare (stereoSpec());
+    searched.prepare (stereoSpec());
+    EXPECT_TRUE (shared.isLockstep());
+
+    juce::Random random (2);
+    auto s0 = shared.getCursor (0), s1 = shared.getCursor (1);
+    auto t0 = searched.getCursor (0), t1 = searched.getCursor (1);
+    for (int i = 0; i < 60000; ++i)
+    {
+        // A glide with jumps, as the smoothed and modulated delay of the device moves.
+        const auto delay = 700.0 + 400.0 * std::sin (i * 0.0003) + (i > 30000 ? 2000.0 : 0.0);
+        TapeDelay::Cursor::Point point;
+        const auto a0 = s0.readAt (delay, point);
+        const auto a1 = s1.readAt (point);
+        const auto b0 = t0.readAt (delay);
+        const auto b1 = t1.readAt (delay);
+        ASSERT_EQ (a0, b0) << i;
+        ASSERT_EQ (a1, b1) << i;
+
+        const auto x = random.nextFloat() - 0.5f, y = random.nextFloat() - 0.5f;
+        s0.writeSample (x);
+        s1.writeSample (y);
+        t0.writeSample (x);
+        t1.writeSample (y);
+    }
+    shared.setCursor (0, s0);
+    shared.setCursor (1, s1);
+    searched.setCursor (0, t0);
+    searched.setCursor (1, t1);
+
+    // The per-channel calls keep their meaning afterwards, and break the lockstep until a clear.
+    for (int i = 0; i < 1000; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_EQ (step (shared, ch, 1234.5, 0.25f), step (searched, ch, 1234.5, 0.25f));
+    EXPECT_FALSE (shared.isLockstep());
+    shared.clear();
+    EXPECT_TRUE (shared.isLockstep());
+
+    TapeDelay mono;
+    mono.prepare ({ 48000.0, 512, 1 });
+    EXPECT_FALSE (mono.isLockstep());
+}

@@ -1,0 +1,329 @@
+#include "devices/delay/OutputFilters.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
+namespace
+{
+using zod::dsp::SVFType;
+
+constexpr float tiny = 1.0e-15f;
+
+std::uint32_t bitsOf (float value) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return bits;
+}
+
+#if ! defined(__SSE2__)
+// The arithmetic of zod::dsp::SVF::processSample for one channel.
+template <SVFType type>
+inline float tick (float x, float& z1, float& z2, float g, float gk, float h, float m0, float m1, float m2) noexcept
+{
+    const auto hp = (x - gk * z1 - z2) * h;
+    const auto bp = z1 + g * hp;
+    z1 = bp + g * hp;
+    const auto lp = z2 + g * bp;
+    z2 = lp + g * bp;
+
+    if (! (z1 < -tiny || z1 > tiny))
+        z1 = 0;
+    if (! (z2 < -tiny || z2 > tiny))
+        z2 = 0;
+
+    if constexpr (type == SVFType::highPass)
+        return hp;
+    else if constexpr (type == SVFType::lowShelf)
+        return x + m1 * bp + m2 * lp;
+    else if constexpr (type == SVFType::highShelf)
+        return m0 * x + m1 * bp + m2 * lp;
+    else
+        return lp;
+}
+#endif
+} // namespace
+
+bool DelayOutputFilters::Stage::follow (float value, bool isGain) noexcept
+{
+    const auto bits = bitsOf (value);
+    if (current && bits == setting)
+        return false;
+
+    if (isGain)
+        filter.setGain (value);
+    else
+        filter.setCutoffFrequency (value);
+    filter.update();
+
+    const auto c = filter.getCoefficients();
+    g = c.g;
+    gk = c.g + c.k;
+    h = c.h;
+    m0 = c.m0;
+    m1 = c.m1;
+    m2 = c.m2;
+    setting = bits;
+    current = true;
+    return true;
+}
+
+DelayOutputFilters::DelayOutputFilters (float maxTiltDb, float pivotHz)
+    : maxTilt (maxTiltDb)
+{
+    highShelf.filter.setType (SVFType::highShelf);
+    highShelf.filter.setCutoffFrequency (pivotHz);
+    lowShelf.filter.setType (SVFType::lowShelf);
+    lowShelf.filter.setCutoffFrequency (pivotHz);
+    highCut.filter.setType (SVFType::lowPass);
+    lowCut.filter.setType (SVFType::highPass);
+}
+
+void DelayOutputFilters::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    track.assign ((size_t) juce::jmax (1, ((int) spec.maximumBlockSize + updateInterval - 1) / updateInterval), {});
+
+    for (auto* stage : { &lowShelf, &highShelf, &highCut, &lowCut })
+    {
+        stage->filter.prepare (spec);
+        stage->z1 = {};
+        stage->z2 = {};
+        stage->current = false;
+    }
+}
+
+bool DelayOutputFilters::followSettings (int stage, int sample, const float* tilt, const float* lowCutHz,
+                                         const float* highCutHz) noexcept
+{
+    switch (stage)
+    {
+        case 0: return lowShelf.follow (-maxTilt * tilt[sample], true);
+        case 1: return highShelf.follow (maxTilt * tilt[sample], true);
+        case 2: return highCut.follow (highCutHz[sample], false);
+        default: return lowCut.follow (lowCutHz[sample], false);
+    }
+}
+
+#if defined(__SSE2__)
+namespace
+{
+// The four stages side by side, one lane each, for one channel. Lane k works on the sample k steps
+// behind lane 0, so every lane takes its input from the lane before it as it stood one step earlier:
+// per sample the whole cascade costs one pass of the arithmetic instead of four. Lane-wise SSE
+// arithmetic rounds exactly as the scalar code of zod::dsp::SVF::processSample does.
+struct Coefficients
+{
+    __m128 g, gk, h, m0, m1, m2;
+};
+
+struct Cascade
+{
+    __m128 z1, z2, y;
+
+    // One step; `valid` selects the lanes that hold a sample (all of them inside the block).
+    template <bool masked>
+    inline void step (__m128 x, const Coefficients& c, __m128 valid) noexcept
+    {
+        const auto hp = _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (c.gk, z1)), z2), c.h);
+        const auto ghp = _mm_mul_ps (c.g, hp);
+        const auto bp = _mm_add_ps (z1, ghp);
+        const auto newZ1 = flush (_mm_add_ps (bp, ghp));
+        const auto gbp = _mm_mul_ps (c.g, bp);
+        const auto lp = _mm_add_ps (z2, gbp);
+        const auto newZ2 = flush (_mm_add_ps (lp, gbp));
+
+        // Both shelves as m0 x + m1 bp + m2 lp; the low shelf's m0 is 1, and 1 x is x.
+        const auto shelf = _mm_add_ps (_mm_add_ps (_mm_mul_ps (c.m0, x), _mm_mul_ps (c.m1, bp)), _mm_mul_ps (c.m2, lp));
+        const auto shelfLanes = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
+        const auto lowPassLane = _mm_castsi128_ps (_mm_setr_epi32 (0, 0, -1, 0));
+        const auto highPassLane = _mm_castsi128_ps (_mm_setr_epi32 (0, 0, 0, -1));
+        y = _mm_or_ps (_mm_or_ps (_mm_and_ps (shelfLanes, shelf), _mm_and_ps (lowPassLane, lp)), _mm_and_ps (highPassLane, hp));
+
+        if constexpr (masked)
+        {
+            z1 = _mm_or_ps (_mm_and_ps (valid, newZ1), _mm_andnot_ps (valid, z1));
+            z2 = _mm_or_ps (_mm_and_ps (valid, newZ2), _mm_andnot_ps (valid, z2));
+        }
+        else
+        {
+            z1 = newZ1;
+            z2 = newZ2;
+        }
+    }
+
+    // The next step's input: the new sample in lane 0, each lane's output moved on to the next lane.
+    inline __m128 next (float sample) const noexcept
+    {
+        return _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (y), 4)), _mm_set_ss (sample));
+    }
+
+    inline float last() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 0xff)); }
+
+    // Zero unless |v| > 1e-15, as the scalar test; NaN fails it too.
+    static inline __m128 flush (__m128 v) noexcept
+    {
+        const auto magnitude = _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+        return _mm_and_ps (v, _mm_cmplt_ps (_mm_set1_ps (tiny), magnitude));
+    }
+};
+} // namespace
+#endif
+
+void DelayOutputFilters::process (float* left, float* right, int numSamples, const float* tilt, const float* lowCutHz,
+                                  const float* highCutHz) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    Stage* stages[4] = { &lowShelf, &highShelf, &highCut, &lowCut };
+
+#if defined(__SSE2__)
+    // The coefficients of every stage at samples 0, 16, 32, ... of the block, worked out once for both
+    // channels.
+    const auto numUpdates = juce::jmin ((numSamples + updateInterval - 1) / updateInterval, (int) track.size());
+    for (int u = 0; u < numUpdates; ++u)
+    {
+        auto& entry = track[(size_t) u];
+        entry.changed = false;
+        for (int k = 0; k < 4; ++k)
+        {
+            entry.changed = followSettings (k, u * updateInterval, tilt, lowCutHz, highCutHz) || entry.changed;
+            const auto& s = *stages[k];
+            entry.g[k] = s.g;
+            entry.gk[k] = s.gk;
+            entry.h[k] = s.h;
+            entry.m0[k] = k == 0 ? 1.0f : s.m0;
+            entry.m1[k] = s.m1;
+            entry.m2[k] = s.m2;
+        }
+    }
+
+    const auto laneIndex = _mm_setr_epi32 (0, 1, 2, 3);
+    const auto steps = numSamples + 3;
+
+    for (int ch = 0; ch < (right != nullptr ? 2 : 1); ++ch)
+    {
+        auto* x = ch == 0 ? left : right;
+
+        alignas (16) float z[4];
+        for (int k = 0; k < 4; ++k)
+            z[k] = stages[k]->z1[(size_t) ch];
+        Cascade cascade { _mm_load_ps (z), _mm_setzero_ps(), _mm_setzero_ps() };
+        for (int k = 0; k < 4; ++k)
+            z[k] = stages[k]->z2[(size_t) ch];
+        cascade.z2 = _mm_load_ps (z);
+
+        // The lanes' coefficients as they stand: stage k takes entry u when it reaches sample 16 u, at
+        // step 16 u + k.
+        CoefficientLanes lanes = track[0];
+        Coefficients c {};
+        auto load = [&]
+        {
+            c = { _mm_load_ps (lanes.g), _mm_load_ps (lanes.gk), _mm_load_ps (lanes.h),
+                  _mm_load_ps (lanes.m0), _mm_load_ps (lanes.m1), _mm_load_ps (lanes.m2) };
+        };
+        load();
+
+        auto input = _mm_set_ss (x[0]);
+        auto masked = [&] (int t)
+        {
+            // Lanes before their first sample or past their last one keep their state.
+            const auto tv = _mm_set1_epi32 (t);
+            const auto valid = _mm_castsi128_ps (_mm_andnot_si128 (_mm_cmpgt_epi32 (laneIndex, tv),
+                                                                   _mm_cmpgt_epi32 (laneIndex, _mm_sub_epi32 (tv, _mm_set1_epi32 (numSamples)))));
+            cascade.step<true> (input, c, valid);
+        };
+        auto advance = [&] (int t)
+        {
+            if (t >= 3)
+                x[t - 3] = cascade.last();
+            input = cascade.next (x[t + 1 < numSamples ? t + 1 : numSamples - 1]);
+        };
+
+        // Step t feeds sample t to the first stage; the last stage finishes sample t - 3. Stage k takes
+        // entry u when it reaches sample 16 u, at step 16 u + k.
+        for (int base = 0; base < steps; base += updateInterval)
+        {
+            const auto u = base / updateInterval;
+            const auto end = juce::jmin (steps, base + updateInterval);
+            const bool changes = u > 0 && u < numUpdates && track[(size_t) u].changed;
+            int t = base;
+
+            // An entry equal to the one before changes no lane.
+            for (; t < end && t < base + 4 && (changes || t < 3); ++t)
+            {
+                if (changes)
+                {
+                    const auto k = t - base;
+                    const auto& entry = track[(size_t) u];
+                    lanes.g[k] = entry.g[k];
+                    lanes.gk[k] = entry.gk[k];
+                    lanes.h[k] = entry.h[k];
+                    lanes.m0[k] = entry.m0[k];
+                    lanes.m1[k] = entry.m1[k];
+                    lanes.m2[k] = entry.m2[k];
+                    load();
+                }
+
+                if (t >= 3 && t < numSamples)
+                    cascade.step<false> (input, c, _mm_setzero_ps());
+                else
+                    masked (t);
+                advance (t);
+            }
+
+            const auto inside = juce::jmin (end, numSamples);
+            for (; t < 3 && t < end; ++t)
+            {
+                masked (t);
+                advance (t);
+            }
+            for (; t < inside; ++t)
+            {
+                cascade.step<false> (input, c, _mm_setzero_ps());
+                x[t - 3] = cascade.last();
+                input = cascade.next (x[t + 1 < numSamples ? t + 1 : numSamples - 1]);
+            }
+
+            for (; t < end; ++t)
+            {
+                masked (t);
+                advance (t);
+            }
+        }
+
+        alignas (16) float out[4];
+        _mm_store_ps (out, cascade.z1);
+        for (int k = 0; k < 4; ++k)
+            stages[k]->z1[(size_t) ch] = out[k];
+        _mm_store_ps (out, cascade.z2);
+        for (int k = 0; k < 4; ++k)
+            stages[k]->z2[(size_t) ch] = out[k];
+    }
+#else
+    const auto channels = right != nullptr ? 2 : 1;
+    for (int start = 0; start < numSamples; start += updateInterval)
+    {
+        for (int k = 0; k < 4; ++k)
+            followSettings (k, start, tilt, lowCutHz, highCutHz);
+
+        const auto end = juce::jmin (numSamples, start + updateInterval);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* x = ch == 0 ? left : right;
+            for (int i = start; i < end; ++i)
+            {
+                auto v = x[i];
+                v = tick<SVFType::lowShelf> (v, lowShelf.z1[ch], lowShelf.z2[ch], lowShelf.g, lowShelf.gk, lowShelf.h, lowShelf.m0, lowShelf.m1, lowShelf.m2);
+                v = tick<SVFType::highShelf> (v, highShelf.z1[ch], highShelf.z2[ch], highShelf.g, highShelf.gk, highShelf.h, highShelf.m0, highShelf.m1, highShelf.m2);
+                v = tick<SVFType::lowPass> (v, highCut.z1[ch], highCut.z2[ch], highCut.g, highCut.gk, highCut.h, highCut.m0, highCut.m1, highCut.m2);
+                v = tick<SVFType::highPass> (v, lowCut.z1[ch], lowCut.z2[ch], lowCut.g, lowCut.gk, lowCut.h, lowCut.m0, lowCut.m1, lowCut.m2);
+                x[i] = v;
+            }
+        }
+    }
+#endif
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "framework/zod_dsp/SVF.h"
+
+#include <array>
+#include <vector>
+#include <cstdint>
+
+// The delay's tone stage: a tilt (a low and a high shelf at one pivot, steered by -1 ... 1) followed
+// by a high cut (low-pass) and a low cut (high-pass). The zod::dsp::SVF filters hold the settings and
+// compute the coefficients; their coefficients are recomputed every 16 samples, and only when a
+// setting has changed, as the same setting gives the same coefficients. The samples run through the
+// same arithmetic as zod::dsp::SVF::processSample, so the output is theirs.
+class DelayOutputFilters
+{
+public:
+    DelayOutputFilters (float maxTiltDb, float pivotHz);
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    // In place; right may be null (mono), which leaves the second channel's state as it is.
+    // Per sample: tilt amount, low cut and high cut frequencies.
+    void process (float* left, float* right, int numSamples, const float* tilt, const float* lowCutHz,
+                  const float* highCutHz) noexcept;
+
+    static constexpr int updateInterval = 16;
+
+private:
+    struct Stage
+    {
+        zod::dsp::SVF<float> filter;
+        // Coefficients of the last update, shared by both channels.
+        float g = 0, gk = 0, h = 0, m0 = 0, m1 = 0, m2 = 0;
+        // Integrator states per channel.
+        std::array<float, 2> z1 {}, z2 {};
+        std::uint32_t setting = 0;
+        bool current = false;
+
+        // Stores the setting (a gain for the shelves, a cut-off for the cuts) and refreshes the
+        // coefficients when it differs from the one they were computed for; true when it did.
+        bool follow (float value, bool isGain) noexcept;
+    };
+
+    // Stage 0 low shelf, 1 high shelf, 2 high cut, 3 low cut: its setting at a sample.
+    bool followSettings (int stage, int sample, const float* tilt, const float* lowCutHz, const float* highCutHz) noexcept;
+
+    // The coefficients of the four stages (lanes 0 to 3) at one update.
+    struct CoefficientLanes
+    {
+        alignas (16) float g[4];
+        alignas (16) float gk[4];
+        alignas (16) float h[4];
+        alignas (16) float m0[4];
+        alignas (16) float m1[4];
+        alignas (16) float m2[4];
+        // Whether any stage's coefficients differ from the update before.
+        bool changed;
+    };
+
+    float maxTilt;
+    Stage lowShelf, highShelf, highCut, lowCut;
+    // One entry per update of a block, sized in prepare.
+    std::vector<CoefficientLanes> track;
+};

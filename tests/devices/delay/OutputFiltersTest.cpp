@@ -1,0 +1,113 @@
+// The delay's tone stage against the framework filters it runs the arithmetic of (the tilt filter
+// and two state-variable filters, updated every 16 samples): bit for bit, for steady and moving
+// settings, stereo and mono blocks, and block lengths that are not multiples of 16 or are shorter
+// than the cascade is deep.
+#include <gtest/gtest.h>
+
+#include "devices/delay/OutputFilters.h"
+#include "framework/zod_dsp/SVF.h"
+#include "framework/zod_dsp/TiltFilter.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+// The stage as the framework classes compute it.
+struct Reference
+{
+    Reference()
+    {
+        highCut.setType (zod::dsp::SVFType::lowPass);
+        lowCut.setType (zod::dsp::SVFType::highPass);
+    }
+
+    void prepare (const juce::dsp::ProcessSpec& spec)
+    {
+        highCut.prepare (spec);
+        lowCut.prepare (spec);
+        tilt.prepare (spec);
+    }
+
+    void process (juce::dsp::AudioBlock<float> block, const float* tone, const float* lo, const float* hi)
+    {
+        const auto n = (int) block.getNumSamples();
+        tilt.process (juce::dsp::ProcessContextReplacing<float> (block),
+                      juce::dsp::AudioBlock<const float> (&tone, 1, (size_t) n));
+        auto* left = block.getChannelPointer (0);
+        auto* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr;
+        for (int i = 0; i < n; ++i)
+        {
+            if (i % 16 == 0)
+            {
+                lowCut.setCutoffFrequency (lo[i]);
+                highCut.setCutoffFrequency (hi[i]);
+                lowCut.update();
+                highCut.update();
+            }
+            left[i] = lowCut.processSample (0, highCut.processSample (0, left[i]));
+            if (right != nullptr)
+                right[i] = lowCut.processSample (1, highCut.processSample (1, right[i]));
+        }
+    }
+
+    zod::dsp::SVF<float> highCut, lowCut;
+    zod::dsp::TiltFilter tilt { 12.0f, 635.0f };
+};
+
+struct Case
+{
+    const char* name;
+    int channels;
+    bool moving;
+};
+} // namespace
+
+TEST (DelayOutputFilters, GiveTheFrameworkFiltersOutputBitForBit)
+{
+    for (const auto& c : { Case { "stereo steady", 2, false }, Case { "stereo moving", 2, true },
+                           Case { "mono moving", 1, true } })
+    {
+        const juce::dsp::ProcessSpec spec { 48000.0, 300, 2 };
+        Reference reference;
+        DelayOutputFilters filters (12.0f, 635.0f);
+        reference.prepare (spec);
+        filters.prepare (spec);
+
+        juce::Random random (5);
+        std::vector<float> tone (300), lo (300), hi (300);
+        juce::AudioBuffer<float> mine (2, 300), theirs (2, 300);
+        int done = 0;
+
+        for (int block = 0; block < 300; ++block)
+        {
+            const int sizes[] = { 300, 1, 2, 3, 17, 64, 250, 5 };
+            const auto n = sizes[block % 8];
+            for (int i = 0; i < n; ++i, ++done)
+            {
+                // Steady settings hold for long stretches; moving ones glide and jump.
+                const auto t = c.moving ? (float) std::sin (done * 0.0007) : (block < 150 ? 0.0f : 0.5f);
+                tone[(size_t) i] = t;
+                lo[(size_t) i] = c.moving ? 20.0f + 2000.0f * (0.5f + 0.5f * t) : 20.0f;
+                hi[(size_t) i] = c.moving ? (block % 40 < 20 ? 22000.0f : 900.0f + 5000.0f * t * t) : 22000.0f;
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const auto x = (random.nextFloat() - 0.5f) * (block % 30 < 25 ? 1.0f : 0.0f);
+                    mine.setSample (ch, i, x);
+                    theirs.setSample (ch, i, x);
+                }
+            }
+
+            auto theirBlock = juce::dsp::AudioBlock<float> (theirs).getSubBlock (0, (size_t) n).getSubsetChannelBlock (0, (size_t) c.channels);
+            reference.process (theirBlock, tone.data(), lo.data(), hi.data());
+            filters.process (mine.getWritePointer (0), c.channels > 1 ? mine.getWritePointer (1) : nullptr, n,
+                             tone.data(), lo.data(), hi.data());
+
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (std::memcmp (mine.getReadPointer (ch) + i, theirs.getReadPointer (ch) + i, sizeof (float)), 0)
+                        << c.name << ": block " << block << " channel " << ch << " sample " << i << ": "
+                        << mine.getSample (ch, i) << " against " << theirs.getSample (ch, i);
+        }
+    }
+}
