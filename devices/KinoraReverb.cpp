@@ -336,22 +336,22 @@ void KinoraReverb::runNetwork (juce::dsp::AudioBlock<float> path, const float* t
     auto* left = path.getChannelPointer (0);
     auto* right = path.getNumChannels() >= 2 ? path.getChannelPointer (1) : left;
 
-    for (size_t i = 0; i < path.getNumSamples(); ++i)
+    const auto n = path.getNumSamples();
+    for (size_t i = 0; i < n; i += (size_t) controlInterval)
     {
-        if (i % (size_t) controlInterval == 0)
+        const auto s = (double) tailSize[i];
+        if (! (s == networkSize)) // the same size gives the same scale: skip the pow
         {
-            const auto s = (double) tailSize[i];
-            network.setLengthMs (lengthMs[i]);
-            network.setRoomScale (std::pow (25.0, s) * 0.2);
-            network.setHoldGain (std::min (s * 12.0, 1.0) * 0.006 + 1.016);
-            network.requestUpdate();
-            network.setDetuneDepth (std::min (s * 2.0, 1.0) * 4.8 + 0.3);
+            networkSize = s;
+            networkRoomScale = std::pow (25.0, s) * 0.2;
         }
+        network.setLengthMs (lengthMs[i]);
+        network.setRoomScale (networkRoomScale);
+        network.setHoldGain (std::min (s * 12.0, 1.0) * 0.006 + 1.016);
+        network.requestUpdate();
+        network.setDetuneDepth (std::min (s * 2.0, 1.0) * 4.8 + 0.3);
 
-        auto l = left[i], r = right[i];
-        network.processSample (l, r);
-        left[i] = l;
-        right[i] = r;
+        network.process (left + i, right + i, (int) std::min ((size_t) controlInterval, n - i));
     }
 }
 

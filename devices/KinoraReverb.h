@@ -96,6 +96,9 @@ private:
     std::vector<float> magnitudeScratch; // message thread only
     juce::OwnedArray<zod::dsp::LfoWrapper<float>> graphLfos;
 
+    double networkSize = -1.0;      // tail size the network's room scale was last figured for
+    double networkRoomScale = 1.0;
+
     int preparedChannels = 0;
     int preparedBlockSize = 0;
 
