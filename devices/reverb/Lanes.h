@@ -2,6 +2,7 @@
 
 #include "devices/reverb/ParabolicSine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -34,6 +35,22 @@ struct alignas (16) Pair
         return { _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p)))) };
     }
 
+    // (older, newer) pairs from two runs of two adjacent floats, older first: (l[0], r[0]) and (l[1], r[1]).
+    static void adjacentRuns (const float* l, const float* r, Pair& older, Pair& newer) noexcept
+    {
+        const auto a = _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (l))));
+        const auto b = _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (r))));
+        older = { _mm_unpacklo_pd (a, b) };
+        newer = { _mm_unpackhi_pd (a, b) };
+    }
+    // Two consecutive left/right frames: (p[0], p[1]) older, (p[2], p[3]) newer.
+    static void frames (const float* p, Pair& older, Pair& newer) noexcept
+    {
+        const auto f = _mm_loadu_ps (p);
+        older = { _mm_cvtps_pd (f) };
+        newer = { _mm_cvtps_pd (_mm_movehl_ps (f, f)) };
+    }
+
     friend Pair operator+ (Pair a, Pair b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
     friend Pair operator- (Pair a, Pair b) noexcept { return { _mm_sub_pd (a.v, b.v) }; }
     friend Pair operator* (Pair a, Pair b) noexcept { return { _mm_mul_pd (a.v, b.v) }; }
@@ -52,6 +69,9 @@ struct alignas (16) Pair
     static Pair widened (__m128 f) noexcept { return { _mm_cvtps_pd (f) }; }
     Pair throughFloat() const noexcept { return widened (narrowed()); }
 
+    // Both lanes rounded to float into out[0], out[1].
+    void storeFloats (float* out) const noexcept { _mm_store_sd (reinterpret_cast<double*> (out), _mm_castps_pd (narrowed())); }
+
     double left() const noexcept { return _mm_cvtsd_f64 (v); }
     double right() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
 #else
@@ -63,6 +83,17 @@ struct alignas (16) Pair
     static Pair both (double x) noexcept { return { x, x }; }
     static Pair ofFloats (float a, float b) noexcept { return { (double) a, (double) b }; }
     static Pair adjacent (const float* p) noexcept { return { (double) p[0], (double) p[1] }; }
+
+    static void adjacentRuns (const float* l, const float* r, Pair& older, Pair& newer) noexcept
+    {
+        older = { (double) l[0], (double) r[0] };
+        newer = { (double) l[1], (double) r[1] };
+    }
+    static void frames (const float* p, Pair& older, Pair& newer) noexcept
+    {
+        older = { (double) p[0], (double) p[1] };
+        newer = { (double) p[2], (double) p[3] };
+    }
 
     friend Pair operator+ (Pair a, Pair b) noexcept { return { a.l + b.l, a.r + b.r }; }
     friend Pair operator- (Pair a, Pair b) noexcept { return { a.l - b.l, a.r - b.r }; }
@@ -76,6 +107,12 @@ struct alignas (16) Pair
     }
 
     Pair throughFloat() const noexcept { return { (double) (float) l, (double) (float) r }; }
+
+    void storeFloats (float* out) const noexcept
+    {
+        out[0] = (float) l;
+        out[1] = (float) r;
+    }
 
     double left() const noexcept { return l; }
     double right() const noexcept { return r; }
@@ -135,6 +172,33 @@ inline void quadSine (float* out, float* phase, const float* offset, const float
         out[i] = parabolicSine (wrapPhase (phase[i] + offset[i]));
         if (! frozen)
             phase[i] = wrapPhase (phase[i] + increment[i]);
+    }
+#endif
+}
+
+// Swept-delay read positions for four channels: delay = min (max (0, (s + 1) x 0.5 x depth x
+// samplesPerMs), maxDelay), split into its whole samples and the float fraction left over.
+inline void quadSweptDelay (const float* sine, const float* depth, float samplesPerMs, float maxDelay,
+                            int* whole, float* fraction) noexcept
+{
+#if KV_REVERB_SSE2
+    auto d = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_add_ps (_mm_loadu_ps (sine), _mm_set1_ps (1.0f)), _mm_set1_ps (0.5f)),
+                                     _mm_loadu_ps (depth)),
+                         _mm_set1_ps (samplesPerMs));
+    d = _mm_and_ps (d, _mm_cmpgt_ps (d, _mm_setzero_ps())); // not above 0 (or NaN): 0
+    d = _mm_min_ps (d, _mm_set1_ps (maxDelay));
+    const auto w = _mm_cvttps_epi32 (d);
+    _mm_storeu_si128 (reinterpret_cast<__m128i*> (whole), w);
+    _mm_storeu_ps (fraction, _mm_sub_ps (d, _mm_cvtepi32_ps (w)));
+#else
+    for (int i = 0; i < 4; ++i)
+    {
+        auto d = (sine[i] + 1.0f) * 0.5f * depth[i] * samplesPerMs;
+        if (! (d > 0.0f))
+            d = 0.0f;
+        d = std::min (d, maxDelay);
+        whole[i] = (int) d;
+        fraction[i] = d - (float) whole[i];
     }
 #endif
 }

@@ -78,6 +78,7 @@ void ReverbFDN8::setLineDelay (size_t k, size_t side, double ms) noexcept
     d = std::min (d, (double) (lineLength - 1));
     const auto whole = (int) d;
     lineWhole[k][side] = whole;
+    lineUnderOneSample[k] = lineWhole[k][0] == 0 || lineWhole[k][1] == 0;
     lineFraction[k][side] = d - whole;
     lineOneMinusFraction[k][side] = 1.0 - lineFraction[k][side];
 }
@@ -176,7 +177,7 @@ void ReverbFDN8::initialize (const juce::dsp::ProcessSpec& spec)
 
     lineSampleRate = spec.sampleRate;
     lineLength = std::max (2, (int) spec.sampleRate);
-    lineRing.assign ((size_t) (2 * numPairs) * (size_t) lineLength, 0.0f);
+    lineRing.assign ((size_t) (4 * numPairs) * (size_t) lineLength, 0.0f);
     lineWrite = 0;
     for (size_t k = 0; k < (size_t) numPairs; ++k)
         for (size_t side = 0; side < 2; ++side)
@@ -199,7 +200,7 @@ void ReverbFDN8::initialize (const juce::dsp::ProcessSpec& spec)
     auto length = (int) ((double) rateF * (100 / 1000.0) * 2);
     length -= length % 2;
     detuneLength = std::max (length, 4);
-    detuneRing.assign ((size_t) numPairs * (size_t) detuneLength, 0.0f);
+    detuneRing.assign ((size_t) (2 * numPairs) * (size_t) detuneLength, 0.0f);
     detuneWrite = 0;
     detuneSampleRate = spec.sampleRate;
     setDetuneSpeed (detuneSpeed);
@@ -245,72 +246,64 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
 {
     using namespace RivedAre::ReverbAlgo;
 
-    // Detune LFOs; a held network stops their sweep.
+    // Detune LFOs (a held network stops their sweep) and the delays they set.
     alignas (16) float sine[numPairs];
     quadSine (sine, detunePhase, detuneOffset, detuneIncrement, held);
     quadSine (sine + 4, detunePhase + 4, detuneOffset + 4, detuneIncrement + 4, held);
+    const auto maxDetune = (float) std::max (0, detuneLength / 2 - 1);
+    alignas (16) int detuneWhole[numPairs];
+    alignas (16) float detuneFraction[numPairs];
+    quadSweptDelay (sine, detuneDepthF, detuneSamplesPerMs, maxDetune, detuneWhole, detuneFraction);
+    quadSweptDelay (sine + 4, detuneDepthF + 4, detuneSamplesPerMs, maxDetune, detuneWhole + 4, detuneFraction + 4);
 
     const bool linesReady = lineLength > 0;
     const bool detuneReady = detuneLength > 0;
-    const auto maxDetune = (float) std::max (0, detuneLength / 2 - 1);
     const auto input = Pair::ofFloats (inL, inR);
-    const float inputs[2] = { inL, inR };
+    const auto lineSpan = 2 * (size_t) lineLength;
+    const auto detuneSpan = 2 * (size_t) detuneLength;
 
     Pair mixed[numPairs];
     auto sum = Pair::both (0.0);
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC unroll 8
+#endif
     for (size_t k = 0; k < (size_t) numPairs; ++k)
     {
         // Line read: linear interpolation between two whole samples, or the nearer one while held.
-        float frame[2] = { inL, inR };
+        Pair frame = input;
         if (linesReady)
         {
-            float newer[2], older[2];
-            for (size_t side = 0; side < 2; ++side)
-            {
-                const auto whole = lineWhole[k][side];
-                const auto* ring = lineRing.data() + (2 * k + side) * (size_t) lineLength;
-                auto r = lineWrite - whole;
-                if (r < 0)
-                    r += lineLength;
-                newer[side] = whole == 0 ? inputs[side] : ring[r];
-                older[side] = ring[r == 0 ? lineLength - 1 : r - 1];
-            }
-            const auto newerPair = Pair::ofFloats (newer[0], newer[1]);
-            const auto olderPair = Pair::ofFloats (older[0], older[1]);
-            Pair read;
+            const auto* left = lineRing.data() + 2 * k * lineSpan + (size_t) (lineWrite + lineLength - lineWhole[k][0] - 1);
+            const auto* right = lineRing.data() + (2 * k + 1) * lineSpan + (size_t) (lineWrite + lineLength - lineWhole[k][1] - 1);
+            Pair older, newer;
+            Pair::adjacentRuns (left, right, older, newer);
+            if (lineUnderOneSample[k])
+                newer = Pair::of (lineWhole[k][0] == 0 ? (double) inL : newer.left(), lineWhole[k][1] == 0 ? (double) inR : newer.right());
             if (held)
-                read = nearest (newerPair, olderPair, lineFraction[k]);
+                frame = nearest (newer, older, lineFraction[k]);
             else
-                read = olderPair * Pair::load (lineFraction[k]) + newerPair * Pair::load (lineOneMinusFraction[k]);
-            frame[0] = (float) read.left();
-            frame[1] = (float) read.right();
+                frame = (older * Pair::load (lineFraction[k]) + newer * Pair::load (lineOneMinusFraction[k])).throughFloat();
         }
 
-        // Detune: both sides through one swept delay of (s + 1) / 2 x depth.
-        auto delay = (sine[k] + 1.0f) * 0.5f * detuneDepthF[k] * detuneSamplesPerMs;
-        if (! (delay > 0.0f))
-            delay = 0.0f;
-        delay = std::min (delay, maxDetune);
-        const auto whole = (int) delay;
-        const auto fraction = (double) (delay - (float) whole);
-        Pair detuned = Pair::ofFloats (frame[0], frame[1]);
+        // Detune: both sides through one swept delay. The frame goes into the ring's second copy
+        // first, so a delay under one sample blends it with the previous frame.
+        auto detuned = frame;
         if (detuneReady)
         {
-            auto* ring = detuneRing.data() + k * (size_t) detuneLength;
-            auto r = detuneWrite - 2 * whole;
-            if (r < 0)
-                r += detuneLength;
-            auto o = r - 2;
-            if (o < 0)
-                o += detuneLength;
-            const auto newer = r == detuneWrite ? detuned : Pair::adjacent (ring + r);
-            const auto older = Pair::adjacent (ring + o);
+            auto* ring = detuneRing.data() + k * detuneSpan + detuneWrite;
+            float x[2];
+            frame.storeFloats (x);
+            ring[detuneLength] = x[0];
+            ring[detuneLength + 1] = x[1];
+            Pair older, newer;
+            Pair::frames (ring + detuneLength - 2 * detuneWhole[k] - 2, older, newer);
+            const auto fraction = (double) detuneFraction[k];
             if (held)
                 detuned = fraction < 0.5 ? newer : older;
             else
                 detuned = (Pair::both (fraction) * older + Pair::both (1.0 - fraction) * newer).throughFloat();
-            ring[detuneWrite] = frame[0];
-            ring[detuneWrite + 1] = frame[1];
+            ring[0] = x[0];
+            ring[1] = x[1];
         }
 
         // Damping: low-pass, then high-pass; a held loop bypasses it but the filters keep running.
@@ -340,8 +333,11 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
     {
         for (size_t k = 0; k < (size_t) numPairs; ++k)
         {
-            float* ring = lineRing.data() + 2 * k * (size_t) lineLength + lineWrite;
-            storeFlushed (mixed[k] * Pair::load (gains[k]) + input, ring[0], ring[lineLength]);
+            float* left = lineRing.data() + 2 * k * lineSpan + lineWrite;
+            float* right = left + lineSpan;
+            storeFlushed (mixed[k] * Pair::load (gains[k]) + input, left[0], right[0]);
+            left[lineLength] = left[0];
+            right[lineLength] = right[0];
         }
         if (++lineWrite >= lineLength)
             lineWrite = 0;

@@ -94,8 +94,8 @@ private:
 
     // Every array indexed [pair][side] holds the left line of a pair in lane 0 and the right in lane 1.
 
-    // The sixteen lines share one length and one write position; line (k, side) starts at
-    // (2 k + side) x lineLength in lineRing.
+    // The sixteen lines share one length and one write position. Each line's ring is stored twice
+    // in a row (line (k, side) at (2 k + side) x 2 x lineLength), so a read never wraps.
     std::vector<float> lineRing;
     int lineLength = 0;
     int lineWrite = 0;
@@ -104,9 +104,10 @@ private:
     alignas (16) double lineFraction[numPairs][2] {};
     alignas (16) double lineOneMinusFraction[numPairs][2] {};
     int lineWhole[numPairs][2] {};
+    bool lineUnderOneSample[numPairs] {}; // a whole delay of 0 on either side: the newer sample is the input
 
     // Per pair, a short delay swept by one sine LFO for both sides: eight rings of left/right frames
-    // that share one length and one write position.
+    // that share one length and one write position, each stored twice in a row like the lines.
     std::vector<float> detuneRing;
     int detuneLength = 0;
     int detuneWrite = 0;
