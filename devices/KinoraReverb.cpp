@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -40,6 +41,22 @@ void sanitise (juce::dsp::AudioBlock<float> block) noexcept
 juce::dsp::AudioBlock<float> viewOf (juce::AudioBuffer<float>& buffer, size_t numChannels, size_t numSamples) noexcept
 {
     return juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples);
+}
+
+// values[i] = toValue (values[i]); a run of equal inputs reuses one result.
+template <typename Fn>
+void mapRuns (float* values, size_t n, Fn&& toValue) noexcept
+{
+    float lastIn = std::numeric_limits<float>::quiet_NaN(), lastOut = 0.0f;
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (! (values[i] == lastIn))
+        {
+            lastIn = values[i];
+            lastOut = toValue (lastIn);
+        }
+        values[i] = lastOut;
+    }
 }
 
 void copyBlock (juce::dsp::AudioBlock<float> destination, juce::dsp::AudioBlock<const float> source) noexcept
@@ -279,10 +296,24 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
     ducker.process (juce::dsp::ProcessContextReplacing<float> (tail), juce::dsp::AudioBlock<const float> (input));
     duckMix.mixWetSamples (tail, duck.getSingleChannelBlock (0), true);
 
-    juce::dsp::AudioBlock<float> dryGain, wetGain;
-    parameters.fillDryWetAsGains (dryGain, wetGain, reverb::dry, reverb::wet, reverb::linkDryWet, reverb::mix, (int) n, offDb);
-    const auto* dry = dryGain.getChannelPointer (0);
-    const auto* wet = wetGain.getChannelPointer (0);
+    // Dry and wet gains, channel 0 only (the one read here): linked, wet = "Mix" and dry = 1 - wet;
+    // otherwise each level in decibels, silent at or below offDb.
+    const bool linked = parameters.getParameter (reverb::linkDryWet);
+    auto wetGain = parameters.getModulated (linked ? reverb::mix : reverb::wet, n, 0);
+    auto dryGain = parameters.getModulated (reverb::dry, n, 0); // read when linked too, so its ramp advances
+    auto* dry = dryGain.getChannelPointer (0);
+    auto* wet = wetGain.getChannelPointer (0);
+    if (linked)
+    {
+        for (size_t i = 0; i < n; ++i)
+            dry[i] = 1.0f - wet[i];
+    }
+    else
+    {
+        auto toGain = [] (float dB) { return dB > offDb ? std::pow (10.0f, dB * 0.05f) : 0.0f; };
+        mapRuns (dry, n, toGain);
+        mapRuns (wet, n, toGain);
+    }
     for (size_t ch = 0; ch < numChannels; ++ch)
     {
         auto* out = input.getChannelPointer (ch);
@@ -293,8 +324,7 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
     if (parameters.getParameter (reverb::linkDryWet))
     {
         auto* g = outputGain.getChannelPointer (0);
-        for (size_t i = 0; i < n; ++i)
-            g[i] = g[i] > -200.0f ? std::pow (10.0f, g[i] / 20.0f) : 0.0f;
+        mapRuns (g, n, [] (float dB) { return dB > -200.0f ? std::pow (10.0f, dB / 20.0f) : 0.0f; });
         for (size_t ch = 0; ch < numChannels; ++ch)
             juce::FloatVectorOperations::multiply (input.getChannelPointer (ch), g, (int) n);
     }
