@@ -130,8 +130,7 @@ void KinoraReverb::prepare (const juce::dsp::ProcessSpec& spec)
     duckMix.prepare (spec);
     distanceMix.prepare (spec);
 
-    preDelay.prepare (spec);
-    preDelay.setMaximumDelayInSamples ((int) spec.sampleRate + 1);
+    preDelay.prepare (numChannels, (int) spec.sampleRate + 1);
 
     shelf.prepare (spec);
     highCut.prepare (spec);
@@ -348,19 +347,20 @@ void KinoraReverb::applyPreDelay (juce::dsp::AudioBlock<float> path, const float
     const auto toSamples = (float) (sampleRate * 0.001);
     const auto maxDelay = (float) preDelay.getMaximumDelayInSamples();
 
-    for (size_t ch = 0; ch < path.getNumChannels(); ++ch)
+    const auto numChannels = juce::jmin ((int) path.getNumChannels(), preDelay.getNumChannels());
+    for (size_t i = 0; i < path.getNumSamples(); ++i)
     {
-        auto* samples = path.getChannelPointer (ch);
-        for (size_t i = 0; i < path.getNumSamples(); ++i)
-        {
-            auto delay = delayMs[i] * toSamples;
-            if (! (delay > 0.0f))
-                delay = 0.0f;
-            else if (delay > maxDelay)
-                delay = maxDelay;
+        auto delay = delayMs[i] * toSamples;
+        if (! (delay > 0.0f))
+            delay = 0.0f;
+        else if (delay > maxDelay)
+            delay = maxDelay;
+        preDelay.setDelay (delay);
 
-            preDelay.pushSample ((int) ch, samples[i]);
-            samples[i] = preDelay.popSample ((int) ch, delay, true);
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto& x = path.getChannelPointer ((size_t) ch)[i];
+            x = preDelay.process (ch, x);
         }
     }
 }
