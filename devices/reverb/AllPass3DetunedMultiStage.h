@@ -53,23 +53,23 @@ public:
 #if KV_REVERB_SSE2
         if constexpr (numChannels == 16)
         {
-        const auto vMax = _mm_set1_ps (maxDelay);
-        const auto vSamplesPerMs = _mm_set1_ps (samplesPerMs);
-        const auto vLength = _mm_set1_epi32 (ringLength);
-        for (size_t j = 0; j < (size_t) numChannels; j += 4)
-        {
-            auto d = _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (&baseMs[j]), _mm_mul_ps (_mm_loadu_ps (lfoOut + j), _mm_loadu_ps (&depthMs[j]))),
-                                 vSamplesPerMs);
-            d = _mm_and_ps (d, _mm_cmpgt_ps (d, _mm_setzero_ps())); // not above 0 (or NaN): 0
-            d = _mm_min_ps (d, vMax);
-            const auto whole = _mm_cvttps_epi32 (d);
-            _mm_storeu_ps (&fraction[j], _mm_sub_ps (d, _mm_cvtepi32_ps (whole)));
-            auto r = _mm_sub_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (&writePos[j])),
-                                    _mm_slli_epi32 (whole, 4 /* x numChannels */));
-            r = _mm_add_epi32 (r, _mm_and_si128 (_mm_cmplt_epi32 (r, _mm_setzero_si128()), vLength));
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (&readPos[j]), r);
-        }
-        return;
+            const auto vMax = _mm_set1_ps (maxDelay);
+            const auto vSamplesPerMs = _mm_set1_ps (samplesPerMs);
+            const auto vLength = _mm_set1_epi32 (ringLength);
+            for (size_t j = 0; j < (size_t) numChannels; j += 4)
+            {
+                auto d = _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (&baseMs[j]), _mm_mul_ps (_mm_loadu_ps (lfoOut + j), _mm_loadu_ps (&depthMs[j]))),
+                                     vSamplesPerMs);
+                d = _mm_and_ps (d, _mm_cmpgt_ps (d, _mm_setzero_ps())); // not above 0 (or NaN): 0
+                d = _mm_min_ps (d, vMax);
+                const auto whole = _mm_cvttps_epi32 (d);
+                _mm_storeu_ps (&fraction[j], _mm_sub_ps (d, _mm_cvtepi32_ps (whole)));
+                auto r = _mm_sub_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (&writePos[j])),
+                                        _mm_slli_epi32 (whole, 4 /* x numChannels */));
+                r = _mm_add_epi32 (r, _mm_and_si128 (_mm_cmplt_epi32 (r, _mm_setzero_si128()), vLength));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (&readPos[j]), r);
+            }
+            return;
         }
 #endif
         for (size_t j = 0; j < (size_t) numChannels; ++j)

@@ -373,8 +373,8 @@ private:
     // The damping filters' coefficients and state per stage, left in lane 0 and right in lane 1.
     struct alignas (16) DampingLanes
     {
-        double b0[Stages][2], b1[Stages][2], a1[Stages][2];
-        double x1[Stages][2], y1[Stages][2];
+        double b0[(size_t) Stages][2], b1[(size_t) Stages][2], a1[(size_t) Stages][2];
+        double x1[(size_t) Stages][2], y1[(size_t) Stages][2];
     };
     DampingLanes low {}, high {};
 

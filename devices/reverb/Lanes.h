@@ -7,11 +7,15 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#ifndef KV_REVERB_SSE2 // may be set to 0 to build the scalar lanes
+ #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+  #define KV_REVERB_SSE2 1
+ #else
+  #define KV_REVERB_SSE2 0
+ #endif
+#endif
+#if KV_REVERB_SSE2
  #include <emmintrin.h>
- #define KV_REVERB_SSE2 1
-#else
- #define KV_REVERB_SSE2 0
 #endif
 
 // Small lane types for the reverb tails: a left/right pair of doubles and four floats. Every lane
