@@ -78,6 +78,7 @@ void ReverbFDN8::setLineDelay (size_t k, size_t side, double ms) noexcept
     d = std::min (d, (double) (lineLength - 1));
     const auto whole = (int) d;
     lineWhole[k][side] = whole;
+    lineReadOffset[k][side] = (std::ptrdiff_t) ((2 * k + side) * 2 * (size_t) lineLength) + lineLength - whole - 1;
     lineUnderOneSample[k] = lineWhole[k][0] == 0 || lineWhole[k][1] == 0;
     lineFraction[k][side] = d - whole;
     lineOneMinusFraction[k][side] = 1.0 - lineFraction[k][side];
@@ -242,6 +243,9 @@ void ReverbFDN8::processSample (double& left, double& right)
 void ReverbFDN8::processSample (float& left, float& right) noexcept { process (&left, &right, 1); }
 
 template <bool held>
+#if defined(__GNUC__)
+__attribute__ ((always_inline)) inline
+#endif
 void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
 {
     using namespace RivedAre::ReverbAlgo;
@@ -261,6 +265,7 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
     const auto input = Pair::ofFloats (inL, inR);
     const auto lineSpan = 2 * (size_t) lineLength;
     const auto detuneSpan = 2 * (size_t) detuneLength;
+    const auto* lines = lineRing.data() + lineWrite;
 
     Pair mixed[numPairs];
     auto sum = Pair::both (0.0);
@@ -273,8 +278,8 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
         Pair frame = input;
         if (linesReady)
         {
-            const auto* left = lineRing.data() + 2 * k * lineSpan + (size_t) (lineWrite + lineLength - lineWhole[k][0] - 1);
-            const auto* right = lineRing.data() + (2 * k + 1) * lineSpan + (size_t) (lineWrite + lineLength - lineWhole[k][1] - 1);
+            const auto* left = lines + lineReadOffset[k][0];
+            const auto* right = lines + lineReadOffset[k][1];
             Pair older, newer;
             Pair::adjacentRuns (left, right, older, newer);
             if (lineUnderOneSample[k])

@@ -104,6 +104,7 @@ private:
     alignas (16) double lineFraction[numPairs][2] {};
     alignas (16) double lineOneMinusFraction[numPairs][2] {};
     int lineWhole[numPairs][2] {};
+    std::ptrdiff_t lineReadOffset[numPairs][2] {}; // from lineWrite to the older of the two samples read
     bool lineUnderOneSample[numPairs] {}; // a whole delay of 0 on either side: the newer sample is the input
 
     // Per pair, a short delay swept by one sine LFO for both sides: eight rings of left/right frames
