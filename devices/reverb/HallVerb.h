@@ -268,6 +268,9 @@ private:
 
     // `ready`: both rings are prepared, so the unchecked ring steps may run.
     template <bool held, bool ready>
+#if defined(__GNUC__)
+    __attribute__ ((always_inline))
+#endif
     void run (float& left, float& right) noexcept
     {
         using RivedAre::ReverbAlgo::Pair;
