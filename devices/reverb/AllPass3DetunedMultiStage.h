@@ -148,6 +148,19 @@ public:
 private:
     void advance (std::array<int, (size_t) numChannels>& positions) noexcept
     {
+#if KV_REVERB_SSE2
+        const auto step = _mm_set1_epi32 (numChannels);
+        const auto lastIndex = _mm_set1_epi32 (ringLength - 1);
+        const auto length = _mm_set1_epi32 (ringLength);
+        for (size_t j = 0; j < (size_t) numChannels; j += 4)
+        {
+            auto* q = reinterpret_cast<__m128i*> (&positions[j]);
+            auto p = _mm_add_epi32 (_mm_loadu_si128 (q), step);
+            p = _mm_sub_epi32 (p, _mm_and_si128 (_mm_cmpgt_epi32 (p, lastIndex), length));
+            _mm_storeu_si128 (q, p);
+        }
+        return;
+#endif
         for (auto& p : positions)
         {
             p += numChannels;
