@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -40,6 +41,22 @@ void sanitise (juce::dsp::AudioBlock<float> block) noexcept
 juce::dsp::AudioBlock<float> viewOf (juce::AudioBuffer<float>& buffer, size_t numChannels, size_t numSamples) noexcept
 {
     return juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples);
+}
+
+// values[i] = toValue (values[i]); a run of equal inputs reuses one result.
+template <typename Fn>
+void mapRuns (float* values, size_t n, Fn&& toValue) noexcept
+{
+    float lastIn = std::numeric_limits<float>::quiet_NaN(), lastOut = 0.0f;
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (! (values[i] == lastIn))
+        {
+            lastIn = values[i];
+            lastOut = toValue (lastIn);
+        }
+        values[i] = lastOut;
+    }
 }
 
 void copyBlock (juce::dsp::AudioBlock<float> destination, juce::dsp::AudioBlock<const float> source) noexcept
@@ -113,8 +130,7 @@ void KinoraReverb::prepare (const juce::dsp::ProcessSpec& spec)
     duckMix.prepare (spec);
     distanceMix.prepare (spec);
 
-    preDelay.prepare (spec);
-    preDelay.setMaximumDelayInSamples ((int) spec.sampleRate + 1);
+    preDelay.prepare (numChannels, (int) spec.sampleRate + 1);
 
     shelf.prepare (spec);
     highCut.prepare (spec);
@@ -279,10 +295,24 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
     ducker.process (juce::dsp::ProcessContextReplacing<float> (tail), juce::dsp::AudioBlock<const float> (input));
     duckMix.mixWetSamples (tail, duck.getSingleChannelBlock (0), true);
 
-    juce::dsp::AudioBlock<float> dryGain, wetGain;
-    parameters.fillDryWetAsGains (dryGain, wetGain, reverb::dry, reverb::wet, reverb::linkDryWet, reverb::mix, (int) n, offDb);
-    const auto* dry = dryGain.getChannelPointer (0);
-    const auto* wet = wetGain.getChannelPointer (0);
+    // Dry and wet gains, channel 0 only (the one read here): linked, wet = "Mix" and dry = 1 - wet;
+    // otherwise each level in decibels, silent at or below offDb.
+    const bool linked = parameters.getParameter (reverb::linkDryWet);
+    auto wetGain = parameters.getModulated (linked ? reverb::mix : reverb::wet, n, 0);
+    auto dryGain = parameters.getModulated (reverb::dry, n, 0); // read when linked too, so its ramp advances
+    auto* dry = dryGain.getChannelPointer (0);
+    auto* wet = wetGain.getChannelPointer (0);
+    if (linked)
+    {
+        for (size_t i = 0; i < n; ++i)
+            dry[i] = 1.0f - wet[i];
+    }
+    else
+    {
+        auto toGain = [] (float dB) { return dB > offDb ? std::pow (10.0f, dB * 0.05f) : 0.0f; };
+        mapRuns (dry, n, toGain);
+        mapRuns (wet, n, toGain);
+    }
     for (size_t ch = 0; ch < numChannels; ++ch)
     {
         auto* out = input.getChannelPointer (ch);
@@ -293,15 +323,19 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
     if (parameters.getParameter (reverb::linkDryWet))
     {
         auto* g = outputGain.getChannelPointer (0);
-        for (size_t i = 0; i < n; ++i)
-            g[i] = g[i] > -200.0f ? std::pow (10.0f, g[i] / 20.0f) : 0.0f;
+        mapRuns (g, n, [] (float dB) { return dB > -200.0f ? std::pow (10.0f, dB / 20.0f) : 0.0f; });
         for (size_t ch = 0; ch < numChannels; ++ch)
             juce::FloatVectorOperations::multiply (input.getChannelPointer (ch), g, (int) n);
     }
 
     for (int k = 0; k < graphLfos.size(); ++k)
     {
-        auto values = graphLfos.getUnchecked (k)->generate (n, {});
+        // The graph shows each block's first value only: render that one and step the phase over
+        // the rest, as rendering the whole block would.
+        auto* lfo = graphLfos.getUnchecked (k);
+        auto values = lfo->generate (juce::jmin (n, (size_t) 1), {});
+        for (size_t i = 1; i < n; ++i)
+            lfo->getOscillator().getPhase().advance();
         if (values.getNumChannels() > 0 && values.getNumSamples() > 0 && k < numGraphLfos)
             graphValues.lfo[(size_t) k].store (values.getSample (0, 0), std::memory_order_relaxed);
     }
@@ -313,19 +347,20 @@ void KinoraReverb::applyPreDelay (juce::dsp::AudioBlock<float> path, const float
     const auto toSamples = (float) (sampleRate * 0.001);
     const auto maxDelay = (float) preDelay.getMaximumDelayInSamples();
 
-    for (size_t ch = 0; ch < path.getNumChannels(); ++ch)
+    const auto numChannels = juce::jmin ((int) path.getNumChannels(), preDelay.getNumChannels());
+    for (size_t i = 0; i < path.getNumSamples(); ++i)
     {
-        auto* samples = path.getChannelPointer (ch);
-        for (size_t i = 0; i < path.getNumSamples(); ++i)
-        {
-            auto delay = delayMs[i] * toSamples;
-            if (! (delay > 0.0f))
-                delay = 0.0f;
-            else if (delay > maxDelay)
-                delay = maxDelay;
+        auto delay = delayMs[i] * toSamples;
+        if (! (delay > 0.0f))
+            delay = 0.0f;
+        else if (delay > maxDelay)
+            delay = maxDelay;
+        preDelay.setDelay (delay);
 
-            preDelay.pushSample ((int) ch, samples[i]);
-            samples[i] = preDelay.popSample ((int) ch, delay, true);
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto& x = path.getChannelPointer ((size_t) ch)[i];
+            x = preDelay.process (ch, x);
         }
     }
 }
@@ -336,22 +371,22 @@ void KinoraReverb::runNetwork (juce::dsp::AudioBlock<float> path, const float* t
     auto* left = path.getChannelPointer (0);
     auto* right = path.getNumChannels() >= 2 ? path.getChannelPointer (1) : left;
 
-    for (size_t i = 0; i < path.getNumSamples(); ++i)
+    const auto n = path.getNumSamples();
+    for (size_t i = 0; i < n; i += (size_t) controlInterval)
     {
-        if (i % (size_t) controlInterval == 0)
+        const auto s = (double) tailSize[i];
+        if (! (s == networkSize)) // the same size gives the same scale: skip the pow
         {
-            const auto s = (double) tailSize[i];
-            network.setLengthMs (lengthMs[i]);
-            network.setRoomScale (std::pow (25.0, s) * 0.2);
-            network.setHoldGain (std::min (s * 12.0, 1.0) * 0.006 + 1.016);
-            network.requestUpdate();
-            network.setDetuneDepth (std::min (s * 2.0, 1.0) * 4.8 + 0.3);
+            networkSize = s;
+            networkRoomScale = std::pow (25.0, s) * 0.2;
         }
+        network.setLengthMs (lengthMs[i]);
+        network.setRoomScale (networkRoomScale);
+        network.setHoldGain (std::min (s * 12.0, 1.0) * 0.006 + 1.016);
+        network.requestUpdate();
+        network.setDetuneDepth (std::min (s * 2.0, 1.0) * 4.8 + 0.3);
 
-        auto l = left[i], r = right[i];
-        network.processSample (l, r);
-        left[i] = l;
-        right[i] = r;
+        network.process (left + i, right + i, (int) std::min ((size_t) controlInterval, n - i));
     }
 }
 

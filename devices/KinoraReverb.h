@@ -5,6 +5,7 @@
 #include "devices/reverb/EarlyReflections.h"
 #include "devices/reverb/HallVerb.h"
 #include "devices/reverb/ReverbFDN8.h"
+#include "devices/reverb/ThiranDelay.h"
 #include "engine/Config.h"
 #include "engine/SimpleDryWet.h"
 #include "framework/zod_dsp/Compressor.h"
@@ -78,7 +79,7 @@ private:
 
     double sampleRate = 44100.0;
     zod::dsp::LinearSmoothedBuffer<float> inputFade;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran> preDelay;
+    ThiranDelay preDelay;
     zod::dsp::TiltFilter tilt { 12.0f, 635.0f };
     zod::dsp::Ducker ducker;
     SimpleDryWet<float> duckMix;
@@ -95,6 +96,9 @@ private:
     zod::dsp::SVF<float> lowCut;
     std::vector<float> magnitudeScratch; // message thread only
     juce::OwnedArray<zod::dsp::LfoWrapper<float>> graphLfos;
+
+    double networkSize = -1.0;      // tail size the network's room scale was last figured for
+    double networkRoomScale = 1.0;
 
     int preparedChannels = 0;
     int preparedBlockSize = 0;

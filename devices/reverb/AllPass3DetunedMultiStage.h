@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/reverb/ChannelIndex.h"
+#include "devices/reverb/Lanes.h"
 #include "devices/reverb/MixableEffectBase.h"
 #include "devices/reverb/SineMultiChan.h"
 
@@ -48,9 +49,32 @@ public:
     void calcDetunedReadIndices() noexcept
     {
         const auto maxDelay = (float) std::max (0, ringLength / numChannels - 1);
+        const auto* lfoOut = lfo.getOutputs();
+#if KV_REVERB_SSE2
+        if constexpr (numChannels == 16)
+        {
+            const auto vMax = _mm_set1_ps (maxDelay);
+            const auto vSamplesPerMs = _mm_set1_ps (samplesPerMs);
+            const auto vLength = _mm_set1_epi32 (ringLength);
+            for (size_t j = 0; j < (size_t) numChannels; j += 4)
+            {
+                auto d = _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (&baseMs[j]), _mm_mul_ps (_mm_loadu_ps (lfoOut + j), _mm_loadu_ps (&depthMs[j]))),
+                                     vSamplesPerMs);
+                d = _mm_and_ps (d, _mm_cmpgt_ps (d, _mm_setzero_ps())); // not above 0 (or NaN): 0
+                d = _mm_min_ps (d, vMax);
+                const auto whole = _mm_cvttps_epi32 (d);
+                _mm_storeu_ps (&fraction[j], _mm_sub_ps (d, _mm_cvtepi32_ps (whole)));
+                auto r = _mm_sub_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (&writePos[j])),
+                                        _mm_slli_epi32 (whole, 4 /* x numChannels */));
+                r = _mm_add_epi32 (r, _mm_and_si128 (_mm_cmplt_epi32 (r, _mm_setzero_si128()), vLength));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (&readPos[j]), r);
+            }
+            return;
+        }
+#endif
         for (size_t j = 0; j < (size_t) numChannels; ++j)
         {
-            auto d = (baseMs[j] + lfo.getOutput ((int) j) * depthMs[j]) * samplesPerMs;
+            auto d = (baseMs[j] + lfoOut[j] * depthMs[j]) * samplesPerMs;
             if (! (d > 0.0f))
                 d = 0.0f;
             d = std::min (d, maxDelay);
@@ -68,35 +92,30 @@ public:
     {
         if (ringLength == 0 || ! RivedAre::ReverbAlgo::isValidChannel (j, numChannels))
             return x;
-        const auto r = readPos[(size_t) j];
-        const auto newer = r == writePos[(size_t) j] ? x : ring[(size_t) r];
+        return nearest ? step<true> ((size_t) j, x) : step<false> ((size_t) j, x);
+    }
+
+    // process() for a prepared ring and a valid channel.
+    template <bool nearest>
+    float step (size_t j, float x) noexcept
+    {
+        const auto r = readPos[j];
+        const auto w = writePos[j];
+        const auto newer = r == w ? x : ring[(size_t) r];
         auto o = r - numChannels;
-        if (o < 0)
-            o += ringLength;
+        o += o < 0 ? ringLength : 0;
         const auto older = ring[(size_t) o];
-        const auto frac = fraction[(size_t) j];
+        const auto frac = fraction[j];
         const auto d = nearest ? (frac < 0.5f ? newer : older) : newer - (newer - older) * frac;
-        const auto g = gain[(size_t) j];
+        const auto g = gain[j];
         auto v = x - g * d;
-        if (std::abs (v) < 1.0e-30f)
-            v = 0.0f;
-        ring[(size_t) writePos[(size_t) j]] = v;
+        v = std::abs (v) < 1.0e-30f ? 0.0f : v;
+        ring[(size_t) w] = v;
         return g * v + d;
     }
 
-    void updateReadIndices() noexcept
-    {
-        for (auto& r : readPos)
-            if ((r += numChannels) >= ringLength)
-                r -= ringLength;
-    }
-
-    void updateWriteIndices() noexcept
-    {
-        for (auto& w : writePos)
-            if ((w += numChannels) >= ringLength)
-                w -= ringLength;
-    }
+    void updateReadIndices() noexcept { advance (readPos); }
+    void updateWriteIndices() noexcept { advance (writePos); }
 
     void clear() noexcept { std::fill (ring.begin(), ring.end(), 0.0f); }
 
@@ -127,6 +146,28 @@ public:
     float getSamplesPerMs() const noexcept { return samplesPerMs; }
 
 private:
+    void advance (std::array<int, (size_t) numChannels>& positions) noexcept
+    {
+#if KV_REVERB_SSE2
+        const auto step = _mm_set1_epi32 (numChannels);
+        const auto lastIndex = _mm_set1_epi32 (ringLength - 1);
+        const auto length = _mm_set1_epi32 (ringLength);
+        for (size_t j = 0; j < (size_t) numChannels; j += 4)
+        {
+            auto* q = reinterpret_cast<__m128i*> (&positions[j]);
+            auto p = _mm_add_epi32 (_mm_loadu_si128 (q), step);
+            p = _mm_sub_epi32 (p, _mm_and_si128 (_mm_cmpgt_epi32 (p, lastIndex), length));
+            _mm_storeu_si128 (q, p);
+        }
+        return;
+#endif
+        for (auto& p : positions)
+        {
+            p += numChannels;
+            p -= p >= ringLength ? ringLength : 0;
+        }
+    }
+
     static bool valid (int j) noexcept { return RivedAre::ReverbAlgo::isValidChannel (j, numChannels); }
 
     std::vector<float> ring;

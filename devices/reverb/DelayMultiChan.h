@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/reverb/ChannelIndex.h"
+#include "devices/reverb/Lanes.h"
 #include "devices/reverb/MixableEffectBase.h"
 
 #include <algorithm>
@@ -106,6 +107,37 @@ public:
         return y;
     }
 
+    // process (j, x0, nearest), then process (j + 1, x1, nearest), on a prepared ring; j + 1 < K.
+    template <bool nearest>
+    void stepPair (int j, float& x0, float& x1) noexcept
+    {
+        const auto a = (size_t) j, b = a + 1;
+        const auto w0 = writePos[a], w1 = writePos[b];
+        const auto r0 = readPos[a], r1 = readPos[b];
+        auto o0 = r0 - K, o1 = r1 - K;
+        o0 += o0 < 0 ? ringLength : 0;
+        o1 += o1 < 0 ? ringLength : 0;
+        const auto newer = Pair::ofFloats (r0 == w0 ? x0 : ring[(size_t) r0], r1 == w1 ? x1 : ring[(size_t) r1]);
+        const auto older = Pair::ofFloats (ring[(size_t) o0], ring[(size_t) o1]);
+        const auto frac = Pair::ofFloats (fraction[a], fraction[b]);
+        float y[2];
+        if (nearest)
+        {
+            y[0] = (float) ((double) fraction[a] < 0.5 ? newer.left() : older.left());
+            y[1] = (float) ((double) fraction[b] < 0.5 ? newer.right() : older.right());
+        }
+        else
+        {
+            (frac * older + (Pair::both (1.0) - frac) * newer).storeFloats (y);
+        }
+        ring[(size_t) w0] = x0;
+        ring[(size_t) w1] = x1;
+        advance (j);
+        advance (j + 1);
+        x0 = y[0];
+        x1 = y[1];
+    }
+
     void clear() noexcept { std::fill (ring.begin(), ring.end(), 0.0f); }
 
     int getRingLength() const noexcept { return ringLength; }
@@ -123,11 +155,9 @@ private:
         auto& w = writePos[(size_t) j];
         auto& r = readPos[(size_t) j];
         w += K;
-        if (w >= ringLength)
-            w -= ringLength;
+        w -= w >= ringLength ? ringLength : 0;
         r += K;
-        if (r >= ringLength)
-            r -= ringLength;
+        r -= r >= ringLength ? ringLength : 0;
     }
 
     std::vector<float> ring;

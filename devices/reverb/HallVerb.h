@@ -45,6 +45,7 @@ public:
             f = OnePoleFilter (OnePoleFilter::Type::lowPass, 20000.0);
         for (auto& f : lowDamping)
             f = OnePoleFilter (OnePoleFilter::Type::highPass, 20.0);
+        syncDampingLanes();
         applyDelayScale();
     }
 
@@ -58,7 +59,10 @@ public:
                 f.setSampleRate (spec.sampleRate);
                 f.reset();
             }
+        syncDampingLanes();
+        clearDampingState();
         updateFlag = true;
+        settingsKnown = false;
     }
 
     // Runs with the stored settings on channels 0 and 1.
@@ -121,6 +125,15 @@ public:
 
     void updateDelayTimes() noexcept
     {
+        updateFlag = false;
+        // The same settings give the same gain and delays: skip the pow calls.
+        if (settingsKnown && roomValue == knownRoomValue && lengthMs == knownLengthMs && hold == knownHold)
+            return;
+        settingsKnown = true;
+        knownRoomValue = roomValue;
+        knownLengthMs = lengthMs;
+        knownHold = hold;
+
         const auto p = std::pow (25.0, roomValue / 100.0);
         if (hold)
             feedbackGain = std::min (holdGain, std::pow (0.001, (p * 0.2 * 200.0) / heldDecayMs));
@@ -130,19 +143,28 @@ public:
             feedbackGain = 0.0;
         delayScale = (float) (p * 0.2);
         applyDelayScale();
-        updateFlag = false;
     }
 
     void setDampHi (double hz) noexcept
     {
+        if (dampHiKnown && hz == dampHiHz)
+            return;
+        dampHiKnown = true;
+        dampHiHz = hz;
         for (auto& f : highDamping)
             f.setCutoff (hz);
+        syncDampingLanes();
     }
 
     void setDampLo (double hz) noexcept
     {
+        if (dampLoKnown && hz == dampLoHz)
+            return;
+        dampLoKnown = true;
+        dampLoHz = hz;
         for (auto& f : lowDamping)
             f.setCutoff (hz);
+        syncDampingLanes();
     }
 
     void setDetuneSpeed (double hz) noexcept
@@ -189,6 +211,7 @@ public:
         for (auto* filters : { &highDamping, &lowDamping })
             for (auto& f : *filters)
                 f.reset();
+        clearDampingState();
     }
 
     bool isHolding() const noexcept { return hold; }
@@ -211,18 +234,56 @@ private:
 
     static float flushTiny (double x) noexcept { return std::abs (x) < 1.0e-30 ? 0.0f : (float) x; }
 
+    void syncDampingLanes() noexcept
+    {
+        for (size_t j = 0; j < (size_t) Stages; ++j)
+            for (size_t side = 0; side < 2; ++side)
+            {
+                const auto& lo = lowDamping[2 * j + side];
+                const auto& hi = highDamping[2 * j + side];
+                low.b0[j][side] = lo.b0;
+                low.b1[j][side] = lo.b1;
+                low.a1[j][side] = lo.a1;
+                high.b0[j][side] = hi.b0;
+                high.b1[j][side] = hi.b1;
+                high.a1[j][side] = hi.a1;
+            }
+    }
+
+    void clearDampingState() noexcept
+    {
+        for (auto* lanes : { &low, &high })
+            for (size_t j = 0; j < (size_t) Stages; ++j)
+                lanes->x1[j][0] = lanes->x1[j][1] = lanes->y1[j][0] = lanes->y1[j][1] = 0.0;
+    }
+
     void step (float& left, float& right) noexcept
     {
+        const bool ready = allPass.getRingLength() > 0 && delays.getRingLength() > 0;
+        if (hold)
+            ready ? run<true, true> (left, right) : run<true, false> (left, right);
+        else
+            ready ? run<false, true> (left, right) : run<false, false> (left, right);
+    }
+
+    // `ready`: both rings are prepared, so the unchecked ring steps may run.
+    template <bool held, bool ready>
+#if defined(__GNUC__)
+    __attribute__ ((always_inline))
+#endif
+    void run (float& left, float& right) noexcept
+    {
+        using RivedAre::ReverbAlgo::Pair;
         const double inL = flushTiny (left), inR = flushTiny (right);
         const auto g = feedbackGain;
 
-        if (! hold)
+        if (! held)
             allPass.getLfo().generateLfos();
         allPass.calcDetunedReadIndices();
 
         double sumL = 0.0, sumR = 0.0;
         float prevL = 0.0f, prevR = 0.0f;
-        for (int j = 0; j < Stages; ++j)
+        for (size_t j = 0; j < (size_t) Stages; ++j)
         {
             float stageL, stageR;
             if (j == 0)
@@ -241,18 +302,52 @@ private:
                 stageR = flushTiny (prevR * g + inR);
             }
 
-            auto aL = allPass.process (4 * j, stageL, hold);
-            auto aR = allPass.process (4 * j + 1, stageR, hold);
-            aL = allPass.process (4 * j + 2, aL, hold);
-            aR = allPass.process (4 * j + 3, aR, hold);
+            float dL, dR;
+            if constexpr (ready)
+            {
+                auto aL = allPass.template step<held> (4 * j, stageL);
+                auto aR = allPass.template step<held> (4 * j + 1, stageR);
+                dL = allPass.template step<held> (4 * j + 2, aL);
+                dR = allPass.template step<held> (4 * j + 3, aR);
+                delays.template stepPair<held> ((int) (2 * j), dL, dR);
+            }
+            else
+            {
+                auto aL = allPass.process ((int) (4 * j), stageL, held);
+                auto aR = allPass.process ((int) (4 * j + 1), stageR, held);
+                aL = allPass.process ((int) (4 * j + 2), aL, held);
+                aR = allPass.process ((int) (4 * j + 3), aR, held);
+                dL = delays.process ((int) (2 * j), aL, held);
+                dR = delays.process ((int) (2 * j + 1), aR, held);
+            }
 
-            const auto dL = delays.process (2 * j, aL, hold);
-            const auto dR = delays.process (2 * j + 1, aR, hold);
+            // Damping, high-pass then low-pass, each rounded to float; a held ring bypasses it
+            // but the filters keep running.
+            const auto x = Pair::ofFloats (dL, dR);
+            auto lo = (Pair::load (low.b0[j]) * x + Pair::load (low.b1[j]) * Pair::load (low.x1[j]))
+                      - Pair::load (low.a1[j]) * Pair::load (low.y1[j]);
+            lo = lo.flushedBelow (1.0e-30);
+            x.store (low.x1[j]);
+            lo.store (low.y1[j]);
+            const auto loF = lo.throughFloat();
+            auto hi = (Pair::load (high.b0[j]) * loF + Pair::load (high.b1[j]) * Pair::load (high.x1[j]))
+                      - Pair::load (high.a1[j]) * Pair::load (high.y1[j]);
+            hi = hi.flushedBelow (1.0e-30);
+            loF.store (high.x1[j]);
+            hi.store (high.y1[j]);
 
-            const auto dampedL = (float) highDamping[(size_t) (2 * j)].process ((float) lowDamping[(size_t) (2 * j)].process (dL));
-            const auto dampedR = (float) highDamping[(size_t) (2 * j + 1)].process ((float) lowDamping[(size_t) (2 * j + 1)].process (dR));
-            prevL = hold ? dL : dampedL;
-            prevR = hold ? dR : dampedR;
+            if (held)
+            {
+                prevL = dL;
+                prevR = dR;
+            }
+            else
+            {
+                float damped[2];
+                hi.storeFloats (damped);
+                prevL = damped[0];
+                prevR = damped[1];
+            }
             sumL += prevL;
             sumR += prevR;
         }
@@ -277,5 +372,19 @@ private:
     RivedAre::ReverbAlgo::DelayMultiChan<250, numDelays> delays;
     std::array<OnePoleFilter, (size_t) numDelays> highDamping; // low-passes, numbered like the delay channels
     std::array<OnePoleFilter, (size_t) numDelays> lowDamping;  // high-passes
+
+    // The damping filters' coefficients and state per stage, left in lane 0 and right in lane 1.
+    struct alignas (16) DampingLanes
+    {
+        double b0[(size_t) Stages][2], b1[(size_t) Stages][2], a1[(size_t) Stages][2];
+        double x1[(size_t) Stages][2], y1[(size_t) Stages][2];
+    };
+    DampingLanes low {}, high {};
+
+    // Settings the gain, the delays and the damping were last figured from.
+    bool settingsKnown = false, knownHold = false;
+    double knownRoomValue = 0.0, knownLengthMs = 0.0;
+    bool dampHiKnown = false, dampLoKnown = false;
+    double dampHiHz = 0.0, dampLoHz = 0.0;
 };
 } // namespace Tarsk

@@ -7,8 +7,10 @@ namespace Tarsk
 {
 namespace
 {
-    // In-place Sylvester-Hadamard transform scaled to be orthogonal.
-    void hadamard8 (double* x) noexcept
+    using RivedAre::ReverbAlgo::Pair;
+
+    // In-place Sylvester-Hadamard transform scaled to be orthogonal, on both lanes at once.
+    void hadamard8 (Pair* x) noexcept
     {
         for (int span = 1; span < 8; span <<= 1)
             for (int i = 0; i < 8; i += span << 1)
@@ -18,66 +20,83 @@ namespace
                     x[j] = a + b;
                     x[j + span] = a - b;
                 }
+        const auto scale = Pair::both (0.35355339059327373);
         for (int k = 0; k < 8; ++k)
-            x[k] *= 0.35355339059327373;
+            x[k] = x[k] * scale;
     }
 
     float flushTiny (float x) noexcept { return std::abs (x) < 1.0e-30f ? 0.0f : x; }
+
+    // Both lanes rounded to float and flushed, as flushTiny ((float) x) gives them.
+    void storeFlushed (Pair v, float& left, float& right) noexcept
+    {
+#if KV_REVERB_SSE2
+        auto f = v.narrowed();
+        const auto magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), f);
+        f = _mm_andnot_ps (_mm_cmplt_ps (magnitude, _mm_set1_ps (1.0e-30f)), f);
+        left = _mm_cvtss_f32 (f);
+        right = _mm_cvtss_f32 (_mm_shuffle_ps (f, f, 1));
+#else
+        left = flushTiny ((float) v.left());
+        right = flushTiny ((float) v.right());
+#endif
+    }
+
+    // The nearer of two whole samples for a fraction below or from one half.
+    Pair nearest (Pair newer, Pair older, const double* fraction) noexcept
+    {
+        return Pair::of (fraction[0] < 0.5 ? newer.left() : older.left(), fraction[1] < 0.5 ? newer.right() : older.right());
+    }
 } // namespace
-
-void ReverbFDN8::Line::setDelay (double ms) noexcept
-{
-    delayMs = ms;
-    if (length == 0)
-        return;
-    auto d = ms * 0.001 * sampleRate;
-    if (! (d > 0.0))
-        d = 0.0;
-    d = std::min (d, (double) (length - 1));
-    const auto whole = (int) d;
-    fraction = d - whole;
-    read = write - whole;
-    if (read < 0)
-        read += length;
-}
-
-float ReverbFDN8::Line::read_ (float input, bool nearest) const noexcept
-{
-    if (length == 0)
-        return input;
-    const auto newer = read == write ? input : ring[(size_t) read];
-    const auto older = ring[(size_t) (read == 0 ? length - 1 : read - 1)];
-    if (nearest)
-        return fraction < 0.5 ? newer : older;
-    return (float) (older * fraction + newer * (1.0 - fraction));
-}
-
-void ReverbFDN8::Line::write_ (float value) noexcept
-{
-    if (length == 0)
-        return;
-    ring[(size_t) write] = value;
-    if (++write >= length)
-        write = 0;
-    if (++read >= length)
-        read = 0;
-}
 
 ReverbFDN8::ReverbFDN8()
 {
-    for (int k = 0; k < numPairs; ++k)
+    using namespace RivedAre::ReverbAlgo;
+    for (size_t k = 0; k < (size_t) numPairs; ++k)
     {
-        leftLines[(size_t) k].delayMs = leftBaseMs[(size_t) k];
-        rightLines[(size_t) k].delayMs = rightBaseMs[(size_t) k];
-        auto& detune = detunes[(size_t) k];
-        detune.setDepth (0.0);
-        detune.setSpeed (1.0f);
-        detune.setPhaseOffset ((float) k * RivedAre::ReverbAlgo::pi / 4.0f);
+        lineDelayMs[k][0] = leftBaseMs[k];
+        lineDelayMs[k][1] = rightBaseMs[k];
+        detuneOffset[k] = wrapPhase ((float) k * pi / 4.0f);
     }
+    setDetuneDepth (0.0);
+    setDetuneSpeed (1.0);
     for (auto& f : highDamping)
         f = OnePoleFilter (OnePoleFilter::Type::lowPass, 1000.0);
     for (auto& f : lowDamping)
         f = OnePoleFilter (OnePoleFilter::Type::highPass, 1000.0);
+    syncDampingLanes();
+}
+
+void ReverbFDN8::setLineDelay (size_t k, size_t side, double ms) noexcept
+{
+    lineDelayMs[k][side] = ms;
+    if (lineLength == 0)
+        return;
+    auto d = ms * 0.001 * lineSampleRate;
+    if (! (d > 0.0))
+        d = 0.0;
+    d = std::min (d, (double) (lineLength - 1));
+    const auto whole = (int) d;
+    lineWhole[k][side] = whole;
+    lineReadOffset[k][side] = (std::ptrdiff_t) ((2 * k + side) * 2 * (size_t) lineLength) + lineLength - whole - 1;
+    lineUnderOneSample[k] = lineWhole[k][0] == 0 || lineWhole[k][1] == 0;
+    lineFraction[k][side] = d - whole;
+    lineOneMinusFraction[k][side] = 1.0 - lineFraction[k][side];
+}
+
+void ReverbFDN8::syncDampingLanes() noexcept
+{
+    for (size_t k = 0; k < (size_t) numPairs; ++k)
+        for (size_t side = 0; side < 2; ++side)
+        {
+            const auto j = k + side * (size_t) numPairs;
+            high.b0[k][side] = highDamping[j].b0;
+            high.b1[k][side] = highDamping[j].b1;
+            high.a1[k][side] = highDamping[j].a1;
+            low.b0[k][side] = lowDamping[j].b0;
+            low.b1[k][side] = lowDamping[j].b1;
+            low.a1[k][side] = lowDamping[j].a1;
+        }
 }
 
 void ReverbFDN8::setLength (double percent)
@@ -99,24 +118,33 @@ void ReverbFDN8::setDampHi (double hz)
 {
     for (auto& f : highDamping)
         f.setCutoff (hz);
+    syncDampingLanes();
 }
 
 void ReverbFDN8::setDampLo (double hz)
 {
     for (auto& f : lowDamping)
         f.setCutoff (hz);
+    syncDampingLanes();
 }
 
 void ReverbFDN8::setDetuneDepth (double ms)
 {
-    for (auto& d : detunes)
-        d.setDepth (ms);
+    if (! std::isfinite (ms))
+        return;
+    for (size_t k = 0; k < (size_t) numPairs; ++k)
+    {
+        detuneDepthMs[k] = ms;
+        detuneDepthF[k] = (float) ms;
+    }
 }
 
 void ReverbFDN8::setDetuneSpeed (double hz)
 {
-    for (auto& d : detunes)
-        d.setSpeed ((float) hz);
+    detuneSpeed = (float) hz;
+    const auto increment = RivedAre::ReverbAlgo::phaseIncrement (detuneSpeed, detuneSampleRate);
+    for (auto& inc : detuneIncrement)
+        inc = increment;
 }
 
 void ReverbFDN8::setLengthMs (double ms) noexcept
@@ -147,88 +175,183 @@ void ReverbFDN8::setHold (bool shouldHold) noexcept
 void ReverbFDN8::initialize (const juce::dsp::ProcessSpec& spec)
 {
     roomSmoother.init (spec.sampleRate);
-    for (auto* lines : { &leftLines, &rightLines })
-        for (auto& line : *lines)
-        {
-            line.sampleRate = spec.sampleRate;
-            line.length = std::max (2, (int) spec.sampleRate);
-            line.ring.assign ((size_t) line.length, 0.0f);
-            line.write = 0;
-            line.setDelay (line.delayMs);
-        }
+
+    lineSampleRate = spec.sampleRate;
+    lineLength = std::max (2, (int) spec.sampleRate);
+    lineRing.assign ((size_t) (4 * numPairs) * (size_t) lineLength, 0.0f);
+    lineWrite = 0;
+    for (size_t k = 0; k < (size_t) numPairs; ++k)
+        for (size_t side = 0; side < 2; ++side)
+            setLineDelay (k, side, lineDelayMs[k][side]);
+
     for (auto* filters : { &highDamping, &lowDamping })
         for (auto& f : *filters)
         {
             f.setSampleRate (spec.sampleRate);
             f.reset();
         }
-    for (auto& d : detunes)
-        d.prepare ({ spec.sampleRate, 4096, 2 });
+    syncDampingLanes();
+    for (auto* lanes : { &high, &low })
+        for (size_t k = 0; k < (size_t) numPairs; ++k)
+            lanes->x1[k][0] = lanes->x1[k][1] = lanes->y1[k][0] = lanes->y1[k][1] = 0.0;
+
+    // 100 ms of left/right frames per pair.
+    const auto rateF = (float) spec.sampleRate;
+    detuneSamplesPerMs = rateF * 0.001f;
+    auto length = (int) ((double) rateF * (100 / 1000.0) * 2);
+    length -= length % 2;
+    detuneLength = std::max (length, 4);
+    detuneRing.assign ((size_t) (2 * numPairs) * (size_t) detuneLength, 0.0f);
+    detuneWrite = 0;
+    detuneSampleRate = spec.sampleRate;
+    setDetuneSpeed (detuneSpeed);
+
+    gainsKnown = delaysKnown = false;
 }
 
 void ReverbFDN8::processBuffer (juce::AudioBuffer<float>& buffer)
 {
     if (buffer.getNumChannels() == 0)
         return;
-    auto* left = buffer.getWritePointer (0);
-    auto* right = buffer.getWritePointer (std::min (1, buffer.getNumChannels() - 1));
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    process (buffer.getWritePointer (0), buffer.getWritePointer (std::min (1, buffer.getNumChannels() - 1)),
+             buffer.getNumSamples());
+}
+
+void ReverbFDN8::process (float* left, float* right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
     {
-        float l = left[i], r = right[i];
-        processSample (l, r);
-        left[i] = l;
-        right[i] = r;
+        double l, r;
+        if (hold)
+            run<true> (flushTiny (left[i]), flushTiny (right[i]), l, r);
+        else
+            run<false> (flushTiny (left[i]), flushTiny (right[i]), l, r);
+        left[i] = (float) l;
+        right[i] = (float) r;
     }
 }
 
-void ReverbFDN8::processSample (double& left, double& right) { run (left, right); }
-
-void ReverbFDN8::processSample (float& left, float& right) noexcept { run (left, right); }
-
-template <typename T>
-void ReverbFDN8::run (T& left, T& right) noexcept
+void ReverbFDN8::processSample (double& left, double& right)
 {
-    const auto inL = flushTiny ((float) left);
-    const auto inR = flushTiny ((float) right);
+    const auto inL = flushTiny ((float) left), inR = flushTiny ((float) right);
+    if (hold)
+        run<true> (inL, inR, left, right);
+    else
+        run<false> (inL, inR, left, right);
+}
 
-    std::array<double, numPairs> a {}, b {};
+void ReverbFDN8::processSample (float& left, float& right) noexcept { process (&left, &right, 1); }
+
+template <bool held>
+#if defined(__GNUC__)
+__attribute__ ((always_inline)) inline
+#endif
+void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
+{
+    using namespace RivedAre::ReverbAlgo;
+
+    // Detune LFOs (a held network stops their sweep) and the delays they set.
+    alignas (16) float sine[numPairs];
+    quadSine (sine, detunePhase, detuneOffset, detuneIncrement, held);
+    quadSine (sine + 4, detunePhase + 4, detuneOffset + 4, detuneIncrement + 4, held);
+    const auto maxDetune = (float) std::max (0, detuneLength / 2 - 1);
+    alignas (16) int detuneWhole[numPairs];
+    alignas (16) float detuneFraction[numPairs];
+    quadSweptDelay (sine, detuneDepthF, detuneSamplesPerMs, maxDetune, detuneWhole, detuneFraction);
+    quadSweptDelay (sine + 4, detuneDepthF + 4, detuneSamplesPerMs, maxDetune, detuneWhole + 4, detuneFraction + 4);
+
+    const bool linesReady = lineLength > 0;
+    const bool detuneReady = detuneLength > 0;
+    const auto input = Pair::ofFloats (inL, inR);
+    const auto lineSpan = 2 * (size_t) lineLength;
+    const auto detuneSpan = 2 * (size_t) detuneLength;
+    const auto* lines = lineRing.data() + lineWrite;
+
+    Pair mixed[numPairs];
+    auto sum = Pair::both (0.0);
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC unroll 8
+#endif
     for (size_t k = 0; k < (size_t) numPairs; ++k)
     {
-        float pair[2] = { leftLines[k].read_ (inL, hold), rightLines[k].read_ (inR, hold) };
-        detunes[k].process (pair, hold);
-        const auto dampedL = lowDamping[k].process (highDamping[k].process (pair[0]));
-        const auto dampedR = lowDamping[k + numPairs].process (highDamping[k + numPairs].process (pair[1]));
-        a[k] = hold ? (double) pair[0] : dampedL;
-        b[k] = hold ? (double) pair[1] : dampedR;
+        // Line read: linear interpolation between two whole samples, or the nearer one while held.
+        Pair frame = input;
+        if (linesReady)
+        {
+            const auto* left = lines + lineReadOffset[k][0];
+            const auto* right = lines + lineReadOffset[k][1];
+            Pair older, newer;
+            Pair::adjacentRuns (left, right, older, newer);
+            if (lineUnderOneSample[k])
+                newer = Pair::of (lineWhole[k][0] == 0 ? (double) inL : newer.left(), lineWhole[k][1] == 0 ? (double) inR : newer.right());
+            if (held)
+                frame = nearest (newer, older, lineFraction[k]);
+            else
+                frame = (older * Pair::load (lineFraction[k]) + newer * Pair::load (lineOneMinusFraction[k])).throughFloat();
+        }
+
+        // Detune: both sides through one swept delay. The frame goes into the ring's second copy
+        // first, so a delay under one sample blends it with the previous frame.
+        auto detuned = frame;
+        if (detuneReady)
+        {
+            auto* ring = detuneRing.data() + k * detuneSpan + detuneWrite;
+            float x[2];
+            frame.storeFloats (x);
+            ring[detuneLength] = x[0];
+            ring[detuneLength + 1] = x[1];
+            Pair older, newer;
+            Pair::frames (ring + detuneLength - 2 * detuneWhole[k] - 2, older, newer);
+            const auto fraction = (double) detuneFraction[k];
+            if (held)
+                detuned = fraction < 0.5 ? newer : older;
+            else
+                detuned = (Pair::both (fraction) * older + Pair::both (1.0 - fraction) * newer).throughFloat();
+            ring[0] = x[0];
+            ring[1] = x[1];
+        }
+
+        // Damping: low-pass, then high-pass; a held loop bypasses it but the filters keep running.
+        auto h = (Pair::load (high.b0[k]) * detuned + Pair::load (high.b1[k]) * Pair::load (high.x1[k]))
+                 - Pair::load (high.a1[k]) * Pair::load (high.y1[k]);
+        h = h.flushedBelow (1.0e-30);
+        detuned.store (high.x1[k]);
+        h.store (high.y1[k]);
+        auto l = (Pair::load (low.b0[k]) * h + Pair::load (low.b1[k]) * Pair::load (low.x1[k]))
+                 - Pair::load (low.a1[k]) * Pair::load (low.y1[k]);
+        l = l.flushedBelow (1.0e-30);
+        h.store (low.x1[k]);
+        l.store (low.y1[k]);
+
+        const auto out = held ? detuned : l;
+        sum = sum + out;
+        // Even pairs feed left lines from the left side, odd pairs cross over.
+        mixed[k] = (k & 1) == 0 ? out : out.swapped();
     }
 
-    double x[numPairs], u[numPairs];
-    for (size_t k = 0; k < (size_t) numPairs; ++k)
-    {
-        const bool even = (k & 1) == 0;
-        x[k] = even ? a[k] : b[k];
-        u[k] = even ? b[k] : a[k];
-    }
-    hadamard8 (x);
-    hadamard8 (u);
+    hadamard8 (mixed);
 
     if (updateFlag)
         updateDelayTimes();
 
-    for (size_t k = 0; k < (size_t) numPairs; ++k)
+    if (linesReady)
     {
-        leftLines[k].write_ (flushTiny ((float) (x[k] * leftGains[k] + inL)));
-        rightLines[k].write_ (flushTiny ((float) (u[k] * rightGains[k] + inR)));
+        for (size_t k = 0; k < (size_t) numPairs; ++k)
+        {
+            float* left = lineRing.data() + 2 * k * lineSpan + lineWrite;
+            float* right = left + lineSpan;
+            storeFlushed (mixed[k] * Pair::load (gains[k]) + input, left[0], right[0]);
+            left[lineLength] = left[0];
+            right[lineLength] = right[0];
+        }
+        if (++lineWrite >= lineLength)
+            lineWrite = 0;
     }
+    if (detuneReady && (detuneWrite += 2) >= detuneLength)
+        detuneWrite -= detuneLength;
 
-    double sumL = 0.0, sumR = 0.0;
-    for (size_t k = 0; k < (size_t) numPairs; ++k)
-    {
-        sumL += a[k];
-        sumR += b[k];
-    }
-    left = (T) (0.35 * sumL);
-    right = (T) (0.35 * sumR);
+    outL = 0.35 * sum.left();
+    outR = 0.35 * sum.right();
 }
 
 void ReverbFDN8::updateDelayTimes() noexcept
@@ -236,41 +359,55 @@ void ReverbFDN8::updateDelayTimes() noexcept
     updateFlag = roomSmoother.step (roomScale);
     const auto s = roomSmoother.getCurrentValue();
 
-    for (size_t k = 0; k < (size_t) numPairs; ++k)
+    if (! delaysKnown || s != delaysScale)
     {
-        leftLines[k].setDelay (leftBaseMs[k] * s);
-        rightLines[k].setDelay (rightBaseMs[k] * s);
+        for (size_t k = 0; k < (size_t) numPairs; ++k)
+        {
+            setLineDelay (k, 0, leftBaseMs[k] * s);
+            setLineDelay (k, 1, rightBaseMs[k] * s);
+        }
+        delaysKnown = true;
+        delaysScale = s;
     }
+
+    if (gainsKnown && s == gainsScale && lengthMs == gainsLengthMs && hold == gainsHeld && holdGain == gainsHoldGain)
+        return;
+    gainsKnown = true;
+    gainsScale = s;
+    gainsLengthMs = lengthMs;
+    gainsHeld = hold;
+    gainsHoldGain = holdGain;
 
     for (size_t k = 0; k < (size_t) numPairs; ++k)
     {
+        auto& g = gains[k];
         if (! (lengthMs > 0.0))
         {
-            leftGains[k] = rightGains[k] = 0.0;
+            g[0] = g[1] = 0.0;
         }
         else if (hold)
         {
             // A held loop never gains: the configured hold gain is capped by a very slow decay.
-            leftGains[k] = std::clamp (holdGain, 0.0, std::pow (0.001, s * leftBaseMs[k] / heldDecayMs));
-            rightGains[k] = std::clamp (holdGain, 0.0, std::pow (0.001, s * rightBaseMs[k] / heldDecayMs));
+            g[0] = std::clamp (holdGain, 0.0, std::pow (0.001, s * leftBaseMs[k] / heldDecayMs));
+            g[1] = std::clamp (holdGain, 0.0, std::pow (0.001, s * rightBaseMs[k] / heldDecayMs));
         }
         else
         {
-            leftGains[k] = std::pow (0.001, s * leftBaseMs[k] / lengthMs);
-            rightGains[k] = std::pow (0.001, s * rightBaseMs[k] / lengthMs);
+            g[0] = std::pow (0.001, s * leftBaseMs[k] / lengthMs);
+            g[1] = std::pow (0.001, s * rightBaseMs[k] / lengthMs);
         }
     }
 }
 
 void ReverbFDN8::reset() noexcept
 {
-    for (auto* lines : { &leftLines, &rightLines })
-        for (auto& line : *lines)
-            std::fill (line.ring.begin(), line.ring.end(), 0.0f);
+    std::fill (lineRing.begin(), lineRing.end(), 0.0f);
     for (auto* filters : { &highDamping, &lowDamping })
         for (auto& f : *filters)
             f.reset();
-    for (auto& d : detunes)
-        d.clear();
+    for (auto* lanes : { &high, &low })
+        for (size_t k = 0; k < (size_t) numPairs; ++k)
+            lanes->x1[k][0] = lanes->x1[k][1] = lanes->y1[k][0] = lanes->y1[k][1] = 0.0;
+    std::fill (detuneRing.begin(), detuneRing.end(), 0.0f);
 }
 } // namespace Tarsk

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "devices/reverb/ChannelIndex.h"
-#include "devices/reverb/Detune.h"
+#include "devices/reverb/Lanes.h"
+#include "devices/reverb/ParabolicSine.h"
 #include "devices/reverb/MixableEffectBase.h"
 #include "devices/reverb/OnePoleFilter.h"
 #include "devices/reverb/SmootherGeneric.h"
@@ -73,46 +74,76 @@ public:
     bool isHolding() const noexcept { return hold; }
     bool needsUpdate() const noexcept { return updateFlag; }
     double getSmoothedRoomScale() const noexcept { return roomSmoother.getCurrentValue(); }
-    double getLeftGain (int k) const noexcept { return leftGains[pair (k)]; }
-    double getRightGain (int k) const noexcept { return rightGains[pair (k)]; }
-    double getLeftDelayMs (int k) const noexcept { return leftLines[pair (k)].delayMs; }
-    double getRightDelayMs (int k) const noexcept { return rightLines[pair (k)].delayMs; }
-    const Detune<2>& getDetune (int k) const noexcept { return detunes[pair (k)]; }
+    double getLeftGain (int k) const noexcept { return gains[pair (k)][0]; }
+    double getRightGain (int k) const noexcept { return gains[pair (k)][1]; }
+    double getLeftDelayMs (int k) const noexcept { return lineDelayMs[pair (k)][0]; }
+    double getRightDelayMs (int k) const noexcept { return lineDelayMs[pair (k)][1]; }
+    double getDetuneDepth (int k) const noexcept { return detuneDepthMs[pair (k)]; }
+
+    // Runs n frames in place; `left` and `right` may be the same channel, which keeps the right output.
+    void process (float* left, float* right, int n) noexcept;
 
 private:
     // A bad pair number asserts in debug builds and reads pair 0 otherwise.
     static size_t pair (int k) noexcept { return RivedAre::ReverbAlgo::isValidChannel (k, numPairs) ? (size_t) k : 0; }
 
-    struct Line
-    {
-        std::vector<float> ring;
-        int length = 0;
-        int write = 0;
-        int read = 0;
-        double sampleRate = 48000.0;
-        double delayMs = 0.0;
-        double fraction = 0.0;
+    template <bool held>
+    void run (float inL, float inR, double& outL, double& outR) noexcept;
+    void setLineDelay (size_t k, size_t side, double ms) noexcept;
+    void syncDampingLanes() noexcept;
 
-        void setDelay (double ms) noexcept;
-        float read_ (float input, bool nearest) const noexcept;
-        void write_ (float value) noexcept;
-    };
+    // Every array indexed [pair][side] holds the left line of a pair in lane 0 and the right in lane 1.
 
-    template <typename T>
-    void run (T& left, T& right) noexcept;
+    // The sixteen lines share one length and one write position. Each line's ring is stored twice
+    // in a row (line (k, side) at (2 k + side) x 2 x lineLength), so a read never wraps.
+    std::vector<float> lineRing;
+    int lineLength = 0;
+    int lineWrite = 0;
+    double lineSampleRate = 48000.0;
+    alignas (16) double lineDelayMs[numPairs][2] {};
+    alignas (16) double lineFraction[numPairs][2] {};
+    alignas (16) double lineOneMinusFraction[numPairs][2] {};
+    int lineWhole[numPairs][2] {};
+    std::ptrdiff_t lineReadOffset[numPairs][2] {}; // from lineWrite to the older of the two samples read
+    bool lineUnderOneSample[numPairs] {}; // a whole delay of 0 on either side: the newer sample is the input
 
-    std::array<Line, numPairs> leftLines;
-    std::array<Line, numPairs> rightLines;
+    // Per pair, a short delay swept by one sine LFO for both sides: eight rings of left/right frames
+    // that share one length and one write position, each stored twice in a row like the lines.
+    std::vector<float> detuneRing;
+    int detuneLength = 0;
+    int detuneWrite = 0;
+    float detuneSamplesPerMs = 48.0f;
+    double detuneSampleRate = 48000.0;
+    std::array<double, numPairs> detuneDepthMs {};
+    alignas (16) float detuneDepthF[numPairs] {};
+    alignas (16) float detunePhase[numPairs] {};
+    alignas (16) float detuneOffset[numPairs] {};
+    alignas (16) float detuneIncrement[numPairs] {};
+    float detuneSpeed = 1.0f;
+
+    // The damping filters keep their settings here; their coefficients and state run in lanes.
     std::array<OnePoleFilter, 2 * numPairs> highDamping; // low-passes: left lines, then right lines
     std::array<OnePoleFilter, 2 * numPairs> lowDamping;  // high-passes, same order
+    struct alignas (16) DampingLanes
+    {
+        double b0[numPairs][2], b1[numPairs][2], a1[numPairs][2];
+        double x1[numPairs][2], y1[numPairs][2];
+    };
+    DampingLanes high {}, low {};
+
     RivedAre::Smoothing::SmootherGeneric<double> roomSmoother { 100.0, 1.0 };
     bool updateFlag = true;
-    std::array<Detune<2>, numPairs> detunes;
-    std::array<double, numPairs> leftGains {};
-    std::array<double, numPairs> rightGains {};
+    alignas (16) double gains[numPairs][2] {};
     double lengthMs = 1000.0;
     double roomScale = 1.0;
     bool hold = false;
     double holdGain = (double) 1.015f;
+
+    // What the gains and line delays were last figured from; unchanged inputs skip the pow calls.
+    bool gainsKnown = false;
+    double gainsScale = 0.0, gainsLengthMs = 0.0, gainsHoldGain = 0.0;
+    bool gainsHeld = false;
+    bool delaysKnown = false;
+    double delaysScale = 0.0;
 };
 } // namespace Tarsk

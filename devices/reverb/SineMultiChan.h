@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/reverb/ChannelIndex.h"
+#include "devices/reverb/Lanes.h"
 #include "devices/reverb/ParabolicSine.h"
 
 #include <array>
@@ -50,14 +51,32 @@ public:
 
     void generateLfos() noexcept
     {
-        for (size_t j = 0; j < (size_t) N; j += 4)
+        if constexpr (N == 16)
         {
-            const auto s = parabolicSine (wrapPhase (phase[j] + offset[j]));
-            output[j] = output[j + 1] = output[j + 2] = output[j + 3] = s;
-            phase[j] = wrapPhase (phase[j] + increment[j]);
+            // The four running channels as one vector.
+            alignas (16) float p[4] = { phase[0], phase[4], phase[8], phase[12] };
+            alignas (16) const float o[4] = { offset[0], offset[4], offset[8], offset[12] };
+            alignas (16) const float inc[4] = { increment[0], increment[4], increment[8], increment[12] };
+            alignas (16) float s[4];
+            quadSine (s, p, o, inc, false);
+            for (size_t g = 0; g < 4; ++g)
+            {
+                output[4 * g] = output[4 * g + 1] = output[4 * g + 2] = output[4 * g + 3] = s[g];
+                phase[4 * g] = p[g];
+            }
+        }
+        else
+        {
+            for (size_t j = 0; j < (size_t) N; j += 4)
+            {
+                const auto s = parabolicSine (wrapPhase (phase[j] + offset[j]));
+                output[j] = output[j + 1] = output[j + 2] = output[j + 3] = s;
+                phase[j] = wrapPhase (phase[j] + increment[j]);
+            }
         }
     }
 
+    const float* getOutputs() const noexcept { return output.data(); }
     float getOutput (int j) const noexcept { return isValidChannel (j, N) ? output[(size_t) j] : 0.0f; }
     float getPhase (int j) const noexcept { return isValidChannel (j, N) ? phase[(size_t) j] : 0.0f; }
     float getIncrement (int j) const noexcept { return isValidChannel (j, N) ? increment[(size_t) j] : 0.0f; }

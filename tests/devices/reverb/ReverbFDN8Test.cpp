@@ -203,3 +203,48 @@ TEST (ReverbFDN8, UnusableSettingsKeepTheOutputFinite)
         ASSERT_TRUE (std::isfinite (l) && std::isfinite (r)) << i;
     }
 }
+
+// Room scale 0 leaves every line and, with depth 0, every detune under one sample: each pair then
+// passes the current input, so both outputs are 0.35 x eight times the damped input of their side.
+TEST (ReverbFDN8, LinesUnderOneSamplePassTheCurrentInput)
+{
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        ReverbFDN8 fdn;
+        fdn.setDampHi (5000.0);
+        fdn.setDampLo (80.0);
+        fdn.setDetuneDepth (0.0);
+        prepared (fdn, rate);
+        fdn.setLengthMs (50.0);
+        fdn.setRoomScale (0.0);
+        fdn.requestUpdate();
+        runSilence (fdn, (int) (rate * 2.0)); // the room glides to within a hair of 0
+        for (int k = 0; k < ReverbFDN8::numPairs; ++k)
+        {
+            ASSERT_LT (fdn.getLeftDelayMs (k) * rate * 0.001, 1.0e-20);
+            ASSERT_LT (fdn.getRightDelayMs (k) * rate * 0.001, 1.0e-20);
+        }
+        fdn.reset();
+
+        OnePoleFilter lowPass[2] = { { OnePoleFilter::Type::lowPass, 5000.0 }, { OnePoleFilter::Type::lowPass, 5000.0 } };
+        OnePoleFilter highPass[2] = { { OnePoleFilter::Type::highPass, 80.0 }, { OnePoleFilter::Type::highPass, 80.0 } };
+        for (auto* f : { &lowPass[0], &lowPass[1], &highPass[0], &highPass[1] })
+            f->setSampleRate (rate);
+
+        juce::Random random (21);
+        for (int i = 0; i < 4000; ++i)
+        {
+            const float in[2] = { random.nextFloat() - 0.5f, random.nextFloat() - 0.5f };
+            float l = in[0], r = in[1];
+            fdn.processSample (l, r);
+            for (int side = 0; side < 2; ++side)
+            {
+                const auto damped = highPass[side].process (lowPass[side].process ((double) in[side]));
+                double sum = 0.0;
+                for (int k = 0; k < ReverbFDN8::numPairs; ++k)
+                    sum += damped;
+                ASSERT_EQ (side == 0 ? l : r, (float) (0.35 * sum)) << rate << " Hz, sample " << i << ", side " << side;
+            }
+        }
+    }
+}

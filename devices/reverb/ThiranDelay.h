@@ -1,0 +1,70 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+// Multi-channel delay read through a first-order Thiran all-pass, with the arithmetic of
+// juce::dsp::DelayLine<float, Thiran> (push, then pop with a new delay in samples) but one delay
+// setting per frame shared by all channels and a ring stored twice in a row, so no read wraps.
+class ThiranDelay
+{
+public:
+    // Room for maxDelaySamples; clears everything.
+    void prepare (int numChannels, int maxDelaySamples)
+    {
+        size = std::max (4, maxDelaySamples + 1);
+        channels = std::max (0, numChannels);
+        ring.assign ((size_t) channels * (size_t) (2 * size), 0.0f);
+        state.assign ((size_t) channels, 0.0f);
+        writes.assign ((size_t) channels, 0);
+        setDelay (0.0f);
+    }
+
+    int getMaximumDelayInSamples() const noexcept { return size - 1; }
+    int getNumChannels() const noexcept { return channels; }
+
+    // Delay for the next frames, limited to 0 ... maximum.
+    void setDelay (float newDelay) noexcept
+    {
+        if (newDelay == requested) // the same delay gives the same coefficients
+            return;
+        requested = newDelay;
+        delay = std::clamp (newDelay, 0.0f, (float) getMaximumDelayInSamples());
+        whole = static_cast<int> (std::floor (delay));
+        fraction = delay - (float) whole;
+        if (fraction < 0.618f && whole >= 1)
+        {
+            fraction++;
+            whole--;
+        }
+        alpha = (1 - fraction) / (1 + fraction);
+    }
+
+    // Pushes x into channel ch (0 ... channels - 1) and returns the delayed sample.
+    float process (int ch, float x) noexcept
+    {
+        auto* r = ring.data() + (size_t) ch * (size_t) (2 * size);
+        auto& write = writes[(size_t) ch];
+        r[write] = x;
+        r[write + size] = x;
+        const auto* newest = r + write + size; // age a lies at newest - a
+        const auto value1 = newest[-whole];
+        const auto value2 = newest[-whole - 1];
+        auto& v = state[(size_t) ch];
+        const auto out = fraction == 0 ? value1 : value2 + alpha * (value1 - v);
+        v = out;
+        if (++write >= size)
+            write = 0;
+        return out;
+    }
+
+private:
+    std::vector<float> ring;
+    std::vector<float> state;
+    std::vector<int> writes;
+    int size = 4;
+    int channels = 0;
+    float requested = -1.0f, delay = 0.0f, fraction = 0.0f, alpha = 1.0f;
+    int whole = 0;
+};

@@ -1,0 +1,73 @@
+#include "devices/reverb/ThiranDelay.h"
+
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+#include <cmath>
+
+// The pre-delay must give exactly what juce::dsp::DelayLine<float, Thiran> gives when each sample
+// is pushed and then popped with the frame's delay: swept, stepped, whole-sample, clamped delays.
+TEST (ThiranDelay, MatchesJuceThiranDelayLineSampleForSample)
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        float (*delayAt) (int i, float maxDelay);
+    };
+    const Case cases[] = {
+        { "slow sweep", 44100.0, [] (int i, float) { return 300.0f + 250.0f * std::sin ((float) i * 0.0007f); } },
+        { "steps", 48000.0, [] (int i, float) { return (float) ((i / 700) % 5) * 113.37f; } },
+        { "whole samples", 22050.0, [] (int i, float) { return (float) ((i / 50) % 40); } },
+        { "fast jitter under two samples", 96000.0, [] (int i, float) { return (float) (i % 7) * 0.3f; } },
+        { "full length and beyond", 22050.0, [] (int i, float maxDelay) { return i % 3000 < 1500 ? maxDelay : maxDelay - 0.5f; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const int channels = 2;
+        const int maxDelay = (int) c.rate + 1;
+        juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran> reference;
+        reference.prepare ({ c.rate, 512, (juce::uint32) channels });
+        reference.setMaximumDelayInSamples (maxDelay);
+        ThiranDelay delay;
+        delay.prepare (channels, maxDelay);
+        ASSERT_EQ (delay.getMaximumDelayInSamples(), reference.getMaximumDelayInSamples());
+
+        juce::Random random (11);
+        for (int i = 0; i < 3 * maxDelay; ++i)
+        {
+            const auto d = juce::jlimit (0.0f, (float) delay.getMaximumDelayInSamples(), c.delayAt (i, (float) delay.getMaximumDelayInSamples()));
+            delay.setDelay (d);
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const auto x = random.nextFloat() - 0.5f;
+                reference.pushSample (ch, x);
+                const auto expected = reference.popSample (ch, d, true);
+                ASSERT_EQ (delay.process (ch, x), expected) << c.name << ", sample " << i << ", channel " << ch;
+            }
+        }
+    }
+}
+
+// Channels keep their own positions: a channel left out for a while picks up where it stopped.
+TEST (ThiranDelay, ChannelsAdvanceOnlyWhenProcessed)
+{
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran> reference;
+    reference.prepare ({ 48000.0, 512, 2 });
+    reference.setMaximumDelayInSamples (1000);
+    ThiranDelay delay;
+    delay.prepare (2, 1000);
+
+    for (int i = 0; i < 3000; ++i)
+    {
+        const auto d = 10.25f + (float) (i % 100);
+        delay.setDelay (d);
+        const int channels = (i / 400) % 2 == 0 ? 2 : 1;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto x = (float) ((i * 7 + ch * 3) % 23) - 11.0f;
+            reference.pushSample (ch, x);
+            ASSERT_EQ (delay.process (ch, x), reference.popSample (ch, d, true)) << i << " " << ch;
+        }
+    }
+}
