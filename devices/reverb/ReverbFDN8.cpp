@@ -180,6 +180,7 @@ void ReverbFDN8::initialize (const juce::dsp::ProcessSpec& spec)
     lineLength = std::max (2, (int) spec.sampleRate);
     lineRing.assign ((size_t) (4 * numPairs) * (size_t) lineLength, 0.0f);
     lineWrite = 0;
+    lineFilled = lineLength;
     for (size_t k = 0; k < (size_t) numPairs; ++k)
         for (size_t side = 0; side < 2; ++side)
             setLineDelay (k, side, lineDelayMs[k][side]);
@@ -203,6 +204,8 @@ void ReverbFDN8::initialize (const juce::dsp::ProcessSpec& spec)
     detuneLength = std::max (length, 4);
     detuneRing.assign ((size_t) (2 * numPairs) * (size_t) detuneLength, 0.0f);
     detuneWrite = 0;
+    detuneFilled = detuneLength / 2;
+    ringsFresh = false;
     detuneSampleRate = spec.sampleRate;
     setDetuneSpeed (detuneSpeed);
 
@@ -223,9 +226,9 @@ void ReverbFDN8::process (float* left, float* right, int n) noexcept
     {
         double l, r;
         if (hold)
-            run<true> (flushTiny (left[i]), flushTiny (right[i]), l, r);
+            runFrame<true> (flushTiny (left[i]), flushTiny (right[i]), l, r);
         else
-            run<false> (flushTiny (left[i]), flushTiny (right[i]), l, r);
+            runFrame<false> (flushTiny (left[i]), flushTiny (right[i]), l, r);
         left[i] = (float) l;
         right[i] = (float) r;
     }
@@ -235,14 +238,26 @@ void ReverbFDN8::processSample (double& left, double& right)
 {
     const auto inL = flushTiny ((float) left), inR = flushTiny ((float) right);
     if (hold)
-        run<true> (inL, inR, left, right);
+        runFrame<true> (inL, inR, left, right);
     else
-        run<false> (inL, inR, left, right);
+        runFrame<false> (inL, inR, left, right);
 }
 
 void ReverbFDN8::processSample (float& left, float& right) noexcept { process (&left, &right, 1); }
 
 template <bool held>
+#if defined(__GNUC__)
+__attribute__ ((always_inline)) inline
+#endif
+void ReverbFDN8::runFrame (float inL, float inR, double& outL, double& outR) noexcept
+{
+    if (ringsFresh)
+        run<held, true> (inL, inR, outL, outR);
+    else
+        run<held, false> (inL, inR, outL, outR);
+}
+
+template <bool held, bool fresh>
 #if defined(__GNUC__)
 __attribute__ ((always_inline)) inline
 #endif
@@ -282,6 +297,13 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
             const auto* right = lines + lineReadOffset[k][1];
             Pair older, newer;
             Pair::adjacentRuns (left, right, older, newer);
+            if (fresh)
+            {
+                const auto filled = lineFilled;
+                const auto* whole = lineWhole[k];
+                older = Pair::of (whole[0] >= filled ? 0.0 : older.left(), whole[1] >= filled ? 0.0 : older.right());
+                newer = Pair::of (whole[0] > filled ? 0.0 : newer.left(), whole[1] > filled ? 0.0 : newer.right());
+            }
             if (lineUnderOneSample[k])
                 newer = Pair::of (lineWhole[k][0] == 0 ? (double) inL : newer.left(), lineWhole[k][1] == 0 ? (double) inR : newer.right());
             if (held)
@@ -302,6 +324,13 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
             ring[detuneLength + 1] = x[1];
             Pair older, newer;
             Pair::frames (ring + detuneLength - 2 * detuneWhole[k] - 2, older, newer);
+            if (fresh)
+            {
+                if (detuneWhole[k] >= detuneFilled)
+                    older = Pair::both (0.0);
+                if (detuneWhole[k] > detuneFilled)
+                    newer = Pair::both (0.0);
+            }
             const auto fraction = (double) detuneFraction[k];
             if (held)
                 detuned = fraction < 0.5 ? newer : older;
@@ -350,6 +379,13 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
     if (detuneReady && (detuneWrite += 2) >= detuneLength)
         detuneWrite -= detuneLength;
 
+    if (fresh)
+    {
+        lineFilled = std::min (lineFilled + 1, lineLength);
+        detuneFilled = std::min (detuneFilled + 1, detuneLength / 2);
+        ringsFresh = lineFilled < lineLength || detuneFilled < detuneLength / 2;
+    }
+
     outL = 0.35 * sum.left();
     outR = 0.35 * sum.right();
 }
@@ -361,10 +397,43 @@ void ReverbFDN8::updateDelayTimes() noexcept
 
     if (! delaysKnown || s != delaysScale)
     {
-        for (size_t k = 0; k < (size_t) numPairs; ++k)
+#if KV_REVERB_SSE2
+        if (lineLength > 0)
         {
-            setLineDelay (k, 0, leftBaseMs[k] * s);
-            setLineDelay (k, 1, rightBaseMs[k] * s);
+            // setLineDelay for both sides of a pair at once, with the same double operations.
+            const auto scale = _mm_set1_pd (s);
+            const auto toSamples = _mm_set1_pd (lineSampleRate);
+            const auto longest = _mm_set1_pd ((double) (lineLength - 1));
+            const auto thousandth = _mm_set1_pd (0.001);
+            const auto one = _mm_set1_pd (1.0);
+            for (size_t k = 0; k < (size_t) numPairs; ++k)
+            {
+                const auto ms = _mm_mul_pd (_mm_set_pd (rightBaseMs[k], leftBaseMs[k]), scale);
+                _mm_store_pd (lineDelayMs[k], ms);
+                auto d = _mm_mul_pd (_mm_mul_pd (ms, thousandth), toSamples);
+                d = _mm_and_pd (d, _mm_cmpgt_pd (d, _mm_setzero_pd()));
+                d = _mm_min_pd (d, longest);
+                const auto whole = _mm_cvttpd_epi32 (d);
+                const auto fraction = _mm_sub_pd (d, _mm_cvtepi32_pd (whole));
+                _mm_store_pd (lineFraction[k], fraction);
+                _mm_store_pd (lineOneMinusFraction[k], _mm_sub_pd (one, fraction));
+                const auto w0 = _mm_cvtsi128_si32 (whole), w1 = _mm_cvtsi128_si32 (_mm_srli_si128 (whole, 4));
+                lineWhole[k][0] = w0;
+                lineWhole[k][1] = w1;
+                const auto base = (std::ptrdiff_t) (4 * k * (size_t) lineLength) + lineLength - 1;
+                lineReadOffset[k][0] = base - w0;
+                lineReadOffset[k][1] = base + 2 * (std::ptrdiff_t) lineLength - w1;
+                lineUnderOneSample[k] = w0 == 0 || w1 == 0;
+            }
+        }
+        else
+#endif
+        {
+            for (size_t k = 0; k < (size_t) numPairs; ++k)
+            {
+                setLineDelay (k, 0, leftBaseMs[k] * s);
+                setLineDelay (k, 1, rightBaseMs[k] * s);
+            }
         }
         delaysKnown = true;
         delaysScale = s;
@@ -378,6 +447,9 @@ void ReverbFDN8::updateDelayTimes() noexcept
     gainsHeld = hold;
     gainsHoldGain = holdGain;
 
+    // 0.001^x as exp (x ln 0.001): the same gain to within rounding, at a fraction of pow's cost.
+    constexpr double lnOneThousandth = -6.907755278982137;
+    auto thousandthPow = [] (double x) noexcept { return std::exp (x * lnOneThousandth); };
     for (size_t k = 0; k < (size_t) numPairs; ++k)
     {
         auto& g = gains[k];
@@ -388,26 +460,27 @@ void ReverbFDN8::updateDelayTimes() noexcept
         else if (hold)
         {
             // A held loop never gains: the configured hold gain is capped by a very slow decay.
-            g[0] = std::clamp (holdGain, 0.0, std::pow (0.001, s * leftBaseMs[k] / heldDecayMs));
-            g[1] = std::clamp (holdGain, 0.0, std::pow (0.001, s * rightBaseMs[k] / heldDecayMs));
+            g[0] = std::clamp (holdGain, 0.0, thousandthPow (s * leftBaseMs[k] / heldDecayMs));
+            g[1] = std::clamp (holdGain, 0.0, thousandthPow (s * rightBaseMs[k] / heldDecayMs));
         }
         else
         {
-            g[0] = std::pow (0.001, s * leftBaseMs[k] / lengthMs);
-            g[1] = std::pow (0.001, s * rightBaseMs[k] / lengthMs);
+            g[0] = thousandthPow (s * leftBaseMs[k] / lengthMs);
+            g[1] = thousandthPow (s * rightBaseMs[k] / lengthMs);
         }
     }
 }
 
 void ReverbFDN8::reset() noexcept
 {
-    std::fill (lineRing.begin(), lineRing.end(), 0.0f);
+    lineFilled = 0;
+    detuneFilled = 0;
+    ringsFresh = lineLength > 0 || detuneLength > 0;
     for (auto* filters : { &highDamping, &lowDamping })
         for (auto& f : *filters)
             f.reset();
     for (auto* lanes : { &high, &low })
         for (size_t k = 0; k < (size_t) numPairs; ++k)
             lanes->x1[k][0] = lanes->x1[k][1] = lanes->y1[k][0] = lanes->y1[k][1] = 0.0;
-    std::fill (detuneRing.begin(), detuneRing.end(), 0.0f);
 }
 } // namespace Tarsk

@@ -87,8 +87,11 @@ private:
     // A bad pair number asserts in debug builds and reads pair 0 otherwise.
     static size_t pair (int k) noexcept { return RivedAre::ReverbAlgo::isValidChannel (k, numPairs) ? (size_t) k : 0; }
 
-    template <bool held>
+    // `fresh`: some ring slots predate the last reset, and reads of them give 0.
+    template <bool held, bool fresh>
     void run (float inL, float inR, double& outL, double& outR) noexcept;
+    template <bool held>
+    void runFrame (float inL, float inR, double& outL, double& outR) noexcept;
     void setLineDelay (size_t k, size_t side, double ms) noexcept;
     void syncDampingLanes() noexcept;
 
@@ -120,6 +123,12 @@ private:
     alignas (16) float detuneOffset[numPairs] {};
     alignas (16) float detuneIncrement[numPairs] {};
     float detuneSpeed = 1.0f;
+
+    // reset() leaves the rings as they are and counts what has been written since: a read older
+    // than that count gives 0, exactly as after clearing the rings.
+    int lineFilled = 0;   // line samples written since the reset, up to lineLength
+    int detuneFilled = 0; // detune frames written since the reset before the current one, up to detuneLength / 2
+    bool ringsFresh = false;
 
     // The damping filters keep their settings here; their coefficients and state run in lanes.
     std::array<OnePoleFilter, 2 * numPairs> highDamping; // low-passes: left lines, then right lines

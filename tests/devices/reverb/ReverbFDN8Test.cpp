@@ -1,6 +1,7 @@
 #include "support/ReverbTails.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 
 using Tarsk::ReverbFDN8;
@@ -244,6 +245,76 @@ TEST (ReverbFDN8, LinesUnderOneSamplePassTheCurrentInput)
                 for (int k = 0; k < ReverbFDN8::numPairs; ++k)
                     sum += damped;
                 ASSERT_EQ (side == 0 ? l : r, (float) (0.35 * sum)) << rate << " Hz, sample " << i << ", side " << side;
+            }
+        }
+    }
+}
+
+// A reset must sound exactly like clearing every ring: a network reset mid-tail has to match,
+// sample for sample, one whose rings only ever held silence, through room glides (reads reaching
+// further back), detune sweeps, hold, a second reset and the whole second in which stale slots remain.
+TEST (ReverbFDN8, ResetMatchesAFullClearBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        int samplesBeforeReset;
+        double roomAfterReset;
+        bool holdAfterReset;
+        int secondResetAt; // samples after the first reset, or -1
+    };
+    const Case cases[] = {
+        { "short tail, room grows", 48000.0, 9000, 12.0, false, -1 },
+        { "ring already wrapped", 44100.0, 70000, 3.0, false, -1 },
+        { "held after reset", 48000.0, 30000, 2.0, true, -1 },
+        { "reset again while fresh", 48000.0, 60000, 8.0, false, 7000 },
+    };
+    for (const auto& c : cases)
+    {
+        ReverbFDN8 tail, clear;
+        for (auto* fdn : { &tail, &clear })
+        {
+            fdn->setDampHi (7000.0);
+            fdn->setDampLo (50.0);
+            fdn->setDetuneDepth (12.0);
+            fdn->setDetuneSpeed (0.7);
+            prepared (*fdn, c.rate);
+            fdn->setLengthMs (5000.0);
+            fdn->setRoomScale (1.5);
+            fdn->requestUpdate();
+        }
+
+        juce::Random random (5);
+        for (int i = 0; i < c.samplesBeforeReset; ++i)
+        {
+            float l = random.nextFloat() - 0.5f, r = random.nextFloat() - 0.5f;
+            tail.processSample (l, r);
+            float sl = 0.0f, sr = 0.0f;
+            clear.processSample (sl, sr);
+        }
+        tail.reset();
+        for (auto* fdn : { &tail, &clear })
+        {
+            fdn->setRoomScale (c.roomAfterReset);
+            fdn->setHold (c.holdAfterReset);
+            fdn->requestUpdate();
+        }
+
+        for (int i = 0; i < (int) (c.rate * 1.5); ++i)
+        {
+            if (i == c.secondResetAt)
+                tail.reset();
+            // Until the last reset the reference hears only silence.
+            const auto compared = i >= std::max (0, c.secondResetAt);
+            const auto x = random.nextFloat() - 0.5f;
+            float l = x, r = -0.5f * x, cl = compared ? l : 0.0f, cr = compared ? r : 0.0f;
+            tail.processSample (l, r);
+            clear.processSample (cl, cr);
+            if (compared)
+            {
+                ASSERT_EQ (l, cl) << c.name << ", sample " << i;
+                ASSERT_EQ (r, cr) << c.name << ", sample " << i;
             }
         }
     }
