@@ -222,13 +222,29 @@ void ReverbFDN8::processBuffer (juce::AudioBuffer<float>& buffer)
 
 void ReverbFDN8::process (float* left, float* right, int n) noexcept
 {
+    // In the second after a reset every read checks what has been written since; that variant
+    // stays out of line so the steady-state loop below keeps its registers.
+    if (ringsFresh)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            double l, r;
+            if (hold)
+                runFrame<true> (flushTiny (left[i]), flushTiny (right[i]), l, r);
+            else
+                runFrame<false> (flushTiny (left[i]), flushTiny (right[i]), l, r);
+            left[i] = (float) l;
+            right[i] = (float) r;
+        }
+        return;
+    }
     for (int i = 0; i < n; ++i)
     {
         double l, r;
         if (hold)
-            runFrame<true> (flushTiny (left[i]), flushTiny (right[i]), l, r);
+            run<true, false> (flushTiny (left[i]), flushTiny (right[i]), l, r);
         else
-            runFrame<false> (flushTiny (left[i]), flushTiny (right[i]), l, r);
+            run<false, false> (flushTiny (left[i]), flushTiny (right[i]), l, r);
         left[i] = (float) l;
         right[i] = (float) r;
     }
@@ -237,24 +253,28 @@ void ReverbFDN8::process (float* left, float* right, int n) noexcept
 void ReverbFDN8::processSample (double& left, double& right)
 {
     const auto inL = flushTiny ((float) left), inR = flushTiny ((float) right);
-    if (hold)
-        runFrame<true> (inL, inR, left, right);
+    if (ringsFresh)
+    {
+        if (hold)
+            runFrame<true> (inL, inR, left, right);
+        else
+            runFrame<false> (inL, inR, left, right);
+    }
+    else if (hold)
+        run<true, false> (inL, inR, left, right);
     else
-        runFrame<false> (inL, inR, left, right);
+        run<false, false> (inL, inR, left, right);
 }
 
 void ReverbFDN8::processSample (float& left, float& right) noexcept { process (&left, &right, 1); }
 
 template <bool held>
 #if defined(__GNUC__)
-__attribute__ ((always_inline)) inline
+__attribute__ ((noinline))
 #endif
 void ReverbFDN8::runFrame (float inL, float inR, double& outL, double& outR) noexcept
 {
-    if (ringsFresh)
-        run<held, true> (inL, inR, outL, outR);
-    else
-        run<held, false> (inL, inR, outL, outR);
+    run<held, true> (inL, inR, outL, outR);
 }
 
 template <bool held, bool fresh>
