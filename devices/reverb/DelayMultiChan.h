@@ -163,6 +163,9 @@ public:
 #if KV_REVERB_SSE2
     // stepPair on lanes 0 and 1 of x, the result in lanes 0 and 1 (2 and 3 are 0).
     template <bool nearest>
+#if defined(__GNUC__)
+    __attribute__ ((always_inline))
+#endif
     __m128 stepLanes (int j, __m128 x) noexcept
     {
         if (freshChannels > 0)
@@ -197,8 +200,17 @@ public:
         }
         _mm_store_ss (&ring[(size_t) writePos[a]], x);
         _mm_store_ss (&ring[(size_t) writePos[b]], _mm_shuffle_ps (x, x, 1));
-        advance (j);
-        advance (j + 1);
+        // advance (j) and advance (j + 1); no channel is fresh here.
+        const auto step = _mm_set1_epi32 (K);
+        const auto lastIndex = _mm_set1_epi32 (ringLength - 1);
+        const auto length = _mm_set1_epi32 (ringLength);
+        for (auto* positions : { &writePos, &readPos })
+        {
+            auto* q = reinterpret_cast<__m128i*> (&(*positions)[a]);
+            auto p = _mm_add_epi32 (_mm_loadl_epi64 (q), step);
+            p = _mm_sub_epi32 (p, _mm_and_si128 (_mm_cmpgt_epi32 (p, lastIndex), length));
+            _mm_storel_epi64 (q, p);
+        }
         return _mm_and_ps (y, _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0)));
     }
 #endif
