@@ -37,6 +37,8 @@ public:
         length = std::max (length, 2 * numChannels);
         ring.assign ((size_t) length, 0.0f);
         ringLength = length;
+        ringFrames = length / numChannels;
+        framesSinceClear = ringFrames; // a new ring is silent throughout
         samplesPerMs = f * 0.001f;
         lfo.setSampleRate (f);
         lfo.calcPhaseInc();
@@ -99,12 +101,23 @@ public:
     template <bool nearest>
     float step (size_t j, float x) noexcept
     {
+        if (isFresh())
+            return step<nearest, true> (j, x);
+        return step<nearest, false> (j, x);
+    }
+
+    // `fresh`: the ring was cleared less than a ring length ago, so slots not written since read 0.
+    template <bool nearest, bool fresh>
+    float step (size_t j, float x) noexcept
+    {
         const auto r = readPos[j];
         const auto w = writePos[j];
-        const auto newer = r == w ? x : ring[(size_t) r];
         auto o = r - numChannels;
         o += o < 0 ? ringLength : 0;
-        const auto older = ring[(size_t) o];
+        auto newer = r == w ? x : ring[(size_t) r];
+        auto older = ring[(size_t) o];
+        if constexpr (fresh)
+            maskStale (r, w, newer, older);
         const auto frac = fraction[j];
         const auto d = nearest ? (frac < 0.5f ? newer : older) : newer - (newer - older) * frac;
         const auto g = gain[j];
@@ -114,10 +127,119 @@ public:
         return g * v + d;
     }
 
-    void updateReadIndices() noexcept { advance (readPos); }
-    void updateWriteIndices() noexcept { advance (writePos); }
+    // step (j, x0) then step (j + 1, x1) for an even j: both lanes at once, the same float
+    // operations per lane.
+    template <bool nearest, bool fresh>
+    void stepPair (size_t j, float& x0, float& x1) noexcept
+    {
+#if KV_REVERB_SSE2
+        const auto r0 = readPos[j], r1 = readPos[j + 1];
+        const auto w0 = writePos[j], w1 = writePos[j + 1];
+        auto o0 = r0 - numChannels, o1 = r1 - numChannels;
+        o0 += o0 < 0 ? ringLength : 0;
+        o1 += o1 < 0 ? ringLength : 0;
+        auto n0 = r0 == w0 ? x0 : ring[(size_t) r0];
+        auto n1 = r1 == w1 ? x1 : ring[(size_t) r1];
+        auto d0 = ring[(size_t) o0], d1 = ring[(size_t) o1];
+        if constexpr (fresh)
+        {
+            maskStale (r0, w0, n0, d0);
+            maskStale (r1, w1, n1, d1);
+        }
+        const auto newer = _mm_setr_ps (n0, n1, 0.0f, 0.0f);
+        const auto older = _mm_setr_ps (d0, d1, 0.0f, 0.0f);
+        const auto x = _mm_setr_ps (x0, x1, 0.0f, 0.0f);
+        const auto frac = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&fraction[j])));
+        __m128 d;
+        if (nearest)
+        {
+            const auto takeNewer = _mm_cmplt_ps (frac, _mm_set1_ps (0.5f));
+            d = _mm_or_ps (_mm_and_ps (takeNewer, newer), _mm_andnot_ps (takeNewer, older));
+        }
+        else
+        {
+            d = _mm_sub_ps (newer, _mm_mul_ps (_mm_sub_ps (newer, older), frac));
+        }
+        const auto g = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&gain[j])));
+        auto v = _mm_sub_ps (x, _mm_mul_ps (g, d));
+        const auto magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
+        v = _mm_andnot_ps (_mm_cmplt_ps (magnitude, _mm_set1_ps (1.0e-30f)), v);
+        ring[(size_t) w0] = _mm_cvtss_f32 (v);
+        ring[(size_t) w1] = _mm_cvtss_f32 (_mm_shuffle_ps (v, v, 1));
+        alignas (16) float y[4];
+        _mm_store_ps (y, _mm_add_ps (_mm_mul_ps (g, v), d));
+        x0 = y[0];
+        x1 = y[1];
+#else
+        x0 = step<nearest, fresh> (j, x0);
+        x1 = step<nearest, fresh> (j + 1, x1);
+#endif
+    }
 
-    void clear() noexcept { std::fill (ring.begin(), ring.end(), 0.0f); }
+#if KV_REVERB_SSE2
+    // stepPair on lanes 0 and 1 of x (channels j and j + 1, j even), the result in the same lanes;
+    // lanes 2 and 3 must hold finite values.
+    template <bool nearest, bool fresh>
+    __m128 stepLanes (size_t j, __m128 x) noexcept
+    {
+        if constexpr (fresh)
+        {
+            alignas (16) float v[4];
+            _mm_store_ps (v, x);
+            stepPair<nearest, true> (j, v[0], v[1]);
+            return _mm_load_ps (v);
+        }
+        const auto r0 = readPos[j], r1 = readPos[j + 1];
+        auto o0 = r0 - numChannels, o1 = r1 - numChannels;
+        o0 += o0 < 0 ? ringLength : 0;
+        o1 += o1 < 0 ? ringLength : 0;
+        auto newer = _mm_unpacklo_ps (_mm_load_ss (&ring[(size_t) r0]), _mm_load_ss (&ring[(size_t) r1]));
+        const auto older = _mm_unpacklo_ps (_mm_load_ss (&ring[(size_t) o0]), _mm_load_ss (&ring[(size_t) o1]));
+        // A read at the write slot takes the input itself.
+        const auto same = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&readPos[j])),
+                                                              _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&writePos[j]))));
+        newer = _mm_or_ps (_mm_and_ps (same, x), _mm_andnot_ps (same, newer));
+        const auto frac = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&fraction[j])));
+        __m128 d;
+        if (nearest)
+        {
+            const auto takeNewer = _mm_cmplt_ps (frac, _mm_set1_ps (0.5f));
+            d = _mm_or_ps (_mm_and_ps (takeNewer, newer), _mm_andnot_ps (takeNewer, older));
+        }
+        else
+        {
+            d = _mm_sub_ps (newer, _mm_mul_ps (_mm_sub_ps (newer, older), frac));
+        }
+        const auto g = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&gain[j])));
+        auto v = _mm_sub_ps (x, _mm_mul_ps (g, d));
+        const auto magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
+        v = _mm_andnot_ps (_mm_cmplt_ps (magnitude, _mm_set1_ps (1.0e-30f)), v);
+        // All channels of a frame sit side by side, so channel j + 1 writes the slot after j.
+        _mm_storel_pi (reinterpret_cast<__m64*> (&ring[(size_t) writePos[j]]), v);
+        return _mm_add_ps (_mm_mul_ps (g, v), d);
+    }
+#endif
+
+    void updateReadIndices() noexcept { advance (readPos); }
+    void updateWriteIndices() noexcept
+    {
+        advance (writePos);
+        if (isFresh() && ++framesSinceClear < ringFrames)
+            silenceWriteFrame(); // first visit since the clear: the slots must read 0
+    }
+
+    // Constant time: reads of slots not written since return 0 until every slot has been
+    // rewritten, which gives the output of zeroing the whole ring.
+    void clear() noexcept
+    {
+        if (ringFrames == 0)
+            return;
+        framesSinceClear = 0;
+        silenceWriteFrame();
+    }
+
+    // True until a whole ring length has been written since the last clear.
+    bool isFresh() const noexcept { return framesSinceClear < ringFrames; }
 
     void setGain (int j, float g) noexcept
     {
@@ -170,14 +292,35 @@ private:
 
     static bool valid (int j) noexcept { return RivedAre::ReverbAlgo::isValidChannel (j, numChannels); }
 
+    void silenceWriteFrame() noexcept
+    {
+        for (auto w : writePos)
+            ring[(size_t) w] = 0.0f;
+    }
+
+    // Zeroes what a read `r` (newer) and one frame before it (older) took from slots last written
+    // before the clear.
+    void maskStale (int r, int w, float& newer, float& older) const noexcept
+    {
+        auto behind = w - r;
+        behind += behind < 0 ? ringLength : 0;
+        const auto frames = behind / numChannels;
+        if (frames > framesSinceClear)
+            newer = 0.0f;
+        if (frames + 1 > framesSinceClear)
+            older = 0.0f;
+    }
+
     std::vector<float> ring;
     int ringLength = 0;
+    int ringFrames = 0;
+    int framesSinceClear = 0; // saturates at ringFrames
     std::array<int, (size_t) numChannels> writePos {};
     std::array<int, (size_t) numChannels> readPos {};
-    std::array<float, (size_t) numChannels> gain {};
+    alignas (16) std::array<float, (size_t) numChannels> gain {};
     std::array<float, (size_t) numChannels> baseMs {};
     std::array<float, (size_t) numChannels> depthMs {};
-    std::array<float, (size_t) numChannels> fraction {};
+    alignas (16) std::array<float, (size_t) numChannels> fraction {};
     float samplesPerMs = 48.0f;
     RivedAre::ReverbAlgo::SineMultiChan<numChannels> lfo;
 };

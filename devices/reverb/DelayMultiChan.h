@@ -35,6 +35,9 @@ public:
         length = std::max (length, 2 * K);
         ring.assign ((size_t) length, 0.0f);
         ringLength = length;
+        ringFrames = length / K;
+        writtenSinceClear.fill (ringFrames); // a new ring is silent throughout
+        freshChannels = 0;
 
         for (int j = 0; j < K; ++j)
         {
@@ -95,11 +98,13 @@ public:
             return x;
         const auto w = writePos[(size_t) j];
         const auto r = readPos[(size_t) j];
-        const auto newer = r == w ? x : ring[(size_t) r];
+        auto newer = r == w ? x : ring[(size_t) r];
         auto o = r - K;
         if (o < 0)
             o += ringLength;
-        const auto older = ring[(size_t) o];
+        auto older = ring[(size_t) o];
+        if (freshChannels > 0)
+            maskStale (j, r, w, newer, older);
         const auto frac = (double) fraction[(size_t) j];
         const auto y = nearest ? (frac < 0.5 ? newer : older) : (float) (frac * older + (1.0 - frac) * newer);
         ring[(size_t) w] = x;
@@ -111,14 +116,31 @@ public:
     template <bool nearest>
     void stepPair (int j, float& x0, float& x1) noexcept
     {
+        if (freshChannels > 0)
+            stepPair<nearest, true> (j, x0, x1);
+        else
+            stepPair<nearest, false> (j, x0, x1);
+    }
+
+    // `fresh`: some channel was cleared less than a ring length ago.
+    template <bool nearest, bool fresh>
+    void stepPair (int j, float& x0, float& x1) noexcept
+    {
         const auto a = (size_t) j, b = a + 1;
         const auto w0 = writePos[a], w1 = writePos[b];
         const auto r0 = readPos[a], r1 = readPos[b];
         auto o0 = r0 - K, o1 = r1 - K;
         o0 += o0 < 0 ? ringLength : 0;
         o1 += o1 < 0 ? ringLength : 0;
-        const auto newer = Pair::ofFloats (r0 == w0 ? x0 : ring[(size_t) r0], r1 == w1 ? x1 : ring[(size_t) r1]);
-        const auto older = Pair::ofFloats (ring[(size_t) o0], ring[(size_t) o1]);
+        auto n0 = r0 == w0 ? x0 : ring[(size_t) r0], n1 = r1 == w1 ? x1 : ring[(size_t) r1];
+        auto d0 = ring[(size_t) o0], d1 = ring[(size_t) o1];
+        if constexpr (fresh)
+        {
+            maskStale (j, r0, w0, n0, d0);
+            maskStale (j + 1, r1, w1, n1, d1);
+        }
+        const auto newer = Pair::ofFloats (n0, n1);
+        const auto older = Pair::ofFloats (d0, d1);
         const auto frac = Pair::ofFloats (fraction[a], fraction[b]);
         float y[2];
         if (nearest)
@@ -138,7 +160,76 @@ public:
         x1 = y[1];
     }
 
-    void clear() noexcept { std::fill (ring.begin(), ring.end(), 0.0f); }
+#if KV_REVERB_SSE2
+    // stepPair on lanes 0 and 1 of x, the result in lanes 0 and 1 (2 and 3 are 0).
+    template <bool nearest>
+#if defined(__GNUC__)
+    __attribute__ ((always_inline))
+#endif
+    __m128 stepLanes (int j, __m128 x) noexcept
+    {
+        if (freshChannels > 0)
+        {
+            alignas (16) float v[4];
+            _mm_store_ps (v, x);
+            stepPair<nearest, true> (j, v[0], v[1]);
+            return _mm_setr_ps (v[0], v[1], 0.0f, 0.0f);
+        }
+        const auto a = (size_t) j, b = a + 1;
+        const auto r0 = readPos[a], r1 = readPos[b];
+        auto o0 = r0 - K, o1 = r1 - K;
+        o0 += o0 < 0 ? ringLength : 0;
+        o1 += o1 < 0 ? ringLength : 0;
+        auto newer = _mm_unpacklo_ps (_mm_load_ss (&ring[(size_t) r0]), _mm_load_ss (&ring[(size_t) r1]));
+        const auto older = _mm_unpacklo_ps (_mm_load_ss (&ring[(size_t) o0]), _mm_load_ss (&ring[(size_t) o1]));
+        const auto same = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&readPos[a])),
+                                                              _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&writePos[a]))));
+        newer = _mm_or_ps (_mm_and_ps (same, x), _mm_andnot_ps (same, newer));
+        const auto fracF = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&fraction[a])));
+        __m128 y;
+        if (nearest)
+        {
+            const auto takeNewer = _mm_cmplt_ps (fracF, _mm_set1_ps (0.5f));
+            y = _mm_or_ps (_mm_and_ps (takeNewer, newer), _mm_andnot_ps (takeNewer, older));
+        }
+        else
+        {
+            const auto frac = _mm_cvtps_pd (fracF);
+            y = _mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (frac, _mm_cvtps_pd (older)),
+                                          _mm_mul_pd (_mm_sub_pd (_mm_set1_pd (1.0), frac), _mm_cvtps_pd (newer))));
+        }
+        _mm_store_ss (&ring[(size_t) writePos[a]], x);
+        _mm_store_ss (&ring[(size_t) writePos[b]], _mm_shuffle_ps (x, x, 1));
+        // advance (j) and advance (j + 1); no channel is fresh here.
+        const auto step = _mm_set1_epi32 (K);
+        const auto lastIndex = _mm_set1_epi32 (ringLength - 1);
+        const auto length = _mm_set1_epi32 (ringLength);
+        for (auto* positions : { &writePos, &readPos })
+        {
+            auto* q = reinterpret_cast<__m128i*> (&(*positions)[a]);
+            auto p = _mm_add_epi32 (_mm_loadl_epi64 (q), step);
+            p = _mm_sub_epi32 (p, _mm_and_si128 (_mm_cmpgt_epi32 (p, lastIndex), length));
+            _mm_storel_epi64 (q, p);
+        }
+        return _mm_and_ps (y, _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0)));
+    }
+#endif
+
+    // Constant time: reads of slots a channel has not written since return 0 until it has
+    // rewritten them all, which gives the output of zeroing the whole ring.
+    void clear() noexcept
+    {
+        if (ringFrames == 0)
+            return;
+        for (size_t j = 0; j < (size_t) K; ++j)
+        {
+            writtenSinceClear[j] = 0;
+            ring[(size_t) writePos[j]] = 0.0f;
+        }
+        freshChannels = K;
+    }
+
+    bool isFresh() const noexcept { return freshChannels > 0; }
 
     int getRingLength() const noexcept { return ringLength; }
     float getSamplesPerMs() const noexcept { return samplesPerMs; }
@@ -158,10 +249,33 @@ private:
         w -= w >= ringLength ? ringLength : 0;
         r += K;
         r -= r >= ringLength ? ringLength : 0;
+        if (freshChannels > 0 && writtenSinceClear[(size_t) j] < ringFrames)
+        {
+            if (++writtenSinceClear[(size_t) j] < ringFrames)
+                ring[(size_t) w] = 0.0f; // first visit since the clear: the slot must read 0
+            else
+                --freshChannels;
+        }
+    }
+
+    // Zeroes what channel j's reads took from slots it last wrote before the clear.
+    void maskStale (int j, int r, int w, float& newer, float& older) const noexcept
+    {
+        auto behind = w - r;
+        behind += behind < 0 ? ringLength : 0;
+        const auto frames = behind / K;
+        const auto written = writtenSinceClear[(size_t) j];
+        if (frames > written)
+            newer = 0.0f;
+        if (frames + 1 > written)
+            older = 0.0f;
     }
 
     std::vector<float> ring;
     int ringLength = 0;
+    int ringFrames = 0;
+    std::array<int, (size_t) K> writtenSinceClear {}; // saturates at ringFrames
+    int freshChannels = 0;                            // channels below ringFrames
     std::array<int, (size_t) K> writePos {};
     std::array<int, (size_t) K> readPos {};
     float sampleRateF = 48000.0f;

@@ -260,19 +260,29 @@ private:
     void step (float& left, float& right) noexcept
     {
         const bool ready = allPass.getRingLength() > 0 && delays.getRingLength() > 0;
-        if (hold)
-            ready ? run<true, true> (left, right) : run<true, false> (left, right);
+        if (! ready)
+            hold ? run<true, false, false> (left, right) : run<false, false, false> (left, right);
+        else if (allPass.isFresh())
+            hold ? run<true, true, true> (left, right) : run<false, true, true> (left, right);
         else
-            ready ? run<false, true> (left, right) : run<false, false> (left, right);
+            hold ? run<true, true, false> (left, right) : run<false, true, false> (left, right);
     }
 
-    // `ready`: both rings are prepared, so the unchecked ring steps may run.
-    template <bool held, bool ready>
+    // `ready`: both rings are prepared, so the unchecked ring steps may run. `fresh`: the
+    // all-pass ring was cleared less than a ring length ago.
+    template <bool held, bool ready, bool fresh>
 #if defined(__GNUC__)
     __attribute__ ((always_inline))
 #endif
     void run (float& left, float& right) noexcept
     {
+#if KV_REVERB_SSE2
+        if constexpr (ready)
+        {
+            runLanes<held, fresh> (left, right);
+            return;
+        }
+#endif
         using RivedAre::ReverbAlgo::Pair;
         const double inL = flushTiny (left), inR = flushTiny (right);
         const auto g = feedbackGain;
@@ -305,10 +315,10 @@ private:
             float dL, dR;
             if constexpr (ready)
             {
-                auto aL = allPass.template step<held> (4 * j, stageL);
-                auto aR = allPass.template step<held> (4 * j + 1, stageR);
-                dL = allPass.template step<held> (4 * j + 2, aL);
-                dR = allPass.template step<held> (4 * j + 3, aR);
+                dL = stageL;
+                dR = stageR;
+                allPass.template stepPair<held, fresh> (4 * j, dL, dR);
+                allPass.template stepPair<held, fresh> (4 * j + 2, dL, dR);
                 delays.template stepPair<held> ((int) (2 * j), dL, dR);
             }
             else
@@ -360,6 +370,65 @@ private:
         allPass.updateReadIndices();
         allPass.updateWriteIndices();
     }
+
+#if KV_REVERB_SSE2
+    // run() on prepared rings with left in lane 0 and right in lane 1 all the way through.
+    template <bool held, bool fresh>
+#if defined(__GNUC__)
+    __attribute__ ((always_inline))
+#endif
+    void runLanes (float& left, float& right) noexcept
+    {
+        using RivedAre::ReverbAlgo::Pair;
+        const auto in = Pair::of (flushTiny (left), flushTiny (right));
+        const auto g = Pair::both (feedbackGain);
+
+        if (! held)
+            allPass.getLfo().generateLfos();
+        allPass.calcDetunedReadIndices();
+
+        auto sum = Pair::both (0.0);
+        auto prev = Pair::of (feedbackR, feedbackL); // the last stage crosses into the first
+        for (size_t j = 0; j < (size_t) Stages; ++j)
+        {
+            if (j == 2)
+                prev = prev.swapped();
+            // Like flushTiny: below 1e-30 becomes 0, then rounded to float.
+            auto a = (prev * g + in).flushedBelow (1.0e-30).narrowed();
+            a = allPass.template stepLanes<held, fresh> (4 * j, a);
+            a = allPass.template stepLanes<held, fresh> (4 * j + 2, a);
+            a = delays.template stepLanes<held> ((int) (2 * j), a);
+
+            // Damping, high-pass then low-pass, each rounded to float; a held ring bypasses it
+            // but the filters keep running.
+            const auto x = Pair::widened (a);
+            auto lo = (Pair::load (low.b0[j]) * x + Pair::load (low.b1[j]) * Pair::load (low.x1[j]))
+                      - Pair::load (low.a1[j]) * Pair::load (low.y1[j]);
+            lo = lo.flushedBelow (1.0e-30);
+            x.store (low.x1[j]);
+            lo.store (low.y1[j]);
+            const auto loF = lo.throughFloat();
+            auto hi = (Pair::load (high.b0[j]) * loF + Pair::load (high.b1[j]) * Pair::load (high.x1[j]))
+                      - Pair::load (high.a1[j]) * Pair::load (high.y1[j]);
+            hi = hi.flushedBelow (1.0e-30);
+            loF.store (high.x1[j]);
+            hi.store (high.y1[j]);
+
+            prev = held ? x : hi.throughFloat();
+            sum = sum + prev;
+        }
+        feedbackL = prev.left();
+        feedbackR = prev.right();
+
+        float out[2];
+        (Pair::both (0.5) * sum).storeFloats (out);
+        left = out[0];
+        right = out[1];
+
+        allPass.updateReadIndices();
+        allPass.updateWriteIndices();
+    }
+#endif
 
     double feedbackL = 0.0, feedbackR = 0.0;
     double lengthMs = 0.0;

@@ -108,3 +108,53 @@ TEST (AllPassRing, DelaySwingsWithTheGroupLfo)
     EXPECT_NEAR (lowest, 8.0f * 48.0f, 1.0f);  // base - depth
     EXPECT_NEAR (highest, 12.0f * 48.0f, 1.0f); // base + depth
 }
+
+// Only some channels run, so slots of the others are never written after the clear; a swept
+// read must still see exactly what a zeroed ring gives.
+TEST (AllPassRing, ClearReadsLikeAZeroedRing)
+{
+    for (const bool nearest : { false, true })
+    {
+        Ring cleared, zeroed;
+        for (auto* ring : { &cleared, &zeroed })
+        {
+            ring->prepare ({ 48000.0, 512, 2 });
+            for (int j = 0; j < Ring::numChannels; ++j)
+            {
+                ring->setBaseDelay (j, 3.0f + 7.0f * (float) j);
+                ring->setDetuneDepth (j, 2.0f);
+                ring->setGain (j, 0.5f);
+            }
+        }
+        const int used[] = { 0, 5, 14, 15 };
+        auto run = [&] (Ring& ring, int frames, int seed, bool silent, std::vector<float>* out)
+        {
+            juce::Random random (seed);
+            for (int i = 0; i < frames; ++i)
+            {
+                ring.getLfo().generateLfos();
+                ring.calcDetunedReadIndices();
+                for (int j : used)
+                {
+                    const auto x = silent ? 0.0f : random.nextFloat() - 0.5f;
+                    const auto y = ring.process (j, (i % 4 == 0 || j < 14) ? x : 0.0f, nearest);
+                    if (out != nullptr)
+                        out->push_back (y);
+                }
+                ring.updateReadIndices();
+                ring.updateWriteIndices();
+            }
+        };
+        run (cleared, 20000, 1, false, nullptr);
+        cleared.clear();
+        run (zeroed, 20000, 1, true, nullptr);
+        EXPECT_TRUE (cleared.isFresh());
+        std::vector<float> got, want;
+        run (cleared, 30000, 2, false, &got);
+        run (zeroed, 30000, 2, false, &want);
+        ASSERT_EQ (got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ (got[i], want[i]) << "nearest " << nearest << ", value " << i;
+        EXPECT_FALSE (cleared.isFresh());
+    }
+}

@@ -132,3 +132,57 @@ TEST (DelayMultiChan, BufferPassWritesBothSidesAndProducesNoOutput)
     EXPECT_EQ (ring.process (0, 0.0f), 1.0f);
     EXPECT_EQ (ring.process (1, 0.0f), 1.0f);
 }
+
+// After a clear every read must give what a zeroed ring gives, through single steps, pairs and
+// the recording path alike.
+TEST (DelayMultiChan, ClearReadsLikeAZeroedRing)
+{
+    using Ring = DelayMultiChan<100, 4>;
+    Ring cleared, zeroed;
+    for (auto* ring : { &cleared, &zeroed })
+    {
+        ring->prepare ({ 48000.0, 64, 2 });
+        for (int j = 0; j < 4; ++j)
+            ring->setDelayMs (j, 0.01f + 23.3f * (float) j);
+    }
+    juce::AudioBuffer<float> buffer (2, 64);
+    auto run = [&] (Ring& ring, int frames, int seed, bool silent, std::vector<float>* out)
+    {
+        juce::Random random (seed);
+        for (int i = 0; i < frames; i += 64)
+        {
+            // Every fourth block only records (channels 0 and 1), the others step every channel.
+            if ((i / 64) % 4 == 3)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int k = 0; k < 64; ++k)
+                        buffer.setSample (ch, k, silent ? 0.0f : random.nextFloat() - 0.5f);
+                ring.processBuffer (buffer);
+                continue;
+            }
+            for (int k = 0; k < 64; ++k)
+            {
+                float x[4];
+                for (auto& v : x)
+                    v = silent ? 0.0f : random.nextFloat() - 0.5f;
+                const bool nearest = (i / 64) % 2 == 0;
+                const auto y0 = ring.process (0, x[0], nearest);
+                const auto y1 = ring.process (1, x[1], nearest);
+                nearest ? ring.stepPair<true> (2, x[2], x[3]) : ring.stepPair<false> (2, x[2], x[3]);
+                if (out != nullptr)
+                    out->insert (out->end(), { y0, y1, x[2], x[3] });
+            }
+        }
+    };
+    run (cleared, 9600, 1, false, nullptr);
+    cleared.clear();
+    run (zeroed, 9600, 1, true, nullptr);
+    EXPECT_TRUE (cleared.isFresh());
+    std::vector<float> got, want;
+    run (cleared, 12800, 2, false, &got);
+    run (zeroed, 12800, 2, false, &want);
+    ASSERT_EQ (got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ (got[i], want[i]) << "value " << i;
+    EXPECT_FALSE (cleared.isFresh());
+}
