@@ -18,6 +18,7 @@ namespace
 struct CaptureCase
 {
     const char* name;
+    double sampleRate;
     int blockSize;
     int channels;
     double seconds;
@@ -59,7 +60,7 @@ std::uint64_t hashOf (const delay_test::Stereo& out, int channels)
 
 delay_test::Stereo render (const CaptureCase& c)
 {
-    DelayRig rig (48000.0, c.blockSize, c.channels);
+    DelayRig rig (c.sampleRate, c.blockSize, c.channels);
     c.settings (rig);
     rig.playHead.setPlaying (true).setTimeInSamples (c.start);
     rig.prepare();
@@ -99,14 +100,14 @@ TEST (DelayReverseCapture, RendersMatchTheWholeChunkCaptureBitForBit)
     { return [=] (DelayRig& rig) { reverseOn (rig, ms, pp, repitch); }; };
 
     const CaptureCase cases[] = {
-        { "20 ms, blocks of 64", 64, 2, 1.0, 0, steady (20.0f), nullptr, 0xf3baa5ac61bacf81ull },
-        { "20 ms, blocks of 1", 1, 2, 0.3, 777, steady (20.0f), nullptr, 0x4654d1093f38316bull },
-        { "1 ms (shortest chunks), blocks of 4096", 4096, 2, 0.5, 0, steady (1.0f), nullptr, 0x538d36965138eb4bull },
-        { "5 s, blocks of 4096", 4096, 2, 11.5, 1000003, steady (5000.0f), nullptr, 0x207c521e96bf72dfull },
-        { "5 s, blocks of 64, ping-pong", 64, 2, 11.0, -240017, steady (5000.0f, true), nullptr, 0x0964b24a27302d63ull },
-        { "300 ms, mono, blocks of 100", 100, 1, 2.0, 5, steady (300.0f), nullptr, 0x7202744ab651fc34ull },
-        { "250 ms, re-pitch, blocks of 512", 512, 2, 2.0, 0, steady (250.0f, false, true), nullptr, 0x9532e3b1f1c967b5ull },
-        { "tempo-synced, blocks of 256", 256, 2, 3.0, 0,
+        { "20 ms, blocks of 64", 48000.0, 64, 2, 1.0, 0, steady (20.0f), nullptr, 0xf3baa5ac61bacf81ull },
+        { "20 ms, blocks of 1", 48000.0, 1, 2, 0.3, 777, steady (20.0f), nullptr, 0x4654d1093f38316bull },
+        { "1 ms (shortest chunks), blocks of 4096", 48000.0, 4096, 2, 0.5, 0, steady (1.0f), nullptr, 0x538d36965138eb4bull },
+        { "5 s, blocks of 4096", 48000.0, 4096, 2, 11.5, 1000003, steady (5000.0f), nullptr, 0x207c521e96bf72dfull },
+        { "5 s, blocks of 64, ping-pong", 48000.0, 64, 2, 11.0, -240017, steady (5000.0f, true), nullptr, 0x0964b24a27302d63ull },
+        { "300 ms, mono, blocks of 100", 48000.0, 100, 1, 2.0, 5, steady (300.0f), nullptr, 0x7202744ab651fc34ull },
+        { "250 ms, re-pitch, blocks of 512", 48000.0, 512, 2, 2.0, 0, steady (250.0f, false, true), nullptr, 0x9532e3b1f1c967b5ull },
+        { "tempo-synced, blocks of 256", 48000.0, 256, 2, 3.0, 0,
           [] (DelayRig& rig)
           {
               reverseOn (rig, 1000.0f, false, false);
@@ -121,7 +122,7 @@ TEST (DelayReverseCapture, RendersMatchTheWholeChunkCaptureBitForBit)
                   rig.playHead.setBpm (97.0);
           },
           0xdfc48a21f8f90dbeull },
-        { "separate times and a right offset, blocks of 333", 333, 2, 3.0, 0,
+        { "separate times and a right offset, blocks of 333", 48000.0, 333, 2, 3.0, 0,
           [] (DelayRig& rig)
           {
               reverseOn (rig, 180.0f, false, false);
@@ -141,7 +142,7 @@ TEST (DelayReverseCapture, RendersMatchTheWholeChunkCaptureBitForBit)
               }
           },
           0xab30a0a118e431c8ull },
-        { "times changed mid-chunk, blocks of 64", 64, 2, 8.0, 0, steady (900.0f),
+        { "times changed mid-chunk, blocks of 64", 48000.0, 64, 2, 8.0, 0, steady (900.0f),
           [] (DelayRig& rig, int b)
           {
               const float times[] = { 900.0f, 1700.0f, 130.0f, 2600.0f, 45.0f, 700.0f, 3.0f, 1100.0f };
@@ -154,7 +155,7 @@ TEST (DelayReverseCapture, RendersMatchTheWholeChunkCaptureBitForBit)
               }
           },
           0xafac202ae108099cull },
-        { "5 s shortened to 2 s and lengthened again, blocks of 512", 512, 2, 14.0, 12345, steady (5000.0f),
+        { "5 s shortened to 2 s and lengthened again, blocks of 512", 48000.0, 512, 2, 14.0, 12345, steady (5000.0f),
           [] (DelayRig& rig, int b)
           {
               if (b == 400)
@@ -163,7 +164,7 @@ TEST (DelayReverseCapture, RendersMatchTheWholeChunkCaptureBitForBit)
                   rig.setDelay ("timeLeft", 4900.0f);
           },
           0x1cf316e16ca966e0ull },
-        { "transport stopped, host jumps and a reset, blocks of 128", 128, 2, 6.0, 0, steady (1200.0f),
+        { "transport stopped, host jumps and a reset, blocks of 128", 48000.0, 128, 2, 6.0, 0, steady (1200.0f),
           [] (DelayRig& rig, int b)
           {
               if (b == 300)
@@ -184,6 +185,23 @@ TEST (DelayReverseCapture, RendersMatchTheWholeChunkCaptureBitForBit)
                   rig.setDelay ("reverse", 1.0f);
           },
           0x93020fa2c03c9c00ull },
+        { "host jumps right after a boundary, blocks of 128", 48000.0, 128, 2, 3.0, 0, steady (1200.0f),
+          [] (DelayRig& rig, int b)
+          {
+              if (b == 451 || b == 680)
+                  rig.playHead.setTimeInSamples (rig.playHead.info.getTimeInSamples().orFallback (0) + (b == 451 ? 20000 : -41000));
+          },
+          0x0a605ace00ca7283ull },
+        // Chunks as long as line A allows: a chunk boundary after a time change may need the whole
+        // chunk at once, as its oldest slots are about to be overwritten.
+        { "5 s at 192 kHz, times changed mid-chunk, blocks of 4096", 192000.0, 4096, 2, 14.0, 0, steady (5000.0f),
+          [] (DelayRig& rig, int b)
+          {
+              const float times[] = { 5000.0f, 4900.0f, 4990.0f, 4700.0f, 5000.0f, 4960.0f };
+              if (b % 61 == 0)
+                  rig.setDelay ("timeLeft", times[(size_t) (b / 61) % 6]);
+          },
+          0x0a88df8bb291d6f5ull },
     };
 
     for (const auto& c : cases)
