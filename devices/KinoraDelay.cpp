@@ -823,15 +823,16 @@ void KinoraDelay::processReverseHeads (Block reverseTimes, int channel, int i, b
         const auto newRemaining = chunk - newStart;
 
         const auto readIndex = (oldStart + i) % stored;
+        auto x = readIndex < filled ? buffer.getSample (0, readIndex) : 0.0f;
         if (const auto& pending = pendingCaptures[(size_t) channel][(size_t) head]; pending.length > 0 && readIndex < filled)
         {
-            // A host jump can ask for a slot the copy has not reached yet.
+            // A host jump can ask for a slot the copy has not reached yet: its line A sample is
+            // still in place, so it reads as the copy will write it.
             const auto order = readIndex >= pending.firstSlot ? readIndex - pending.firstSlot
                                                               : readIndex + pending.length - pending.firstSlot;
             if (order >= pending.copied)
-                copyCaptured (channel, head, pending.length);
+                x = capturedSlot (pending, buffer.getReadPointer (0), channel, readIndex);
         }
-        const auto x = readIndex < filled ? buffer.getSample (0, readIndex) : 0.0f;
         wet[i] += x * ramp.advance();
 
         if (oldRemaining - i == fadeLength && ramp.target != 0.0f)
@@ -890,16 +891,19 @@ void KinoraDelay::captureChunk (int channel, int head, int i, int chunkLength, i
     const auto stored = storedChunkLength[(size_t) channel][(size_t) head];
     auto* h = buffer.getWritePointer (0);
 
-    // The old chunk moves below, so it must be complete.
-    if (pending.length > 0)
-        copyCaptured (channel, head, pending.length);
-
     // At a boundary of the new chunk grid the old chunk has not finished: what it had left to play
     // moves to the front and fades out under the new chunk.
     int kept = 0;
     if (! oldBoundary)
-    {
         kept = juce::jmin (stored, juce::jmax (oldRemaining - 2 - i, 0));
+
+    // Only a move needs the old chunk complete; otherwise what is left of its copy is dropped.
+    if (pending.length > 0 && kept > 0)
+        copyCaptured (channel, head, pending.length);
+    pending.length = 0;
+
+    if (kept > 0)
+    {
         for (int t = 0; t < kept; ++t)
         {
             const auto source = (readIndex + 1 + t) % stored;
@@ -947,37 +951,40 @@ void KinoraDelay::captureChunk (int channel, int head, int i, int chunkLength, i
     copyCaptured (channel, head, copiesInTime (chunkLength, pending.firstSlot, age, line.size) ? slotsPerSample : chunkLength);
 }
 
+float KinoraDelay::capturedSlot (const PendingCapture& pending, const float* h, int channel, int t) const noexcept
+{
+    float sample = 0.0f;
+    if (channel < lineA.getNumChannels())
+    {
+        const auto line = lineA.getWriter (channel);
+        auto age = pending.age + t;
+        if (age >= line.size)
+            age -= line.size;
+        auto slotIndex = pending.lineIndex + t;
+        if (slotIndex >= line.size)
+            slotIndex -= line.size;
+        sample = age < pending.written ? line.data[slotIndex] : 0.0f;
+    }
+
+    const auto moved = t < pending.kept ? h[t] : 0.0f;
+    auto value = moved + sample;
+    if (t >= pending.fadeStart)
+        value *= 1.0f - (float) (t - pending.fadeStart) / (float) pending.fade;
+    return value;
+}
+
 void KinoraDelay::copyCaptured (int channel, int head, int count) noexcept
 {
     auto& pending = pendingCaptures[(size_t) channel][(size_t) head];
     auto* h = headBuffers[(size_t) channel][(size_t) head].getWritePointer (0);
     const auto end = juce::jmin (pending.length, pending.copied + count);
-    const auto hasLine = channel < lineA.getNumChannels();
-    const auto line = hasLine ? lineA.getWriter (channel) : LagrangeDelayLine::Writer {};
 
     for (int k = pending.copied; k < end; ++k)
     {
         auto t = pending.firstSlot + k;
         if (t >= pending.length)
             t -= pending.length;
-
-        float sample = 0.0f;
-        if (hasLine)
-        {
-            auto age = pending.age + t;
-            if (age >= line.size)
-                age -= line.size;
-            auto slotIndex = pending.lineIndex + t;
-            if (slotIndex >= line.size)
-                slotIndex -= line.size;
-            sample = age < pending.written ? line.data[slotIndex] : 0.0f;
-        }
-
-        const auto moved = t < pending.kept ? h[t] : 0.0f;
-        auto value = moved + sample;
-        if (t >= pending.fadeStart)
-            value *= 1.0f - (float) (t - pending.fadeStart) / (float) pending.fade;
-        h[t] = value;
+        h[t] = capturedSlot (pending, h, channel, t);
     }
 
     pending.copied = end;

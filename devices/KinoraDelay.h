@@ -192,6 +192,8 @@ private:
         int written = 0; // line A slots younger than this held audio at the capture
     };
     std::array<std::array<PendingCapture, 2>, 2> pendingCaptures {};
+    // What a pending capture writes to head slot t; h is its head buffer.
+    float capturedSlot (const PendingCapture& pending, const float* h, int channel, int t) const noexcept;
     juce::AudioBuffer<float> reverseTimeBuffer;
 
     // Tilt of 12 dB at most around 635 Hz, then high and low cut.
