@@ -14,6 +14,11 @@ namespace
 {
 constexpr int maximumLineDelay = 1920000;
 constexpr int headLength = 1920000;
+// Chunks are captured from line A, which must still hold twice the chunk's length.
+constexpr int longestChunk = juce::jmin (headLength, maximumLineDelay / 2);
+static_assert (2 * longestChunk - 2 <= maximumLineDelay, "a capture reads line A at delays below 2 chunks");
+// Slots of a pending capture copied per processed sample.
+constexpr int slotsPerSample = 4;
 constexpr float offDecibels = -48.0f;
 
 const KinoraConfiguration::Delay& delaySectionOf (const juce::AudioProcessorValueTreeState& tree)
@@ -172,6 +177,9 @@ void KinoraDelay::prepare (const juce::dsp::ProcessSpec& spec)
         }
     for (auto& filled : headFilled)
         filled.fill (0);
+    for (auto& channelCaptures : pendingCaptures)
+        for (auto& pending : channelCaptures)
+            pending = {};
     reverseTimeBuffer.setSize ((int) spec.numChannels, preparedBlockSize);
     reverseTimeBuffer.clear();
     fadeLength = (int) (sampleRate * 5.0 * 0.001);
@@ -201,7 +209,8 @@ void KinoraDelay::reset()
 {
     tapeA.clear();
     tapeB.clear();
-    lineA.reset();
+    // Head buffers keep playing what they captured; a pending capture still reads line A's old samples.
+    lineA.forget();
     lineB.reset();
 }
 
@@ -344,6 +353,17 @@ void KinoraDelay::clearHeads() noexcept
 {
     for (auto& filled : headFilled)
         filled.fill (0);
+    for (auto& channelCaptures : pendingCaptures)
+        for (auto& pending : channelCaptures)
+            pending.length = 0;
+}
+
+void KinoraDelay::finishCaptures() noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+        for (int head = 0; head < 2; ++head)
+            if (pendingCaptures[(size_t) ch][(size_t) head].length > 0)
+                copyCaptured (ch, head, headLength);
 }
 
 void KinoraDelay::processDelay (Block input, Block wet, Block leftTime, Block rightTime, Block leftFeedback,
@@ -445,6 +465,10 @@ void KinoraDelay::processDelay (Block input, Block wet, Block leftTime, Block ri
     // line itself.
     const bool tapesReady = tapeA.getNumChannels() >= numChannels && lineA.getNumChannels() >= numChannels
                          && (! crossed || tapeB.getNumChannels() >= 2);
+    // Only the reverse loop moves pending captures on as line A advances.
+    if (! reverse)
+        finishCaptures();
+
     if (repitch && ! reverse && tapesReady)
     {
         if (crossed)
@@ -764,9 +788,6 @@ void KinoraDelay::runDelayLoop (const DelayLoop& loop) noexcept
 void KinoraDelay::processReverseHeads (Block reverseTimes, int channel, int i, bool pingPong, bool linkTime,
                                        juce::int64 hostPosition)
 {
-    // Chunks are captured from line A, which must still hold twice the chunk's length.
-    constexpr int longestChunk = juce::jmin (headLength, maximumLineDelay / 2);
-
     const bool stereo = reverseTimes.getNumChannels() > 1;
     const auto offset = stereo ? reverseTimes.getSample (1, i) : 0.0f;
     const auto chunk = juce::jlimit (4, longestChunk, wholeSamples (reverseTimes.getSample (linkTime ? 0 : channel, i), longestChunk));
@@ -784,6 +805,11 @@ void KinoraDelay::processReverseHeads (Block reverseTimes, int channel, int i, b
     const auto firstHead = pingPong ? channel : 0;
     const auto lastHead = pingPong ? channel : 1;
 
+    // Heads not in use too: line A moves on under them.
+    for (int head = 0; head < 2; ++head)
+        if (pendingCaptures[(size_t) channel][(size_t) head].length > 0)
+            copyCaptured (channel, head, slotsPerSample);
+
     for (int head = firstHead; head <= lastHead; ++head)
     {
         auto& ramp = headRamps[(size_t) channel][(size_t) head];
@@ -797,7 +823,16 @@ void KinoraDelay::processReverseHeads (Block reverseTimes, int channel, int i, b
         const auto newRemaining = chunk - newStart;
 
         const auto readIndex = (oldStart + i) % stored;
-        const auto x = readIndex < filled ? buffer.getSample (0, readIndex) : 0.0f;
+        auto x = readIndex < filled ? buffer.getSample (0, readIndex) : 0.0f;
+        if (const auto& pending = pendingCaptures[(size_t) channel][(size_t) head]; pending.length > 0 && readIndex < filled)
+        {
+            // A host jump can ask for a slot the copy has not reached yet: its line A sample is
+            // still in place, so it reads as the copy will write it.
+            const auto order = readIndex >= pending.firstSlot ? readIndex - pending.firstSlot
+                                                              : readIndex + pending.length - pending.firstSlot;
+            if (order >= pending.copied)
+                x = capturedSlot (pending, buffer.getReadPointer (0), channel, readIndex);
+        }
         wet[i] += x * ramp.advance();
 
         if (oldRemaining - i == fadeLength && ramp.target != 0.0f)
@@ -814,11 +849,45 @@ void KinoraDelay::processReverseHeads (Block reverseTimes, int channel, int i, b
     }
 }
 
+namespace
+{
+// Whether copying slotsPerSample slots per push in read order, from firstSlot on, reaches every
+// slot before a push overwrites the line slot it comes from. Slot t's line slot has the age
+// firstAge + t (modulo the line size) at the capture, and push number size - age overwrites it.
+bool copiesInTime (int length, int firstSlot, int firstAge, int size) noexcept
+{
+    // A run of consecutive slots whose first one is copied at position `order`. Ages climb by one
+    // per slot and wrap to 0 once at most: the last slot before the wrap and the last of the run
+    // are the tightest.
+    const auto runFits = [firstAge, size] (int order, int slot, int count)
+    {
+        if (count <= 0)
+            return true;
+
+        auto age = firstAge + slot;
+        if (age >= size)
+            age -= size;
+
+        const auto beforeWrap = size - age;
+        if (beforeWrap < count)
+        {
+            if ((order + beforeWrap - 1) / slotsPerSample > 0)
+                return false;
+            return (order + count - 1) / slotsPerSample + (count - beforeWrap - 1) < size;
+        }
+        return (order + count - 1) / slotsPerSample + (age + count - 1) < size;
+    };
+
+    return runFits (0, firstSlot, length - firstSlot) && runFits (length - firstSlot, 0, firstSlot);
+}
+} // namespace
+
 void KinoraDelay::captureChunk (int channel, int head, int i, int chunkLength, int readIndex, int oldRemaining,
                                 bool oldBoundary, int newStart)
 {
     auto& buffer = headBuffers[(size_t) channel][(size_t) head];
     auto& filled = headFilled[(size_t) channel][(size_t) head];
+    auto& pending = pendingCaptures[(size_t) channel][(size_t) head];
     const auto stored = storedChunkLength[(size_t) channel][(size_t) head];
     auto* h = buffer.getWritePointer (0);
 
@@ -826,8 +895,15 @@ void KinoraDelay::captureChunk (int channel, int head, int i, int chunkLength, i
     // moves to the front and fades out under the new chunk.
     int kept = 0;
     if (! oldBoundary)
-    {
         kept = juce::jmin (stored, juce::jmax (oldRemaining - 2 - i, 0));
+
+    // Only a move needs the old chunk complete; otherwise what is left of its copy is dropped.
+    if (pending.length > 0 && kept > 0)
+        copyCaptured (channel, head, pending.length);
+    pending.length = 0;
+
+    if (kept > 0)
+    {
         for (int t = 0; t < kept; ++t)
         {
             const auto source = (readIndex + 1 + t) % stored;
@@ -835,20 +911,85 @@ void KinoraDelay::captureChunk (int channel, int head, int i, int chunkLength, i
         }
     }
 
-    // Line A's history, newest first: reading the chunk forwards plays it backwards.
-    const auto start = (newStart + i + 2) % chunkLength;
     const auto inverseLength = 1.0f / (float) chunkLength;
-    for (int t = 0; t < chunkLength; ++t)
+    kept = juce::jmin (kept, chunkLength);
+    for (int t = 0; t < kept; ++t)
+        h[t] = h[t] * (1.0f - (float) t * inverseLength);
+
+    // Line A's history, newest first: reading the chunk forwards plays it backwards. Slot t is line A
+    // at delay start + t now; the head reads slot start - 1 next.
+    const auto start = (newStart + i + 2) % chunkLength;
+    pending.length = chunkLength;
+    pending.copied = 0;
+    pending.firstSlot = start > 0 ? start - 1 : chunkLength - 1;
+    pending.kept = kept;
+    pending.fade = 4 * fadeLength > chunkLength ? chunkLength / 4 : fadeLength;
+    pending.fadeStart = chunkLength - pending.fade;
+    filled = chunkLength;
+
+    if (channel >= lineA.getNumChannels())
     {
-        const auto moved = t < kept ? h[t] * (1.0f - (float) t * inverseLength) : 0.0f;
-        h[t] = moved + lineA.peekSample (channel, start + t);
+        pending.written = 0;
+        pending.lineIndex = 0;
+        pending.age = 0;
+        copyCaptured (channel, head, chunkLength);
+        return;
     }
 
-    const auto fade = 4 * fadeLength > chunkLength ? chunkLength / 4 : fadeLength;
-    for (int u = 0; u < fade; ++u)
-        h[chunkLength - fade + u] *= 1.0f - (float) u / (float) fade;
+    const auto line = lineA.getWriter (channel);
+    auto slotIndex = line.read + start;
+    if (slotIndex >= line.size)
+        slotIndex -= line.size;
+    auto age = slotIndex - line.write - 1;
+    if (age < 0)
+        age += line.size;
 
-    filled = chunkLength;
+    pending.lineIndex = slotIndex;
+    pending.age = age;
+    pending.written = line.written;
+
+    copyCaptured (channel, head, copiesInTime (chunkLength, pending.firstSlot, age, line.size) ? slotsPerSample : chunkLength);
+}
+
+float KinoraDelay::capturedSlot (const PendingCapture& pending, const float* h, int channel, int t) const noexcept
+{
+    float sample = 0.0f;
+    if (channel < lineA.getNumChannels())
+    {
+        const auto line = lineA.getWriter (channel);
+        auto age = pending.age + t;
+        if (age >= line.size)
+            age -= line.size;
+        auto slotIndex = pending.lineIndex + t;
+        if (slotIndex >= line.size)
+            slotIndex -= line.size;
+        sample = age < pending.written ? line.data[slotIndex] : 0.0f;
+    }
+
+    const auto moved = t < pending.kept ? h[t] : 0.0f;
+    auto value = moved + sample;
+    if (t >= pending.fadeStart)
+        value *= 1.0f - (float) (t - pending.fadeStart) / (float) pending.fade;
+    return value;
+}
+
+void KinoraDelay::copyCaptured (int channel, int head, int count) noexcept
+{
+    auto& pending = pendingCaptures[(size_t) channel][(size_t) head];
+    auto* h = headBuffers[(size_t) channel][(size_t) head].getWritePointer (0);
+    const auto end = juce::jmin (pending.length, pending.copied + count);
+
+    for (int k = pending.copied; k < end; ++k)
+    {
+        auto t = pending.firstSlot + k;
+        if (t >= pending.length)
+            t -= pending.length;
+        h[t] = capturedSlot (pending, h, channel, t);
+    }
+
+    pending.copied = end;
+    if (end == pending.length)
+        pending.length = 0;
 }
 
 //==============================================================================

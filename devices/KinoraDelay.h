@@ -134,6 +134,8 @@ private:
     void processReverseHeads (Block reverseTimes, int channel, int i, bool pingPong, bool linkTime, juce::int64 hostPosition);
     void captureChunk (int channel, int head, int i, int chunkLength, int readIndex, int oldRemaining, bool oldBoundary,
                        int newStart);
+    void copyCaptured (int channel, int head, int count) noexcept;
+    void finishCaptures() noexcept;
     void clearHeads() noexcept;
     void processOutput (Block block, Block wet, int numChannels, bool linkDryWet);
     void processPan (int numSamples, Block wet, Block scratch);
@@ -173,6 +175,25 @@ private:
     int headRampSteps = 0;
     int fadeLength = 0;
     std::array<std::array<int, 2>, 2> storedChunkLength { { { { 100, 100 } }, { { 100, 100 } } } };
+
+    // A chunk still being copied into its head buffer, in the order the head reads it, a few slots
+    // per sample. Each slot takes the line A sample it held at the capture: line A holds twice the
+    // longest chunk, so that sample stays in place until the copy reaches it (checked at the capture).
+    struct PendingCapture
+    {
+        int length = 0; // 0: nothing pending
+        int copied = 0; // slots done, counted from firstSlot on
+        int firstSlot = 0;
+        int kept = 0; // slots below this add onto the faded tail of the previous chunk
+        int fadeStart = 0;
+        int fade = 0;
+        int lineIndex = 0; // line A slot of head slot 0
+        int age = 0; // its age at the capture
+        int written = 0; // line A slots younger than this held audio at the capture
+    };
+    std::array<std::array<PendingCapture, 2>, 2> pendingCaptures {};
+    // What a pending capture writes to head slot t; h is its head buffer.
+    float capturedSlot (const PendingCapture& pending, const float* h, int channel, int t) const noexcept;
     juce::AudioBuffer<float> reverseTimeBuffer;
 
     // Tilt of 12 dB at most around 635 Hz, then high and low cut.

@@ -30,6 +30,16 @@ void LagrangeDelayLine::reset() noexcept
     }
 }
 
+void LagrangeDelayLine::forget() noexcept
+{
+    // A read pointer level with the write position, as after reset().
+    for (auto& state : channels)
+    {
+        state.read = state.write;
+        state.written = 0;
+    }
+}
+
 float LagrangeDelayLine::slot (const Writer& state, int index) const noexcept
 {
     // Age 0 is the newest push; the write position sits one slot below it.

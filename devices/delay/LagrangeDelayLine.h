@@ -17,6 +17,9 @@ public:
     // Allocates the line for the spec's channels and empties it.
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
+    // Empties the line as reset() does (reads after it are the same), but leaves the samples where
+    // they are in memory, so one read later by slot position still finds them until overwritten.
+    void forget() noexcept;
 
     // One channel's write state, for a loop that only pushes and moves the read pointer on: take it
     // with getWriter(), use only it meanwhile, then hand it back with setWriter().

@@ -4,7 +4,9 @@
 #include "devices/delay/LagrangeDelayLine.h"
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -67,6 +69,50 @@ TEST (LagrangeDelayLine, ResetReadsAsACleanLineUntilWrittenAgain)
         const auto x = random.nextFloat() - 0.5f;
         line.pushSample (0, x);
         reference.pushSample (0, x);
+    }
+}
+
+// forget() empties the line as reset() does, whatever the positions were, but the old samples stay
+// where they were in memory until pushes overwrite them.
+TEST (LagrangeDelayLine, ForgetReadsLikeResetAndKeepsTheOldSamplesInPlace)
+{
+    for (int before : { 0, 17, maximumDelay, maximumDelay * 2 + 5 })
+    {
+        SCOPED_TRACE (before);
+        LagrangeDelayLine forgetting (maximumDelay), resetting (maximumDelay);
+        forgetting.prepare (spec());
+        resetting.prepare (spec());
+
+        juce::Random random (before);
+        for (int i = 0; i < before; ++i)
+        {
+            const auto x = random.nextFloat() + 0.5f;
+            forgetting.pushSample (0, x);
+            resetting.pushSample (0, x);
+            // Read pointers that lag the writes, which both empty lines must put level again.
+            if (i % 3 == 0)
+            {
+                forgetting.advanceReadPointer (0);
+                resetting.advanceReadPointer (0);
+            }
+        }
+
+        const auto old = forgetting.getWriter (0);
+        std::vector<float> held (old.data, old.data + old.size);
+
+        forgetting.forget();
+        resetting.reset();
+        EXPECT_TRUE (std::equal (held.begin(), held.end(), forgetting.getWriter (0).data));
+
+        for (int i = 0; i < maximumDelay * 3; ++i)
+        {
+            const auto delay = random.nextFloat() * (float) maximumDelay;
+            ASSERT_EQ (forgetting.peekSample (0, i % (maximumDelay + 1)), resetting.peekSample (0, i % (maximumDelay + 1))) << i;
+            ASSERT_EQ (forgetting.popSample (0, delay), resetting.popSample (0, delay)) << i;
+            const auto x = random.nextFloat() - 0.5f;
+            forgetting.pushSample (0, x);
+            resetting.pushSample (0, x);
+        }
     }
 }
 
