@@ -151,7 +151,7 @@ TimelineCurve timelineCurveFromTree (const juce::ValueTree& tree)
 // restore would lose it.
 juce::ValueTree VirodudiProcessor::serializeRecordedPath() const
 {
-    const juce::ScopedLock recordingScope (recordingLock);
+    const ScopedEngineLock recordingScope (recordingLock);
 
     if (recordingActive.load())
         return movement::trees::recordingToTree ({}, 0.0, true);
@@ -164,7 +164,7 @@ juce::ValueTree VirodudiProcessor::serializeRecordedPath() const
 
 juce::ValueTree VirodudiProcessor::serializeDrawnPath() const
 {
-    const juce::ScopedLock pathScope (drawnPathLock);
+    const ScopedEngineLock pathScope (drawnPathLock);
 
     if (loadedDrawnPathPending.load() && pendingDrawnPath != nullptr)
         return movement::trees::drawnPathToTree (pendingDrawnPath.get());
@@ -174,7 +174,7 @@ juce::ValueTree VirodudiProcessor::serializeDrawnPath() const
 
 juce::ValueTree VirodudiProcessor::serializeTimelinePath() const
 {
-    const juce::ScopedLock pathScope (timelinePathLock);
+    const ScopedEngineLock pathScope (timelinePathLock);
 
     if (loadedTimelinePathPending.load() && pendingTimelinePath != nullptr)
         return movement::trees::timelineCurveToTree (pendingTimelinePath.get());

@@ -183,12 +183,12 @@ void VirodudiProcessor::update (int numSamples)
 
     // The message thread holds the main lock only while no block runs; should a block start meanwhile it skips
     // its movement step rather than wait.
-    const juce::ScopedTryLock mainScope (mainLock);
+    const ScopedEngineTryLock mainScope (mainLock);
 
     if (! mainScope.isLocked())
         return;
 
-    const juce::ScopedTryLock editorScope (drawingSurfaceLock);
+    const ScopedEngineTryLock editorScope (drawingSurfaceLock);
     EditorLinks editors;
 
     if (editorScope.isLocked())
@@ -214,9 +214,13 @@ void VirodudiProcessor::update (int numSamples)
 
 void VirodudiProcessor::processPendingOperations()
 {
-    const juce::ScopedLock mainScope (mainLock);
-    const juce::ScopedLock editorScope (drawingSurfaceLock);
-    processPendingOperationsLocked ({ drawingSurface.get(), timelineSurface.get() });
+    {
+        const ScopedEngineLock mainScope (mainLock);
+        const ScopedEngineLock editorScope (drawingSurfaceLock);
+        processPendingOperationsLocked ({ drawingSurface.get(), timelineSurface.get() });
+    }
+
+    sendPendingHostParameters();
 }
 
 void VirodudiProcessor::processPendingOperationsLocked (const EditorLinks& editors)
@@ -236,16 +240,17 @@ void VirodudiProcessor::updateDrawnPath (const EditorLinks& editors)
     // Every change of the current drawn path happens under its lock, so the timer never reads a path being freed.
     if (editors.surface != nullptr)
     {
-        const juce::ScopedTryLock pathScope (drawnPathLock);
+        const ScopedEngineTryLock pathScope (drawnPathLock);
 
-        if (pathScope.isLocked())
+        // The path an edit replaces goes back to the message thread; with no room for it the edit waits.
+        if (pathScope.isLocked() && retiredDrawnPaths.hasRoom())
         {
             if (auto edited = editors.surface->getPath())
             {
                 if (! edited->isPreparedForPlayback())
                     edited->prepareForPlayback();
 
-                drawnPath = std::move (edited);
+                retiredDrawnPaths.add (std::exchange (drawnPath, std::move (edited)));
                 publishDrawnPathState();
             }
         }
@@ -253,7 +258,7 @@ void VirodudiProcessor::updateDrawnPath (const EditorLinks& editors)
 
     if (deleteDrawnPathRequest.load())
     {
-        const juce::ScopedTryLock pathScope (drawnPathLock);
+        const ScopedEngineTryLock pathScope (drawnPathLock);
 
         if (pathScope.isLocked() && deleteDrawnPathRequest.exchange (false) && drawnPath != nullptr)
         {
@@ -269,27 +274,33 @@ void VirodudiProcessor::updateTimelinePathFromEditor (const EditorLinks& editors
     if (editors.timeline == nullptr)
         return;
 
-    const juce::ScopedTryLock pathScope (timelinePathLock);
+    const ScopedEngineTryLock pathScope (timelinePathLock);
 
-    if (! pathScope.isLocked())
+    if (! pathScope.isLocked() || ! retiredTimelinePaths.hasRoom())
         return;
 
     if (auto edited = editors.timeline->getPath())
+    {
+        // Either the replaced curve or a refused one goes back to the message thread.
         if (movement::sanitiseTimelineCurve (*edited))
-            timelinePath = std::move (edited);
+            retiredTimelinePaths.add (std::exchange (timelinePath, std::move (edited)));
+        else
+            retiredTimelinePaths.add (std::move (edited));
+    }
 }
 
 void VirodudiProcessor::takeOverLoadedPaths()
 {
     {
-        const juce::ScopedTryLock recordingScope (recordingLock);
+        const ScopedEngineTryLock recordingScope (recordingLock);
 
         if (recordingScope.isLocked() && loadedRecordingPending.exchange (false))
         {
+            // The replaced recording stays in the pending slot for the message thread to free.
             recording.swap (pendingRecording);
             recordingSampleRate = pendingRecordingSampleRate;
-            std::vector<TimestampedPosition>().swap (pendingRecording);
             pendingRecordingSampleRate = -1.0;
+            retiredRecordingWaiting = true;
             pendingRecordingClear = false;
             recordingChangedFlag = true;
             publishRecordingState();
@@ -299,22 +310,24 @@ void VirodudiProcessor::takeOverLoadedPaths()
     }
 
     {
-        const juce::ScopedTryLock pathScope (drawnPathLock);
+        const ScopedEngineTryLock pathScope (drawnPathLock);
 
-        if (pathScope.isLocked() && loadedDrawnPathPending.exchange (false) && pendingDrawnPath != nullptr)
+        if (pathScope.isLocked() && retiredDrawnPaths.hasRoom() && loadedDrawnPathPending.exchange (false)
+            && pendingDrawnPath != nullptr)
         {
-            drawnPath = std::move (pendingDrawnPath);
+            retiredDrawnPaths.add (std::exchange (drawnPath, std::move (pendingDrawnPath)));
             drawnPathToEditor = true;
             publishDrawnPathState();
         }
     }
 
     {
-        const juce::ScopedTryLock pathScope (timelinePathLock);
+        const ScopedEngineTryLock pathScope (timelinePathLock);
 
-        if (pathScope.isLocked() && loadedTimelinePathPending.exchange (false) && pendingTimelinePath != nullptr)
+        if (pathScope.isLocked() && retiredTimelinePaths.hasRoom() && loadedTimelinePathPending.exchange (false)
+            && pendingTimelinePath != nullptr)
         {
-            timelinePath = std::move (pendingTimelinePath);
+            retiredTimelinePaths.add (std::exchange (timelinePath, std::move (pendingTimelinePath)));
             timelinePathToEditor = true;
         }
     }
@@ -325,7 +338,7 @@ void VirodudiProcessor::applyPendingRecordingClear()
     if (! pendingRecordingClear)
         return;
 
-    const juce::ScopedTryLock recordingScope (recordingLock);
+    const ScopedEngineTryLock recordingScope (recordingLock);
 
     if (! recordingScope.isLocked())
         return;
@@ -343,7 +356,7 @@ void VirodudiProcessor::consolidateRecordingIfNeeded()
         return;
 
     {
-        const juce::ScopedTryLock recordingScope (recordingLock);
+        const ScopedEngineTryLock recordingScope (recordingLock);
 
         if (! recordingScope.isLocked() || ! consolidateRequest.exchange (false))
             return;
@@ -386,8 +399,7 @@ void VirodudiProcessor::consolidateRecordingIfNeeded()
         publishRecordingState();
     }
 
-    setHostParameter (trimStartParameter, 0.0f);
-    setHostParameter (trimEndParameter, 1.0f);
+    requestTrimReset();
     recordingChangedFlag = true;
 }
 
@@ -396,7 +408,7 @@ void VirodudiProcessor::deleteRecordingIfRequested()
     if (! deleteRecordedPathRequest.load())
         return;
 
-    const juce::ScopedTryLock recordingScope (recordingLock);
+    const ScopedEngineTryLock recordingScope (recordingLock);
 
     if (! recordingScope.isLocked() || ! deleteRecordedPathRequest.exchange (false))
         return;
@@ -450,6 +462,14 @@ void VirodudiProcessor::updateTimelineParameters (const EditorLinks& editors)
     auto trimChanged = p.consumeChanged (timeline::trimRecordingStart);
     if (! trimChanged)
         trimChanged = p.consumeChanged (timeline::trimRecordingEnd);
+
+    // A trim written after a reset supersedes it, also in the host; a flag left from before it does not.
+    if (trimChanged && isTrimResetOutstanding()
+        && (p.getParameter (timeline::trimRecordingStart) != trimsAtReset.first
+            || p.getParameter (timeline::trimRecordingEnd) != trimsAtReset.second))
+        trimResetsSent = trimResetsRequested.load();
+
+    trimChanged = std::exchange (trimResetToEngine, false) || trimChanged;
 
     retrigger = juce::jlimit ((int) retriggerOff, (int) retriggerSync, p.getParameter (timeline::retrigger));
 
@@ -729,8 +749,9 @@ void VirodudiProcessor::syncChanged()
 
 void VirodudiProcessor::trimmed (const EditorLinks& editors)
 {
-    trimStart = timelineParameters.getParameter (timeline::trimRecordingStart);
-    trimEnd = timelineParameters.getParameter (timeline::trimRecordingEnd);
+    const auto reset = isTrimResetOutstanding();
+    trimStart = reset ? 0.0f : timelineParameters.getParameter (timeline::trimRecordingStart);
+    trimEnd = reset ? 1.0f : timelineParameters.getParameter (timeline::trimRecordingEnd);
 
     if (editors.timeline != nullptr)
         editors.timeline->setStartAndEndPoints (trimStart.load(), trimEnd.load());
@@ -744,8 +765,7 @@ void VirodudiProcessor::record (bool on)
 
     if (on)
     {
-        setHostParameter (trimStartParameter, 0.0f);
-        setHostParameter (trimEndParameter, 1.0f);
+        requestTrimReset();
         // Cleared under the recording lock, now or at the first free moment.
         pendingRecordingClear = true;
         applyPendingRecordingClear();
@@ -764,7 +784,7 @@ void VirodudiProcessor::recordMousePosition()
     if (pendingRecordingClear)
         return;
 
-    const juce::ScopedTryLock recordingScope (recordingLock);
+    const ScopedEngineTryLock recordingScope (recordingLock);
 
     if (! recordingScope.isLocked())
         return;
@@ -928,12 +948,72 @@ float VirodudiProcessor::getSyncFactor() const
     return factors[(size_t) index];
 }
 
-void VirodudiProcessor::setHostParameter (juce::RangedAudioParameter* parameter, float value)
+void VirodudiProcessor::requestTrimReset()
 {
-    jassert (parameter != nullptr);
+    // Writing the values the parameters already hold would raise no change flag.
+    const auto& p = timelineParameters;
+    trimsAtReset = { p.getParameter (timeline::trimRecordingStart), p.getParameter (timeline::trimRecordingEnd) };
 
-    if (parameter != nullptr)
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    if (trimsAtReset.first != 0.0f || trimsAtReset.second != 1.0f)
+        trimResetToEngine = true;
+
+    trimResetsRequested.fetch_add (1);
+}
+
+bool VirodudiProcessor::isTrimResetOutstanding() const noexcept
+{
+    return trimResetsRequested.load() != trimResetsSent.load();
+}
+
+void VirodudiProcessor::sendPendingHostParameters()
+{
+    const auto requested = trimResetsRequested.load();
+
+    if (requested == trimResetsSent.load())
+        return;
+
+    for (const auto& [parameter, value] : { std::pair (trimStartParameter, 0.0f), std::pair (trimEndParameter, 1.0f) })
+    {
+        jassert (parameter != nullptr);
+
+        if (parameter != nullptr)
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    trimResetsSent = requested;
+}
+
+void VirodudiProcessor::releaseRetiredObjects()
+{
+    // Taken under the locks, freed after them.
+    std::vector<TimestampedPosition> oldRecording;
+    decltype (retiredDrawnPaths.takeAll()) oldDrawnPaths;
+    decltype (retiredTimelinePaths.takeAll()) oldTimelinePaths;
+
+    if (retiredRecordingWaiting.load())
+    {
+        const ScopedEngineTryLock recordingScope (recordingLock);
+
+        if (recordingScope.isLocked() && ! loadedRecordingPending.load() && retiredRecordingWaiting.exchange (false))
+        {
+            oldRecording.swap (pendingRecording);
+            pendingRecordingSampleRate = -1.0;
+        }
+    }
+
+    {
+        const ScopedEngineTryLock pathScope (drawnPathLock);
+
+        if (pathScope.isLocked())
+            oldDrawnPaths = retiredDrawnPaths.takeAll();
+    }
+
+    {
+        const ScopedEngineTryLock pathScope (timelinePathLock);
+
+        if (pathScope.isLocked())
+            oldTimelinePaths = retiredTimelinePaths.takeAll();
+    }
 }
 
 void VirodudiProcessor::publishRecordingState()
@@ -986,7 +1066,7 @@ bool VirodudiProcessor::hasDrawPath() const
 
 VirodudiProcessor::Recording VirodudiProcessor::getRecording()
 {
-    const juce::ScopedTryLock recordingScope (recordingLock);
+    const ScopedEngineTryLock recordingScope (recordingLock);
 
     if (! recordingScope.isLocked())
     {
@@ -1032,11 +1112,12 @@ bool VirodudiProcessor::loadRecording (std::vector<TimestampedPosition> position
     if (! movement::isPlayableRecording (positions) || ! std::isfinite (recordingRate))
         return false;
 
-    const juce::ScopedLock recordingScope (recordingLock);
+    const ScopedEngineLock recordingScope (recordingLock);
     // The taken-over vector becomes the live recording, which the audio thread only appends to
     // within its capacity.
     positions.reserve (std::max (positions.size() + 1, recordingReserve));
     pendingRecording = std::move (positions);
+    retiredRecordingWaiting = false;
     pendingRecordingSampleRate = recordingRate;
     loadedRecordingPending = true;
     return true;
@@ -1054,7 +1135,7 @@ bool VirodudiProcessor::loadDrawnPath (std::unique_ptr<movement::DrawnPath> path
     // The curve and its distances always come from the points.
     path->rebuildFromPoints();
 
-    const juce::ScopedLock pathScope (drawnPathLock);
+    const ScopedEngineLock pathScope (drawnPathLock);
     pendingDrawnPath = std::move (path);
     loadedDrawnPathPending = true;
     return true;
@@ -1065,7 +1146,7 @@ bool VirodudiProcessor::loadTimelinePath (std::unique_ptr<movement::TimelineCurv
     if (curve == nullptr || ! movement::sanitiseTimelineCurve (*curve))
         return false;
 
-    const juce::ScopedLock pathScope (timelinePathLock);
+    const ScopedEngineLock pathScope (timelinePathLock);
     pendingTimelinePath = std::move (curve);
     loadedTimelinePathPending = true;
     return true;
@@ -1076,7 +1157,7 @@ void VirodudiProcessor::setDrawingSurface (const std::shared_ptr<movement::Drawi
     if (surface == nullptr)
         return;
 
-    const juce::ScopedLock editorScope (drawingSurfaceLock);
+    const ScopedEngineLock editorScope (drawingSurfaceLock);
     drawingSurface = surface;
     drawnPathToEditor = true;
 }
@@ -1086,7 +1167,7 @@ void VirodudiProcessor::setTimelineSurface (const std::shared_ptr<movement::Time
     if (timeline == nullptr)
         return;
 
-    const juce::ScopedLock editorScope (drawingSurfaceLock);
+    const ScopedEngineLock editorScope (drawingSurfaceLock);
     timelineSurface = timeline;
     timeline->setStartAndEndPoints (trimStart.load(), trimEnd.load());
     timeline->playing = playing.load();
@@ -1095,6 +1176,9 @@ void VirodudiProcessor::setTimelineSurface (const std::shared_ptr<movement::Time
 
 void VirodudiProcessor::timerCallback()
 {
+    sendPendingHostParameters();
+    releaseRetiredObjects();
+
     const auto hasRecording = hasRecordedPath();
     const auto hasDrawn = hasDrawPath();
 
@@ -1108,7 +1192,7 @@ void VirodudiProcessor::timerCallback()
     // Editors are replaced on this thread only, so they can be used here without the editor lock.
     if (drawingSurface != nullptr)
     {
-        const juce::ScopedTryLock pathScope (drawnPathLock);
+        const ScopedEngineTryLock pathScope (drawnPathLock);
 
         if (pathScope.isLocked() && drawnPath != nullptr && drawnPathToEditor.exchange (false))
             if (! drawingSurface->loadPath (*drawnPath))
@@ -1117,7 +1201,7 @@ void VirodudiProcessor::timerCallback()
 
     if (timelineSurface != nullptr)
     {
-        const juce::ScopedTryLock pathScope (timelinePathLock);
+        const ScopedEngineTryLock pathScope (timelinePathLock);
 
         if (pathScope.isLocked() && timelinePath != nullptr && timelinePathToEditor.exchange (false))
             if (! timelineSurface->loadPath (*timelinePath))

@@ -182,6 +182,7 @@ private:
 
     void syncChanged();
     void trimmed (const EditorLinks& editors);
+    bool isTrimResetOutstanding() const noexcept;
     void record (bool on);
     void recordMousePosition();
     void computeLoopLengthInSamples (bool& failed);
@@ -191,7 +192,9 @@ private:
     float getMultiplierFactor() const;
     float getSyncFactor() const;
 
-    void setHostParameter (juce::RangedAudioParameter* parameter, float value);
+    void requestTrimReset();
+    void sendPendingHostParameters();
+    void releaseRetiredObjects();
     void publishRecordingState();
     void publishDrawnPathState();
 
@@ -213,8 +216,56 @@ private:
     std::atomic<bool> deleteDrawnPathRequest { false };
     std::atomic<bool> deleteRecordedPathRequest { false };
     std::atomic<bool> consolidateRequest { false };
+    // The recording a take-over replaced waits in the pending slot until the message thread frees it.
+    std::atomic<bool> retiredRecordingWaiting { false };
 
-    juce::CriticalSection mainLock, recordingLock, drawnPathLock, timelinePathLock, drawingSurfaceLock;
+    // The audio thread only try-locks these: an atomic exchange to enter and a store to leave, so neither side
+    // can block it or make a system call. Other threads wait on them by spinning, then yielding.
+    juce::SpinLock mainLock, recordingLock, drawnPathLock, timelinePathLock, drawingSurfaceLock;
+    using ScopedEngineLock = juce::SpinLock::ScopedLockType;
+    using ScopedEngineTryLock = juce::SpinLock::ScopedTryLockType;
+
+    // Objects the audio thread replaced, kept under their path's lock until the message thread frees them.
+    template <typename Object, size_t capacity>
+    struct RetiredObjects
+    {
+        bool hasRoom() const noexcept { return used < capacity; }
+
+        // The caller checks hasRoom() first: a full store would free the object here.
+        void add (std::unique_ptr<Object> object) noexcept
+        {
+            jassert (hasRoom());
+
+            if (object != nullptr && hasRoom())
+                slots[used++] = std::move (object);
+        }
+
+        std::array<std::unique_ptr<Object>, capacity> takeAll() noexcept
+        {
+            std::array<std::unique_ptr<Object>, capacity> taken;
+
+            for (size_t i = 0; i < used; ++i)
+                taken[i] = std::move (slots[i]);
+
+            used = 0;
+            return taken;
+        }
+
+        std::array<std::unique_ptr<Object>, capacity> slots;
+        size_t used = 0;
+    };
+
+    // An editor may hand over a path every block; the 4 Hz timer empties these.
+    static constexpr size_t retiredCapacity = 64;
+    RetiredObjects<movement::DrawnPath, retiredCapacity> retiredDrawnPaths;
+    RetiredObjects<movement::TimelineCurve, retiredCapacity> retiredTimelinePaths;
+
+    // Host parameter writes wait for the message thread: telling the host takes its listener locks.
+    // Resets asked for and resets sent: the engine reads the trims as 0 and 1 while the two differ.
+    std::atomic<uint32_t> trimResetsRequested { 0 }, trimResetsSent { 0 };
+    // The engine applies its own trim reset in the block where it would have heard back from the host.
+    bool trimResetToEngine = false;
+    std::pair<float, float> trimsAtReset;
 
     std::atomic<bool> mouseState { false };
     std::atomic<juce::Point<float>> mousePosition { juce::Point<float>() };

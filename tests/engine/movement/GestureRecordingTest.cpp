@@ -46,6 +46,7 @@ TEST (GestureRecording, ArmingResetsTheTrimsAndEachBlockAddsAtMostOneSample)
     rig.engine->setMousePosition ({ -1.0f, 0.0f });
     rig.set ("timelinearmRecord", 1.0f);
     rig.run();
+    rig.engine->timerCallback(); // the host hears of the reset from the message thread
     EXPECT_TRUE (rig.engine->isRecording());
     EXPECT_EQ (rig.get ("timelinetrimRecordingStart"), 0.0f);
     EXPECT_EQ (rig.get ("timelinetrimRecordingEnd"), 1.0f);
@@ -118,6 +119,7 @@ TEST (GestureRecording, ConsolidatingATrimmedRecordingCutsItAndStartsItAtZero)
             rig.engine->processPendingOperations();
         else
             rig.run();
+        rig.engine->timerCallback(); // the host hears of the reset from the message thread
 
         EXPECT_TRUE (rig.engine->recordingChanged());
         EXPECT_EQ (rig.get ("timelinetrimRecordingStart"), 0.0f);
