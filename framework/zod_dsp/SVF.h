@@ -93,6 +93,25 @@ public:
         }
     }
 
+    // processSample over n samples of one channel in place, with the type's output chosen once.
+    void processBlock (int channel, SampleType* samples, size_t n) noexcept
+    {
+        jassert (juce::isPositiveAndBelow (channel, (int) s1.size()));
+        if (! juce::isPositiveAndBelow (channel, (int) s1.size()) || samples == nullptr)
+            return;
+
+        switch (currentType)
+        {
+            case SVFType::bandPass:  run<SVFType::bandPass> (channel, samples, n); break;
+            case SVFType::highPass:  run<SVFType::highPass> (channel, samples, n); break;
+            case SVFType::bell:      run<SVFType::bell> (channel, samples, n); break;
+            case SVFType::lowShelf:  run<SVFType::lowShelf> (channel, samples, n); break;
+            case SVFType::highShelf: run<SVFType::highShelf> (channel, samples, n); break;
+            case SVFType::lowPass:
+            default:                 run<SVFType::lowPass> (channel, samples, n); break;
+        }
+    }
+
     Coefficients getCoefficients() const noexcept { return { g, h, k, A, m0, m1, m2 }; }
 
     // This filter's settings as a record for the magnitude computation; safe from any thread.
@@ -111,6 +130,36 @@ public:
 private:
     // Runs both shelves over whole chunks with the coefficients and states held in registers.
     friend class TiltFilter;
+
+    template <SVFType outputType>
+    void run (int channel, SampleType* samples, size_t n) noexcept
+    {
+        // Locals keep the state and coefficients in registers; stores through samples cannot alias them.
+        auto z1 = s1[(size_t) channel], z2 = s2[(size_t) channel];
+        const auto cg = g, ch = h, gk = g + k, c0 = m0, c1 = m1, c2 = m2;
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto x = samples[i];
+            const auto hp = (x - gk * z1 - z2) * ch;
+            const auto bp = z1 + cg * hp;
+            z1 = bp + cg * hp;
+            const auto lp = z2 + cg * bp;
+            z2 = lp + cg * bp;
+            flushTiny (z1);
+            flushTiny (z2);
+
+            if constexpr (outputType == SVFType::bandPass)       samples[i] = bp;
+            else if constexpr (outputType == SVFType::highPass)  samples[i] = hp;
+            else if constexpr (outputType == SVFType::bell)      samples[i] = x + c1 * bp;
+            else if constexpr (outputType == SVFType::lowShelf)  samples[i] = x + c1 * bp + c2 * lp;
+            else if constexpr (outputType == SVFType::highShelf) samples[i] = c0 * x + c1 * bp + c2 * lp;
+            else                                                 samples[i] = lp;
+        }
+
+        s1[(size_t) channel] = z1;
+        s2[(size_t) channel] = z2;
+    }
 
     static void flushTiny (SampleType& v) noexcept
     {

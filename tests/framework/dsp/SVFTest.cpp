@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <random>
+#include <vector>
 
 using zod::dsp::SVF;
 using zod::dsp::SVFType;
@@ -378,6 +379,47 @@ TEST (SVFUpdate, CoefficientsFollowEveryChangedSettingWhateverCameBefore)
             ASSERT_EQ (got.m0, want.m0) << s;
             ASSERT_EQ (got.m1, want.m1) << s;
             ASSERT_EQ (got.m2, want.m2) << s;
+        }
+    }
+}
+
+// The block form must give the per-sample form's output and leave the same state, for every type and
+// for blocks of any length, including an empty one and a channel the filter was not prepared for.
+TEST (SVFBlock, MatchesProcessSampleBitForBitForEveryType)
+{
+    for (auto type : { SVFType::lowPass, SVFType::bandPass, SVFType::highPass, SVFType::bell, SVFType::lowShelf,
+                       SVFType::highShelf })
+    {
+        SVF<float> bySample, byBlock;
+        for (auto* f : { &bySample, &byBlock })
+        {
+            f->setType (type);
+            f->setCutoffFrequency (900.0f);
+            f->setGain (-7.5f);
+            f->prepare (specFor (48000.0, 2));
+        }
+
+        std::mt19937 rng (11);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        for (size_t length : { (size_t) 16, (size_t) 0, (size_t) 1, (size_t) 37 })
+            for (int ch = 0; ch < 3; ++ch)
+            {
+                std::vector<float> expected (length), actual (length);
+                for (size_t i = 0; i < length; ++i)
+                    expected[i] = actual[i] = noise (rng);
+                for (auto& x : expected)
+                    x = bySample.processSample (ch, x);
+                byBlock.processBlock (ch, actual.data(), length);
+                for (size_t i = 0; i < length; ++i)
+                    ASSERT_EQ (expected[i], actual[i]) << "type " << (int) type << " channel " << ch << " sample " << i;
+            }
+
+        // Equal states: a following impulse gives equal responses.
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float x = 1.0f;
+            byBlock.processBlock (ch, &x, 1);
+            EXPECT_EQ (bySample.processSample (ch, 1.0f), x);
         }
     }
 }
