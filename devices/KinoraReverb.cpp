@@ -425,6 +425,12 @@ void KinoraReverb::applyOutputFilters (juce::dsp::AudioBlock<float> tail, const 
         highCut.update();
 
         const auto count = juce::jmin ((size_t) controlInterval, n - i);
+        if (numChannels == 2)
+        {
+            zod::dsp::SVF<float>::processStereo (highCut, &lowCut, tail.getChannelPointer (0) + i,
+                                                 tail.getChannelPointer (1) + i, count);
+            continue;
+        }
         for (int ch = 0; ch < numChannels; ++ch)
         {
             auto* x = tail.getChannelPointer ((size_t) ch) + i;
@@ -446,8 +452,11 @@ void KinoraReverb::applyShelf (juce::dsp::AudioBlock<float> tail, const float* g
         shelf.update();
 
         const auto count = juce::jmin ((size_t) controlInterval, n - i);
-        for (int ch = 0; ch < numChannels; ++ch)
-            shelf.processBlock (ch, tail.getChannelPointer ((size_t) ch) + i, count);
+        if (numChannels == 2)
+            zod::dsp::SVF<float>::processStereo (shelf, nullptr, tail.getChannelPointer (0) + i, tail.getChannelPointer (1) + i, count);
+        else
+            for (int ch = 0; ch < numChannels; ++ch)
+                shelf.processBlock (ch, tail.getChannelPointer ((size_t) ch) + i, count);
     }
 }
 
