@@ -25,17 +25,12 @@ zod::parameters::ModulationManagerInterface* modulationOf (juce::AudioProcessorV
 }
 
 // A non-finite or absurd input sample would stay in every recursive state of the device.
-void sanitise (juce::dsp::AudioBlock<float> block) noexcept
+inline float sanitised (float x) noexcept
 {
     constexpr float limit = 1.0e6f;
-
-    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-    {
-        auto* samples = block.getChannelPointer (ch);
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-            if (! (std::abs (samples[i]) <= limit))
-                samples[i] = std::isnan (samples[i]) ? 0.0f : (samples[i] > 0.0f ? limit : -limit);
-    }
+    if (! (std::abs (x) <= limit))
+        return std::isnan (x) ? 0.0f : (x > 0.0f ? limit : -limit);
+    return x;
 }
 
 juce::dsp::AudioBlock<float> viewOf (juce::AudioBuffer<float>& buffer, size_t numChannels, size_t numSamples) noexcept
@@ -202,8 +197,6 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
     const auto n = input.getNumSamples();
     const auto numChannels = input.getNumChannels();
 
-    sanitise (input);
-
     // Channel 0 of each block carries the modulated values.
     auto length = parameters.getModulated (reverb::length, n, startSample);
     auto size = parameters.getModulated (reverb::size, n, startSample);
@@ -233,9 +226,19 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
     auto tail = viewOf (tailBuffer, numChannels, n);
     auto earlyPath = viewOf (earlyBuffer, numChannels, n);
 
-    copyBlock (networkPath, input);
+    // The input, made safe in place, enters the network path through the fade.
+    const auto* fadeGains = fade.getChannelPointer (0);
     for (size_t ch = 0; ch < numChannels; ++ch)
-        juce::FloatVectorOperations::multiply (networkPath.getChannelPointer (ch), fade.getChannelPointer (0), (int) n);
+    {
+        auto* in = input.getChannelPointer (ch);
+        auto* out = networkPath.getChannelPointer (ch);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto x = sanitised (in[i]);
+            in[i] = x;
+            out[i] = x * fadeGains[i];
+        }
+    }
 
     applyPreDelay (networkPath, preDelayMs.getChannelPointer (0));
 
@@ -313,19 +316,24 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
         mapRuns (dry, n, toGain);
         mapRuns (wet, n, toGain);
     }
+    // One pass per channel: dry, plus wet, times the output gain when the levels are linked.
+    const float* g = nullptr;
+    if (linked)
+    {
+        auto* gains = outputGain.getChannelPointer (0);
+        mapRuns (gains, n, [] (float dB) { return dB > -200.0f ? std::pow (10.0f, dB / 20.0f) : 0.0f; });
+        g = gains;
+    }
     for (size_t ch = 0; ch < numChannels; ++ch)
     {
         auto* out = input.getChannelPointer (ch);
-        juce::FloatVectorOperations::multiply (out, dry, (int) n);
-        juce::FloatVectorOperations::addWithMultiply (out, tail.getChannelPointer (ch), wet, (int) n);
-    }
-
-    if (parameters.getParameter (reverb::linkDryWet))
-    {
-        auto* g = outputGain.getChannelPointer (0);
-        mapRuns (g, n, [] (float dB) { return dB > -200.0f ? std::pow (10.0f, dB / 20.0f) : 0.0f; });
-        for (size_t ch = 0; ch < numChannels; ++ch)
-            juce::FloatVectorOperations::multiply (input.getChannelPointer (ch), g, (int) n);
+        const auto* t = tail.getChannelPointer (ch);
+        if (g != nullptr)
+            for (size_t i = 0; i < n; ++i)
+                out[i] = (out[i] * dry[i] + t[i] * wet[i]) * g[i];
+        else
+            for (size_t i = 0; i < n; ++i)
+                out[i] = out[i] * dry[i] + t[i] * wet[i];
     }
 
     for (int k = 0; k < graphLfos.size(); ++k)
@@ -348,20 +356,33 @@ void KinoraReverb::applyPreDelay (juce::dsp::AudioBlock<float> path, const float
     const auto maxDelay = (float) preDelay.getMaximumDelayInSamples();
 
     const auto numChannels = juce::jmin ((int) path.getNumChannels(), preDelay.getNumChannels());
-    for (size_t i = 0; i < path.getNumSamples(); ++i)
+    const auto n = path.getNumSamples();
+    auto delayAt = [&] (size_t i)
     {
         auto delay = delayMs[i] * toSamples;
         if (! (delay > 0.0f))
             delay = 0.0f;
         else if (delay > maxDelay)
             delay = maxDelay;
+        return delay;
+    };
+
+    // Channels are independent: each runs a whole stretch of one delay setting at a time.
+    for (size_t start = 0; start < n;)
+    {
+        const auto delay = delayAt (start);
+        auto end = start + 1;
+        while (end < n && delayAt (end) == delay)
+            ++end;
         preDelay.setDelay (delay);
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            auto& x = path.getChannelPointer ((size_t) ch)[i];
-            x = preDelay.process (ch, x);
+            auto* x = path.getChannelPointer ((size_t) ch);
+            for (size_t i = start; i < end; ++i)
+                x[i] = preDelay.process (ch, x[i]);
         }
+        start = end;
     }
 }
 
@@ -393,21 +414,28 @@ void KinoraReverb::runNetwork (juce::dsp::AudioBlock<float> path, const float* t
 void KinoraReverb::applyOutputFilters (juce::dsp::AudioBlock<float> tail, const float* lowCutHz, const float* highCutHz) noexcept
 {
     const auto numChannels = juce::jmin ((int) tail.getNumChannels(), 2);
+    const auto n = tail.getNumSamples();
 
-    for (size_t i = 0; i < tail.getNumSamples(); ++i)
+    // Channels are independent: each runs a whole control interval through both filters in turn.
+    for (size_t i = 0; i < n; i += (size_t) controlInterval)
     {
-        if (i % (size_t) controlInterval == 0)
-        {
-            lowCut.setCutoffFrequency (lowCutHz[i]);
-            highCut.setCutoffFrequency (highCutHz[i]);
-            lowCut.update();
-            highCut.update();
-        }
+        lowCut.setCutoffFrequency (lowCutHz[i]);
+        highCut.setCutoffFrequency (highCutHz[i]);
+        lowCut.update();
+        highCut.update();
 
+        const auto count = juce::jmin ((size_t) controlInterval, n - i);
+        if (numChannels == 2)
+        {
+            zod::dsp::SVF<float>::processStereo (highCut, &lowCut, tail.getChannelPointer (0) + i,
+                                                 tail.getChannelPointer (1) + i, count);
+            continue;
+        }
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            auto& x = tail.getChannelPointer ((size_t) ch)[i];
-            x = lowCut.processSample (ch, highCut.processSample (ch, x));
+            auto* x = tail.getChannelPointer ((size_t) ch) + i;
+            highCut.processBlock (ch, x, count);
+            lowCut.processBlock (ch, x, count);
         }
     }
 }
@@ -415,21 +443,20 @@ void KinoraReverb::applyOutputFilters (juce::dsp::AudioBlock<float> tail, const 
 void KinoraReverb::applyShelf (juce::dsp::AudioBlock<float> tail, const float* gainDb, const float* frequency) noexcept
 {
     const auto numChannels = juce::jmin ((int) tail.getNumChannels(), 2);
+    const auto n = tail.getNumSamples();
 
-    for (size_t i = 0; i < tail.getNumSamples(); ++i)
+    for (size_t i = 0; i < n; i += (size_t) controlInterval)
     {
-        if (i % (size_t) controlInterval == 0)
-        {
-            shelf.setGain (gainDb[i]);
-            shelf.setCutoffFrequency (frequency[i]);
-            shelf.update();
-        }
+        shelf.setGain (gainDb[i]);
+        shelf.setCutoffFrequency (frequency[i]);
+        shelf.update();
 
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto& x = tail.getChannelPointer ((size_t) ch)[i];
-            x = shelf.processSample (ch, x);
-        }
+        const auto count = juce::jmin ((size_t) controlInterval, n - i);
+        if (numChannels == 2)
+            zod::dsp::SVF<float>::processStereo (shelf, nullptr, tail.getChannelPointer (0) + i, tail.getChannelPointer (1) + i, count);
+        else
+            for (int ch = 0; ch < numChannels; ++ch)
+                shelf.processBlock (ch, tail.getChannelPointer ((size_t) ch) + i, count);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "engine/PluginProcessor.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -39,18 +40,44 @@ void FollowerProcessor::processBeforeMeter (const juce::dsp::ProcessContextRepla
 
     const auto gainDb = parameters.getParameter (sidechain::followgain);
 
+    const bool rms = filter.isRms();
+    const auto attack = filter.getAttackCoefficient(), release = filter.getReleaseCoefficient();
+
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
     {
         auto* samples = block.getChannelPointer (ch);
+        // Channels the filter was not prepared for have no envelope of their own.
+        const bool filtered = ch < numChannels;
+        // The filter's step inline, its state in a register.
+        auto state = filtered ? filter.getState ((int) ch) : 0.0f;
+        float lastEnvelope = std::numeric_limits<float>::quiet_NaN(), lastDb = 0.0f;
 
         for (size_t i = 0; i < numSamples; ++i)
         {
             // A non-finite input sample would stick in the envelope for good.
             const auto x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
-            // Channels the filter was not prepared for have no envelope of their own.
-            const auto envelope = ch < numChannels ? filter.processSample ((int) ch, x) : std::abs (x);
-            samples[i] = juce::Decibels::gainToDecibels (std::abs (envelope), -200.0f) + gainDb;
+            float envelope;
+            if (filtered)
+            {
+                state = zod::dsp::Ballistics<float>::step (state, rms ? x * x : std::abs (x), attack, release);
+                envelope = rms ? std::sqrt (state) : state;
+            }
+            else
+            {
+                envelope = std::abs (x);
+            }
+
+            // A steady envelope repeats its level: only a new value needs the logarithm.
+            if (! (envelope == lastEnvelope))
+            {
+                lastEnvelope = envelope;
+                lastDb = juce::Decibels::gainToDecibels (std::abs (envelope), -200.0f);
+            }
+            samples[i] = lastDb + gainDb;
         }
+
+        if (filtered)
+            filter.setState ((int) ch, state);
     }
 }
 

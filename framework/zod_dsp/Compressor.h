@@ -93,6 +93,7 @@ private:
     {
         const auto n = (int) block.getNumSamples();
         const auto gainChannels = gain.getNumChannels();
+        const auto blockChannels = (int) block.getNumChannels();
         const auto keyChannels = (int) key.getNumChannels();
         const auto keySamples = (int) key.getNumSamples();
         bool settled = true;
@@ -101,20 +102,42 @@ private:
         // Every key level at or below the threshold gives this one gain reduction.
         const auto quietReduction = computeGainReductionDb (threshold);
 
+        // The three envelopes run inline with their states in registers, as their processSample would.
+        const bool detectorRms = detector.isRms(), gainRms = gainBallistics.isRms(), meterRms = meterBallistics.isRms();
+        const auto detectorAttack = detector.getAttackCoefficient(), detectorRelease = detector.getReleaseCoefficient();
+        const auto gainAttack = gainBallistics.getAttackCoefficient(), gainRelease = gainBallistics.getReleaseCoefficient();
+        const auto meterAttack = meterBallistics.getAttackCoefficient(), meterRelease = meterBallistics.getReleaseCoefficient();
+        SampleType firstMetered[2] = { 0, 0 };
+
+        // Scaling in the same pass is safe only while no key sample still to be read lies in the block.
+        bool keyIsSeparate = true;
+        for (int b = 0; b < blockChannels && keyIsSeparate; ++b)
+            for (int c = 0; c < keyChannels && keyIsSeparate; ++c)
+            {
+                const auto* blockStart = block.getChannelPointer ((size_t) b);
+                const auto* keyStart = key.getChannelPointer ((size_t) c);
+                keyIsSeparate = keyStart + keySamples <= blockStart || blockStart + n <= keyStart;
+            }
+
         for (int ch = 0; ch < gainChannels; ++ch)
         {
             auto* g = gain.getWritePointer (ch);
-            const auto* k = keyChannels > 0 ? key.getChannelPointer ((size_t) juce::jmin (ch, keyChannels - 1)) : nullptr;
-            SampleType lastReduction = 0, lastGain = levels::decibelsToGain (-lastReduction);
+            auto* out = keyIsSeparate && ch < blockChannels ? block.getChannelPointer ((size_t) ch) : nullptr;
+            const auto* k = keyChannels > 0 && keySamples > 0 ? key.getChannelPointer ((size_t) juce::jmin (ch, keyChannels - 1)) : nullptr;
+            SampleType lastReduction = 0, lastGain = levels::decibelsToGain (-lastReduction), reduction = 0;
+            auto detectorState = detector.getState (ch), gainState = gainBallistics.getState (ch), meterState = meterBallistics.getState (ch);
 
             for (int i = 0; i < n; ++i)
             {
-                const auto keySample = (k != nullptr && keySamples > 0) ? k[juce::jmin (i, keySamples - 1)] : SampleType (0);
-                const auto envelope = detector.processSample (ch, keySample);
+                const auto keySample = k != nullptr ? k[juce::jmin (i, keySamples - 1)] : SampleType (0);
+                detectorState = Ballistics<SampleType>::step (detectorState, detectorRms ? keySample * keySample : std::abs (keySample),
+                                                              detectorAttack, detectorRelease);
+                const auto envelope = detectorRms ? std::sqrt (detectorState) : detectorState;
                 // Below the bound the level in dB lies under the threshold for sure: no logarithm needed.
                 const auto target = std::abs (envelope) <= quietBound ? quietReduction
                                                                       : computeGainReductionDb (levels::gainToDecibels (envelope));
-                const auto reduction = gainBallistics.processSample (ch, target);
+                gainState = Ballistics<SampleType>::step (gainState, gainRms ? target * target : std::abs (target), gainAttack, gainRelease);
+                reduction = gainRms ? std::sqrt (gainState) : gainState;
 
                 // A steady reduction repeats its gain: only a new value needs the power.
                 if (std::memcmp (&reduction, &lastReduction, sizeof (SampleType)) != 0)
@@ -123,29 +146,35 @@ private:
                     lastGain = levels::decibelsToGain (-reduction);
                 }
                 g[i] = lastGain;
+                if (out != nullptr)
+                    out[i] *= lastGain;
 
-                if (i == n - 1 && reduction >= SampleType (1.0e-15))
-                    settled = false;
+                // Only the meter's state and its first output of the block are ever read.
+                meterState = Ballistics<SampleType>::step (meterState, meterRms ? lastGain * lastGain : std::abs (lastGain),
+                                                           meterAttack, meterRelease);
+                if (i == 0 && ch < 2)
+                    firstMetered[ch] = meterRms ? std::sqrt (meterState) : meterState;
             }
+
+            if (n > 0 && reduction >= SampleType (1.0e-15))
+                settled = false;
+
+            detector.setState (ch, detectorState);
+            gainBallistics.setState (ch, gainState);
+            meterBallistics.setState (ch, meterState);
         }
 
         // The release tail would otherwise decay into subnormal numbers once the key falls silent.
         if (settled && n > 0)
             gainBallistics.reset();
 
-        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-            juce::FloatVectorOperations::multiply (block.getChannelPointer (ch), gain.getReadPointer (juce::jmin ((int) ch, gainChannels - 1)), n);
-
-        for (int ch = 0; ch < gainChannels; ++ch)
-        {
-            auto* g = gain.getWritePointer (ch);
-            for (int i = 0; i < n; ++i)
-                g[i] = meterBallistics.processSample (ch, g[i]);
-        }
+        // Block channels beyond the gain's take the last gain channel.
+        for (int ch = keyIsSeparate ? gainChannels : 0; ch < blockChannels; ++ch)
+            juce::FloatVectorOperations::multiply (block.getChannelPointer ((size_t) ch),
+                                                   gain.getReadPointer (juce::jmin (ch, gainChannels - 1)), n);
 
         if (firstChunk && n > 0)
-            gainMeter = (block.getNumChannels() == 1 || gainChannels < 2) ? gain.getSample (0, 0)
-                                                                           : (gain.getSample (0, 0) + gain.getSample (1, 0)) * SampleType (0.5);
+            gainMeter = (blockChannels == 1 || gainChannels < 2) ? firstMetered[0] : (firstMetered[0] + firstMetered[1]) * SampleType (0.5);
     }
 
     // Key magnitudes at or below quietBound have a level in dB under the threshold, with half a dB to

@@ -5,7 +5,12 @@
 #include <atomic>
 #include <complex>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace zod::dsp
 {
@@ -93,6 +98,50 @@ public:
         }
     }
 
+    // processSample over n samples of one channel in place, with the type's output chosen once.
+    void processBlock (int channel, SampleType* samples, size_t n) noexcept
+    {
+        jassert (juce::isPositiveAndBelow (channel, (int) s1.size()));
+        if (! juce::isPositiveAndBelow (channel, (int) s1.size()) || samples == nullptr)
+            return;
+
+        switch (currentType)
+        {
+            case SVFType::bandPass:  run<SVFType::bandPass> (channel, samples, n); break;
+            case SVFType::highPass:  run<SVFType::highPass> (channel, samples, n); break;
+            case SVFType::bell:      run<SVFType::bell> (channel, samples, n); break;
+            case SVFType::lowShelf:  run<SVFType::lowShelf> (channel, samples, n); break;
+            case SVFType::highShelf: run<SVFType::highShelf> (channel, samples, n); break;
+            case SVFType::lowPass:
+            default:                 run<SVFType::lowPass> (channel, samples, n); break;
+        }
+    }
+
+    // Two channels through `first` and then, if given, `second`, as processBlock on each channel would
+    // run them. With SSE the two channels share one register; a low-pass into a high-pass and a lone
+    // high shelf take that path, other pairs run channel by channel.
+    static void processStereo (SVF& first, SVF* second, SampleType* left, SampleType* right, size_t n) noexcept
+    {
+       #if defined (__SSE2__)
+        if constexpr (std::is_same_v<SampleType, float>)
+        {
+            const bool ready = first.s1.size() >= 2 && (second == nullptr || second->s1.size() >= 2)
+                               && left != nullptr && right != nullptr;
+            if (ready && second != nullptr && first.currentType == SVFType::lowPass && second->currentType == SVFType::highPass)
+                return runStereo<SVFType::lowPass, SVFType::highPass> (first, *second, left, right, n);
+            if (ready && second == nullptr && first.currentType == SVFType::highShelf)
+                return runStereo<SVFType::highShelf, SVFType::highShelf> (first, first, left, right, n);
+        }
+       #endif
+        first.processBlock (0, left, n);
+        first.processBlock (1, right, n);
+        if (second != nullptr)
+        {
+            second->processBlock (0, left, n);
+            second->processBlock (1, right, n);
+        }
+    }
+
     Coefficients getCoefficients() const noexcept { return { g, h, k, A, m0, m1, m2 }; }
 
     // This filter's settings as a record for the magnitude computation; safe from any thread.
@@ -111,6 +160,108 @@ public:
 private:
     // Runs both shelves over whole chunks with the coefficients and states held in registers.
     friend class TiltFilter;
+
+    template <SVFType outputType>
+    void run (int channel, SampleType* samples, size_t n) noexcept
+    {
+        // Locals keep the state and coefficients in registers; stores through samples cannot alias them.
+        auto z1 = s1[(size_t) channel], z2 = s2[(size_t) channel];
+        const auto cg = g, ch = h, gk = g + k, c0 = m0, c1 = m1, c2 = m2;
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto x = samples[i];
+            const auto hp = (x - gk * z1 - z2) * ch;
+            const auto bp = z1 + cg * hp;
+            z1 = bp + cg * hp;
+            const auto lp = z2 + cg * bp;
+            z2 = lp + cg * bp;
+            flushTiny (z1);
+            flushTiny (z2);
+
+            if constexpr (outputType == SVFType::bandPass)       samples[i] = bp;
+            else if constexpr (outputType == SVFType::highPass)  samples[i] = hp;
+            else if constexpr (outputType == SVFType::bell)      samples[i] = x + c1 * bp;
+            else if constexpr (outputType == SVFType::lowShelf)  samples[i] = x + c1 * bp + c2 * lp;
+            else if constexpr (outputType == SVFType::highShelf) samples[i] = c0 * x + c1 * bp + c2 * lp;
+            else                                                 samples[i] = lp;
+        }
+
+        s1[(size_t) channel] = z1;
+        s2[(size_t) channel] = z2;
+    }
+
+   #if defined (__SSE2__)
+    // One filter's coefficients in every lane and the states of channels 0 and 1 in lanes 0 and 1.
+    struct Lanes
+    {
+        __m128 g, h, gk, m0, m1, m2, z1, z2;
+    };
+
+    Lanes loadLanes() const noexcept
+    {
+        return { _mm_set1_ps (g), _mm_set1_ps (h), _mm_set1_ps (g + k), _mm_set1_ps (m0), _mm_set1_ps (m1), _mm_set1_ps (m2),
+                 _mm_setr_ps (s1[0], s1[1], 0.0f, 0.0f), _mm_setr_ps (s2[0], s2[1], 0.0f, 0.0f) };
+    }
+
+    void storeLanes (const Lanes& lanes) noexcept
+    {
+        alignas (16) float a[4], b[4];
+        _mm_store_ps (a, lanes.z1);
+        _mm_store_ps (b, lanes.z2);
+        s1[0] = a[0]; s1[1] = a[1];
+        s2[0] = b[0]; s2[1] = b[1];
+    }
+
+    static __m128 flushTinyLanes (__m128 v) noexcept
+    {
+        const auto keep = _mm_or_ps (_mm_cmplt_ps (v, _mm_set1_ps (-1.0e-15f)), _mm_cmpgt_ps (v, _mm_set1_ps (1.0e-15f)));
+        return _mm_and_ps (v, keep);
+    }
+
+    // processSample's arithmetic, lane by lane.
+    template <SVFType outputType>
+    static __m128 stepLanes (Lanes& l, __m128 x) noexcept
+    {
+        const auto hp = _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (l.gk, l.z1)), l.z2), l.h);
+        const auto ghp = _mm_mul_ps (l.g, hp);
+        const auto bp = _mm_add_ps (l.z1, ghp);
+        l.z1 = flushTinyLanes (_mm_add_ps (bp, ghp));
+        const auto gbp = _mm_mul_ps (l.g, bp);
+        const auto lp = _mm_add_ps (l.z2, gbp);
+        l.z2 = flushTinyLanes (_mm_add_ps (lp, gbp));
+
+        if constexpr (outputType == SVFType::bandPass)       return bp;
+        else if constexpr (outputType == SVFType::highPass)  return hp;
+        else if constexpr (outputType == SVFType::bell)      return _mm_add_ps (x, _mm_mul_ps (l.m1, bp));
+        else if constexpr (outputType == SVFType::lowShelf)  return _mm_add_ps (_mm_add_ps (x, _mm_mul_ps (l.m1, bp)), _mm_mul_ps (l.m2, lp));
+        else if constexpr (outputType == SVFType::highShelf) return _mm_add_ps (_mm_add_ps (_mm_mul_ps (l.m0, x), _mm_mul_ps (l.m1, bp)), _mm_mul_ps (l.m2, lp));
+        else                                                 return lp;
+    }
+
+    // With first and second the same filter, it runs once.
+    template <SVFType firstType, SVFType secondType>
+    static void runStereo (SVF& first, SVF& second, float* left, float* right, size_t n) noexcept
+    {
+        const bool cascade = &first != &second;
+        auto a = first.loadLanes();
+        auto b = second.loadLanes();
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            auto x = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
+            x = stepLanes<firstType> (a, x);
+            if (cascade)
+                x = stepLanes<secondType> (b, x);
+            _mm_store_ss (left + i, x);
+            _mm_store_ss (right + i, _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
+
+        first.storeLanes (a);
+        if (cascade)
+            second.storeLanes (b);
+    }
+   #endif
 
     static void flushTiny (SampleType& v) noexcept
     {

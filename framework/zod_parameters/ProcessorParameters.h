@@ -350,9 +350,18 @@ public:
         {
             for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
             {
+                // A run of equal levels (the usual unmodulated block) needs one power only.
                 auto* samples = block.getChannelPointer (ch);
+                float lastDb = std::numeric_limits<float>::quiet_NaN(), lastGain = 0.0f;
                 for (size_t s = 0; s < block.getNumSamples(); ++s)
-                    samples[s] = samples[s] > offDb ? std::pow (10.0f, samples[s] * 0.05f) : 0.0f;
+                {
+                    if (! (samples[s] == lastDb))
+                    {
+                        lastDb = samples[s];
+                        lastGain = lastDb > offDb ? std::pow (10.0f, lastDb * 0.05f) : 0.0f;
+                    }
+                    samples[s] = lastGain;
+                }
             }
         };
 

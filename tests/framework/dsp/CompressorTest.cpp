@@ -280,3 +280,44 @@ TEST (Compressor, MatchesThePlainComputationBitForBit)
         }
     }
 }
+
+// Keyed by the very block it compresses (in place, also with the key's channels fewer than the
+// block's or shorter than it), the compressor must act as it does with a separate copy of the key.
+TEST (Compressor, KeyInTheBlockItselfActsAsASeparateCopy)
+{
+    struct Case { int keyChannels; int keySamples; };
+    for (auto c : { Case { 2, 256 }, Case { 1, 256 }, Case { 2, 100 } })
+    {
+        Ducker inPlace, copied;
+        for (auto* d : { &inPlace, &copied })
+        {
+            d->setThreshold (-30.0f);
+            d->prepare ({ fs, 256, 2 });
+        }
+
+        std::mt19937 rng (5);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        for (int block = 0; block < 4; ++block)
+        {
+            juce::AudioBuffer<float> signal (2, 256);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    signal.setSample (ch, i, noise (rng) * (ch == 0 ? 0.8f : 0.2f));
+
+            juce::AudioBuffer<float> expected (signal), key (c.keyChannels, c.keySamples);
+            for (int ch = 0; ch < c.keyChannels; ++ch)
+                key.copyFrom (ch, 0, signal, ch, 0, c.keySamples);
+            run (copied, expected, key);
+
+            juce::dsp::AudioBlock<float> whole (signal);
+            const auto keyView = whole.getSubsetChannelBlock (0, (size_t) c.keyChannels).getSubBlock (0, (size_t) c.keySamples);
+            inPlace.process (juce::dsp::ProcessContextReplacing<float> (whole), juce::dsp::AudioBlock<const float> (keyView));
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    ASSERT_EQ (expected.getSample (ch, i), signal.getSample (ch, i))
+                        << "key " << c.keyChannels << "x" << c.keySamples << " block " << block << " channel " << ch << " sample " << i;
+            EXPECT_EQ (copied.getGainMeter(), inPlace.getGainMeter());
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <random>
+#include <vector>
 
 using zod::dsp::SVF;
 using zod::dsp::SVFType;
@@ -378,6 +379,90 @@ TEST (SVFUpdate, CoefficientsFollowEveryChangedSettingWhateverCameBefore)
             ASSERT_EQ (got.m0, want.m0) << s;
             ASSERT_EQ (got.m1, want.m1) << s;
             ASSERT_EQ (got.m2, want.m2) << s;
+        }
+    }
+}
+
+// The block form must give the per-sample form's output and leave the same state, for every type and
+// for blocks of any length, including an empty one and a channel the filter was not prepared for.
+TEST (SVFBlock, MatchesProcessSampleBitForBitForEveryType)
+{
+    for (auto type : { SVFType::lowPass, SVFType::bandPass, SVFType::highPass, SVFType::bell, SVFType::lowShelf,
+                       SVFType::highShelf })
+    {
+        SVF<float> bySample, byBlock;
+        for (auto* f : { &bySample, &byBlock })
+        {
+            f->setType (type);
+            f->setCutoffFrequency (900.0f);
+            f->setGain (-7.5f);
+            f->prepare (specFor (48000.0, 2));
+        }
+
+        std::mt19937 rng (11);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        for (size_t length : { (size_t) 16, (size_t) 0, (size_t) 1, (size_t) 37 })
+            for (int ch = 0; ch < 3; ++ch)
+            {
+                std::vector<float> expected (length), actual (length);
+                for (size_t i = 0; i < length; ++i)
+                    expected[i] = actual[i] = noise (rng);
+                for (auto& x : expected)
+                    x = bySample.processSample (ch, x);
+                byBlock.processBlock (ch, actual.data(), length);
+                for (size_t i = 0; i < length; ++i)
+                    ASSERT_EQ (expected[i], actual[i]) << "type " << (int) type << " channel " << ch << " sample " << i;
+            }
+
+        // Equal states: a following impulse gives equal responses.
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float x = 1.0f;
+            byBlock.processBlock (ch, &x, 1);
+            EXPECT_EQ (bySample.processSample (ch, 1.0f), x);
+        }
+    }
+}
+
+// Two channels side by side must match each channel run alone, through one filter or a pair, with
+// signals that decay into the range the states flush to zero.
+TEST (SVFBlock, StereoMatchesChannelByChannelBitForBit)
+{
+    struct Case { SVFType first; bool pair; SVFType second; };
+    for (auto c : { Case { SVFType::lowPass, true, SVFType::highPass }, Case { SVFType::highShelf, false, SVFType::lowPass },
+                    Case { SVFType::bell, true, SVFType::lowShelf }, Case { SVFType::bandPass, false, SVFType::lowPass } })
+    {
+        SVF<float> a1, b1, a2, b2;
+        for (auto* f : { &a1, &a2 }) { f->setType (c.first); f->setCutoffFrequency (2500.0f); f->setGain (6.0f); }
+        for (auto* f : { &b1, &b2 }) { f->setType (c.second); f->setCutoffFrequency (120.0f); f->setGain (-3.0f); }
+        for (auto* f : { &a1, &b1, &a2, &b2 })
+            f->prepare (specFor (48000.0, 2));
+
+        std::mt19937 rng (7);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        for (int block = 0; block < 40; ++block)
+        {
+            const auto scale = block < 4 ? 1.0f : 0.0f; // then silence: the tails decay to the flush
+            std::vector<float> left (37), right (37);
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                left[i] = noise (rng) * scale;
+                right[i] = noise (rng) * scale * 0.3f;
+            }
+            auto expectedLeft = left, expectedRight = right;
+            a1.processBlock (0, expectedLeft.data(), left.size());
+            a1.processBlock (1, expectedRight.data(), right.size());
+            if (c.pair)
+            {
+                b1.processBlock (0, expectedLeft.data(), left.size());
+                b1.processBlock (1, expectedRight.data(), right.size());
+            }
+            SVF<float>::processStereo (a2, c.pair ? &b2 : nullptr, left.data(), right.data(), left.size());
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                ASSERT_EQ (expectedLeft[i], left[i]) << "block " << block << " sample " << i;
+                ASSERT_EQ (expectedRight[i], right[i]) << "block " << block << " sample " << i;
+            }
         }
     }
 }
