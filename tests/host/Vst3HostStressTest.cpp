@@ -4,6 +4,7 @@
 // plug-in allocates nothing on the audio thread, and no run stalls.
 #include "host/HostedPlugin.h"
 #include "support/AllocationCounter.h"
+#include "support/StressCases.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,38 +22,9 @@
 
 namespace
 {
-struct HostCase
-{
-    double sampleRate;
-    int preparedBlockSize;
-    int hostBlockSize;
-};
-
-void PrintTo (const HostCase& c, std::ostream* os)
-{
-    *os << c.sampleRate << " Hz, blocks of " << c.hostBlockSize << " prepared for " << c.preparedBlockSize;
-}
-
-std::vector<HostCase> hostCases()
-{
-    std::vector<HostCase> cases;
-    for (double rate : { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
-    {
-        for (int size : { 1, 16, 64, 512, 1024, 4096 })
-            cases.push_back ({ rate, size, size });
-        cases.push_back ({ rate, 512, 3001 });
-    }
-    return cases;
-}
-
-std::string caseName (const ::testing::TestParamInfo<HostCase>& info)
-{
-    const auto& c = info.param;
-    std::string name = std::to_string ((int) c.sampleRate) + "Hz_" + std::to_string (c.hostBlockSize);
-    if (c.hostBlockSize != c.preparedBlockSize)
-        name += "_into" + std::to_string (c.preparedBlockSize);
-    return name;
-}
+using HostCase = stress::StressCase;
+using stress::caseName;
+inline std::vector<HostCase> hostCases() { return stress::stressCases(); }
 
 // About a quarter of a second of audio. Every block carries a change of every parameter through the host's
 // parameter queues, which costs far more than the audio of a tiny block: those runs are short.

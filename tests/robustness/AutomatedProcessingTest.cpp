@@ -3,6 +3,7 @@
 // finite and normal and the audio thread allocates nothing.
 #include "robustness/WholeProcessorRig.h"
 #include "support/AllocationCounter.h"
+#include "support/StressCases.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,38 +13,9 @@
 
 namespace
 {
-struct StressCase
-{
-    double sampleRate;
-    int preparedBlockSize;
-    int hostBlockSize; // larger than prepared: the host breaks its promise
-};
-
-void PrintTo (const StressCase& c, std::ostream* os)
-{
-    *os << c.sampleRate << " Hz, blocks of " << c.hostBlockSize << " prepared for " << c.preparedBlockSize;
-}
-
-std::vector<StressCase> stressCases()
-{
-    std::vector<StressCase> cases;
-    for (double rate : { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
-    {
-        for (int size : { 1, 16, 64, 512, 1024, 4096 })
-            cases.push_back ({ rate, size, size });
-        cases.push_back ({ rate, 512, 3001 });
-    }
-    return cases;
-}
-
-std::string caseName (const ::testing::TestParamInfo<StressCase>& info)
-{
-    const auto& c = info.param;
-    std::string name = std::to_string ((int) c.sampleRate) + "Hz_" + std::to_string (c.hostBlockSize);
-    if (c.hostBlockSize != c.preparedBlockSize)
-        name += "_into" + std::to_string (c.preparedBlockSize);
-    return name;
-}
+using StressCase = stress::StressCase;
+using stress::caseName;
+using stress::stressCases;
 
 // Writes random values into random parameters until stopped, as an automation lane or a
 // controller surface on another thread would.

@@ -4,6 +4,8 @@
 // processor holds, without knowing their classes.
 #include <JuceHeader.h>
 
+#include "support/ChainSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,14 +28,7 @@ inline bool isOnSwitch (const juce::String& id)
         || id.startsWith ("delayindividualBypass");
 }
 
-inline juce::RangedAudioParameter* findParameter (juce::AudioProcessor& p, const juce::String& id)
-{
-    for (auto* parameter : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (ranged->paramID == id)
-                return ranged;
-    return nullptr;
-}
+using chain::findParameter;
 
 inline void setPlain (juce::AudioProcessor& p, const juce::String& id, float value)
 {
