@@ -4,6 +4,7 @@
 // plug-in allocates nothing on the audio thread, and no run stalls.
 #include "host/HostedPlugin.h"
 #include "support/AllocationCounter.h"
+#include "support/ParameterWriter.h"
 #include "support/StressCases.h"
 
 #include <gtest/gtest.h>
@@ -90,43 +91,6 @@ std::string firstBadSample (const juce::AudioBuffer<float>& buffer)
     return {};
 }
 
-// Writes random values into random parameters until stopped, as a control surface on its own thread would.
-class ParameterWriter
-{
-public:
-    explicit ParameterWriter (const std::vector<juce::AudioProcessorParameter*>& targetsIn) : targets (targetsIn)
-    {
-        thread = std::thread ([this] { run(); });
-        // On a loaded machine the thread may start late: make sure it races the blocks.
-        for (int wait = 0; wait < 10000 && writes.load() < 16; ++wait)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-
-    ~ParameterWriter()
-    {
-        stop = true;
-        thread.join();
-    }
-
-    int getWrites() const { return writes.load(); }
-
-private:
-    void run()
-    {
-        juce::Random random (77);
-        while (! stop)
-        {
-            targets[(size_t) random.nextInt ((int) targets.size())]->setValueNotifyingHost (random.nextFloat());
-            if ((++writes & 63) == 0)
-                std::this_thread::sleep_for (std::chrono::microseconds (20));
-        }
-    }
-
-    std::vector<juce::AudioProcessorParameter*> targets;
-    std::atomic<bool> stop { false };
-    std::atomic<int> writes { 0 };
-    std::thread thread;
-};
 
 // What the audio thread leaves for the test thread; the strings and counts are read after the join.
 struct AudioRun
@@ -224,7 +188,7 @@ TEST_P (Vst3HostStress, NoiseThroughEveryDeviceWithEveryParameterAutomated)
     AudioRun run;
     int writes = 0;
     {
-        ParameterWriter writer (controls.automated);
+        ParameterWriter writer (controls.automated, 77);
         std::thread audio ([&]
         {
             juce::Random random (c.hostBlockSize * 13 + (int) c.sampleRate);

@@ -3,6 +3,7 @@
 // finite and normal and the audio thread allocates nothing.
 #include "robustness/WholeProcessorRig.h"
 #include "support/AllocationCounter.h"
+#include "support/ParameterWriter.h"
 #include "support/StressCases.h"
 
 #include <algorithm>
@@ -17,51 +18,18 @@ using StressCase = stress::StressCase;
 using stress::caseName;
 using stress::stressCases;
 
-// Writes random values into random parameters until stopped, as an automation lane or a
-// controller surface on another thread would.
-class ParameterWriter
+// Every parameter except the on switches.
+std::vector<juce::AudioProcessorParameter*> automatable (juce::AudioProcessor& p)
 {
-public:
-    explicit ParameterWriter (juce::AudioProcessor& p)
-    {
-        for (auto* parameter : p.getParameters())
-        {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-            if (ranged == nullptr || ! robustness::isOnSwitch (ranged->paramID))
-                targets.push_back (parameter);
-        }
-        thread = std::thread ([this] { run(); });
-        // On a loaded machine the thread may start late: make sure it races the blocks.
-        for (int wait = 0; wait < 10000 && writes.load() < 16; ++wait)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-
-    ~ParameterWriter()
-    {
-        stop = true;
-        thread.join();
-    }
-
-    int getWrites() const { return writes.load(); }
-
-private:
-    void run()
-    {
-        juce::Random random (99);
-        while (! stop)
-        {
-            auto* parameter = targets[(size_t) random.nextInt ((int) targets.size())];
-            parameter->setValueNotifyingHost (random.nextFloat());
-            if ((++writes & 63) == 0)
-                std::this_thread::sleep_for (std::chrono::microseconds (20));
-        }
-    }
-
     std::vector<juce::AudioProcessorParameter*> targets;
-    std::atomic<bool> stop { false };
-    std::atomic<int> writes { 0 };
-    std::thread thread;
-};
+    for (auto* parameter : p.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr || ! robustness::isOnSwitch (ranged->paramID))
+            targets.push_back (parameter);
+    }
+    return targets;
+}
 
 class AutomatedProcessing : public ::testing::TestWithParam<StressCase>
 {
@@ -84,7 +52,7 @@ TEST_P (AutomatedProcessing, NoiseThroughEveryDeviceStaysFiniteAndAllocatesNothi
     juce::MidiBuffer midi;
     std::size_t allocations = 0;
     {
-        ParameterWriter writer (*p);
+        ParameterWriter writer (automatable (*p), 99);
         for (int b = 0; b < blocks; ++b)
         {
             robustness::randomiseParameters (*p, random);
