@@ -338,14 +338,11 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
 
     for (int k = 0; k < graphLfos.size(); ++k)
     {
-        // The graph shows each block's first value only: render that one and step the phase over
-        // the rest, as rendering the whole block would.
+        // The graph shows each block's first value only.
         auto* lfo = graphLfos.getUnchecked (k);
-        auto values = lfo->generate (juce::jmin (n, (size_t) 1), {});
-        for (size_t i = 1; i < n; ++i)
-            lfo->getOscillator().getPhase().advance();
-        if (values.getNumChannels() > 0 && values.getNumSamples() > 0 && k < numGraphLfos)
-            graphValues.lfo[(size_t) k].store (values.getSample (0, 0), std::memory_order_relaxed);
+        const auto value = lfo->generateFirstValue (n);
+        if (lfo->getBuffer().getNumChannels() > 0 && n > 0 && k < numGraphLfos)
+            graphValues.lfo[(size_t) k].store (value, std::memory_order_relaxed);
     }
     graphValues.wet.store (wet[0], std::memory_order_relaxed);
 }
