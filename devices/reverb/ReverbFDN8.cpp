@@ -2,6 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if KV_REVERB_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #define KV_FDN_WIDE 1
+ #include <immintrin.h>
+#else
+ #define KV_FDN_WIDE 0
+#endif
 
 namespace Tarsk
 {
@@ -65,6 +73,25 @@ ReverbFDN8::ReverbFDN8()
     for (auto& f : lowDamping)
         f = OnePoleFilter (OnePoleFilter::Type::highPass, 1000.0);
     syncDampingLanes();
+    setWideKernelAllowed (true);
+}
+
+void ReverbFDN8::setWideKernelAllowed (bool allowed) noexcept
+{
+#if KV_FDN_WIDE
+    wideKernel = allowed && __builtin_cpu_supports ("avx");
+#else
+    juce::ignoreUnused (allowed);
+    wideKernel = false;
+#endif
+}
+
+bool ReverbFDN8::fitsWideKernel() const noexcept
+{
+    std::uint64_t underOne;
+    static_assert (sizeof (lineUnderOneSample) == sizeof (underOne));
+    std::memcpy (&underOne, lineUnderOneSample, sizeof (underOne));
+    return lineLength > 0 && detuneLength > 0 && ! ringsFresh && underOne == 0;
 }
 
 void ReverbFDN8::setLineDelay (size_t k, size_t side, double ms) noexcept
@@ -238,7 +265,12 @@ void ReverbFDN8::process (float* left, float* right, int n) noexcept
         }
         return;
     }
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if KV_FDN_WIDE
+    while (i < n && wideKernel && fitsWideKernel())
+        i += hold ? runWide<true> (left + i, right + i, n - i) : runWide<false> (left + i, right + i, n - i);
+#endif
+    for (; i < n; ++i)
     {
         double l, r;
         if (hold)
@@ -409,6 +441,173 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
     outL = 0.35 * sum.left();
     outR = 0.35 * sum.right();
 }
+
+#if KV_FDN_WIDE
+// The same operations as run<held, false> in the same order, on four lanes: pairs k and k + 1 as
+// (left k, right k, left k + 1, right k + 1). Scattered ring reads and writes stay per line.
+namespace
+{
+    // |x| < 1e-30 becomes +0 on four lanes, as Pair::flushedBelow does on two.
+    __attribute__ ((target ("avx"))) inline __m256d wideFlushed (__m256d v) noexcept
+    {
+        const auto magnitude = _mm256_andnot_pd (_mm256_set1_pd (-0.0), v);
+        return _mm256_andnot_pd (_mm256_cmp_pd (magnitude, _mm256_set1_pd (1.0e-30), _CMP_LT_OQ), v);
+    }
+
+    // Lane j of v into line + j x span, in both copies of that ring.
+    __attribute__ ((target ("avx"))) inline void storeLanes (float* line, __m128 v, size_t span, size_t length) noexcept
+    {
+        const int bits[4] { _mm_cvtsi128_si32 (_mm_castps_si128 (v)), _mm_extract_ps (v, 1), _mm_extract_ps (v, 2),
+                            _mm_extract_ps (v, 3) };
+        for (size_t j = 0; j < 4; ++j)
+        {
+            std::memcpy (line + j * span, bits + j, sizeof (float));
+            std::memcpy (line + j * span + length, bits + j, sizeof (float));
+        }
+    }
+} // namespace
+
+template <bool held>
+__attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* right, int n) noexcept
+{
+    using namespace RivedAre::ReverbAlgo;
+
+    const auto lineSpan = 2 * (size_t) lineLength;
+    const auto detuneSpan = 2 * (size_t) detuneLength;
+    const auto maxDetune = (float) std::max (0, detuneLength / 2 - 1);
+    const auto flushLimitF = _mm_set1_ps (1.0e-30f);
+    const auto signMaskF = _mm_set1_ps (-0.0f);
+    const auto half = _mm256_set1_pd (0.5);
+    const auto one = _mm256_set1_pd (1.0);
+
+    const auto lineLen = (size_t) lineLength;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto inL = flushTiny (left[i]), inR = flushTiny (right[i]);
+
+        alignas (16) float sine[numPairs];
+        quadSine (sine, detunePhase, detuneOffset, detuneIncrement, held);
+        quadSine (sine + 4, detunePhase + 4, detuneOffset + 4, detuneIncrement + 4, held);
+        alignas (16) int detuneWhole[numPairs];
+        alignas (16) float detuneFraction[numPairs];
+        quadSweptDelay (sine, detuneDepthF, detuneSamplesPerMs, maxDetune, detuneWhole, detuneFraction);
+        quadSweptDelay (sine + 4, detuneDepthF + 4, detuneSamplesPerMs, maxDetune, detuneWhole + 4, detuneFraction + 4);
+
+        const auto input = _mm256_cvtps_pd (_mm_set_ps (inR, inL, inR, inL));
+        const auto* lines = lineRing.data() + lineWrite;
+        auto* detunes = detuneRing.data() + detuneWrite;
+
+        __m256d mixed[numPairs / 2];
+        auto sum = _mm_setzero_pd();
+        for (size_t q = 0; q < (size_t) numPairs / 2; ++q)
+        {
+            const auto k = 2 * q;
+
+            // Line reads: (older, newer) of left k and right k, then of left k + 1 and right k + 1.
+            const auto* readK = lineReadOffset[k];
+            const auto* readK1 = lineReadOffset[k + 1];
+            const auto a = _mm_loadh_pi (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (lines + readK[0]))),
+                                         reinterpret_cast<const __m64*> (lines + readK[1]));
+            const auto b = _mm_loadh_pi (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (lines + readK1[0]))),
+                                         reinterpret_cast<const __m64*> (lines + readK1[1]));
+            const auto older = _mm256_cvtps_pd (_mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
+            const auto newer = _mm256_cvtps_pd (_mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
+            const auto lineFrac = _mm256_loadu_pd (lineFraction[k]);
+            __m128 frameF;
+            if (held)
+                frameF = _mm256_cvtpd_ps (_mm256_blendv_pd (older, newer, _mm256_cmp_pd (lineFrac, half, _CMP_LT_OQ)));
+            else
+                frameF = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (older, lineFrac),
+                                                         _mm256_mul_pd (newer, _mm256_loadu_pd (lineOneMinusFraction[k]))));
+
+            // Detune, with each frame written to its ring's second copy before the read.
+            auto* ringK = detunes + k * detuneSpan;
+            auto* ringK1 = ringK + detuneSpan;
+            _mm_storel_pi (reinterpret_cast<__m64*> (ringK + detuneLength), frameF);
+            _mm_storeh_pi (reinterpret_cast<__m64*> (ringK1 + detuneLength), frameF);
+            const auto fa = _mm_loadu_ps (ringK + detuneLength - 2 * detuneWhole[k] - 2);
+            const auto fb = _mm_loadu_ps (ringK1 + detuneLength - 2 * detuneWhole[k + 1] - 2);
+            const auto dOlder = _mm256_cvtps_pd (_mm_movelh_ps (fa, fb));
+            const auto dNewer = _mm256_cvtps_pd (_mm_movehl_ps (fb, fa));
+            const auto fr = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (detuneFraction + k)));
+            const auto fraction = _mm256_cvtps_pd (_mm_unpacklo_ps (fr, fr));
+            __m256d detuned;
+            if (held)
+                detuned = _mm256_blendv_pd (dOlder, dNewer, _mm256_cmp_pd (fraction, half, _CMP_LT_OQ));
+            else
+                detuned = _mm256_cvtps_pd (_mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (fraction, dOlder),
+                                                                           _mm256_mul_pd (_mm256_sub_pd (one, fraction), dNewer))));
+            _mm_storel_pi (reinterpret_cast<__m64*> (ringK), frameF);
+            _mm_storeh_pi (reinterpret_cast<__m64*> (ringK1), frameF);
+
+            // Damping.
+            auto h = _mm256_sub_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_loadu_pd (high.b0[k]), detuned),
+                                                   _mm256_mul_pd (_mm256_loadu_pd (high.b1[k]), _mm256_loadu_pd (high.x1[k]))),
+                                    _mm256_mul_pd (_mm256_loadu_pd (high.a1[k]), _mm256_loadu_pd (high.y1[k])));
+            h = wideFlushed (h);
+            _mm256_storeu_pd (high.x1[k], detuned);
+            _mm256_storeu_pd (high.y1[k], h);
+            auto l = _mm256_sub_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_loadu_pd (low.b0[k]), h),
+                                                   _mm256_mul_pd (_mm256_loadu_pd (low.b1[k]), _mm256_loadu_pd (low.x1[k]))),
+                                    _mm256_mul_pd (_mm256_loadu_pd (low.a1[k]), _mm256_loadu_pd (low.y1[k])));
+            l = wideFlushed (l);
+            _mm256_storeu_pd (low.x1[k], h);
+            _mm256_storeu_pd (low.y1[k], l);
+
+            const auto out = held ? detuned : l;
+            sum = _mm_add_pd (sum, _mm256_castpd256_pd128 (out));
+            sum = _mm_add_pd (sum, _mm256_extractf128_pd (out, 1));
+            mixed[q] = _mm256_permute_pd (out, 0b0110); // pair k + 1 crosses over
+        }
+
+        // Hadamard: the span-1 butterflies pair the two halves of one register.
+        for (auto& m : mixed)
+        {
+            const auto swappedHalves = _mm256_permute2f128_pd (m, m, 1);
+            m = _mm256_blend_pd (_mm256_add_pd (m, swappedHalves), _mm256_sub_pd (swappedHalves, m), 0b1100);
+        }
+        for (size_t span = 1; span < 4; span <<= 1)
+            for (size_t q = 0; q < 4; q += span << 1)
+                for (size_t j = q; j < q + span; ++j)
+                {
+                    const auto a = mixed[j], b = mixed[j + span];
+                    mixed[j] = _mm256_add_pd (a, b);
+                    mixed[j + span] = _mm256_sub_pd (a, b);
+                }
+        const auto scale = _mm256_set1_pd (0.35355339059327373);
+
+        // An update may bring a line under one sample: this frame ends here, the next runs elsewhere.
+        bool leave = false;
+        if (updateFlag)
+        {
+            updateDelayTimes();
+            leave = ! fitsWideKernel();
+        }
+
+        auto* ring = lineRing.data() + lineWrite;
+        for (size_t q = 0; q < (size_t) numPairs / 2; ++q)
+        {
+            auto v = _mm256_add_pd (_mm256_mul_pd (_mm256_mul_pd (mixed[q], scale), _mm256_loadu_pd (gains[2 * q])), input);
+            auto f = _mm256_cvtpd_ps (v);
+            f = _mm_andnot_ps (_mm_cmplt_ps (_mm_andnot_ps (signMaskF, f), flushLimitF), f);
+            storeLanes (ring + 4 * q * lineSpan, f, lineSpan, lineLen);
+        }
+        if (++lineWrite >= lineLength)
+            lineWrite = 0;
+        if ((detuneWrite += 2) >= detuneLength)
+            detuneWrite -= detuneLength;
+
+        const auto total = _mm_mul_pd (_mm_set1_pd (0.35), sum);
+        left[i] = (float) _mm_cvtsd_f64 (total);
+        right[i] = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (total, total));
+
+        if (leave)
+            return i + 1;
+    }
+    return n;
+}
+#endif
 
 void ReverbFDN8::updateDelayTimes() noexcept
 {

@@ -83,6 +83,11 @@ public:
     // Runs n frames in place; `left` and `right` may be the same channel, which keeps the right output.
     void process (float* left, float* right, int n) noexcept;
 
+    // Whether process() may run two pairs per register on a processor with AVX (the default where
+    // there is one). Both kernels give the same bits; turning it off forces the two-lane code.
+    void setWideKernelAllowed (bool allowed) noexcept;
+    bool usesWideKernel() const noexcept { return wideKernel; }
+
 private:
     // A bad pair number asserts in debug builds and reads pair 0 otherwise.
     static size_t pair (int k) noexcept { return RivedAre::ReverbAlgo::isValidChannel (k, numPairs) ? (size_t) k : 0; }
@@ -92,6 +97,14 @@ private:
     void run (float inL, float inR, double& outL, double& outR) noexcept;
     template <bool held>
     void runFrame (float inL, float inR, double& outL, double& outR) noexcept;
+    // Steady-state frames (rings filled, every line at least one sample long) two pairs at a
+    // time; returns after n frames, or earlier once an update leaves that state.
+    template <bool held>
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __attribute__ ((target ("avx")))
+#endif
+    int runWide (float* left, float* right, int n) noexcept;
+    bool fitsWideKernel() const noexcept;
     void setLineDelay (size_t k, size_t side, double ms) noexcept;
     void syncDampingLanes() noexcept;
 
@@ -103,9 +116,9 @@ private:
     int lineLength = 0;
     int lineWrite = 0;
     double lineSampleRate = 48000.0;
-    alignas (16) double lineDelayMs[numPairs][2] {};
-    alignas (16) double lineFraction[numPairs][2] {};
-    alignas (16) double lineOneMinusFraction[numPairs][2] {};
+    alignas (32) double lineDelayMs[numPairs][2] {};
+    alignas (32) double lineFraction[numPairs][2] {};
+    alignas (32) double lineOneMinusFraction[numPairs][2] {};
     int lineWhole[numPairs][2] {};
     std::ptrdiff_t lineReadOffset[numPairs][2] {}; // from lineWrite to the older of the two samples read
     bool lineUnderOneSample[numPairs] {}; // a whole delay of 0 on either side: the newer sample is the input
@@ -129,11 +142,12 @@ private:
     int lineFilled = 0;   // line samples written since the reset, up to lineLength
     int detuneFilled = 0; // detune frames written since the reset before the current one, up to detuneLength / 2
     bool ringsFresh = false;
+    bool wideKernel = false;
 
     // The damping filters keep their settings here; their coefficients and state run in lanes.
     std::array<OnePoleFilter, 2 * numPairs> highDamping; // low-passes: left lines, then right lines
     std::array<OnePoleFilter, 2 * numPairs> lowDamping;  // high-passes, same order
-    struct alignas (16) DampingLanes
+    struct alignas (32) DampingLanes
     {
         double b0[numPairs][2], b1[numPairs][2], a1[numPairs][2];
         double x1[numPairs][2], y1[numPairs][2];
@@ -142,7 +156,7 @@ private:
 
     RivedAre::Smoothing::SmootherGeneric<double> roomSmoother { 100.0, 1.0 };
     bool updateFlag = true;
-    alignas (16) double gains[numPairs][2] {};
+    alignas (32) double gains[numPairs][2] {};
     double lengthMs = 1000.0;
     double roomScale = 1.0;
     bool hold = false;
