@@ -465,6 +465,65 @@ namespace
             std::memcpy (line + j * span + length, bits + j, sizeof (float));
         }
     }
+
+    // wrapPhase on eight lanes, as quadSine's wrap does on four: lanes one subtraction and one
+    // addition of 2 pi cannot bring into range take wrapPhase (source + addend) instead.
+    __attribute__ ((target ("avx"))) inline __m256 wideWrap (__m256 x, const float* source, const float* addend) noexcept
+    {
+        using namespace RivedAre::ReverbAlgo;
+        const auto vPi = _mm256_set1_ps (pi);
+        const auto vMinusPi = _mm256_set1_ps (-pi);
+        const auto vTwoPi = _mm256_set1_ps (twoPi);
+        x = _mm256_sub_ps (x, _mm256_and_ps (_mm256_cmp_ps (x, vPi, _CMP_GE_OQ), vTwoPi));
+        const auto inRange = _mm256_and_ps (_mm256_cmp_ps (x, vMinusPi, _CMP_GE_OQ), _mm256_cmp_ps (x, vPi, _CMP_LT_OQ));
+        if (_mm256_movemask_ps (inRange) == 0xff)
+            return x;
+        const auto oneLow = _mm256_and_ps (_mm256_cmp_ps (x, _mm256_set1_ps (-twoPi), _CMP_GT_OQ),
+                                           _mm256_cmp_ps (x, vMinusPi, _CMP_LT_OQ));
+        x = _mm256_add_ps (x, _mm256_and_ps (oneLow, vTwoPi));
+        const auto fixedMask = _mm256_movemask_ps (_mm256_or_ps (inRange, oneLow));
+        if (fixedMask == 0xff)
+            return x;
+        alignas (32) float lanes[8];
+        _mm256_store_ps (lanes, x);
+        for (int i = 0; i < 8; ++i)
+            if ((fixedMask & (1 << i)) == 0)
+                lanes[i] = wrapPhase (source[i] + addend[i]);
+        return _mm256_load_ps (lanes);
+    }
+
+    __attribute__ ((target ("avx"))) inline void butterfly (__m256d& a, __m256d& b) noexcept
+    {
+        const auto sum = _mm256_add_pd (a, b);
+        b = _mm256_sub_pd (a, b);
+        a = sum;
+    }
+
+    // quadSine and quadSweptDelay on all eight pairs at once.
+    __attribute__ ((target ("avx"))) inline void wideSweptDelays (float* phase, const float* offset, const float* increment,
+                                                                  bool frozen, const float* depth, float samplesPerMs,
+                                                                  float maxDelay, int* whole, float* fraction) noexcept
+    {
+        const auto p = _mm256_loadu_ps (phase);
+        const auto x = wideWrap (_mm256_add_ps (p, _mm256_loadu_ps (offset)), phase, offset);
+        const auto signBit = _mm256_set1_ps (-0.0f);
+        const auto ax = _mm256_andnot_ps (signBit, x);
+        const auto inner = _mm256_sub_ps (_mm256_mul_ps (_mm256_set1_ps (1.312236f), ax),
+                                          _mm256_mul_ps (_mm256_mul_ps (_mm256_set1_ps (0.417698f), x), x));
+        auto sine = _mm256_mul_ps (_mm256_set1_ps (0.96525097f), inner);
+        sine = _mm256_xor_ps (sine, _mm256_and_ps (_mm256_cmp_ps (x, _mm256_setzero_ps(), _CMP_LT_OQ), signBit));
+        if (! frozen)
+            _mm256_storeu_ps (phase, wideWrap (_mm256_add_ps (p, _mm256_loadu_ps (increment)), phase, increment));
+
+        auto d = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_add_ps (sine, _mm256_set1_ps (1.0f)), _mm256_set1_ps (0.5f)),
+                                               _mm256_loadu_ps (depth)),
+                                _mm256_set1_ps (samplesPerMs));
+        d = _mm256_and_ps (d, _mm256_cmp_ps (d, _mm256_setzero_ps(), _CMP_GT_OQ));
+        d = _mm256_min_ps (d, _mm256_set1_ps (maxDelay));
+        const auto w = _mm256_cvttps_epi32 (d);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (whole), w);
+        _mm256_storeu_ps (fraction, _mm256_sub_ps (d, _mm256_cvtepi32_ps (w)));
+    }
 } // namespace
 
 template <bool held>
@@ -473,6 +532,7 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
     using namespace RivedAre::ReverbAlgo;
 
     const auto lineSpan = 2 * (size_t) lineLength;
+    const auto detuneLen = (std::ptrdiff_t) detuneLength;
     const auto detuneSpan = 2 * (size_t) detuneLength;
     const auto maxDetune = (float) std::max (0, detuneLength / 2 - 1);
     const auto flushLimitF = _mm_set1_ps (1.0e-30f);
@@ -486,13 +546,10 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
     {
         const auto inL = flushTiny (left[i]), inR = flushTiny (right[i]);
 
-        alignas (16) float sine[numPairs];
-        quadSine (sine, detunePhase, detuneOffset, detuneIncrement, held);
-        quadSine (sine + 4, detunePhase + 4, detuneOffset + 4, detuneIncrement + 4, held);
-        alignas (16) int detuneWhole[numPairs];
-        alignas (16) float detuneFraction[numPairs];
-        quadSweptDelay (sine, detuneDepthF, detuneSamplesPerMs, maxDetune, detuneWhole, detuneFraction);
-        quadSweptDelay (sine + 4, detuneDepthF + 4, detuneSamplesPerMs, maxDetune, detuneWhole + 4, detuneFraction + 4);
+        alignas (32) int detuneWhole[numPairs];
+        alignas (32) float detuneFraction[numPairs];
+        wideSweptDelays (detunePhase, detuneOffset, detuneIncrement, held, detuneDepthF, detuneSamplesPerMs, maxDetune,
+                         detuneWhole, detuneFraction);
 
         const auto input = _mm256_cvtps_pd (_mm_set_ps (inR, inL, inR, inL));
         const auto* lines = lineRing.data() + lineWrite;
@@ -524,10 +581,10 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
             // Detune, with each frame written to its ring's second copy before the read.
             auto* ringK = detunes + k * detuneSpan;
             auto* ringK1 = ringK + detuneSpan;
-            _mm_storel_pi (reinterpret_cast<__m64*> (ringK + detuneLength), frameF);
-            _mm_storeh_pi (reinterpret_cast<__m64*> (ringK1 + detuneLength), frameF);
-            const auto fa = _mm_loadu_ps (ringK + detuneLength - 2 * detuneWhole[k] - 2);
-            const auto fb = _mm_loadu_ps (ringK1 + detuneLength - 2 * detuneWhole[k + 1] - 2);
+            _mm_storel_pi (reinterpret_cast<__m64*> (ringK + detuneLen), frameF);
+            _mm_storeh_pi (reinterpret_cast<__m64*> (ringK1 + detuneLen), frameF);
+            const auto fa = _mm_loadu_ps (ringK + detuneLen - 2 * detuneWhole[k] - 2);
+            const auto fb = _mm_loadu_ps (ringK1 + detuneLen - 2 * detuneWhole[k + 1] - 2);
             const auto dOlder = _mm256_cvtps_pd (_mm_movelh_ps (fa, fb));
             const auto dNewer = _mm256_cvtps_pd (_mm_movehl_ps (fb, fa));
             const auto fr = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (detuneFraction + k)));
@@ -567,14 +624,10 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
             const auto swappedHalves = _mm256_permute2f128_pd (m, m, 1);
             m = _mm256_blend_pd (_mm256_add_pd (m, swappedHalves), _mm256_sub_pd (swappedHalves, m), 0b1100);
         }
-        for (size_t span = 1; span < 4; span <<= 1)
-            for (size_t q = 0; q < 4; q += span << 1)
-                for (size_t j = q; j < q + span; ++j)
-                {
-                    const auto a = mixed[j], b = mixed[j + span];
-                    mixed[j] = _mm256_add_pd (a, b);
-                    mixed[j + span] = _mm256_sub_pd (a, b);
-                }
+        butterfly (mixed[0], mixed[1]);
+        butterfly (mixed[2], mixed[3]);
+        butterfly (mixed[0], mixed[2]);
+        butterfly (mixed[1], mixed[3]);
         const auto scale = _mm256_set1_pd (0.35355339059327373);
 
         // An update may bring a line under one sample: this frame ends here, the next runs elsewhere.

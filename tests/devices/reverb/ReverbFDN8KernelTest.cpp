@@ -60,6 +60,12 @@ TEST (ReverbFDN8Kernel, WideKernelMatchesTheTwoLaneNetworkBitForBit)
                   fdn.reset();
               fdn.setDetuneDepth (block < 1500 ? 5.0 : 1000.0);
           } },
+        { "detune phases stepping past a whole turn", 48000.0, false,
+          [] (ReverbFDN8& fdn, int block) {
+              steady (fdn, block);
+              const double speeds[] = { 30000.0, -47000.0, 0.25, 1.0e9 };
+              fdn.setDetuneSpeed (speeds[block % 4]);
+          } },
         { "length changes, zero and huge", 32000.0, false,
           [] (ReverbFDN8& fdn, int block) {
               steady (fdn, block);
