@@ -86,12 +86,12 @@ void ReverbFDN8::setWideKernelAllowed (bool allowed) noexcept
 #endif
 }
 
-bool ReverbFDN8::fitsWideKernel() const noexcept
+bool ReverbFDN8::fitsSteadyState() const noexcept
 {
     std::uint64_t underOne;
     static_assert (sizeof (lineUnderOneSample) == sizeof (underOne));
     std::memcpy (&underOne, lineUnderOneSample, sizeof (underOne));
-    return lineLength > 0 && detuneLength > 0 && ! ringsFresh && underOne == 0;
+    return lineLength > 0 && detuneLength > 0 && underOne == 0;
 }
 
 void ReverbFDN8::setLineDelay (size_t k, size_t side, double ms) noexcept
@@ -267,18 +267,30 @@ void ReverbFDN8::process (float* left, float* right, int n) noexcept
     }
     int i = 0;
 #if KV_FDN_WIDE
-    while (i < n && wideKernel && fitsWideKernel())
+    while (i < n && wideKernel && fitsSteadyState())
         i += hold ? runWide<true> (left + i, right + i, n - i) : runWide<false> (left + i, right + i, n - i);
 #endif
+    auto steady = fitsSteadyState();
     for (; i < n; ++i)
     {
+        const auto updating = updateFlag;
         double l, r;
-        if (hold)
-            run<true, false> (flushTiny (left[i]), flushTiny (right[i]), l, r);
+        const auto inL = flushTiny (left[i]), inR = flushTiny (right[i]);
+        if (steady)
+        {
+            if (hold)
+                run<true, false, true> (inL, inR, l, r);
+            else
+                run<false, false, true> (inL, inR, l, r);
+        }
+        else if (hold)
+            run<true, false> (inL, inR, l, r);
         else
-            run<false, false> (flushTiny (left[i]), flushTiny (right[i]), l, r);
+            run<false, false> (inL, inR, l, r);
         left[i] = (float) l;
         right[i] = (float) r;
+        if (updating)
+            steady = fitsSteadyState();
     }
 }
 
@@ -309,7 +321,7 @@ void ReverbFDN8::runFrame (float inL, float inR, double& outL, double& outR) noe
     run<held, true> (inL, inR, outL, outR);
 }
 
-template <bool held, bool fresh>
+template <bool held, bool fresh, bool steady>
 #if defined(__GNUC__)
 __attribute__ ((always_inline)) inline
 #endif
@@ -327,8 +339,8 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
     quadSweptDelay (sine, detuneDepthF, detuneSamplesPerMs, maxDetune, detuneWhole, detuneFraction);
     quadSweptDelay (sine + 4, detuneDepthF + 4, detuneSamplesPerMs, maxDetune, detuneWhole + 4, detuneFraction + 4);
 
-    const bool linesReady = lineLength > 0;
-    const bool detuneReady = detuneLength > 0;
+    const bool linesReady = steady || lineLength > 0;
+    const bool detuneReady = steady || detuneLength > 0;
     const auto input = Pair::ofFloats (inL, inR);
     const auto lineSpan = 2 * (size_t) lineLength;
     const auto detuneSpan = 2 * (size_t) detuneLength;
@@ -356,7 +368,7 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
                 older = Pair::of (whole[0] >= filled ? 0.0 : older.left(), whole[1] >= filled ? 0.0 : older.right());
                 newer = Pair::of (whole[0] > filled ? 0.0 : newer.left(), whole[1] > filled ? 0.0 : newer.right());
             }
-            if (lineUnderOneSample[k])
+            if (! steady && lineUnderOneSample[k])
                 newer = Pair::of (lineWhole[k][0] == 0 ? (double) inL : newer.left(), lineWhole[k][1] == 0 ? (double) inR : newer.right());
             if (held)
                 frame = nearest (newer, older, lineFraction[k]);
@@ -635,7 +647,7 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
         if (updateFlag)
         {
             updateDelayTimes();
-            leave = ! fitsWideKernel();
+            leave = ! fitsSteadyState();
         }
 
         auto* ring = lineRing.data() + lineWrite;

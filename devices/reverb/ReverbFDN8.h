@@ -92,19 +92,20 @@ private:
     // A bad pair number asserts in debug builds and reads pair 0 otherwise.
     static size_t pair (int k) noexcept { return RivedAre::ReverbAlgo::isValidChannel (k, numPairs) ? (size_t) k : 0; }
 
-    // `fresh`: some ring slots predate the last reset, and reads of them give 0.
-    template <bool held, bool fresh>
+    // `fresh`: some ring slots predate the last reset, and reads of them give 0. `steady`: the
+    // rings exist and every line is at least one sample long (fitsSteadyState()).
+    template <bool held, bool fresh, bool steady = false>
     void run (float inL, float inR, double& outL, double& outR) noexcept;
     template <bool held>
     void runFrame (float inL, float inR, double& outL, double& outR) noexcept;
-    // Steady-state frames (rings filled, every line at least one sample long) two pairs at a
-    // time; returns after n frames, or earlier once an update leaves that state.
+    // Frames in the steady state with the rings filled, two pairs at a time; returns after n
+    // frames, or earlier once an update leaves that state.
     template <bool held>
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     __attribute__ ((target ("avx")))
 #endif
     int runWide (float* left, float* right, int n) noexcept;
-    bool fitsWideKernel() const noexcept;
+    bool fitsSteadyState() const noexcept;
     void setLineDelay (size_t k, size_t side, double ms) noexcept;
     void syncDampingLanes() noexcept;
 
