@@ -90,6 +90,41 @@ static void BM_ReverbFeedbackDelayNetwork (benchmark::State& state)
 }
 BENCHMARK (BM_ReverbFeedbackDelayNetwork)->Unit (benchmark::kMicrosecond);
 
+// The network as the reverb device runs it: settings, then 16 frames in place. Argument 1 lets it
+// take the wide kernel where the processor has one, 0 keeps the two-lane code.
+static void BM_ReverbFeedbackDelayNetworkChunks (benchmark::State& state)
+{
+    Tarsk::ReverbFDN8 fdn;
+    fdn.setWideKernelAllowed (state.range (0) != 0);
+    fdn.setDampHi (5000.0);
+    fdn.setDampLo (80.0);
+    fdn.setDetuneSpeed (0.25);
+    fdn.MixableEffectBase::prepare ({ sampleRate, 4096, 2 });
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::Random random (2);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fillNoise (buffer, random);
+        state.ResumeTiming();
+        auto* l = buffer.getWritePointer (0);
+        auto* r = buffer.getWritePointer (1);
+        for (int i = 0; i < blockSize; i += 16)
+        {
+            fdn.setLengthMs (2000.0);
+            fdn.setRoomScale (std::pow (25.0, (double) tailSize) * 0.2);
+            fdn.setHoldGain (std::min (12.0 * tailSize, 1.0) * 0.006 + 1.016);
+            fdn.requestUpdate();
+            fdn.setDetuneDepth (std::min (2.0 * tailSize, 1.0) * 4.8 + 0.3);
+            fdn.process (l + i, r + i, std::min (16, blockSize - i));
+        }
+        benchmark::DoNotOptimize (l);
+    }
+    state.counters["wide"] = fdn.usesWideKernel() ? 1.0 : 0.0;
+    reportPerFrame (state);
+}
+BENCHMARK (BM_ReverbFeedbackDelayNetworkChunks)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+
 static void BM_ReverbHall (benchmark::State& state)
 {
     Tarsk::HallVerb<2, 4, 2> hall;
