@@ -249,11 +249,21 @@ void ReverbFDN8::processBuffer (juce::AudioBuffer<float>& buffer)
 
 void ReverbFDN8::process (float* left, float* right, int n) noexcept
 {
+    int i = 0;
+#if KV_FDN_WIDE
+    while (i < n && wideKernel && fitsSteadyState())
+    {
+        if (ringsFresh)
+            i += hold ? runWide<true, true> (left + i, right + i, n - i) : runWide<false, true> (left + i, right + i, n - i);
+        else
+            i += hold ? runWide<true, false> (left + i, right + i, n - i) : runWide<false, false> (left + i, right + i, n - i);
+    }
+#endif
     // In the second after a reset every read checks what has been written since; that variant
     // stays out of line so the steady-state loop below keeps its registers.
     if (ringsFresh)
     {
-        for (int i = 0; i < n; ++i)
+        for (; i < n; ++i)
         {
             double l, r;
             if (hold)
@@ -265,11 +275,6 @@ void ReverbFDN8::process (float* left, float* right, int n) noexcept
         }
         return;
     }
-    int i = 0;
-#if KV_FDN_WIDE
-    while (i < n && wideKernel && fitsSteadyState())
-        i += hold ? runWide<true> (left + i, right + i, n - i) : runWide<false> (left + i, right + i, n - i);
-#endif
     auto steady = fitsSteadyState();
     for (; i < n; ++i)
     {
@@ -455,7 +460,7 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
 }
 
 #if KV_FDN_WIDE
-// The same operations as run<held, false> in the same order, on four lanes: pairs k and k + 1 as
+// The same operations as run<held, fresh> in the same order, on four lanes: pairs k and k + 1 as
 // (left k, right k, left k + 1, right k + 1). Scattered ring reads and writes stay per line.
 namespace
 {
@@ -538,7 +543,7 @@ namespace
     }
 } // namespace
 
-template <bool held>
+template <bool held, bool fresh>
 __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* right, int n) noexcept
 {
     using namespace RivedAre::ReverbAlgo;
@@ -580,8 +585,18 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
                                          reinterpret_cast<const __m64*> (lines + readK[1]));
             const auto b = _mm_loadh_pi (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (lines + readK1[0]))),
                                          reinterpret_cast<const __m64*> (lines + readK1[1]));
-            const auto older = _mm256_cvtps_pd (_mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
-            const auto newer = _mm256_cvtps_pd (_mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
+            auto olderF = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
+            auto newerF = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
+            if (fresh)
+            {
+                // Reads of whole samples at or beyond what has been written since the reset give 0.
+                const auto whole = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (lineWhole[k]));
+                const auto filled = _mm_set1_epi32 (lineFilled);
+                olderF = _mm_and_ps (olderF, _mm_castsi128_ps (_mm_cmpgt_epi32 (filled, whole)));
+                newerF = _mm_andnot_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (whole, filled)), newerF);
+            }
+            const auto older = _mm256_cvtps_pd (olderF);
+            const auto newer = _mm256_cvtps_pd (newerF);
             const auto lineFrac = _mm256_loadu_pd (lineFraction[k]);
             __m128 frameF;
             if (held)
@@ -597,8 +612,18 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
             _mm_storeh_pi (reinterpret_cast<__m64*> (ringK1 + detuneLen), frameF);
             const auto fa = _mm_loadu_ps (ringK + detuneLen - 2 * detuneWhole[k] - 2);
             const auto fb = _mm_loadu_ps (ringK1 + detuneLen - 2 * detuneWhole[k + 1] - 2);
-            const auto dOlder = _mm256_cvtps_pd (_mm_movelh_ps (fa, fb));
-            const auto dNewer = _mm256_cvtps_pd (_mm_movehl_ps (fb, fa));
+            auto dOlderF = _mm_movelh_ps (fa, fb);
+            auto dNewerF = _mm_movehl_ps (fb, fa);
+            if (fresh)
+            {
+                const auto pairWhole = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (detuneWhole + k));
+                const auto whole = _mm_unpacklo_epi32 (pairWhole, pairWhole);
+                const auto filled = _mm_set1_epi32 (detuneFilled);
+                dOlderF = _mm_and_ps (dOlderF, _mm_castsi128_ps (_mm_cmpgt_epi32 (filled, whole)));
+                dNewerF = _mm_andnot_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (whole, filled)), dNewerF);
+            }
+            const auto dOlder = _mm256_cvtps_pd (dOlderF);
+            const auto dNewer = _mm256_cvtps_pd (dNewerF);
             const auto fr = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (detuneFraction + k)));
             const auto fraction = _mm256_cvtps_pd (_mm_unpacklo_ps (fr, fr));
             __m256d detuned;
@@ -666,6 +691,14 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
         const auto total = _mm_mul_pd (_mm_set1_pd (0.35), sum);
         left[i] = (float) _mm_cvtsd_f64 (total);
         right[i] = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (total, total));
+
+        if (fresh)
+        {
+            lineFilled = std::min (lineFilled + 1, lineLength);
+            detuneFilled = std::min (detuneFilled + 1, detuneLength / 2);
+            ringsFresh = lineFilled < lineLength || detuneFilled < detuneLength / 2;
+            leave = leave || ! ringsFresh;
+        }
 
         if (leave)
             return i + 1;

@@ -98,9 +98,9 @@ private:
     void run (float inL, float inR, double& outL, double& outR) noexcept;
     template <bool held>
     void runFrame (float inL, float inR, double& outL, double& outR) noexcept;
-    // Frames in the steady state with the rings filled, two pairs at a time; returns after n
-    // frames, or earlier once an update leaves that state.
-    template <bool held>
+    // Frames in the steady state two pairs at a time; returns after n frames, or earlier once an
+    // update leaves that state or, while `fresh`, once the rings have filled.
+    template <bool held, bool fresh>
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     __attribute__ ((target ("avx")))
 #endif
@@ -117,9 +117,9 @@ private:
     int lineLength = 0;
     int lineWrite = 0;
     double lineSampleRate = 48000.0;
-    alignas (32) double lineDelayMs[numPairs][2] {};
-    alignas (32) double lineFraction[numPairs][2] {};
-    alignas (32) double lineOneMinusFraction[numPairs][2] {};
+    alignas (16) double lineDelayMs[numPairs][2] {};
+    alignas (16) double lineFraction[numPairs][2] {};
+    alignas (16) double lineOneMinusFraction[numPairs][2] {};
     int lineWhole[numPairs][2] {};
     std::ptrdiff_t lineReadOffset[numPairs][2] {}; // from lineWrite to the older of the two samples read
     bool lineUnderOneSample[numPairs] {}; // a whole delay of 0 on either side: the newer sample is the input
@@ -148,7 +148,7 @@ private:
     // The damping filters keep their settings here; their coefficients and state run in lanes.
     std::array<OnePoleFilter, 2 * numPairs> highDamping; // low-passes: left lines, then right lines
     std::array<OnePoleFilter, 2 * numPairs> lowDamping;  // high-passes, same order
-    struct alignas (32) DampingLanes
+    struct alignas (16) DampingLanes
     {
         double b0[numPairs][2], b1[numPairs][2], a1[numPairs][2];
         double x1[numPairs][2], y1[numPairs][2];
@@ -157,7 +157,7 @@ private:
 
     RivedAre::Smoothing::SmootherGeneric<double> roomSmoother { 100.0, 1.0 };
     bool updateFlag = true;
-    alignas (32) double gains[numPairs][2] {};
+    alignas (16) double gains[numPairs][2] {};
     double lengthMs = 1000.0;
     double roomScale = 1.0;
     bool hold = false;

@@ -53,11 +53,12 @@ TEST (ReverbFDN8Kernel, WideKernelMatchesTheTwoLaneNetworkBitForBit)
               fdn.setRoomScale (block % 1200 < 600 ? 0.0 : 4.0);
               fdn.setDetuneDepth (block % 1200 < 600 ? 0.0 : 3.0);
           } },
-        { "reset mid-tail, then the longest detune", 48000.0, false,
+        { "reset mid-tail, held for a while, then the longest detune", 48000.0, false,
           [] (ReverbFDN8& fdn, int block) {
               steady (fdn, block);
               if (block == 1500)
                   fdn.reset();
+              fdn.setHold (block >= 1500 && block < 1900);
               fdn.setDetuneDepth (block < 1500 ? 5.0 : 1000.0);
           } },
         { "detune phases stepping past a whole turn", 48000.0, false,
