@@ -79,6 +79,7 @@ ReverbFDN8::ReverbFDN8()
 void ReverbFDN8::setWideKernelAllowed (bool allowed) noexcept
 {
 #if KV_FDN_WIDE
+    __builtin_cpu_init(); // this may run before the static constructors that would do it
     wideKernel = allowed && __builtin_cpu_supports ("avx");
 #else
     juce::ignoreUnused (allowed);
@@ -460,8 +461,6 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
 }
 
 #if KV_FDN_WIDE
-// The same operations as run<held, fresh> in the same order, on four lanes: pairs k and k + 1 as
-// (left k, right k, left k + 1, right k + 1). Scattered ring reads and writes stay per line.
 namespace
 {
     // |x| < 1e-30 becomes +0 on four lanes, as Pair::flushedBelow does on two.
@@ -543,6 +542,8 @@ namespace
     }
 } // namespace
 
+// The same operations as run<held, fresh> in the same order, on four lanes: pairs k and k + 1 as
+// (left k, right k, left k + 1, right k + 1). Scattered ring reads and writes stay per line.
 template <bool held, bool fresh>
 __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* right, int n) noexcept
 {
