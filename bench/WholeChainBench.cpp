@@ -1,6 +1,6 @@
 // The whole processor, default and heaviest settings, beside JUCE's own reverb as a yardstick on
 // the same machine in the same run; and the slowest single blocks: after a state or preset load,
-// at a reversed chunk's boundary and at a routing change.
+// at a reversed chunk's boundary (also right after a time change) and at a routing change.
 #include <benchmark/benchmark.h>
 #include <JuceHeader.h>
 
@@ -102,6 +102,7 @@ enum class WorstEvent
     stateLoad,     // the heaviest state and the default one loaded in turn
     presetLoad,    // the same two, as preset files through the preset library
     reverseChunk,  // both delays reversed at their longest time, crossing a chunk boundary
+    reverseCut,    // the same with the time changed, crossing a boundary of the new chunks only
     routingChange  // serial <-> all parallel: fade out, devices reset, fade in
 };
 
@@ -124,7 +125,7 @@ struct WorstRig : Rig
             heaviestPreset.getFile().replaceWithData (heaviestState.getData(), heaviestState.getSize());
         }
 
-        if (event == WorstEvent::reverseChunk)
+        if (event == WorstEvent::reverseChunk || event == WorstEvent::reverseCut)
         {
             for (const juce::String d : { "0", "1" })
             {
@@ -156,6 +157,8 @@ struct WorstRig : Rig
 
     // Reversed chunks start at multiples of the chunk length on the host's timeline.
     juce::int64 chunkLength() const { return (juce::int64) (reverseTimeMs * 0.001 * sampleRate); }
+    // The time a cut switches to, and back.
+    static constexpr double cutTimeMs = 3700.0;
 
     void prepareSteadyWindow()
     {
@@ -186,6 +189,21 @@ struct WorstRig : Rig
             case WorstEvent::reverseChunk:
                 playHead.setTimeInSamples (chunkLength() * (++chunk) - windowLength() / 2 * blockSize);
                 break;
+            case WorstEvent::reverseCut:
+            {
+                // Half-way into the window the host crosses a boundary of the new chunks, where the
+                // old chunks still have a good part to play.
+                cutNext = ! cutNext;
+                const auto ms = cutNext ? cutTimeMs : reverseTimeMs;
+                for (const juce::String d : { "0", "1" })
+                {
+                    chain::setPlain (*processor, "delaytimeLeft" + d, (float) ms);
+                    chain::setPlain (*processor, "delaytimeRight" + d, (float) ms);
+                }
+                const auto length = (juce::int64) (ms * 0.001 * sampleRate);
+                playHead.setTimeInSamples (length * (3 + 2 * (++chunk)) - windowLength() / 2 * blockSize);
+                break;
+            }
             case WorstEvent::routingChange:
                 parallelNext = ! parallelNext;
                 chain::setPlain (*processor, "generalrouting", parallelNext ? 3.0f : 0.0f);
@@ -198,7 +216,7 @@ struct WorstRig : Rig
     TestPlayHead playHead;
     juce::MemoryBlock defaultState, heaviestState;
     juce::TemporaryFile defaultPreset { ".kva" }, heaviestPreset { ".kva" };
-    bool heavyNext = true, parallelNext = false;
+    bool heavyNext = true, parallelNext = false, cutNext = false;
     juce::int64 chunk = 0;
 };
 } // namespace
@@ -254,6 +272,7 @@ void BM_WorstBlockAfterStateLoad (benchmark::State& state) { runWorstBlock (stat
 void BM_WorstBlockAfterPresetLoad (benchmark::State& state) { runWorstBlock (state, WorstEvent::presetLoad); }
 void BM_WorstBlockReverseChunk (benchmark::State& state) { runWorstBlock (state, WorstEvent::reverseChunk); }
 void BM_WorstBlockRoutingChange (benchmark::State& state) { runWorstBlock (state, WorstEvent::routingChange); }
+void BM_WorstBlockReverseCut (benchmark::State& state) { runWorstBlock (state, WorstEvent::reverseCut); }
 } // namespace
 
 BENCHMARK (BM_WholeChainDefault)->Arg (512)->Unit (benchmark::kMicrosecond);
@@ -272,4 +291,5 @@ BENCHMARK (BM_WorstBlockRoutingChange)->Arg (64)->Arg (512)->UseManualTime()->It
 BENCHMARK (BM_WorstBlockAfterStateLoad)->Name ("BM_WorstBlockCounted/stateLoad")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
 BENCHMARK (BM_WorstBlockAfterPresetLoad)->Name ("BM_WorstBlockCounted/presetLoad")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
 BENCHMARK (BM_WorstBlockReverseChunk)->Name ("BM_WorstBlockCounted/reverseChunk")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
+BENCHMARK (BM_WorstBlockReverseCut)->Name ("BM_WorstBlockCounted/reverseCut")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
 BENCHMARK (BM_WorstBlockRoutingChange)->Name ("BM_WorstBlockCounted/routingChange")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);

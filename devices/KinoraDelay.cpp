@@ -17,6 +17,7 @@ constexpr int headLength = 1920000;
 // Chunks are captured from line A, which must still hold twice the chunk's length.
 constexpr int longestChunk = juce::jmin (headLength, maximumLineDelay / 2);
 static_assert (2 * longestChunk - 2 <= maximumLineDelay, "a capture reads line A at delays below 2 chunks");
+static_assert (2 * longestChunk <= headLength, "a head buffer holds two chunks");
 // Slots of a pending capture copied per processed sample.
 constexpr int slotsPerSample = 4;
 constexpr float offDecibels = -48.0f;
@@ -180,6 +181,11 @@ void KinoraDelay::prepare (const juce::dsp::ProcessSpec& spec)
     for (auto& channelCaptures : pendingCaptures)
         for (auto& pending : channelCaptures)
             pending = {};
+    for (auto& channelCaptures : previousCaptures)
+        for (auto& previous : channelCaptures)
+            previous = {};
+    for (auto& halves : headHalves)
+        halves.fill (0);
     reverseTimeBuffer.setSize ((int) spec.numChannels, preparedBlockSize);
     reverseTimeBuffer.clear();
     fadeLength = (int) (sampleRate * 5.0 * 0.001);
@@ -356,10 +362,14 @@ void KinoraDelay::clearHeads() noexcept
     for (auto& channelCaptures : pendingCaptures)
         for (auto& pending : channelCaptures)
             pending.length = 0;
+    for (auto& channelCaptures : previousCaptures)
+        for (auto& previous : channelCaptures)
+            previous.length = 0;
 }
 
 void KinoraDelay::finishCaptures() noexcept
 {
+    // Finishing a capture drops the previous one its tail reads.
     for (int ch = 0; ch < 2; ++ch)
         for (int head = 0; head < 2; ++head)
             if (pendingCaptures[(size_t) ch][(size_t) head].length > 0)
@@ -805,16 +815,17 @@ void KinoraDelay::processReverseHeads (Block reverseTimes, int channel, int i, b
     const auto firstHead = pingPong ? channel : 0;
     const auto lastHead = pingPong ? channel : 1;
 
-    // Heads not in use too: line A moves on under them.
-    for (int head = 0; head < 2; ++head)
-        if (pendingCaptures[(size_t) channel][(size_t) head].length > 0)
-            copyCaptured (channel, head, slotsPerSample);
+    // Copies move on for heads not in use too, as line A moves on under them. A block's share goes
+    // at its first sample: line A read early holds the same samples.
+    const auto slotsDue = slotsPerSample * ((int) reverseTimes.getNumSamples() - i);
+    if (i == 0)
+        advanceCaptures (channel, slotsDue);
 
     for (int head = firstHead; head <= lastHead; ++head)
     {
         auto& ramp = headRamps[(size_t) channel][(size_t) head];
         auto& stored = storedChunkLength[(size_t) channel][(size_t) head];
-        const auto& buffer = headBuffers[(size_t) channel][(size_t) head];
+        const auto* buffer = headHalf (channel, head, headHalves[(size_t) channel][(size_t) head]);
         const auto filled = headFilled[(size_t) channel][(size_t) head];
 
         const auto newStart = flooredModulo ((juce::int64) (head * (chunk / 2)) + flooredModulo (hostPosition, chunk), chunk) + extra;
@@ -823,7 +834,7 @@ void KinoraDelay::processReverseHeads (Block reverseTimes, int channel, int i, b
         const auto newRemaining = chunk - newStart;
 
         const auto readIndex = (oldStart + i) % stored;
-        auto x = readIndex < filled ? buffer.getSample (0, readIndex) : 0.0f;
+        auto x = readIndex < filled ? buffer[readIndex] : 0.0f;
         if (const auto& pending = pendingCaptures[(size_t) channel][(size_t) head]; pending.length > 0 && readIndex < filled)
         {
             // A host jump can ask for a slot the copy has not reached yet: its line A sample is
@@ -831,7 +842,7 @@ void KinoraDelay::processReverseHeads (Block reverseTimes, int channel, int i, b
             const auto order = readIndex >= pending.firstSlot ? readIndex - pending.firstSlot
                                                               : readIndex + pending.length - pending.firstSlot;
             if (order >= pending.copied)
-                x = capturedSlot (pending, buffer.getReadPointer (0), channel, readIndex);
+                x = capturedSlot (channel, head, readIndex);
         }
         wet[i] += x * ramp.advance();
 
@@ -842,7 +853,7 @@ void KinoraDelay::processReverseHeads (Block reverseTimes, int channel, int i, b
         if (oldBoundary || i == newRemaining - 2)
         {
             ramp.silence();
-            captureChunk (channel, head, i, chunk, readIndex, oldRemaining, oldBoundary, newStart);
+            captureChunk (channel, head, i, chunk, readIndex, oldRemaining, oldBoundary, newStart, slotsDue);
             stored = chunk;
             ramp.rampTo (1.0f, headRampSteps);
         }
@@ -883,38 +894,36 @@ bool copiesInTime (int length, int firstSlot, int firstAge, int size) noexcept
 } // namespace
 
 void KinoraDelay::captureChunk (int channel, int head, int i, int chunkLength, int readIndex, int oldRemaining,
-                                bool oldBoundary, int newStart)
+                                bool oldBoundary, int newStart, int slotsDue)
 {
-    auto& buffer = headBuffers[(size_t) channel][(size_t) head];
     auto& filled = headFilled[(size_t) channel][(size_t) head];
     auto& pending = pendingCaptures[(size_t) channel][(size_t) head];
+    auto& previous = previousCaptures[(size_t) channel][(size_t) head];
+    auto& half = headHalves[(size_t) channel][(size_t) head];
     const auto stored = storedChunkLength[(size_t) channel][(size_t) head];
-    auto* h = buffer.getWritePointer (0);
 
     // At a boundary of the new chunk grid the old chunk has not finished: what it had left to play
-    // moves to the front and fades out under the new chunk.
+    // fades out under the new chunk. It starts right after the read index and, as the old chunk's
+    // boundary is still ahead, ends before the chunk's end.
     int kept = 0;
     if (! oldBoundary)
         kept = juce::jmin (stored, juce::jmax (oldRemaining - 2 - i, 0));
-
-    // Only a move needs the old chunk complete; otherwise what is left of its copy is dropped.
-    if (pending.length > 0 && kept > 0)
-        copyCaptured (channel, head, pending.length);
-    pending.length = 0;
+    jassert (kept == 0 || readIndex + kept < stored);
 
     if (kept > 0)
     {
-        for (int t = 0; t < kept; ++t)
-        {
-            const auto source = (readIndex + 1 + t) % stored;
-            h[t] = source < filled ? h[source] : 0.0f;
-        }
+        // The old chunk stays in its half; the new one takes the other half, which a tail of the
+        // old chunk's own may still read: such a copy is finished first.
+        if (pending.length > 0 && pending.kept > 0)
+            copyCaptured (channel, head, pending.length);
+        previous = pending;
+        half = 1 - half;
     }
-
-    const auto inverseLength = 1.0f / (float) chunkLength;
-    kept = juce::jmin (kept, chunkLength);
-    for (int t = 0; t < kept; ++t)
-        h[t] = h[t] * (1.0f - (float) t * inverseLength);
+    else
+    {
+        // Otherwise what is left of the old copy is dropped.
+        previous.length = 0;
+    }
 
     // Line A's history, newest first: reading the chunk forwards plays it backwards. Slot t is line A
     // at delay start + t now; the head reads slot start - 1 next.
@@ -922,7 +931,10 @@ void KinoraDelay::captureChunk (int channel, int head, int i, int chunkLength, i
     pending.length = chunkLength;
     pending.copied = 0;
     pending.firstSlot = start > 0 ? start - 1 : chunkLength - 1;
-    pending.kept = kept;
+    pending.kept = juce::jmin (kept, chunkLength);
+    pending.tailStart = readIndex + 1;
+    pending.tailFilled = filled;
+    pending.inverseLength = 1.0f / (float) chunkLength;
     pending.fade = 4 * fadeLength > chunkLength ? chunkLength / 4 : fadeLength;
     pending.fadeStart = chunkLength - pending.fade;
     filled = chunkLength;
@@ -948,48 +960,154 @@ void KinoraDelay::captureChunk (int channel, int head, int i, int chunkLength, i
     pending.age = age;
     pending.written = line.written;
 
-    copyCaptured (channel, head, copiesInTime (chunkLength, pending.firstSlot, age, line.size) ? slotsPerSample : chunkLength);
+    copyCaptured (channel, head, copiesInTime (chunkLength, pending.firstSlot, age, line.size) ? slotsDue : chunkLength);
 }
 
-float KinoraDelay::capturedSlot (const PendingCapture& pending, const float* h, int channel, int t) const noexcept
+namespace
 {
-    float sample = 0.0f;
-    if (channel < lineA.getNumChannels())
-    {
-        const auto line = lineA.getWriter (channel);
-        auto age = pending.age + t;
-        if (age >= line.size)
-            age -= line.size;
-        auto slotIndex = pending.lineIndex + t;
-        if (slotIndex >= line.size)
-            slotIndex -= line.size;
-        sample = age < pending.written ? line.data[slotIndex] : 0.0f;
-    }
+// Where slot t comes in a capture's copy order.
+int copyOrder (int t, int firstSlot, int length) noexcept
+{
+    return t >= firstSlot ? t - firstSlot : t + length - firstSlot;
+}
+} // namespace
 
-    const auto moved = t < pending.kept ? h[t] : 0.0f;
-    auto value = moved + sample;
-    if (t >= pending.fadeStart)
-        value *= 1.0f - (float) (t - pending.fadeStart) / (float) pending.fade;
+float* KinoraDelay::headHalf (int channel, int head, int half) noexcept
+{
+    return headBuffers[(size_t) channel][(size_t) head].getWritePointer (0) + half * longestChunk;
+}
+
+const float* KinoraDelay::headHalf (int channel, int head, int half) const noexcept
+{
+    return headBuffers[(size_t) channel][(size_t) head].getReadPointer (0) + half * longestChunk;
+}
+
+namespace
+{
+// Line A as a capture reads it; no channel reads as silence.
+struct CaptureLine
+{
+    const float* data = nullptr;
+    int size = 1;
+
+    // The sample of line slot lineIndex + t, whose age was age + t at the capture.
+    float slot (int age, int lineIndex, int written, int t) const noexcept
+    {
+        age += t;
+        if (age >= size)
+            age -= size;
+        lineIndex += t;
+        if (lineIndex >= size)
+            lineIndex -= size;
+        return age < written ? data[lineIndex] : 0.0f;
+    }
+};
+
+CaptureLine captureLineOf (const LagrangeDelayLine& line, int channel) noexcept
+{
+    if (channel >= line.getNumChannels())
+        return {};
+
+    const auto writer = line.getWriter (channel);
+    return { writer.data, writer.size };
+}
+
+float fadedEnd (float value, int t, int fadeStart, int fade) noexcept
+{
+    if (t >= fadeStart)
+        value *= 1.0f - (float) (t - fadeStart) / (float) fade;
     return value;
+}
+// Slot u of a capture without a tail: line A's sample, faded at the chunk's end.
+template <typename Capture>
+float untailedSlot (const Capture& capture, const CaptureLine& line, int u) noexcept
+{
+    return fadedEnd (0.0f + line.slot (capture.age, capture.lineIndex, capture.written, u), u, capture.fadeStart, capture.fade);
+}
+
+// Slot t of a capture: the faded tail of the previous chunk (its slots in `previousHalf`, or still in
+// line A where `previous` has not copied them yet) plus line A's sample, faded at the chunk's end.
+template <typename Capture>
+float tailedSlot (const Capture& pending, const Capture& previous, const float* previousHalf, const CaptureLine& line,
+                  int t) noexcept
+{
+    float moved = 0.0f;
+    if (t < pending.kept)
+    {
+        const auto u = pending.tailStart + t;
+        if (u < pending.tailFilled)
+            moved = previous.length > 0 && copyOrder (u, previous.firstSlot, previous.length) >= previous.copied
+                        ? untailedSlot (previous, line, u)
+                        : previousHalf[u];
+        moved = moved * (1.0f - (float) t * pending.inverseLength);
+    }
+    return fadedEnd (moved + line.slot (pending.age, pending.lineIndex, pending.written, t), t, pending.fadeStart,
+                     pending.fade);
+}
+} // namespace
+
+float KinoraDelay::capturedSlot (int channel, int head, int t) const noexcept
+{
+    return tailedSlot (pendingCaptures[(size_t) channel][(size_t) head], previousCaptures[(size_t) channel][(size_t) head],
+                       headHalf (channel, head, 1 - headHalves[(size_t) channel][(size_t) head]), captureLineOf (lineA, channel), t);
 }
 
 void KinoraDelay::copyCaptured (int channel, int head, int count) noexcept
 {
     auto& pending = pendingCaptures[(size_t) channel][(size_t) head];
-    auto* h = headBuffers[(size_t) channel][(size_t) head].getWritePointer (0);
+    const auto half = headHalves[(size_t) channel][(size_t) head];
+    auto* h = headHalf (channel, head, half);
+    const auto* previousHalf = headHalf (channel, head, 1 - half);
+    const auto line = captureLineOf (lineA, channel);
     const auto end = juce::jmin (pending.length, pending.copied + count);
+    const auto& previous = previousCaptures[(size_t) channel][(size_t) head];
 
     for (int k = pending.copied; k < end; ++k)
     {
         auto t = pending.firstSlot + k;
         if (t >= pending.length)
             t -= pending.length;
-        h[t] = capturedSlot (pending, h, channel, t);
+        h[t] = tailedSlot (pending, previous, previousHalf, line, t);
     }
 
     pending.copied = end;
     if (end == pending.length)
+    {
         pending.length = 0;
+        // Its tail is all copied: the previous chunk is no longer read.
+        previousCaptures[(size_t) channel][(size_t) head].length = 0;
+    }
+}
+
+void KinoraDelay::advanceCaptures (int channel, int count) noexcept
+{
+    for (int head = 0; head < 2; ++head)
+        if (pendingCaptures[(size_t) channel][(size_t) head].length > 0)
+        {
+            if (previousCaptures[(size_t) channel][(size_t) head].length > 0)
+                copyPrevious (channel, head, count);
+            copyCaptured (channel, head, count);
+        }
+}
+
+void KinoraDelay::copyPrevious (int channel, int head, int count) noexcept
+{
+    auto& previous = previousCaptures[(size_t) channel][(size_t) head];
+    auto* h = headHalf (channel, head, 1 - headHalves[(size_t) channel][(size_t) head]);
+    const auto line = captureLineOf (lineA, channel);
+    const auto end = juce::jmin (previous.length, previous.copied + count);
+
+    for (int k = previous.copied; k < end; ++k)
+    {
+        auto t = previous.firstSlot + k;
+        if (t >= previous.length)
+            t -= previous.length;
+        h[t] = untailedSlot (previous, line, t);
+    }
+
+    previous.copied = end;
+    if (end == previous.length)
+        previous.length = 0;
 }
 
 //==============================================================================

@@ -133,8 +133,11 @@ private:
     void advanceLfoPhase (const float* rate, int numSamples) noexcept;
     void processReverseHeads (Block reverseTimes, int channel, int i, bool pingPong, bool linkTime, juce::int64 hostPosition);
     void captureChunk (int channel, int head, int i, int chunkLength, int readIndex, int oldRemaining, bool oldBoundary,
-                       int newStart);
+                       int newStart, int slotsDue);
+    // Moves every pending copy of a channel on by `count` slots.
+    void advanceCaptures (int channel, int count) noexcept;
     void copyCaptured (int channel, int head, int count) noexcept;
+    void copyPrevious (int channel, int head, int count) noexcept;
     void finishCaptures() noexcept;
     void clearHeads() noexcept;
     void processOutput (Block block, Block wet, int numChannels, bool linkDryWet);
@@ -164,27 +167,33 @@ private:
     zod::dsp::LinearSmoothedBuffer<float> inputThrough;
 
     // Reverse playback: two heads per channel, half a chunk apart, each playing a captured chunk of
-    // line A backwards. Only the first `headFilled` samples of a head buffer hold audio; the rest
-    // reads as silence, so clearing a head is constant time.
+    // line A backwards. A head buffer has two halves of the longest chunk; the head plays the one in
+    // headHalves. Only its first `headFilled` samples hold audio; the rest reads as silence, so
+    // clearing a head is constant time.
     std::array<std::array<HeadRamp, 2>, 2> headRamps {};
     std::array<Grain, 2> grains {};
     float grainLength = 4096.0f;
     float inverseGrainLength = 1.0f / 4096.0f;
     std::array<std::array<juce::AudioBuffer<float>, 2>, 2> headBuffers;
     std::array<std::array<int, 2>, 2> headFilled {};
+    std::array<std::array<int, 2>, 2> headHalves {};
     int headRampSteps = 0;
     int fadeLength = 0;
     std::array<std::array<int, 2>, 2> storedChunkLength { { { { 100, 100 } }, { { 100, 100 } } } };
 
     // A chunk still being copied into its head buffer, in the order the head reads it, a few slots
-    // per sample. Each slot takes the line A sample it held at the capture: line A holds twice the
-    // longest chunk, so that sample stays in place until the copy reaches it (checked at the capture).
+    // per sample, each block's share at its start. Each slot takes the line A sample it held at the
+    // capture: line A holds twice the longest chunk, so that sample stays in place until the copy
+    // reaches it (checked at the capture).
     struct PendingCapture
     {
         int length = 0; // 0: nothing pending
         int copied = 0; // slots done, counted from firstSlot on
         int firstSlot = 0;
         int kept = 0; // slots below this add onto the faded tail of the previous chunk
+        int tailStart = 0; // slot of the previous chunk under slot 0
+        int tailFilled = 0; // the previous chunk's headFilled
+        float inverseLength = 0.0f;
         int fadeStart = 0;
         int fade = 0;
         int lineIndex = 0; // line A slot of head slot 0
@@ -192,8 +201,14 @@ private:
         int written = 0; // line A slots younger than this held audio at the capture
     };
     std::array<std::array<PendingCapture, 2>, 2> pendingCaptures {};
-    // What a pending capture writes to head slot t; h is its head buffer.
-    float capturedSlot (const PendingCapture& pending, const float* h, int channel, int t) const noexcept;
+    // When a time change cuts a chunk short, the next chunk goes to the other half and its tail reads
+    // the old one in place. The old chunk's own copy, if unfinished, goes on here; it never has a
+    // tail, as a chunk with a tail is finished before the next one takes the half its tail is in.
+    std::array<std::array<PendingCapture, 2>, 2> previousCaptures {};
+    float* headHalf (int channel, int head, int half) noexcept;
+    const float* headHalf (int channel, int head, int half) const noexcept;
+    // What the pending capture of a head writes to slot t.
+    float capturedSlot (int channel, int head, int t) const noexcept;
     juce::AudioBuffer<float> reverseTimeBuffer;
 
     // Tilt of 12 dB at most around 635 Hz, then high and low cut.

@@ -7,6 +7,7 @@
 
 #include "devices/delay/DelayRig.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -202,6 +203,65 @@ TEST (DelayReverseCapture, RendersMatchTheWholeChunkCaptureBitForBit)
                   rig.setDelay ("timeLeft", times[(size_t) (b / 61) % 6]);
           },
           0x0a88df8bb291d6f5ull },
+        // A new chunk whose grid is cut short by a time change keeps playing the old chunk's tail
+        // under it. These change the time again before the old chunk is even fully copied, so tails
+        // of tails arise, and the head jumps into slots neither copy has reached.
+        { "times changed every 700 samples, blocks of 1", 48000.0, 1, 2, 0.7, 4321, steady (120.0f),
+          [] (DelayRig& rig, int b)
+          {
+              const float times[] = { 120.0f, 95.0f, 150.0f, 61.0f, 133.0f, 80.0f, 140.0f };
+              if (b % 700 == 0)
+              {
+                  rig.setDelay ("timeLeft", times[(size_t) (b / 700) % 7]);
+                  rig.setDelay ("timeRight", times[(size_t) (b / 700 + 3) % 7]);
+              }
+          },
+          0x645485d8a2e482d0ull },
+        { "times swept every block, mono, blocks of 4096", 48000.0, 4096, 1, 12.0, 98765, steady (1500.0f),
+          [] (DelayRig& rig, int b) { rig.setDelay ("timeLeft", 1500.0f + 900.0f * std::sin ((float) b * 0.37f)); },
+          0xcd6f4b3fd0a7af0full },
+        { "times swept every block with host jumps, a stop and a reset, blocks of 64", 48000.0, 64, 2, 9.0, -5000,
+          steady (700.0f),
+          [] (DelayRig& rig, int b)
+          {
+              rig.setDelay ("timeLeft", 700.0f + 400.0f * std::sin ((float) b * 0.011f));
+              rig.setDelay ("timeRight", 500.0f + 300.0f * std::cos ((float) b * 0.023f));
+              const auto now = rig.playHead.info.getTimeInSamples().orFallback (0);
+              if (b % 500 == 250)
+                  rig.playHead.setTimeInSamples (now + (b % 1000 == 250 ? 7919 : -12007));
+              if (b == 3000)
+                  rig.playHead.setPlaying (false);
+              if (b == 3100)
+                  rig.playHead.setPlaying (true);
+              if (b == 4000)
+                  rig.processor->delayA.reset();
+              if (b == 5000)
+                  rig.setDelay ("linkTime", 1.0f);
+              if (b >= 5000)
+                  rig.setDelay ("timeOffset", 40.0f * std::sin ((float) b * 0.05f));
+          },
+          0x7d40dde05cb82546ull },
+        { "ping-pong, times changed every 300 ms, blocks of 480", 48000.0, 480, 2, 8.0, 0, steady (900.0f, true),
+          [] (DelayRig& rig, int b)
+          {
+              if (b % 30 == 7)
+                  rig.setDelay ("timeLeft", b % 60 == 7 ? 1300.0f : 760.0f);
+          },
+          0xe80b8c55f4fa2e5cull },
+        { "tempo-synced, the tempo changed every 333 ms, blocks of 1024", 44100.0, 1024, 2, 10.0, 0,
+          [] (DelayRig& rig)
+          {
+              reverseOn (rig, 1000.0f, false, false);
+              rig.setDelay ("sync", 1.0f);
+              rig.setDelay ("timeLeftSync", 9.0f);
+              rig.setDelay ("timeRightSync", 11.0f);
+          },
+          [] (DelayRig& rig, int b)
+          {
+              if (b % 15 == 0)
+                  rig.playHead.setBpm (100.0 + (double) ((b / 15) % 5) * 17.0);
+          },
+          0xb0c8951eaee0e9c7ull },
     };
 
     for (const auto& c : cases)
