@@ -1,5 +1,6 @@
 #include "devices/KinoraReverb.h"
 
+#include "engine/OnePassMix.h"
 #include "engine/PluginProcessor.h"
 
 #include <algorithm>
@@ -255,7 +256,6 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
     }
 
     early.process (juce::dsp::ProcessContextReplacing<float> (earlyPath), viewOf (earlySizeBuffer, 1, n));
-    distanceMix.pushDrySamples (earlyPath);
 
     runNetwork (networkPath, sizes, length.getChannelPointer (0));
 
@@ -283,7 +283,12 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
     auto* d = distance.getChannelPointer (0);
     for (size_t i = 0; i < n; ++i)
         d[i] = d[i] * 0.7f + 0.3f;
-    distanceMix.mixWetSamples (tail, distance.getSingleChannelBlock (0), true);
+    // The reflections stay untouched in their own buffer until here: they are the dry signal.
+    if (! mixInOnePass (distanceMix, tail, earlyPath, distance.getSingleChannelBlock (0)))
+    {
+        distanceMix.pushDrySamples (earlyPath);
+        distanceMix.mixWetSamples (tail, distance.getSingleChannelBlock (0), true);
+    }
 
     applyOutputFilters (tail, loFreq.getChannelPointer (0), hiFreq.getChannelPointer (0));
     tilt.process (juce::dsp::ProcessContextReplacing<float> (tail), tone.getSingleChannelBlock (0));
@@ -296,7 +301,8 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
         amount[i] = juce::jmin (amount[i] * 10.0f, 1.0f);
     duckMix.pushDrySamples (tail);
     ducker.process (juce::dsp::ProcessContextReplacing<float> (tail), juce::dsp::AudioBlock<const float> (input));
-    duckMix.mixWetSamples (tail, duck.getSingleChannelBlock (0), true);
+    if (! mixInOnePass (duckMix, tail, viewOf (duckMix.dryBuffer, numChannels, n), duck.getSingleChannelBlock (0)))
+        duckMix.mixWetSamples (tail, duck.getSingleChannelBlock (0), true);
 
     // Dry and wet gains, channel 0 only (the one read here): linked, wet = "Mix" and dry = 1 - wet;
     // otherwise each level in decibels, silent at or below offDb.

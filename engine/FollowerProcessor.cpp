@@ -1,6 +1,7 @@
 #include "engine/FollowerProcessor.h"
 
 #include "engine/PluginProcessor.h"
+#include "framework/zod_dsp/Log10.h"
 
 #include <cmath>
 #include <limits>
@@ -15,6 +16,12 @@ const KinoraConfiguration::Sidechain& sidechainOf (const juce::AudioProcessorVal
     jassertfalse; // the follower belongs to a processor built on the product's configuration
     static const KinoraConfiguration::Sidechain unbound;
     return unbound;
+}
+
+// juce::Decibels::gainToDecibels (gain, -200) with the cheaper logarithm of the same result.
+inline float toDecibels (float gain) noexcept
+{
+    return gain > 0.0f ? juce::jmax (-200.0f, zod::dsp::log10Positive (gain) * 20.0f) : -200.0f;
 }
 } // namespace
 
@@ -71,7 +78,7 @@ void FollowerProcessor::processBeforeMeter (const juce::dsp::ProcessContextRepla
             if (! (envelope == lastEnvelope))
             {
                 lastEnvelope = envelope;
-                lastDb = juce::Decibels::gainToDecibels (std::abs (envelope), -200.0f);
+                lastDb = toDecibels (std::abs (envelope));
             }
             samples[i] = lastDb + gainDb;
         }

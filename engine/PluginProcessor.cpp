@@ -1,5 +1,7 @@
 #include "engine/PluginProcessor.h"
 
+#include "engine/OnePassMix.h"
+
 #include "editor/PluginEditor.h"
 #include "engine/MovementPathTrees.h"
 #include "engine/StateNumber.h"
@@ -519,17 +521,13 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
     kinoraProcessor->setInputBlock (block);
     modulationManager.generateModulations ((int) n);
 
-    // Follower meter: -72 .. 0 dB shown as 0 .. 1.
-    auto followerLevel = kinoraProcessor->getFollowerLevelBlock ((int) n);
-    for (size_t ch = 0; ch < followerLevel.getNumChannels(); ++ch)
+    // Follower meter: -72 .. 0 dB shown as 0 .. 1, mapped on the fly (the level block is read nowhere else).
+    feedMeter (followerMeter, kinoraProcessor->getFollowerLevelBlock ((int) n), [] (float dB)
     {
-        auto* level = followerLevel.getChannelPointer (ch);
-        const auto count = (int) followerLevel.getNumSamples();
-        juce::FloatVectorOperations::clip (level, level, -72.0f, 0.0f, count);
-        juce::FloatVectorOperations::add (level, 72.0f, count);
-        juce::FloatVectorOperations::multiply (level, 1.0f / 72.0f, count);
-    }
-    feedMeter (followerMeter, followerLevel);
+        // The vector clip's own order: the upper bound first, then the lower.
+        const auto upper = dB < 0.0f ? dB : 0.0f;
+        return ((upper > -72.0f ? upper : -72.0f) + 72.0f) * (1.0f / 72.0f);
+    });
 
     globalDryWet.pushDrySamples (block);
 
@@ -563,7 +561,9 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
     multiplyBy (block, fade);
 
     globalOnDryWet.mixWetSamples (block);
-    globalDryWet.mixWetSamples (block, generalParameters.getSmoothParameterBuffer (general::mix).fillBlock (n), true);
+    auto mixGain = generalParameters.getSmoothParameterBuffer (general::mix).fillBlock (n);
+    if (! mixInOnePass (globalDryWet, block, juce::dsp::AudioBlock<const float> (globalDryWet.dryBuffer).getSubBlock (0, (size_t) juce::jmax (0, globalDryWet.numDrySamples)), mixGain))
+        globalDryWet.mixWetSamples (block, mixGain, true);
     multiplyBy (block, outputGain);
 
     limiter.process (juce::dsp::ProcessContextReplacing<float> (block), generalParameters.getParameter (general::limiter));
@@ -634,9 +634,14 @@ void PluginAudioProcessor::processDeviceGroups (juce::dsp::AudioBlock<float> blo
 
             if (sectionActive[d])
             {
-                sectionDryWet.pushDrySamples (block);
+                // The block itself stays untouched while the device runs on its copy: it is the dry signal.
+                auto sectionGain = d == 2 ? reverbGain : delayGain;
                 devices[d]->process (juce::dsp::ProcessContextReplacing<float> (deviceBlock));
-                sectionDryWet.mixWetSamples (deviceBlock, d == 2 ? reverbGain : delayGain, true);
+                if (! mixInOnePass (sectionDryWet, deviceBlock, block, sectionGain))
+                {
+                    sectionDryWet.pushDrySamples (block);
+                    sectionDryWet.mixWetSamples (deviceBlock, sectionGain, true);
+                }
             }
 
             placeActive[(size_t) place] = sectionActive[d] && (d == 2 || ! devices[d]->isBypassed());
@@ -680,14 +685,36 @@ void PluginAudioProcessor::applyCompensation (juce::dsp::AudioBlock<float> block
 
 void PluginAudioProcessor::feedMeter (MeterDataSource& meter, juce::dsp::AudioBlock<const float> block)
 {
+    feedMeter (meter, block, [] (float x) { return x; });
+}
+
+template <typename Transform>
+void PluginAudioProcessor::feedMeter (MeterDataSource& meter, juce::dsp::AudioBlock<const float> block, Transform&& transform)
+{
     const auto numChannels = juce::jmin ((int) block.getNumChannels(), preparedChannels);
+    const auto numSamples = block.getNumSamples();
     float level = 0.0f;
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    // The meter's envelope step inline, its state in a register.
+    auto& envelope = meter.getEnvelope();
+    const bool rms = envelope.isRms();
+    const auto attack = envelope.getAttackCoefficient(), release = envelope.getReleaseCoefficient();
+
+    for (int ch = 0; ch < numChannels && numSamples > 0; ++ch)
     {
         const auto* samples = block.getChannelPointer ((size_t) ch);
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-            level = meter.processSample (ch, samples[i]);
+        auto state = envelope.getState (ch);
+        if (rms)
+            for (size_t i = 0; i < numSamples; ++i)
+            {
+                const auto x = transform (samples[i]);
+                state = zod::dsp::Ballistics<float>::step (state, x * x, attack, release);
+            }
+        else
+            for (size_t i = 0; i < numSamples; ++i)
+                state = zod::dsp::Ballistics<float>::step (state, std::abs (transform (samples[i])), attack, release);
+        envelope.setState (ch, state);
+        level = rms ? std::sqrt (state) : state;
     }
 
     meter.value.store (level);

@@ -2,8 +2,10 @@
 
 #include "framework/zod_dsp/Ballistics.h"
 #include "framework/zod_dsp/Levels.h"
+#include "framework/zod_dsp/Log10.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include <JuceHeader.h>
 
@@ -102,8 +104,10 @@ private:
         // Every key level at or below the threshold gives this one gain reduction.
         const auto quietReduction = computeGainReductionDb (threshold);
 
-        // The three envelopes run inline with their states in registers, as their processSample would.
-        const bool detectorRms = detector.isRms(), gainRms = gainBallistics.isRms(), meterRms = meterBallistics.isRms();
+        // The envelopes run inline with their states in registers, as their processSample would; the
+        // gain and meter envelopes are never RMS.
+        jassert (! gainBallistics.isRms() && ! meterBallistics.isRms());
+        const bool detectorRms = detector.isRms();
         const auto detectorAttack = detector.getAttackCoefficient(), detectorRelease = detector.getReleaseCoefficient();
         const auto gainAttack = gainBallistics.getAttackCoefficient(), gainRelease = gainBallistics.getReleaseCoefficient();
         const auto meterAttack = meterBallistics.getAttackCoefficient(), meterRelease = meterBallistics.getReleaseCoefficient();
@@ -124,43 +128,63 @@ private:
             auto* g = gain.getWritePointer (ch);
             auto* out = keyIsSeparate && ch < blockChannels ? block.getChannelPointer ((size_t) ch) : nullptr;
             const auto* k = keyChannels > 0 && keySamples > 0 ? key.getChannelPointer ((size_t) juce::jmin (ch, keyChannels - 1)) : nullptr;
-            SampleType lastReduction = 0, lastGain = levels::decibelsToGain (-lastReduction), reduction = 0;
-            auto detectorState = detector.getState (ch), gainState = gainBallistics.getState (ch), meterState = meterBallistics.getState (ch);
+
+            // Pass 1: the detector's envelope, then the target reduction of each sample, into g. A key
+            // shorter than the block holds its last sample.
+            const auto numKeyed = k != nullptr ? juce::jmin (n, keySamples) : 0;
+            auto detectorState = detector.getState (ch);
+            auto runDetector = [&] (auto rms)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto keySample = i < numKeyed ? k[i] : (k != nullptr ? k[numKeyed - 1] : SampleType (0));
+                    detectorState = Ballistics<SampleType>::step (detectorState, rms ? keySample * keySample : std::abs (keySample),
+                                                                  detectorAttack, detectorRelease);
+                    g[i] = detectorState;
+                }
+            };
+            if (detectorRms)
+                runDetector (std::true_type());
+            else
+                runDetector (std::false_type());
+            detector.setState (ch, detectorState);
 
             for (int i = 0; i < n; ++i)
             {
-                const auto keySample = k != nullptr ? k[juce::jmin (i, keySamples - 1)] : SampleType (0);
-                detectorState = Ballistics<SampleType>::step (detectorState, detectorRms ? keySample * keySample : std::abs (keySample),
-                                                              detectorAttack, detectorRelease);
-                const auto envelope = detectorRms ? std::sqrt (detectorState) : detectorState;
+                const auto envelope = detectorRms ? std::sqrt (g[i]) : g[i];
                 // Below the bound the level in dB lies under the threshold for sure: no logarithm needed.
-                const auto target = std::abs (envelope) <= quietBound ? quietReduction
-                                                                      : computeGainReductionDb (levels::gainToDecibels (envelope));
-                gainState = Ballistics<SampleType>::step (gainState, gainRms ? target * target : std::abs (target), gainAttack, gainRelease);
-                reduction = gainRms ? std::sqrt (gainState) : gainState;
-
-                // A steady reduction repeats its gain: only a new value needs the power.
-                if (std::memcmp (&reduction, &lastReduction, sizeof (SampleType)) != 0)
-                {
-                    lastReduction = reduction;
-                    lastGain = levels::decibelsToGain (-reduction);
-                }
-                g[i] = lastGain;
-                if (out != nullptr)
-                    out[i] *= lastGain;
-
-                // Only the meter's state and its first output of the block are ever read.
-                meterState = Ballistics<SampleType>::step (meterState, meterRms ? lastGain * lastGain : std::abs (lastGain),
-                                                           meterAttack, meterRelease);
-                if (i == 0 && ch < 2)
-                    firstMetered[ch] = meterRms ? std::sqrt (meterState) : meterState;
+                g[i] = std::abs (envelope) <= quietBound ? quietReduction : computeGainReductionDb (toDecibels (envelope));
             }
 
-            if (n > 0 && reduction >= SampleType (1.0e-15))
+            // Pass 2: the gain envelope in dB and its linear gain; a steady reduction repeats its gain,
+            // so only a new value needs the power.
+            auto gainState = gainBallistics.getState (ch);
+            SampleType lastReduction = 0, lastGain = levels::decibelsToGain (-lastReduction);
+            for (int i = 0; i < n; ++i)
+            {
+                gainState = Ballistics<SampleType>::step (gainState, std::abs (g[i]), gainAttack, gainRelease);
+                if (std::memcmp (&gainState, &lastReduction, sizeof (SampleType)) != 0)
+                {
+                    lastReduction = gainState;
+                    lastGain = levels::decibelsToGain (-gainState);
+                }
+                g[i] = lastGain;
+            }
+            gainBallistics.setState (ch, gainState);
+
+            if (n > 0 && gainState >= SampleType (1.0e-15))
                 settled = false;
 
-            detector.setState (ch, detectorState);
-            gainBallistics.setState (ch, gainState);
+            if (out != nullptr)
+                for (int i = 0; i < n; ++i)
+                    out[i] *= g[i];
+
+            // Only the meter's state and its first output of the block are ever read.
+            auto meterState = meterBallistics.getState (ch);
+            for (int i = 0; i < n; ++i)
+                meterState = Ballistics<SampleType>::step (meterState, std::abs (g[i]), meterAttack, meterRelease);
+            if (n > 0 && ch < 2)
+                firstMetered[ch] = Ballistics<SampleType>::step (meterBallistics.getState (ch), std::abs (g[0]), meterAttack, meterRelease);
             meterBallistics.setState (ch, meterState);
         }
 
@@ -175,6 +199,26 @@ private:
 
         if (firstChunk && n > 0)
             gainMeter = (blockChannels == 1 || gainChannels < 2) ? firstMetered[0] : (firstMetered[0] + firstMetered[1]) * SampleType (0.5);
+    }
+
+    // levels::gainToDecibels with the cheaper logarithm of the same result for float.
+    static SampleType toDecibels (SampleType gainValue) noexcept
+    {
+        if constexpr (std::is_same_v<SampleType, float>)
+        {
+            const auto magnitude = std::abs (gainValue);
+            if (! (magnitude > 0.0f))
+                return -200.0f;
+
+            const auto dB = 20.0f * log10Positive (magnitude);
+            if (dB > 200.0f)
+                return 200.0f;
+            return dB > -200.0f ? dB : -200.0f;
+        }
+        else
+        {
+            return levels::gainToDecibels (gainValue);
+        }
     }
 
     // Key magnitudes at or below quietBound have a level in dB under the threshold, with half a dB to
