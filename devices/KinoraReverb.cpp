@@ -122,6 +122,7 @@ void KinoraReverb::prepare (const juce::dsp::ProcessSpec& spec)
     tilt.prepare (spec);
     ducker.prepare (spec);
     ducker.setRelease (200.0f);
+    ducker.setGainMeterActive (false); // nothing here shows how far the tail is ducked
 
     duckMix.prepare (spec);
     distanceMix.prepare (spec);

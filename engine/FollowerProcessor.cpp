@@ -53,28 +53,33 @@ void FollowerProcessor::processBeforeMeter (const juce::dsp::ProcessContextRepla
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
     {
         auto* samples = block.getChannelPointer (ch);
-        // Channels the filter was not prepared for have no envelope of their own.
-        const bool filtered = ch < numChannels;
-        // The filter's step inline, its state in a register.
-        auto state = filtered ? filter.getState ((int) ch) : 0.0f;
-        float lastEnvelope = std::numeric_limits<float>::quiet_NaN(), lastDb = 0.0f;
 
+        // First the envelope in place (channels the filter was not prepared for have none of their own:
+        // their magnitude stands for it), then its level: the recursion runs free of the logarithm's calls.
+        if (ch < numChannels)
+        {
+            // The filter's step inline, its state in a register.
+            auto state = filter.getState ((int) ch);
+            for (size_t i = 0; i < numSamples; ++i)
+            {
+                // A non-finite input sample would stick in the envelope for good.
+                const auto x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
+                state = zod::dsp::Ballistics<float>::step (state, rms ? x * x : std::abs (x), attack, release);
+                samples[i] = rms ? std::sqrt (state) : state;
+            }
+            filter.setState ((int) ch, state);
+        }
+        else
+        {
+            for (size_t i = 0; i < numSamples; ++i)
+                samples[i] = std::isfinite (samples[i]) ? std::abs (samples[i]) : 0.0f;
+        }
+
+        // A steady envelope repeats its level: only a new value needs the logarithm.
+        float lastEnvelope = std::numeric_limits<float>::quiet_NaN(), lastDb = 0.0f;
         for (size_t i = 0; i < numSamples; ++i)
         {
-            // A non-finite input sample would stick in the envelope for good.
-            const auto x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
-            float envelope;
-            if (filtered)
-            {
-                state = zod::dsp::Ballistics<float>::step (state, rms ? x * x : std::abs (x), attack, release);
-                envelope = rms ? std::sqrt (state) : state;
-            }
-            else
-            {
-                envelope = std::abs (x);
-            }
-
-            // A steady envelope repeats its level: only a new value needs the logarithm.
+            const auto envelope = samples[i];
             if (! (envelope == lastEnvelope))
             {
                 lastEnvelope = envelope;
@@ -82,9 +87,6 @@ void FollowerProcessor::processBeforeMeter (const juce::dsp::ProcessContextRepla
             }
             samples[i] = lastDb + gainDb;
         }
-
-        if (filtered)
-            filter.setState ((int) ch, state);
     }
 }
 

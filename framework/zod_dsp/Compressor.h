@@ -5,6 +5,7 @@
 #include "framework/zod_dsp/Log10.h"
 
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include <JuceHeader.h>
@@ -56,18 +57,11 @@ public:
     SampleType getGainMeter() const noexcept { return gainMeter; }
 
     // Gain reduction in dB, before the ballistics, for a key level in dB.
-    SampleType computeGainReductionDb (SampleType levelDb) const noexcept
-    {
-        const auto over = juce::jmax (SampleType (0), levelDb - threshold);
-        auto y = over < SampleType (2) * knee ? juce::square (over * SampleType (0.5)) * inverseKnee : over - knee;
+    SampleType computeGainReductionDb (SampleType levelDb) const noexcept { return reductionFor (levelDb, getSlope()); }
 
-        auto slope = SampleType (1) - SampleType (1) / ratio;
-        if (! std::isfinite (slope))
-            slope = 0;
-        y *= slope;
-
-        return rangeLimit ? juce::jmin (y, range) : y;
-    }
+    // The gain meter is on by default; a meter nobody reads can be switched off to save its envelope.
+    // While off, getGainMeter() keeps its last value and the meter's envelope stands still.
+    void setGainMeterActive (bool shouldBeActive) noexcept { meterActive = shouldBeActive; }
 
     // Compresses the context's block by the level of key (same channel count as prepared, at least as
     // many samples as the block).
@@ -102,7 +96,8 @@ private:
 
         updateQuietBound();
         // Every key level at or below the threshold gives this one gain reduction.
-        const auto quietReduction = computeGainReductionDb (threshold);
+        const auto slope = getSlope();
+        const auto quietReduction = reductionFor (threshold, slope);
 
         // The envelopes run inline with their states in registers, as their processSample would; the
         // gain and meter envelopes are never RMS.
@@ -135,11 +130,30 @@ private:
             auto detectorState = detector.getState (ch);
             auto runDetector = [&] (auto rms)
             {
+                auto rectified = [] (SampleType x) { return decltype (rms)::value ? x * x : std::abs (x); };
+
+                // With both coefficients zero a step returns its input (input + 0 * finite difference)
+                // as long as the state and the input are finite: no recursion to run.
+                if (numKeyed == n && n > 0 && detectorAttack == SampleType (0) && detectorRelease == SampleType (0)
+                    && std::isfinite (detectorState))
+                {
+                    bool finite = true;
+                    for (int i = 0; i < n; ++i)
+                    {
+                        g[i] = rectified (k[i]);
+                        finite = finite & (g[i] <= std::numeric_limits<SampleType>::max());
+                    }
+                    if (finite)
+                    {
+                        detectorState = g[n - 1];
+                        return;
+                    }
+                }
+
                 for (int i = 0; i < n; ++i)
                 {
                     const auto keySample = i < numKeyed ? k[i] : (k != nullptr ? k[numKeyed - 1] : SampleType (0));
-                    detectorState = Ballistics<SampleType>::step (detectorState, rms ? keySample * keySample : std::abs (keySample),
-                                                                  detectorAttack, detectorRelease);
+                    detectorState = Ballistics<SampleType>::step (detectorState, rectified (keySample), detectorAttack, detectorRelease);
                     g[i] = detectorState;
                 }
             };
@@ -153,24 +167,29 @@ private:
             {
                 const auto envelope = detectorRms ? std::sqrt (g[i]) : g[i];
                 // Below the bound the level in dB lies under the threshold for sure: no logarithm needed.
-                g[i] = std::abs (envelope) <= quietBound ? quietReduction : computeGainReductionDb (toDecibels (envelope));
+                g[i] = std::abs (envelope) <= quietBound ? quietReduction : reductionFor (toDecibels (envelope), slope);
             }
 
-            // Pass 2: the gain envelope in dB and its linear gain; a steady reduction repeats its gain,
+            // Pass 2: the gain envelope in dB, then its linear gain; a steady reduction repeats its gain,
             // so only a new value needs the power.
             auto gainState = gainBallistics.getState (ch);
-            SampleType lastReduction = 0, lastGain = levels::decibelsToGain (-lastReduction);
             for (int i = 0; i < n; ++i)
             {
                 gainState = Ballistics<SampleType>::step (gainState, std::abs (g[i]), gainAttack, gainRelease);
-                if (std::memcmp (&gainState, &lastReduction, sizeof (SampleType)) != 0)
+                g[i] = gainState;
+            }
+            gainBallistics.setState (ch, gainState);
+
+            SampleType lastReduction = 0, lastGain = levels::decibelsToGain (-lastReduction);
+            for (int i = 0; i < n; ++i)
+            {
+                if (std::memcmp (&g[i], &lastReduction, sizeof (SampleType)) != 0)
                 {
-                    lastReduction = gainState;
-                    lastGain = levels::decibelsToGain (-gainState);
+                    lastReduction = g[i];
+                    lastGain = levels::decibelsToGain (-lastReduction);
                 }
                 g[i] = lastGain;
             }
-            gainBallistics.setState (ch, gainState);
 
             if (n > 0 && gainState >= SampleType (1.0e-15))
                 settled = false;
@@ -180,12 +199,15 @@ private:
                     out[i] *= g[i];
 
             // Only the meter's state and its first output of the block are ever read.
-            auto meterState = meterBallistics.getState (ch);
-            for (int i = 0; i < n; ++i)
-                meterState = Ballistics<SampleType>::step (meterState, std::abs (g[i]), meterAttack, meterRelease);
-            if (n > 0 && ch < 2)
-                firstMetered[ch] = Ballistics<SampleType>::step (meterBallistics.getState (ch), std::abs (g[0]), meterAttack, meterRelease);
-            meterBallistics.setState (ch, meterState);
+            if (meterActive)
+            {
+                auto meterState = meterBallistics.getState (ch);
+                for (int i = 0; i < n; ++i)
+                    meterState = Ballistics<SampleType>::step (meterState, std::abs (g[i]), meterAttack, meterRelease);
+                if (n > 0 && ch < 2)
+                    firstMetered[ch] = Ballistics<SampleType>::step (meterBallistics.getState (ch), std::abs (g[0]), meterAttack, meterRelease);
+                meterBallistics.setState (ch, meterState);
+            }
         }
 
         // The release tail would otherwise decay into subnormal numbers once the key falls silent.
@@ -197,7 +219,7 @@ private:
             juce::FloatVectorOperations::multiply (block.getChannelPointer ((size_t) ch),
                                                    gain.getReadPointer (juce::jmin (ch, gainChannels - 1)), n);
 
-        if (firstChunk && n > 0)
+        if (firstChunk && n > 0 && meterActive)
             gainMeter = (blockChannels == 1 || gainChannels < 2) ? firstMetered[0] : (firstMetered[0] + firstMetered[1]) * SampleType (0.5);
     }
 
@@ -219,6 +241,20 @@ private:
         {
             return levels::gainToDecibels (gainValue);
         }
+    }
+
+    SampleType getSlope() const noexcept
+    {
+        auto slope = SampleType (1) - SampleType (1) / ratio;
+        return std::isfinite (slope) ? slope : SampleType (0);
+    }
+
+    SampleType reductionFor (SampleType levelDb, SampleType slope) const noexcept
+    {
+        const auto over = juce::jmax (SampleType (0), levelDb - threshold);
+        auto y = over < SampleType (2) * knee ? juce::square (over * SampleType (0.5)) * inverseKnee : over - knee;
+        y *= slope;
+        return rangeLimit ? juce::jmin (y, range) : y;
     }
 
     // Key magnitudes at or below quietBound have a level in dB under the threshold, with half a dB to
@@ -252,6 +288,7 @@ private:
     SampleType inverseKnee = SampleType (0.5011872);
     Ballistics<SampleType> meterBallistics;
     SampleType gainMeter = 0;
+    bool meterActive = true;
 };
 
 // Compressor tuned for ducking: ratio 10, instant attack, 90 ms release, RMS key detection.
