@@ -7,6 +7,10 @@
 #include "engine/StateNumber.h"
 #include "presets/KinoraPresetManager.h"
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -700,7 +704,34 @@ void PluginAudioProcessor::feedMeter (MeterDataSource& meter, juce::dsp::AudioBl
     const bool rms = envelope.isRms();
     const auto attack = envelope.getAttackCoefficient(), release = envelope.getReleaseCoefficient();
 
-    for (int ch = 0; ch < numChannels && numSamples > 0; ++ch)
+    int firstScalarChannel = 0;
+   #if defined(__SSE2__)
+    // Two channels run side by side in two lanes: the same operations on each, so the same results.
+    if (numChannels == 2 && numSamples > 0)
+    {
+        const auto* left = block.getChannelPointer (0);
+        const auto* right = block.getChannelPointer (1);
+        const auto attacks = _mm_set1_ps (attack), releases = _mm_set1_ps (release);
+        const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        auto state = _mm_setr_ps (envelope.getState (0), envelope.getState (1), 0.0f, 0.0f);
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            auto x = _mm_unpacklo_ps (_mm_set_ss (transform (left[i])), _mm_set_ss (transform (right[i])));
+            x = rms ? _mm_mul_ps (x, x) : _mm_and_ps (x, magnitude);
+            const auto rising = _mm_cmpgt_ps (x, state);
+            const auto coefficient = _mm_or_ps (_mm_and_ps (rising, attacks), _mm_andnot_ps (rising, releases));
+            state = _mm_add_ps (x, _mm_mul_ps (coefficient, _mm_sub_ps (state, x)));
+        }
+        float states[4];
+        _mm_storeu_ps (states, state);
+        envelope.setState (0, states[0]);
+        envelope.setState (1, states[1]);
+        level = rms ? std::sqrt (states[1]) : states[1];
+        firstScalarChannel = 2;
+    }
+   #endif
+
+    for (int ch = firstScalarChannel; ch < numChannels && numSamples > 0; ++ch)
     {
         const auto* samples = block.getChannelPointer ((size_t) ch);
         auto state = envelope.getState (ch);
