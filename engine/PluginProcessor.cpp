@@ -55,8 +55,27 @@ void multiplyBy (juce::dsp::AudioBlock<float> block, juce::dsp::AudioBlock<const
         return;
 
     const auto n = (int) juce::jmin (block.getNumSamples(), gain.getNumSamples());
+
+
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
         juce::FloatVectorOperations::multiply (block.getChannelPointer (ch), gain.getChannelPointer (0), n);
+}
+
+// multiplyBy for a block that comes out of the chain's own arithmetic: such a block holds no subnormal
+// number (the audio thread flushes them to zero), so x * 1 is x itself and a settled unity gain, the
+// usual case, needs no pass. A block straight from the host must go through multiplyBy.
+void multiplyByComputed (juce::dsp::AudioBlock<float> block, juce::dsp::AudioBlock<const float> gain) noexcept
+{
+    if (gain.getNumChannels() == 0)
+        return;
+
+    const auto* g = gain.getChannelPointer (0);
+    const auto n = juce::jmin (block.getNumSamples(), gain.getNumSamples());
+    int differs = 0;
+    for (size_t i = 0; i < n; ++i)
+        differs |= g[i] != 1.0f ? 1 : 0;
+    if (differs != 0)
+        multiplyBy (block, gain);
 }
 
 // A host's non-finite or absurd sample would stay in every recursive state downstream.
@@ -558,17 +577,17 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
 
     updateRoutingFade();
     auto fade = routingFade.fillBlock (n);
-    multiplyBy (block, fade);
+    multiplyByComputed (block, fade);
 
     processDeviceGroups (block, delayGain, reverbGain, { delaySectionActive, delaySectionActive, reverbSectionActive });
 
-    multiplyBy (block, fade);
+    multiplyByComputed (block, fade);
 
     globalOnDryWet.mixWetSamples (block);
     auto mixGain = generalParameters.getSmoothParameterBuffer (general::mix).fillBlock (n);
     if (! mixInOnePass (globalDryWet, block, juce::dsp::AudioBlock<const float> (globalDryWet.dryBuffer).getSubBlock (0, (size_t) juce::jmax (0, globalDryWet.numDrySamples)), mixGain))
         globalDryWet.mixWetSamples (block, mixGain, true);
-    multiplyBy (block, outputGain);
+    multiplyByComputed (block, outputGain);
 
     limiter.process (juce::dsp::ProcessContextReplacing<float> (block), generalParameters.getParameter (general::limiter));
 
@@ -684,7 +703,7 @@ void PluginAudioProcessor::applyCompensation (juce::dsp::AudioBlock<float> block
         compensationGain.setTargetValue (gain);
     }
 
-    multiplyBy (block, compensationGain.fillBlock (block.getNumSamples()));
+    multiplyByComputed (block, compensationGain.fillBlock (block.getNumSamples()));
 }
 
 void PluginAudioProcessor::feedMeter (MeterDataSource& meter, juce::dsp::AudioBlock<const float> block)
