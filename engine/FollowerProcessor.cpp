@@ -18,11 +18,6 @@ const KinoraConfiguration::Sidechain& sidechainOf (const juce::AudioProcessorVal
     return unbound;
 }
 
-// juce::Decibels::gainToDecibels (gain, -200) with the cheaper logarithm of the same result.
-inline float toDecibels (float gain) noexcept
-{
-    return gain > 0.0f ? juce::jmax (-200.0f, zod::dsp::log10Positive (gain) * 20.0f) : -200.0f;
-}
 } // namespace
 
 FollowerProcessor::FollowerProcessor (juce::AudioProcessorValueTreeState& tree)
@@ -54,8 +49,8 @@ void FollowerProcessor::processBeforeMeter (const juce::dsp::ProcessContextRepla
     {
         auto* samples = block.getChannelPointer (ch);
 
-        // First the envelope in place (channels the filter was not prepared for have none of their own:
-        // their magnitude stands for it), then its level: the recursion runs free of the logarithm's calls.
+        // First the envelope's magnitude in place (channels the filter was not prepared for have none of
+        // their own: the input's stands for it), then its level: the recursion runs free of the logarithm.
         if (ch < numChannels)
         {
             // The filter's step inline, its state in a register.
@@ -65,7 +60,7 @@ void FollowerProcessor::processBeforeMeter (const juce::dsp::ProcessContextRepla
                 // A non-finite input sample would stick in the envelope for good.
                 const auto x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
                 state = zod::dsp::Ballistics<float>::step (state, rms ? x * x : std::abs (x), attack, release);
-                samples[i] = rms ? std::sqrt (state) : state;
+                samples[i] = std::abs (rms ? std::sqrt (state) : state);
             }
             filter.setState ((int) ch, state);
         }
@@ -75,18 +70,11 @@ void FollowerProcessor::processBeforeMeter (const juce::dsp::ProcessContextRepla
                 samples[i] = std::isfinite (samples[i]) ? std::abs (samples[i]) : 0.0f;
         }
 
-        // A steady envelope repeats its level: only a new value needs the logarithm.
-        float lastEnvelope = std::numeric_limits<float>::quiet_NaN(), lastDb = 0.0f;
+        // juce::Decibels::gainToDecibels (magnitude, -200): zero gives -inf and NaN stays NaN from the
+        // logarithm, and both end at the floor as the comparison there has them.
+        zod::dsp::log10PositiveBlock (samples, samples, numSamples);
         for (size_t i = 0; i < numSamples; ++i)
-        {
-            const auto envelope = samples[i];
-            if (! (envelope == lastEnvelope))
-            {
-                lastEnvelope = envelope;
-                lastDb = toDecibels (std::abs (envelope));
-            }
-            samples[i] = lastDb + gainDb;
-        }
+            samples[i] = juce::jmax (-200.0f, samples[i] * 20.0f) + gainDb;
     }
 }
 
