@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 #include <JuceHeader.h>
 
@@ -30,6 +31,9 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
         gain.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize);
+        loudIndices.assign (spec.maximumBlockSize, 0);
+        loudLevels.assign (spec.maximumBlockSize, SampleType (0));
+        loudDecibels.assign (spec.maximumBlockSize, SampleType (0));
         detector.prepare (spec);
         gainBallistics.prepare (spec);
         gainBallistics.setAttackTime (attack);
@@ -163,12 +167,26 @@ private:
                 runDetector (std::false_type());
             detector.setState (ch, detectorState);
 
+            // Below the bound the level in dB lies under the threshold for sure: no logarithm needed. The
+            // others are gathered, so that their logarithms run as one block.
+            int numLoud = 0;
             for (int i = 0; i < n; ++i)
             {
                 const auto envelope = detectorRms ? std::sqrt (g[i]) : g[i];
-                // Below the bound the level in dB lies under the threshold for sure: no logarithm needed.
-                g[i] = std::abs (envelope) <= quietBound ? quietReduction : reductionFor (toDecibels (envelope), slope);
+                const auto magnitude = std::abs (envelope);
+                if (magnitude <= quietBound)
+                {
+                    g[i] = quietReduction;
+                }
+                else
+                {
+                    loudIndices[(size_t) numLoud] = i;
+                    loudLevels[(size_t) numLoud++] = magnitude;
+                }
             }
+            toDecibels (loudLevels.data(), loudDecibels.data(), numLoud);
+            for (int j = 0; j < numLoud; ++j)
+                g[loudIndices[(size_t) j]] = reductionFor (loudDecibels[(size_t) j], slope);
 
             // Pass 2: the gain envelope in dB, then its linear gain; a steady reduction repeats its gain,
             // so only a new value needs the power.
@@ -223,23 +241,22 @@ private:
             gainMeter = (blockChannels == 1 || gainChannels < 2) ? firstMetered[0] : (firstMetered[0] + firstMetered[1]) * SampleType (0.5);
     }
 
-    // levels::gainToDecibels with the cheaper logarithm of the same result for float.
-    static SampleType toDecibels (SampleType gainValue) noexcept
+    // levels::gainToDecibels of n magnitudes, with the cheaper logarithm of the same result for float.
+    static void toDecibels (const SampleType* magnitudes, SampleType* decibels, int n) noexcept
     {
         if constexpr (std::is_same_v<SampleType, float>)
         {
-            const auto magnitude = std::abs (gainValue);
-            if (! (magnitude > 0.0f))
-                return -200.0f;
-
-            const auto dB = 20.0f * log10Positive (magnitude);
-            if (dB > 200.0f)
-                return 200.0f;
-            return dB > -200.0f ? dB : -200.0f;
+            log10PositiveBlock (magnitudes, decibels, (size_t) juce::jmax (0, n));
+            for (int i = 0; i < n; ++i)
+            {
+                const auto dB = 20.0f * decibels[i];
+                decibels[i] = ! (magnitudes[i] > 0.0f) ? -200.0f : (dB > 200.0f ? 200.0f : (dB > -200.0f ? dB : -200.0f));
+            }
         }
         else
         {
-            return levels::gainToDecibels (gainValue);
+            for (int i = 0; i < n; ++i)
+                decibels[i] = levels::gainToDecibels (magnitudes[i]);
         }
     }
 
@@ -289,6 +306,9 @@ private:
     Ballistics<SampleType> meterBallistics;
     SampleType gainMeter = 0;
     bool meterActive = true;
+    // Work space of one channel's key levels above the quiet bound, sized in prepare.
+    std::vector<int> loudIndices;
+    std::vector<SampleType> loudLevels, loudDecibels;
 };
 
 // Compressor tuned for ducking: ratio 10, instant attack, 90 ms release, RMS key detection.
