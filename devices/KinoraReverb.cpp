@@ -1,5 +1,6 @@
 #include "devices/KinoraReverb.h"
 
+#include "engine/OnePassMix.h"
 #include "engine/PluginProcessor.h"
 
 #include <algorithm>
@@ -51,6 +52,25 @@ void mapRuns (float* values, size_t n, Fn&& toValue) noexcept
             lastOut = toValue (lastIn);
         }
         values[i] = lastOut;
+    }
+}
+
+// The two tails blended by character, the right side widened against the left by stereo, then the
+// tail against the reflections by distance (0.3 ... 1): one pass with each step's own arithmetic.
+void blendStereoTails (float* __restrict left, float* __restrict right, const float* __restrict networkLeft,
+                       const float* __restrict networkRight, const float* __restrict earlyLeft,
+                       const float* __restrict earlyRight, const float* __restrict character,
+                       const float* __restrict stereo, const float* __restrict distance, size_t n) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto a = character[i], w = stereo[i];
+        const auto l = left[i] * a + networkLeft[i] * (1.0f - a);
+        auto r = right[i] * a + networkRight[i] * (1.0f - a);
+        r = r * w + l * (1.0f - w);
+        const auto g = distance[i] * 0.7f + 0.3f;
+        left[i] = l * g + earlyLeft[i] * (1.0f - g);
+        right[i] = r * g + earlyRight[i] * (1.0f - g);
     }
 }
 
@@ -121,6 +141,7 @@ void KinoraReverb::prepare (const juce::dsp::ProcessSpec& spec)
     tilt.prepare (spec);
     ducker.prepare (spec);
     ducker.setRelease (200.0f);
+    ducker.setGainMeterActive (false); // nothing here shows how far the tail is ducked
 
     duckMix.prepare (spec);
     distanceMix.prepare (spec);
@@ -255,7 +276,6 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
     }
 
     early.process (juce::dsp::ProcessContextReplacing<float> (earlyPath), viewOf (earlySizeBuffer, 1, n));
-    distanceMix.pushDrySamples (earlyPath);
 
     runNetwork (networkPath, sizes, length.getChannelPointer (0));
 
@@ -263,27 +283,41 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
                   length.getSingleChannelBlock (0), loFreq.getSingleChannelBlock (0), hiFreq.getSingleChannelBlock (0));
 
     const auto* a = character.getChannelPointer (0);
-    for (size_t ch = 0; ch < numChannels; ++ch)
-    {
-        auto* t = tail.getChannelPointer (ch);
-        const auto* net = networkPath.getChannelPointer (ch);
-        for (size_t i = 0; i < n; ++i)
-            t[i] = t[i] * a[i] + net[i] * (1.0f - a[i]);
-    }
-
-    if (numChannels >= 2)
-    {
-        const auto* w = stereo.getChannelPointer (0);
-        const auto* left = tail.getChannelPointer (0);
-        auto* right = tail.getChannelPointer (1);
-        for (size_t i = 0; i < n; ++i)
-            right[i] = right[i] * w[i] + left[i] * (1.0f - w[i]);
-    }
-
+    const auto* w = stereo.getChannelPointer (0);
     auto* d = distance.getChannelPointer (0);
-    for (size_t i = 0; i < n; ++i)
-        d[i] = d[i] * 0.7f + 0.3f;
-    distanceMix.mixWetSamples (tail, distance.getSingleChannelBlock (0), true);
+    if (numChannels == 2 && distanceMix.dryBuffer.getNumChannels() >= 2 && n <= (size_t) distanceMix.dryBuffer.getNumSamples())
+    {
+        // The reflections stay untouched in their own buffer until here: they are the dry signal.
+        blendStereoTails (tail.getChannelPointer (0), tail.getChannelPointer (1), networkPath.getChannelPointer (0),
+                          networkPath.getChannelPointer (1), earlyPath.getChannelPointer (0), earlyPath.getChannelPointer (1),
+                          a, w, d, n);
+    }
+    else
+    {
+        for (size_t ch = 0; ch < numChannels; ++ch)
+        {
+            auto* t = tail.getChannelPointer (ch);
+            const auto* net = networkPath.getChannelPointer (ch);
+            for (size_t i = 0; i < n; ++i)
+                t[i] = t[i] * a[i] + net[i] * (1.0f - a[i]);
+        }
+
+        if (numChannels >= 2)
+        {
+            const auto* left = tail.getChannelPointer (0);
+            auto* right = tail.getChannelPointer (1);
+            for (size_t i = 0; i < n; ++i)
+                right[i] = right[i] * w[i] + left[i] * (1.0f - w[i]);
+        }
+
+        for (size_t i = 0; i < n; ++i)
+            d[i] = d[i] * 0.7f + 0.3f;
+        if (! mixInOnePass (distanceMix, tail, earlyPath, distance.getSingleChannelBlock (0)))
+        {
+            distanceMix.pushDrySamples (earlyPath);
+            distanceMix.mixWetSamples (tail, distance.getSingleChannelBlock (0), true);
+        }
+    }
 
     applyOutputFilters (tail, loFreq.getChannelPointer (0), hiFreq.getChannelPointer (0));
     tilt.process (juce::dsp::ProcessContextReplacing<float> (tail), tone.getSingleChannelBlock (0));
@@ -296,7 +330,8 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
         amount[i] = juce::jmin (amount[i] * 10.0f, 1.0f);
     duckMix.pushDrySamples (tail);
     ducker.process (juce::dsp::ProcessContextReplacing<float> (tail), juce::dsp::AudioBlock<const float> (input));
-    duckMix.mixWetSamples (tail, duck.getSingleChannelBlock (0), true);
+    if (! mixInOnePass (duckMix, tail, viewOf (duckMix.dryBuffer, numChannels, n), duck.getSingleChannelBlock (0)))
+        duckMix.mixWetSamples (tail, duck.getSingleChannelBlock (0), true);
 
     // Dry and wet gains, channel 0 only (the one read here): linked, wet = "Mix" and dry = 1 - wet;
     // otherwise each level in decibels, silent at or below offDb.

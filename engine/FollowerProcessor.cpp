@@ -1,6 +1,7 @@
 #include "engine/FollowerProcessor.h"
 
 #include "engine/PluginProcessor.h"
+#include "framework/zod_dsp/Log10.h"
 
 #include <cmath>
 #include <limits>
@@ -16,6 +17,7 @@ const KinoraConfiguration::Sidechain& sidechainOf (const juce::AudioProcessorVal
     static const KinoraConfiguration::Sidechain unbound;
     return unbound;
 }
+
 } // namespace
 
 FollowerProcessor::FollowerProcessor (juce::AudioProcessorValueTreeState& tree)
@@ -46,38 +48,33 @@ void FollowerProcessor::processBeforeMeter (const juce::dsp::ProcessContextRepla
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
     {
         auto* samples = block.getChannelPointer (ch);
-        // Channels the filter was not prepared for have no envelope of their own.
-        const bool filtered = ch < numChannels;
-        // The filter's step inline, its state in a register.
-        auto state = filtered ? filter.getState ((int) ch) : 0.0f;
-        float lastEnvelope = std::numeric_limits<float>::quiet_NaN(), lastDb = 0.0f;
 
-        for (size_t i = 0; i < numSamples; ++i)
+        // First the envelope's magnitude in place (channels the filter was not prepared for have none of
+        // their own: the input's stands for it), then its level: the recursion runs free of the logarithm.
+        if (ch < numChannels)
         {
-            // A non-finite input sample would stick in the envelope for good.
-            const auto x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
-            float envelope;
-            if (filtered)
+            // The filter's step inline, its state in a register.
+            auto state = filter.getState ((int) ch);
+            for (size_t i = 0; i < numSamples; ++i)
             {
+                // A non-finite input sample would stick in the envelope for good.
+                const auto x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
                 state = zod::dsp::Ballistics<float>::step (state, rms ? x * x : std::abs (x), attack, release);
-                envelope = rms ? std::sqrt (state) : state;
+                samples[i] = std::abs (rms ? std::sqrt (state) : state);
             }
-            else
-            {
-                envelope = std::abs (x);
-            }
-
-            // A steady envelope repeats its level: only a new value needs the logarithm.
-            if (! (envelope == lastEnvelope))
-            {
-                lastEnvelope = envelope;
-                lastDb = juce::Decibels::gainToDecibels (std::abs (envelope), -200.0f);
-            }
-            samples[i] = lastDb + gainDb;
+            filter.setState ((int) ch, state);
+        }
+        else
+        {
+            for (size_t i = 0; i < numSamples; ++i)
+                samples[i] = std::isfinite (samples[i]) ? std::abs (samples[i]) : 0.0f;
         }
 
-        if (filtered)
-            filter.setState ((int) ch, state);
+        // juce::Decibels::gainToDecibels (magnitude, -200): zero gives -inf and NaN stays NaN from the
+        // logarithm, and both end at the floor as the comparison there has them.
+        zod::dsp::log10PositiveBlock (samples, samples, numSamples);
+        for (size_t i = 0; i < numSamples; ++i)
+            samples[i] = juce::jmax (-200.0f, samples[i] * 20.0f) + gainDb;
     }
 }
 

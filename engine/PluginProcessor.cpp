@@ -1,9 +1,15 @@
 #include "engine/PluginProcessor.h"
 
+#include "engine/OnePassMix.h"
+
 #include "editor/PluginEditor.h"
 #include "engine/MovementPathTrees.h"
 #include "engine/StateNumber.h"
 #include "presets/KinoraPresetManager.h"
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -49,8 +55,27 @@ void multiplyBy (juce::dsp::AudioBlock<float> block, juce::dsp::AudioBlock<const
         return;
 
     const auto n = (int) juce::jmin (block.getNumSamples(), gain.getNumSamples());
+
+
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
         juce::FloatVectorOperations::multiply (block.getChannelPointer (ch), gain.getChannelPointer (0), n);
+}
+
+// multiplyBy for a block that comes out of the chain's own arithmetic: such a block holds no subnormal
+// number (the audio thread flushes them to zero), so x * 1 is x itself and a settled unity gain, the
+// usual case, needs no pass. A block straight from the host must go through multiplyBy.
+void multiplyByComputed (juce::dsp::AudioBlock<float> block, juce::dsp::AudioBlock<const float> gain) noexcept
+{
+    if (gain.getNumChannels() == 0)
+        return;
+
+    const auto* g = gain.getChannelPointer (0);
+    const auto n = juce::jmin (block.getNumSamples(), gain.getNumSamples());
+    int differs = 0;
+    for (size_t i = 0; i < n; ++i)
+        differs |= g[i] != 1.0f ? 1 : 0;
+    if (differs != 0)
+        multiplyBy (block, gain);
 }
 
 // A host's non-finite or absurd sample would stay in every recursive state downstream.
@@ -519,17 +544,13 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
     kinoraProcessor->setInputBlock (block);
     modulationManager.generateModulations ((int) n);
 
-    // Follower meter: -72 .. 0 dB shown as 0 .. 1.
-    auto followerLevel = kinoraProcessor->getFollowerLevelBlock ((int) n);
-    for (size_t ch = 0; ch < followerLevel.getNumChannels(); ++ch)
+    // Follower meter: -72 .. 0 dB shown as 0 .. 1, mapped on the fly (the level block is read nowhere else).
+    feedMeter (followerMeter, kinoraProcessor->getFollowerLevelBlock ((int) n), [] (float dB)
     {
-        auto* level = followerLevel.getChannelPointer (ch);
-        const auto count = (int) followerLevel.getNumSamples();
-        juce::FloatVectorOperations::clip (level, level, -72.0f, 0.0f, count);
-        juce::FloatVectorOperations::add (level, 72.0f, count);
-        juce::FloatVectorOperations::multiply (level, 1.0f / 72.0f, count);
-    }
-    feedMeter (followerMeter, followerLevel);
+        // The vector clip's own order: the upper bound first, then the lower.
+        const auto upper = dB < 0.0f ? dB : 0.0f;
+        return ((upper > -72.0f ? upper : -72.0f) + 72.0f) * (1.0f / 72.0f);
+    });
 
     globalDryWet.pushDrySamples (block);
 
@@ -556,15 +577,17 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
 
     updateRoutingFade();
     auto fade = routingFade.fillBlock (n);
-    multiplyBy (block, fade);
+    multiplyByComputed (block, fade);
 
     processDeviceGroups (block, delayGain, reverbGain, { delaySectionActive, delaySectionActive, reverbSectionActive });
 
-    multiplyBy (block, fade);
+    multiplyByComputed (block, fade);
 
     globalOnDryWet.mixWetSamples (block);
-    globalDryWet.mixWetSamples (block, generalParameters.getSmoothParameterBuffer (general::mix).fillBlock (n), true);
-    multiplyBy (block, outputGain);
+    auto mixGain = generalParameters.getSmoothParameterBuffer (general::mix).fillBlock (n);
+    if (! mixInOnePass (globalDryWet, block, juce::dsp::AudioBlock<const float> (globalDryWet.dryBuffer).getSubBlock (0, (size_t) juce::jmax (0, globalDryWet.numDrySamples)), mixGain))
+        globalDryWet.mixWetSamples (block, mixGain, true);
+    multiplyByComputed (block, outputGain);
 
     limiter.process (juce::dsp::ProcessContextReplacing<float> (block), generalParameters.getParameter (general::limiter));
 
@@ -634,9 +657,14 @@ void PluginAudioProcessor::processDeviceGroups (juce::dsp::AudioBlock<float> blo
 
             if (sectionActive[d])
             {
-                sectionDryWet.pushDrySamples (block);
+                // The block itself stays untouched while the device runs on its copy: it is the dry signal.
+                auto sectionGain = d == 2 ? reverbGain : delayGain;
                 devices[d]->process (juce::dsp::ProcessContextReplacing<float> (deviceBlock));
-                sectionDryWet.mixWetSamples (deviceBlock, d == 2 ? reverbGain : delayGain, true);
+                if (! mixInOnePass (sectionDryWet, deviceBlock, block, sectionGain))
+                {
+                    sectionDryWet.pushDrySamples (block);
+                    sectionDryWet.mixWetSamples (deviceBlock, sectionGain, true);
+                }
             }
 
             placeActive[(size_t) place] = sectionActive[d] && (d == 2 || ! devices[d]->isBypassed());
@@ -675,19 +703,68 @@ void PluginAudioProcessor::applyCompensation (juce::dsp::AudioBlock<float> block
         compensationGain.setTargetValue (gain);
     }
 
-    multiplyBy (block, compensationGain.fillBlock (block.getNumSamples()));
+    multiplyByComputed (block, compensationGain.fillBlock (block.getNumSamples()));
 }
 
 void PluginAudioProcessor::feedMeter (MeterDataSource& meter, juce::dsp::AudioBlock<const float> block)
 {
+    feedMeter (meter, block, [] (float x) { return x; });
+}
+
+template <typename Transform>
+void PluginAudioProcessor::feedMeter (MeterDataSource& meter, juce::dsp::AudioBlock<const float> block, Transform&& transform)
+{
     const auto numChannels = juce::jmin ((int) block.getNumChannels(), preparedChannels);
+    const auto numSamples = block.getNumSamples();
     float level = 0.0f;
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    // The meter's envelope step inline, its state in a register.
+    auto& envelope = meter.getEnvelope();
+    const bool rms = envelope.isRms();
+    const auto attack = envelope.getAttackCoefficient(), release = envelope.getReleaseCoefficient();
+
+    int firstScalarChannel = 0;
+   #if defined(__SSE2__)
+    // Two channels run side by side in two lanes: the same operations on each, so the same results.
+    if (numChannels == 2 && numSamples > 0)
+    {
+        const auto* left = block.getChannelPointer (0);
+        const auto* right = block.getChannelPointer (1);
+        const auto attacks = _mm_set1_ps (attack), releases = _mm_set1_ps (release);
+        const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        auto state = _mm_setr_ps (envelope.getState (0), envelope.getState (1), 0.0f, 0.0f);
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            auto x = _mm_unpacklo_ps (_mm_set_ss (transform (left[i])), _mm_set_ss (transform (right[i])));
+            x = rms ? _mm_mul_ps (x, x) : _mm_and_ps (x, magnitude);
+            const auto rising = _mm_cmpgt_ps (x, state);
+            const auto coefficient = _mm_or_ps (_mm_and_ps (rising, attacks), _mm_andnot_ps (rising, releases));
+            state = _mm_add_ps (x, _mm_mul_ps (coefficient, _mm_sub_ps (state, x)));
+        }
+        float states[4];
+        _mm_storeu_ps (states, state);
+        envelope.setState (0, states[0]);
+        envelope.setState (1, states[1]);
+        level = rms ? std::sqrt (states[1]) : states[1];
+        firstScalarChannel = 2;
+    }
+   #endif
+
+    for (int ch = firstScalarChannel; ch < numChannels && numSamples > 0; ++ch)
     {
         const auto* samples = block.getChannelPointer ((size_t) ch);
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-            level = meter.processSample (ch, samples[i]);
+        auto state = envelope.getState (ch);
+        if (rms)
+            for (size_t i = 0; i < numSamples; ++i)
+            {
+                const auto x = transform (samples[i]);
+                state = zod::dsp::Ballistics<float>::step (state, x * x, attack, release);
+            }
+        else
+            for (size_t i = 0; i < numSamples; ++i)
+                state = zod::dsp::Ballistics<float>::step (state, std::abs (transform (samples[i])), attack, release);
+        envelope.setState (ch, state);
+        level = rms ? std::sqrt (state) : state;
     }
 
     meter.value.store (level);

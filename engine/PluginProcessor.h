@@ -159,6 +159,9 @@ private:
                               juce::dsp::AudioBlock<float> reverbGain, const std::array<bool, 3>& sectionActive);
     void applyCompensation (juce::dsp::AudioBlock<float> block, int largestActiveCount);
     void feedMeter (MeterDataSource& meter, juce::dsp::AudioBlock<const float> block);
+    // Feeds transform (sample) instead of each sample.
+    template <typename Transform>
+    void feedMeter (MeterDataSource& meter, juce::dsp::AudioBlock<const float> block, Transform&& transform);
     void removeUnreadableParameterValues (juce::ValueTree& tree);
     static void removeUnreadableNonAudioValues (juce::ValueTree& tree);
     void addMissingParameterDefaults (juce::ValueTree& tree);

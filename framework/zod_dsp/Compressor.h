@@ -2,8 +2,12 @@
 
 #include "framework/zod_dsp/Ballistics.h"
 #include "framework/zod_dsp/Levels.h"
+#include "framework/zod_dsp/Log10.h"
 
 #include <cstring>
+#include <limits>
+#include <type_traits>
+#include <vector>
 
 #include <JuceHeader.h>
 
@@ -27,6 +31,9 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
         gain.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize);
+        loudIndices.assign (spec.maximumBlockSize, 0);
+        loudLevels.assign (spec.maximumBlockSize, SampleType (0));
+        loudDecibels.assign (spec.maximumBlockSize, SampleType (0));
         detector.prepare (spec);
         gainBallistics.prepare (spec);
         gainBallistics.setAttackTime (attack);
@@ -54,18 +61,11 @@ public:
     SampleType getGainMeter() const noexcept { return gainMeter; }
 
     // Gain reduction in dB, before the ballistics, for a key level in dB.
-    SampleType computeGainReductionDb (SampleType levelDb) const noexcept
-    {
-        const auto over = juce::jmax (SampleType (0), levelDb - threshold);
-        auto y = over < SampleType (2) * knee ? juce::square (over * SampleType (0.5)) * inverseKnee : over - knee;
+    SampleType computeGainReductionDb (SampleType levelDb) const noexcept { return reductionFor (levelDb, getSlope()); }
 
-        auto slope = SampleType (1) - SampleType (1) / ratio;
-        if (! std::isfinite (slope))
-            slope = 0;
-        y *= slope;
-
-        return rangeLimit ? juce::jmin (y, range) : y;
-    }
+    // The gain meter is on by default; a meter nobody reads can be switched off to save its envelope.
+    // While off, getGainMeter() keeps its last value and the meter's envelope stands still.
+    void setGainMeterActive (bool shouldBeActive) noexcept { meterActive = shouldBeActive; }
 
     // Compresses the context's block by the level of key (same channel count as prepared, at least as
     // many samples as the block).
@@ -100,10 +100,13 @@ private:
 
         updateQuietBound();
         // Every key level at or below the threshold gives this one gain reduction.
-        const auto quietReduction = computeGainReductionDb (threshold);
+        const auto slope = getSlope();
+        const auto quietReduction = reductionFor (threshold, slope);
 
-        // The three envelopes run inline with their states in registers, as their processSample would.
-        const bool detectorRms = detector.isRms(), gainRms = gainBallistics.isRms(), meterRms = meterBallistics.isRms();
+        // The envelopes run inline with their states in registers, as their processSample would; the
+        // gain and meter envelopes are never RMS.
+        jassert (! gainBallistics.isRms() && ! meterBallistics.isRms());
+        const bool detectorRms = detector.isRms();
         const auto detectorAttack = detector.getAttackCoefficient(), detectorRelease = detector.getReleaseCoefficient();
         const auto gainAttack = gainBallistics.getAttackCoefficient(), gainRelease = gainBallistics.getReleaseCoefficient();
         const auto meterAttack = meterBallistics.getAttackCoefficient(), meterRelease = meterBallistics.getReleaseCoefficient();
@@ -124,44 +127,105 @@ private:
             auto* g = gain.getWritePointer (ch);
             auto* out = keyIsSeparate && ch < blockChannels ? block.getChannelPointer ((size_t) ch) : nullptr;
             const auto* k = keyChannels > 0 && keySamples > 0 ? key.getChannelPointer ((size_t) juce::jmin (ch, keyChannels - 1)) : nullptr;
-            SampleType lastReduction = 0, lastGain = levels::decibelsToGain (-lastReduction), reduction = 0;
-            auto detectorState = detector.getState (ch), gainState = gainBallistics.getState (ch), meterState = meterBallistics.getState (ch);
 
+            // Pass 1: the detector's envelope, then the target reduction of each sample, into g. A key
+            // shorter than the block holds its last sample.
+            const auto numKeyed = k != nullptr ? juce::jmin (n, keySamples) : 0;
+            auto detectorState = detector.getState (ch);
+            auto runDetector = [&] (auto rms)
+            {
+                auto rectified = [] (SampleType x) { return decltype (rms)::value ? x * x : std::abs (x); };
+
+                // With both coefficients zero a step returns its input (input + 0 * finite difference)
+                // as long as the state and the input are finite: no recursion to run.
+                if (numKeyed == n && n > 0 && detectorAttack == SampleType (0) && detectorRelease == SampleType (0)
+                    && std::isfinite (detectorState))
+                {
+                    bool finite = true;
+                    for (int i = 0; i < n; ++i)
+                    {
+                        g[i] = rectified (k[i]);
+                        finite = finite & (g[i] <= std::numeric_limits<SampleType>::max());
+                    }
+                    if (finite)
+                    {
+                        detectorState = g[n - 1];
+                        return;
+                    }
+                }
+
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto keySample = i < numKeyed ? k[i] : (k != nullptr ? k[numKeyed - 1] : SampleType (0));
+                    detectorState = Ballistics<SampleType>::step (detectorState, rectified (keySample), detectorAttack, detectorRelease);
+                    g[i] = detectorState;
+                }
+            };
+            if (detectorRms)
+                runDetector (std::true_type());
+            else
+                runDetector (std::false_type());
+            detector.setState (ch, detectorState);
+
+            // Below the bound the level in dB lies under the threshold for sure: no logarithm needed. The
+            // others are gathered, so that their logarithms run as one block.
+            int numLoud = 0;
             for (int i = 0; i < n; ++i)
             {
-                const auto keySample = k != nullptr ? k[juce::jmin (i, keySamples - 1)] : SampleType (0);
-                detectorState = Ballistics<SampleType>::step (detectorState, detectorRms ? keySample * keySample : std::abs (keySample),
-                                                              detectorAttack, detectorRelease);
-                const auto envelope = detectorRms ? std::sqrt (detectorState) : detectorState;
-                // Below the bound the level in dB lies under the threshold for sure: no logarithm needed.
-                const auto target = std::abs (envelope) <= quietBound ? quietReduction
-                                                                      : computeGainReductionDb (levels::gainToDecibels (envelope));
-                gainState = Ballistics<SampleType>::step (gainState, gainRms ? target * target : std::abs (target), gainAttack, gainRelease);
-                reduction = gainRms ? std::sqrt (gainState) : gainState;
-
-                // A steady reduction repeats its gain: only a new value needs the power.
-                if (std::memcmp (&reduction, &lastReduction, sizeof (SampleType)) != 0)
+                const auto envelope = detectorRms ? std::sqrt (g[i]) : g[i];
+                const auto magnitude = std::abs (envelope);
+                if (magnitude <= quietBound)
                 {
-                    lastReduction = reduction;
-                    lastGain = levels::decibelsToGain (-reduction);
+                    g[i] = quietReduction;
+                }
+                else
+                {
+                    loudIndices[(size_t) numLoud] = i;
+                    loudLevels[(size_t) numLoud++] = magnitude;
+                }
+            }
+            toDecibels (loudLevels.data(), loudDecibels.data(), numLoud);
+            for (int j = 0; j < numLoud; ++j)
+                g[loudIndices[(size_t) j]] = reductionFor (loudDecibels[(size_t) j], slope);
+
+            // Pass 2: the gain envelope in dB, then its linear gain; a steady reduction repeats its gain,
+            // so only a new value needs the power.
+            auto gainState = gainBallistics.getState (ch);
+            for (int i = 0; i < n; ++i)
+            {
+                gainState = Ballistics<SampleType>::step (gainState, std::abs (g[i]), gainAttack, gainRelease);
+                g[i] = gainState;
+            }
+            gainBallistics.setState (ch, gainState);
+
+            SampleType lastReduction = 0, lastGain = levels::decibelsToGain (-lastReduction);
+            for (int i = 0; i < n; ++i)
+            {
+                if (std::memcmp (&g[i], &lastReduction, sizeof (SampleType)) != 0)
+                {
+                    lastReduction = g[i];
+                    lastGain = levels::decibelsToGain (-lastReduction);
                 }
                 g[i] = lastGain;
-                if (out != nullptr)
-                    out[i] *= lastGain;
-
-                // Only the meter's state and its first output of the block are ever read.
-                meterState = Ballistics<SampleType>::step (meterState, meterRms ? lastGain * lastGain : std::abs (lastGain),
-                                                           meterAttack, meterRelease);
-                if (i == 0 && ch < 2)
-                    firstMetered[ch] = meterRms ? std::sqrt (meterState) : meterState;
             }
 
-            if (n > 0 && reduction >= SampleType (1.0e-15))
+            if (n > 0 && gainState >= SampleType (1.0e-15))
                 settled = false;
 
-            detector.setState (ch, detectorState);
-            gainBallistics.setState (ch, gainState);
-            meterBallistics.setState (ch, meterState);
+            if (out != nullptr)
+                for (int i = 0; i < n; ++i)
+                    out[i] *= g[i];
+
+            // Only the meter's state and its first output of the block are ever read.
+            if (meterActive)
+            {
+                auto meterState = meterBallistics.getState (ch);
+                for (int i = 0; i < n; ++i)
+                    meterState = Ballistics<SampleType>::step (meterState, std::abs (g[i]), meterAttack, meterRelease);
+                if (n > 0 && ch < 2)
+                    firstMetered[ch] = Ballistics<SampleType>::step (meterBallistics.getState (ch), std::abs (g[0]), meterAttack, meterRelease);
+                meterBallistics.setState (ch, meterState);
+            }
         }
 
         // The release tail would otherwise decay into subnormal numbers once the key falls silent.
@@ -173,8 +237,41 @@ private:
             juce::FloatVectorOperations::multiply (block.getChannelPointer ((size_t) ch),
                                                    gain.getReadPointer (juce::jmin (ch, gainChannels - 1)), n);
 
-        if (firstChunk && n > 0)
+        if (firstChunk && n > 0 && meterActive)
             gainMeter = (blockChannels == 1 || gainChannels < 2) ? firstMetered[0] : (firstMetered[0] + firstMetered[1]) * SampleType (0.5);
+    }
+
+    // levels::gainToDecibels of n magnitudes, with the cheaper logarithm of the same result for float.
+    static void toDecibels (const SampleType* magnitudes, SampleType* decibels, int n) noexcept
+    {
+        if constexpr (std::is_same_v<SampleType, float>)
+        {
+            log10PositiveBlock (magnitudes, decibels, (size_t) juce::jmax (0, n));
+            for (int i = 0; i < n; ++i)
+            {
+                const auto dB = 20.0f * decibels[i];
+                decibels[i] = ! (magnitudes[i] > 0.0f) ? -200.0f : (dB > 200.0f ? 200.0f : (dB > -200.0f ? dB : -200.0f));
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                decibels[i] = levels::gainToDecibels (magnitudes[i]);
+        }
+    }
+
+    SampleType getSlope() const noexcept
+    {
+        auto slope = SampleType (1) - SampleType (1) / ratio;
+        return std::isfinite (slope) ? slope : SampleType (0);
+    }
+
+    SampleType reductionFor (SampleType levelDb, SampleType slope) const noexcept
+    {
+        const auto over = juce::jmax (SampleType (0), levelDb - threshold);
+        auto y = over < SampleType (2) * knee ? juce::square (over * SampleType (0.5)) * inverseKnee : over - knee;
+        y *= slope;
+        return rangeLimit ? juce::jmin (y, range) : y;
     }
 
     // Key magnitudes at or below quietBound have a level in dB under the threshold, with half a dB to
@@ -208,6 +305,10 @@ private:
     SampleType inverseKnee = SampleType (0.5011872);
     Ballistics<SampleType> meterBallistics;
     SampleType gainMeter = 0;
+    bool meterActive = true;
+    // Work space of one channel's key levels above the quiet bound, sized in prepare.
+    std::vector<int> loudIndices;
+    std::vector<SampleType> loudLevels, loudDecibels;
 };
 
 // Compressor tuned for ducking: ratio 10, instant attack, 90 ms release, RMS key detection.

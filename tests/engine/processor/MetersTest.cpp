@@ -47,3 +47,34 @@ TEST (Meters, FollowerMeterMapsMinus72To0DecibelsOnto0To1)
         EXPECT_NEAR (rig.processor->followerMeter.value.load(), c.expected, 1.0e-3f) << c.inputDb << " " << c.gainDb;
     }
 }
+
+// The input meter steps its envelope exactly as a meter fed sample by sample would, channel 0 then
+// channel 1 of every block, whatever the block length.
+TEST (Meters, InputMeterMatchesAMeterFedSampleBySample)
+{
+    ProcessorRig rig;
+    rig.prepare();
+
+    MeterDataSource mirror;
+    mirror.prepare ({ rig.sampleRate, (juce::uint32) rig.blockSize, 2 });
+    mirror.setAttackTime (0.0f);
+    mirror.setReleaseTime (10.0f);
+
+    juce::Random random (4);
+    for (int n : { 512, 37, 512, 1, 200, 512 })
+    {
+        juce::AudioBuffer<float> buffer (2, n);
+        const auto scale = n == 1 ? 0.0f : (float) n / 512.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * scale * (ch == 0 ? 1.0f : 0.3f));
+
+        float expected = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                expected = mirror.processSample (ch, buffer.getSample (ch, i));
+
+        rig.process (buffer);
+        ASSERT_EQ (rig.processor->inputMeter.value.load(), expected) << "block of " << n;
+    }
+}

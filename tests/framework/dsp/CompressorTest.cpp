@@ -321,3 +321,49 @@ TEST (Compressor, KeyInTheBlockItselfActsAsASeparateCopy)
         }
     }
 }
+
+// Switching the gain meter off changes nothing in the output, in silence, in steady loud keys or in
+// noise, and freezes the meter's last value; switched on again it carries on from there.
+TEST (Compressor, GainMeterOffLeavesTheOutputAlone)
+{
+    Ducker metered, unmetered;
+    for (auto* d : { &metered, &unmetered })
+    {
+        d->setThreshold (-20.0f);
+        d->prepare ({ fs, 128, 2 });
+    }
+
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    float frozen = 0.0f;
+    for (int block = 0; block < 12; ++block)
+    {
+        if (block == 4)
+        {
+            unmetered.setGainMeterActive (false);
+            frozen = unmetered.getGainMeter();
+        }
+        if (block == 8)
+            unmetered.setGainMeterActive (true);
+
+        const auto keyScale = block % 3 == 0 ? 0.0f : (block % 3 == 1 ? 0.9f : 0.05f);
+        juce::AudioBuffer<float> signal (2, 128), key (2, 128);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 128; ++i)
+            {
+                signal.setSample (ch, i, noise (rng));
+                key.setSample (ch, i, block == 5 ? keyScale : noise (rng) * keyScale);
+            }
+        juce::AudioBuffer<float> other (signal);
+        run (metered, signal, key);
+        run (unmetered, other, key);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 128; ++i)
+                ASSERT_EQ (signal.getSample (ch, i), other.getSample (ch, i)) << "block " << block << " " << ch << " " << i;
+        if (block >= 4 && block < 8)
+            EXPECT_EQ (unmetered.getGainMeter(), frozen) << block;
+        else if (block > 8)
+            EXPECT_NE (unmetered.getGainMeter(), frozen) << block;
+    }
+}
