@@ -68,11 +68,11 @@ public:
             const auto target = position - 1.0;
 
             // The read point only ever moves forward; with the delay held inside the tape it stays behind
-            // the slot being recorded, so the walk is bounded by the tape's length and never passes that slot.
+            // the slot being recorded, and the walk ends at that slot at the latest, within one lap.
             auto r = read;
             auto next = r + 1 < length ? r + 1 : 0;
 
-            for (int steps = 0; steps < length && next != write && p[next] <= target; ++steps)
+            while (next != write && p[next] <= target)
             {
                 r = next;
                 next = r + 1 < length ? r + 1 : 0;
@@ -107,6 +107,11 @@ public:
             samples[write] = sample;
             write = write + 1 < length ? write + 1 : 0;
         }
+
+        // writeSample without the wrap, for a loop that stops where the write index reaches the end
+        // of the tape and calls wrapWrite() before the next read.
+        void appendSample (float sample) noexcept { samples[write++] = sample; }
+        void wrapWrite() noexcept { write = write < length ? write : 0; }
     };
 
     // The tape's output for one sample of a channel at a delay in samples.
