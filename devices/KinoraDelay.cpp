@@ -72,6 +72,11 @@ bool sameBits (double a, double b) noexcept
     return std::memcmp (&a, &b, sizeof (double)) == 0;
 }
 
+bool sameBits (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
 float barsFor (float milliseconds, double tempo) noexcept
 {
     // A 4/4 bar lasts 240000 / tempo ms; without a tempo every time shows as 0.
@@ -512,11 +517,26 @@ void KinoraDelay::advanceLfoPhase (const float* rate, int numSamples) noexcept
     auto p = phase.getPhase();
     auto increment = phase.getIncrement();
 
+    // A rate held over the block gives the same increment at every sample.
+    int moving = 0;
     for (int i = 0; i < numSamples; ++i)
+        moving |= sameBits (rate[i], rate[0]) ? 0 : 1;
+
+    if (numSamples > 0 && moving == 0)
     {
-        const auto next = rate[i] * frequency * inverseSampleRate;
+        const auto next = rate[0] * frequency * inverseSampleRate;
         increment = std::isfinite (next) ? next : 0.0f;
-        p = zod::dsp::Phase<float>::wrap (p + increment);
+        for (int i = 0; i < numSamples; ++i)
+            p = zod::dsp::Phase<float>::wrap (p + increment);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto next = rate[i] * frequency * inverseSampleRate;
+            increment = std::isfinite (next) ? next : 0.0f;
+            p = zod::dsp::Phase<float>::wrap (p + increment);
+        }
     }
 
     phase.setIncrement (increment);
