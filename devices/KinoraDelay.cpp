@@ -633,9 +633,9 @@ void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
             }
             else if constexpr (twin)
             {
-                TapeDelay::Cursor::Point point;
-                acc0 = a0.readAt (factor * dL, point);
-                acc1 = a1.readAt (point);
+                const auto point = a0.locate (factor * dL);
+                a1.follow (point);
+                TapeDelay::Cursor::interpolatePair (a0, a1, point, acc0, acc1);
             }
             else if constexpr (stereo)
             {

@@ -245,11 +245,13 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
         }
         else
         {
+            int reduced = 0;
             for (int i = 0; i < n; ++i)
             {
                 g[i] = g[i] <= unityHeld ? 1.0f : decibelsToGain (-g[i]);
-                allUnity = allUnity && g[i] == 1.0f;
+                reduced |= g[i] == 1.0f ? 0 : 1;
             }
+            allUnity = reduced == 0;
         }
 
         detector.state[(size_t) ch] = level;
