@@ -77,6 +77,27 @@ bool sameBits (float a, float b) noexcept
     return std::memcmp (&a, &b, sizeof (float)) == 0;
 }
 
+// True when every value has the bits of the first.
+bool heldOver (const float* values, int numSamples) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    if (numSamples >= 4)
+    {
+        const auto first = _mm_castps_si128 (_mm_set1_ps (values[0]));
+        auto differs = _mm_setzero_si128();
+        for (; i + 4 <= numSamples; i += 4)
+            differs = _mm_or_si128 (differs, _mm_xor_si128 (_mm_castps_si128 (_mm_loadu_ps (values + i)), first));
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (differs, _mm_setzero_si128())) != 0xffff)
+            return false;
+    }
+#endif
+    for (; i < numSamples; ++i)
+        if (! sameBits (values[i], values[0]))
+            return false;
+    return true;
+}
+
 float barsFor (float milliseconds, double tempo) noexcept
 {
     // A 4/4 bar lasts 240000 / tempo ms; without a tempo every time shows as 0.
@@ -518,11 +539,7 @@ void KinoraDelay::advanceLfoPhase (const float* rate, int numSamples) noexcept
     auto increment = phase.getIncrement();
 
     // A rate held over the block gives the same increment at every sample.
-    int moving = 0;
-    for (int i = 0; i < numSamples; ++i)
-        moving |= sameBits (rate[i], rate[0]) ? 0 : 1;
-
-    if (numSamples > 0 && moving == 0)
+    if (numSamples > 0 && heldOver (rate, numSamples))
     {
         const auto next = rate[0] * frequency * inverseSampleRate;
         increment = std::isfinite (next) ? next : 0.0f;
@@ -590,6 +607,13 @@ void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
     bool aInStep = stereo && tapeA.isLockstep();
     bool bInStep = crossed;
 
+    // The times shown for the block are those of its first sample, as the loop works them out.
+    if (n > 0)
+    {
+        firstLeft = (oneMinusM * (double) lt[0] + m * state0) + (double) mod[0];
+        firstRight = twin ? firstLeft : (oneMinusM * (double) rt[0] + m * state1) + (double) mod[0];
+    }
+
     // Line A is only written here, never read, so its pushes run as plain stores; its read pointer
     // moves one slot per sample and is set once at the end.
     for (int i = 0; i < n;)
@@ -616,12 +640,6 @@ void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
                 const auto y = oneMinusM * (double) rt[i] + m * state1;
                 state1 = y;
                 dR = y + (double) mod[i];
-            }
-
-            if (i == 0)
-            {
-                firstLeft = dL;
-                firstRight = dR;
             }
 
             float acc0, acc1 = 0.0f;
@@ -1087,11 +1105,7 @@ void KinoraDelay::decibelsToGains (float* values, int numSamples, float floorDb)
 
     // A level held over many samples converts once: the same level gives the same gain.
     const auto first = values[0];
-    int moving = 0;
-    for (int i = 0; i < numSamples; ++i)
-        moving |= values[i] != first ? 1 : 0;
-
-    if (moving == 0)
+    if (heldOver (values, numSamples))
     {
         std::fill (values, values + numSamples, first > floorDb ? std::pow (10.0f, first * 0.05f) : 0.0f);
         return;
