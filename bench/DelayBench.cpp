@@ -1,11 +1,13 @@
 #include <benchmark/benchmark.h>
 #include <JuceHeader.h>
 
+#include "devices/delay/OutputFilters.h"
 #include "engine/PluginProcessor.h"
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 // Delay A alone at 48 kHz, stereo, 64-sample blocks: the steady cost per block in each mode, and the
 // block right after the delayed signal is cleared (a routing change's reset, a preset load, a mode
@@ -113,7 +115,33 @@ void delayBlockAfterClear (benchmark::State& state)
     }
     report (state, worst);
 }
+// The tone stage alone on a stereo block of 512 with steady settings: 1 the eight-lane path (where
+// the processor has AVX), 0 the four-lane one.
+void delayToneStage (benchmark::State& state)
+{
+    constexpr int n = 512;
+    DelayOutputFilters filters (12.0f, 635.0f);
+    filters.prepare ({ sampleRate, (juce::uint32) n, 2 });
+    const bool wide = filters.setWidePath (state.range (0) != 0);
+
+    juce::AudioBuffer<float> noise (2, n), buffer (2, n);
+    juce::Random random (1);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < n; ++i)
+            noise.setSample (ch, i, random.nextFloat() - 0.5f);
+    std::vector<float> tone ((size_t) n, 0.25f), low ((size_t) n, 80.0f), high ((size_t) n, 9000.0f);
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (noise, true);
+        filters.process (buffer.getWritePointer (0), buffer.getWritePointer (1), n, tone.data(), low.data(), high.data());
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    state.SetItemsProcessed (state.iterations() * n);
+    state.counters["wide"] = wide ? 1.0 : 0.0;
+}
 } // namespace
 
 BENCHMARK (delaySteadyBlock)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (delayBlockAfterClear)->DenseRange (0, 2)->Unit (benchmark::kMicrosecond)->Iterations (200);
+BENCHMARK (delayToneStage)->DenseRange (0, 1);

@@ -73,6 +73,32 @@ bool sameBits (double a, double b) noexcept
     return std::memcmp (&a, &b, sizeof (double)) == 0;
 }
 
+bool sameBits (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+// True when every value has the bits of the first.
+bool heldOver (const float* values, int numSamples) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    if (numSamples >= 4)
+    {
+        const auto first = _mm_castps_si128 (_mm_set1_ps (values[0]));
+        auto differs = _mm_setzero_si128();
+        for (; i + 4 <= numSamples; i += 4)
+            differs = _mm_or_si128 (differs, _mm_xor_si128 (_mm_castps_si128 (_mm_loadu_ps (values + i)), first));
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (differs, _mm_setzero_si128())) != 0xffff)
+            return false;
+    }
+#endif
+    for (; i < numSamples; ++i)
+        if (! sameBits (values[i], values[0]))
+            return false;
+    return true;
+}
+
 float barsFor (float milliseconds, double tempo) noexcept
 {
     // A 4/4 bar lasts 240000 / tempo ms; without a tempo every time shows as 0.
@@ -522,11 +548,22 @@ void KinoraDelay::advanceLfoPhase (const float* rate, int numSamples) noexcept
     auto p = phase.getPhase();
     auto increment = phase.getIncrement();
 
-    for (int i = 0; i < numSamples; ++i)
+    // A rate held over the block gives the same increment at every sample.
+    if (numSamples > 0 && heldOver (rate, numSamples))
     {
-        const auto next = rate[i] * frequency * inverseSampleRate;
+        const auto next = rate[0] * frequency * inverseSampleRate;
         increment = std::isfinite (next) ? next : 0.0f;
-        p = zod::dsp::Phase<float>::wrap (p + increment);
+        for (int i = 0; i < numSamples; ++i)
+            p = zod::dsp::Phase<float>::wrap (p + increment);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto next = rate[i] * frequency * inverseSampleRate;
+            increment = std::isfinite (next) ? next : 0.0f;
+            p = zod::dsp::Phase<float>::wrap (p + increment);
+        }
     }
 
     phase.setIncrement (increment);
@@ -535,6 +572,25 @@ void KinoraDelay::advanceLfoPhase (const float* rate, int numSamples) noexcept
 
 template <bool crossed, bool stereo>
 void KinoraDelay::runTapeLoop (const DelayLoop& loop) noexcept
+{
+    // Stereo channels in lockstep that are handed the same times read alike at every sample: one
+    // smoother step and one search serve both, with no per-sample test.
+    if constexpr (stereo && ! crossed)
+    {
+        const auto n = loop.numSamples;
+        if (tapeA.isLockstep() && sameBits (smootherState[0], smootherState[1])
+            && std::memcmp (loop.leftTime, loop.rightTime, sizeof (float) * (size_t) juce::jmax (0, n)) == 0)
+        {
+            runTapeSegments<false, true, true> (loop);
+            return;
+        }
+    }
+
+    runTapeSegments<crossed, stereo, false> (loop);
+}
+
+template <bool crossed, bool stereo, bool twin>
+void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
 {
     const auto n = loop.numSamples;
     const auto* lt = loop.leftTime;
@@ -561,81 +617,130 @@ void KinoraDelay::runTapeLoop (const DelayLoop& loop) noexcept
     bool aInStep = stereo && tapeA.isLockstep();
     bool bInStep = crossed;
 
-    for (int i = 0; i < n; ++i)
+    // The times shown for the block are those of its first sample, as the loop works them out.
+    if (n > 0)
     {
-        const auto x = oneMinusM * (double) lt[i] + m * state0;
-        const auto y = oneMinusM * (double) rt[i] + m * state1;
-        state0 = x;
-        state1 = y;
-        const auto dL = x + (double) mod[i];
-        const auto dR = y + (double) mod[i];
+        firstLeft = (oneMinusM * (double) lt[0] + m * state0) + (double) mod[0];
+        firstRight = twin ? firstLeft : (oneMinusM * (double) rt[0] + m * state1) + (double) mod[0];
+    }
 
-        if (i == 0)
-        {
-            firstLeft = dL;
-            firstRight = dR;
-        }
-
-        float acc0, acc1 = 0.0f;
+    // Line A is only written here, never read, so its pushes run as plain stores; its read pointer
+    // moves one slot per sample and is set once at the end.
+    for (int i = 0; i < n;)
+    {
+        // Up to the next wrap of any write index, so none is tested per sample.
+        auto end = juce::jmin (n, i + (TapeDelay::length - a0.write), i + l0.write + 1);
+        if constexpr (stereo)
+            end = juce::jmin (end, i + (TapeDelay::length - a1.write), i + l1.write + 1);
         if constexpr (crossed)
-        {
-            acc0 = b0.readAt (dL) + a0.readAt (dL + dR);
-            acc1 = b1.readAt (dL + dR) + a1.readAt (dL + dR);
-            bInStep = bInStep && sameBits (dL, dL + dR);
-        }
-        else if constexpr (stereo)
-        {
-            const auto left = factor * dL;
-            const auto right = factor * dR;
-            TapeDelay::Cursor::Point point;
-            acc0 = a0.readAt (left, point);
+            end = juce::jmin (end, i + (TapeDelay::length - b0.write), i + (TapeDelay::length - b1.write));
 
-            if (aInStep && sameBits (left, right))
+        for (; i < end; ++i)
+        {
+            const auto x = oneMinusM * (double) lt[i] + m * state0;
+            state0 = x;
+            const auto dL = x + (double) mod[i];
+            double dR;
+            if constexpr (twin)
             {
-                acc1 = a1.readAt (point);
+                dR = dL;
             }
             else
             {
-                aInStep = false;
-                acc1 = a1.readAt (right);
+                const auto y = oneMinusM * (double) rt[i] + m * state1;
+                state1 = y;
+                dR = y + (double) mod[i];
             }
+
+            float acc0, acc1 = 0.0f;
+            if constexpr (crossed)
+            {
+                acc0 = b0.readAt (dL) + a0.readAt (dL + dR);
+                acc1 = b1.readAt (dL + dR) + a1.readAt (dL + dR);
+                bInStep = bInStep && sameBits (dL, dL + dR);
+            }
+            else if constexpr (twin)
+            {
+                const auto point = a0.locate (factor * dL);
+                a1.follow (point);
+                TapeDelay::Cursor::interpolatePair (a0, a1, point, acc0, acc1);
+            }
+            else if constexpr (stereo)
+            {
+                const auto left = factor * dL;
+                const auto right = factor * dR;
+                TapeDelay::Cursor::Point point;
+                acc0 = a0.readAt (left, point);
+
+                if (aInStep && sameBits (left, right))
+                {
+                    acc1 = a1.readAt (point);
+                }
+                else
+                {
+                    aInStep = false;
+                    acc1 = a1.readAt (right);
+                }
+            }
+            else
+            {
+                acc0 = a0.readAt (factor * dL);
+            }
+
+            const auto g = gain[i];
+            const auto in0 = loop.in0[i] * g;
+            const auto in1 = stereo ? loop.in1[i] * g : 0.0f;
+
+            if constexpr (crossed)
+            {
+                const auto mono = finiteOrSilent ((in0 + in1) * 0.5f);
+                b0.appendSample (mono);
+                b1.appendSample (mono);
+            }
+
+            const auto w0 = finiteOrSilent (crossed ? acc0 * fb0[i] : in0 + acc0 * fb0[i]);
+            a0.appendSample (w0);
+            l0.data[l0.write--] = w0;
+
+            if constexpr (stereo)
+            {
+                const auto w1 = finiteOrSilent (crossed ? acc1 * fb1[i] : in1 + acc1 * fb1[i]);
+                a1.appendSample (w1);
+                l1.data[l1.write--] = w1;
+            }
+
+            loop.wet0[i] = acc0;
+            if constexpr (stereo)
+                loop.wet1[i] = acc1;
         }
-        else
+
+        a0.wrapWrite();
+        if (l0.write < 0)
+            l0.write = l0.size - 1;
+        if constexpr (stereo)
         {
-            acc0 = a0.readAt (factor * dL);
+            a1.wrapWrite();
+            if (l1.write < 0)
+                l1.write = l1.size - 1;
         }
-
-        const auto g = gain[i];
-        const auto in0 = loop.in0[i] * g;
-        const auto in1 = stereo ? loop.in1[i] * g : 0.0f;
-
         if constexpr (crossed)
         {
-            const auto mono = finiteOrSilent ((in0 + in1) * 0.5f);
-            b0.writeSample (mono);
-            b1.writeSample (mono);
+            b0.wrapWrite();
+            b1.wrapWrite();
         }
-
-        const auto w0 = finiteOrSilent (crossed ? acc0 * fb0[i] : in0 + acc0 * fb0[i]);
-        a0.writeSample (w0);
-        l0.advance();
-        l0.push (w0);
-
-        if constexpr (stereo)
-        {
-            const auto w1 = finiteOrSilent (crossed ? acc1 * fb1[i] : in1 + acc1 * fb1[i]);
-            a1.writeSample (w1);
-            l1.advance();
-            l1.push (w1);
-        }
-
-        loop.wet0[i] = acc0;
-        if constexpr (stereo)
-            loop.wet1[i] = acc1;
     }
 
+    const auto settleLine = [n] (LagrangeDelayLine::Writer& line)
+    {
+        line.read = (int) ((((juce::int64) line.read - n) % line.size + line.size) % line.size);
+        line.written = (int) juce::jmin ((juce::int64) line.size, (juce::int64) line.written + n);
+    };
+    settleLine (l0);
+    if constexpr (stereo)
+        settleLine (l1);
+
     smootherState[0] = state0;
-    smootherState[1] = state1;
+    smootherState[1] = twin ? state0 : state1;
     tapeA.setLockstep (crossed || aInStep);
     if constexpr (crossed)
         tapeB.setLockstep (bInStep);
@@ -1118,11 +1223,7 @@ void KinoraDelay::decibelsToGains (float* values, int numSamples, float floorDb)
 
     // A level held over many samples converts once: the same level gives the same gain.
     const auto first = values[0];
-    int moving = 0;
-    for (int i = 0; i < numSamples; ++i)
-        moving |= values[i] != first ? 1 : 0;
-
-    if (moving == 0)
+    if (heldOver (values, numSamples))
     {
         std::fill (values, values + numSamples, first > floorDb ? std::pow (10.0f, first * 0.05f) : 0.0f);
         return;

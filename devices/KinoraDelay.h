@@ -130,6 +130,8 @@ private:
     void runDelayLoop (const DelayLoop& loop) noexcept;
     template <bool crossed, bool stereo>
     void runTapeLoop (const DelayLoop& loop) noexcept;
+    template <bool crossed, bool stereo, bool twin>
+    void runTapeSegments (const DelayLoop& loop) noexcept;
     void advanceLfoPhase (const float* rate, int numSamples) noexcept;
     void processReverseHeads (Block reverseTimes, int channel, int i, bool pingPong, bool linkTime, juce::int64 hostPosition);
     void captureChunk (int channel, int head, int i, int chunkLength, int readIndex, int oldRemaining, bool oldBoundary,

@@ -180,8 +180,9 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
 #if defined(__SSE2__)
             // With an instant detector (both times 0) and a finite level, each new level is exactly the
             // squared key sample (the old level is weighed by 0), so four samples that all stay under
-            // the gate with nothing held leave everything at 0 in one go.
-            if (instantDetector && held == 0.0f && k != nullptr && std::isfinite (level))
+            // the gate are tested in one go: with nothing held everything stays at 0, otherwise the
+            // held reduction only releases.
+            if (instantDetector && k != nullptr && std::isfinite (level))
             {
                 const auto gate4 = _mm_set1_ps (below);
                 while (i + 4 <= n && i + 3 <= lastKey)
@@ -191,7 +192,19 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
                     if (_mm_movemask_ps (_mm_cmplt_ps (_mm_sqrt_ps (squared), gate4)) != 0xf)
                         break;
 
-                    _mm_storeu_ps (g + i, _mm_setzero_ps());
+                    if (held == 0.0f)
+                    {
+                        held = 0.0f;
+                        _mm_storeu_ps (g + i, _mm_setzero_ps());
+                    }
+                    else
+                    {
+                        for (int j = 0; j < 4; ++j)
+                        {
+                            held = held == 0.0f ? 0.0f : heldRelease * held;
+                            g[i + j] = held;
+                        }
+                    }
                     level = _mm_cvtss_f32 (_mm_shuffle_ps (squared, squared, 0xff));
                     i += 4;
                 }
@@ -232,11 +245,13 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
         }
         else
         {
+            int reduced = 0;
             for (int i = 0; i < n; ++i)
             {
                 g[i] = g[i] <= unityHeld ? 1.0f : decibelsToGain (-g[i]);
-                allUnity = allUnity && g[i] == 1.0f;
+                reduced |= g[i] == 1.0f ? 0 : 1;
             }
+            allUnity = reduced == 0;
         }
 
         detector.state[(size_t) ch] = level;

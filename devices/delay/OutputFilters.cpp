@@ -6,6 +6,13 @@
  #include <emmintrin.h>
 #endif
 
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+ #define KV_FILTERS_WIDE 1
+ #include <immintrin.h>
+#else
+ #define KV_FILTERS_WIDE 0
+#endif
+
 namespace
 {
 using zod::dsp::SVFType;
@@ -80,6 +87,18 @@ DelayOutputFilters::DelayOutputFilters (float maxTiltDb, float pivotHz)
     lowShelf.filter.setCutoffFrequency (pivotHz);
     highCut.filter.setType (SVFType::lowPass);
     lowCut.filter.setType (SVFType::highPass);
+    setWidePath (true);
+}
+
+bool DelayOutputFilters::setWidePath (bool allowed) noexcept
+{
+#if KV_FILTERS_WIDE
+    wide = allowed && __builtin_cpu_supports ("avx");
+#else
+    juce::ignoreUnused (allowed);
+    wide = false;
+#endif
+    return wide;
 }
 
 void DelayOutputFilters::prepare (const juce::dsp::ProcessSpec& spec)
@@ -188,6 +207,17 @@ void DelayOutputFilters::process (float* left, float* right, int numSamples, con
     {
         auto& entry = track[(size_t) u];
         entry.changed = false;
+
+        // Settings equal to those of the update before leave every stage as it is; only entries that
+        // changed are read after the first.
+        if (u > 0)
+        {
+            const auto at = u * updateInterval, before = at - updateInterval;
+            if (bitsOf (tilt[at]) == bitsOf (tilt[before]) && bitsOf (lowCutHz[at]) == bitsOf (lowCutHz[before])
+                && bitsOf (highCutHz[at]) == bitsOf (highCutHz[before]))
+                continue;
+        }
+
         for (int k = 0; k < 4; ++k)
         {
             entry.changed = followSettings (k, u * updateInterval, tilt, lowCutHz, highCutHz) || entry.changed;
@@ -200,6 +230,14 @@ void DelayOutputFilters::process (float* left, float* right, int numSamples, con
             entry.m2[k] = s.m2;
         }
     }
+
+   #if KV_FILTERS_WIDE
+    if (wide && right != nullptr)
+    {
+        processWide (left, right, numSamples, numUpdates);
+        return;
+    }
+   #endif
 
     const auto laneIndex = _mm_setr_epi32 (0, 1, 2, 3);
     const auto steps = numSamples + 3;
@@ -327,3 +365,178 @@ void DelayOutputFilters::process (float* left, float* right, int numSamples, con
     }
 #endif
 }
+
+#if KV_FILTERS_WIDE
+namespace
+{
+#define KV_WIDE_INLINE __attribute__ ((target ("avx"), always_inline)) inline
+
+// The cascade above for both channels at once: lanes 0 to 3 are channel 0's stages, lanes 4 to 7
+// channel 1's, with the same coefficients. AVX without FMA rounds every lane as SSE does.
+struct WideCoefficients
+{
+    __m256 g, gk, h, m0, m1, m2;
+};
+
+KV_WIDE_INLINE __m256 wideFlush (__m256 v) noexcept
+{
+    const auto magnitude = _mm256_and_ps (v, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
+    return _mm256_and_ps (v, _mm256_cmp_ps (_mm256_set1_ps (tiny), magnitude, _CMP_LT_OS));
+}
+
+KV_WIDE_INLINE __m256 wideBroadcast (const float* lanes) noexcept
+{
+    return _mm256_broadcast_ps (reinterpret_cast<const __m128*> (lanes));
+}
+
+struct WideCascade
+{
+    __m256 z1, z2, y;
+};
+
+template <bool masked>
+KV_WIDE_INLINE void wideStep (WideCascade& s, __m256 x, const WideCoefficients& c, __m256 valid) noexcept
+{
+    const auto hp = _mm256_mul_ps (_mm256_sub_ps (_mm256_sub_ps (x, _mm256_mul_ps (c.gk, s.z1)), s.z2), c.h);
+    const auto ghp = _mm256_mul_ps (c.g, hp);
+    const auto bp = _mm256_add_ps (s.z1, ghp);
+    const auto newZ1 = wideFlush (_mm256_add_ps (bp, ghp));
+    const auto gbp = _mm256_mul_ps (c.g, bp);
+    const auto lp = _mm256_add_ps (s.z2, gbp);
+    const auto newZ2 = wideFlush (_mm256_add_ps (lp, gbp));
+
+    const auto shelf = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (c.m0, x), _mm256_mul_ps (c.m1, bp)), _mm256_mul_ps (c.m2, lp));
+    const auto shelfLanes = _mm256_castsi256_ps (_mm256_setr_epi32 (-1, -1, 0, 0, -1, -1, 0, 0));
+    const auto lowPassLane = _mm256_castsi256_ps (_mm256_setr_epi32 (0, 0, -1, 0, 0, 0, -1, 0));
+    const auto highPassLane = _mm256_castsi256_ps (_mm256_setr_epi32 (0, 0, 0, -1, 0, 0, 0, -1));
+    s.y = _mm256_or_ps (_mm256_or_ps (_mm256_and_ps (shelfLanes, shelf), _mm256_and_ps (lowPassLane, lp)),
+                        _mm256_and_ps (highPassLane, hp));
+
+    if constexpr (masked)
+    {
+        s.z1 = _mm256_or_ps (_mm256_and_ps (valid, newZ1), _mm256_andnot_ps (valid, s.z1));
+        s.z2 = _mm256_or_ps (_mm256_and_ps (valid, newZ2), _mm256_andnot_ps (valid, s.z2));
+    }
+    else
+    {
+        s.z1 = newZ1;
+        s.z2 = newZ2;
+    }
+}
+
+// Each half's outputs moved on one lane, the new samples of the two channels in lanes 0 and 4.
+KV_WIDE_INLINE __m256 wideNext (const WideCascade& s, float left, float right) noexcept
+{
+    const auto moved = _mm256_permute_ps (s.y, _MM_SHUFFLE (2, 1, 0, 3));
+    const auto fresh = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_set_ss (left)), _mm_set_ss (right), 1);
+    return _mm256_blend_ps (moved, fresh, 0x11);
+}
+
+KV_WIDE_INLINE void wideLast (const WideCascade& s, float& left, float& right) noexcept
+{
+    const auto lo = _mm256_castps256_ps128 (s.y);
+    const auto hi = _mm256_extractf128_ps (s.y, 1);
+    left = _mm_cvtss_f32 (_mm_shuffle_ps (lo, lo, 0xff));
+    right = _mm_cvtss_f32 (_mm_shuffle_ps (hi, hi, 0xff));
+}
+
+// Lanes of either half before their first sample or past their last one keep their state.
+KV_WIDE_INLINE __m256 wideValid (int t, int numSamples) noexcept
+{
+    const auto laneIndex = _mm_setr_epi32 (0, 1, 2, 3);
+    const auto tv = _mm_set1_epi32 (t);
+    const auto valid = _mm_castsi128_ps (_mm_andnot_si128 (_mm_cmpgt_epi32 (laneIndex, tv),
+                                                           _mm_cmpgt_epi32 (laneIndex, _mm_sub_epi32 (tv, _mm_set1_epi32 (numSamples)))));
+    return _mm256_insertf128_ps (_mm256_castps128_ps256 (valid), valid, 1);
+}
+} // namespace
+
+__attribute__ ((target ("avx")))
+void DelayOutputFilters::processWide (float* left, float* right, int numSamples, int numUpdates) noexcept
+{
+    Stage* stages[4] = { &lowShelf, &highShelf, &highCut, &lowCut };
+
+    alignas (32) float z[8];
+    for (int k = 0; k < 4; ++k)
+    {
+        z[k] = stages[k]->z1[0];
+        z[k + 4] = stages[k]->z1[1];
+    }
+    WideCascade cascade { _mm256_load_ps (z), _mm256_setzero_ps(), _mm256_setzero_ps() };
+    for (int k = 0; k < 4; ++k)
+    {
+        z[k] = stages[k]->z2[0];
+        z[k + 4] = stages[k]->z2[1];
+    }
+    cascade.z2 = _mm256_load_ps (z);
+
+    CoefficientLanes lanes = track[0];
+    WideCoefficients c { wideBroadcast (lanes.g), wideBroadcast (lanes.gk), wideBroadcast (lanes.h),
+                         wideBroadcast (lanes.m0), wideBroadcast (lanes.m1), wideBroadcast (lanes.m2) };
+
+    auto input = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_set_ss (left[0])), _mm_set_ss (right[0]), 1);
+    const auto steps = numSamples + 3;
+    const auto lastSample = numSamples - 1;
+
+    // The order of the four-lane path: step t feeds sample t, stage k takes update u at step 16 u + k.
+    for (int base = 0; base < steps; base += updateInterval)
+    {
+        const auto u = base / updateInterval;
+        const auto end = juce::jmin (steps, base + updateInterval);
+        const bool changes = u > 0 && u < numUpdates && track[(size_t) u].changed;
+        const auto inside = juce::jmin (end, numSamples);
+
+        for (int t = base; t < end; ++t)
+        {
+            if (changes && t < base + 4)
+            {
+                const auto k = t - base;
+                const auto& entry = track[(size_t) u];
+                lanes.g[k] = entry.g[k];
+                lanes.gk[k] = entry.gk[k];
+                lanes.h[k] = entry.h[k];
+                lanes.m0[k] = entry.m0[k];
+                lanes.m1[k] = entry.m1[k];
+                lanes.m2[k] = entry.m2[k];
+                c = { wideBroadcast (lanes.g), wideBroadcast (lanes.gk), wideBroadcast (lanes.h),
+                      wideBroadcast (lanes.m0), wideBroadcast (lanes.m1), wideBroadcast (lanes.m2) };
+            }
+
+            if (t >= 3 && t < inside)
+            {
+                // Every lane holds a sample: the bulk of the block.
+                for (;;)
+                {
+                    wideStep<false> (cascade, input, c, _mm256_setzero_ps());
+                    wideLast (cascade, left[t - 3], right[t - 3]);
+                    const auto n = t + 1 < numSamples ? t + 1 : lastSample;
+                    input = wideNext (cascade, left[n], right[n]);
+                    if (++t >= inside || (changes && t < base + 4))
+                        break;
+                }
+                --t;
+                continue;
+            }
+
+            wideStep<true> (cascade, input, c, wideValid (t, numSamples));
+            if (t >= 3)
+                wideLast (cascade, left[t - 3], right[t - 3]);
+            const auto n = t + 1 < numSamples ? t + 1 : lastSample;
+            input = wideNext (cascade, left[n], right[n]);
+        }
+    }
+
+    _mm256_store_ps (z, cascade.z1);
+    for (int k = 0; k < 4; ++k)
+    {
+        stages[k]->z1[0] = z[k];
+        stages[k]->z1[1] = z[k + 4];
+    }
+    _mm256_store_ps (z, cascade.z2);
+    for (int k = 0; k < 4; ++k)
+    {
+        stages[k]->z2[0] = z[k];
+        stages[k]->z2[1] = z[k + 4];
+    }
+}
+#endif

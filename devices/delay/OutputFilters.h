@@ -27,6 +27,12 @@ public:
 
     static constexpr int updateInterval = 16;
 
+    // Stereo blocks run both channels in one pass of eight lanes where the processor has AVX (the
+    // same lane-wise arithmetic, so the same output). On by default where available; switching it
+    // off forces the four-lane path. Returns whether the wide path is in use.
+    bool setWidePath (bool allowed) noexcept;
+    bool usesWidePath() const noexcept { return wide; }
+
 private:
     struct Stage
     {
@@ -59,7 +65,11 @@ private:
         bool changed;
     };
 
+    // Both channels of a stereo block, eight lanes wide (AVX only).
+    void processWide (float* left, float* right, int numSamples, int numUpdates) noexcept;
+
     float maxTilt;
+    bool wide = false;
     Stage lowShelf, highShelf, highCut, lowCut;
     // One entry per update of a block, sized in prepare.
     std::vector<CoefficientLanes> track;

@@ -5,6 +5,10 @@
 #include <array>
 #include <vector>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 // A re-pitching delay line that works like a tape loop: every recorded sample keeps the tape position
 // it was recorded at, and a read looks for the point exactly one delay length behind the running
 // position. Changing the delay changes how fast the tape runs, not where it is read, so the echo
@@ -58,6 +62,13 @@ public:
 
         float readAt (double delayInSamples, Point& point) noexcept
         {
+            point = locate (delayInSamples);
+            return interpolate (point.read, point.next, point.fraction);
+        }
+
+        // The state change of a read, and where it lands, without the interpolation.
+        Point locate (double delayInSamples) noexcept
+        {
             // NaN fails both comparisons and lands on the shortest delay.
             const auto delay = delayInSamples > minimumDelay ? (delayInSamples < maximumDelay ? delayInSamples : maximumDelay)
                                                              : minimumDelay;
@@ -67,12 +78,12 @@ public:
             p[write] = position;
             const auto target = position - 1.0;
 
-            // The read point only ever moves forward; with the delay held inside the tape it stays behind
-            // the slot being recorded, so the walk is bounded by the tape's length and never passes that slot.
+            // The read point only ever moves forward. The slot being recorded holds the running
+            // position, above the target, so the walk stops there at the latest, within one lap.
             auto r = read;
             auto next = r + 1 < length ? r + 1 : 0;
 
-            for (int steps = 0; steps < length && next != write && p[next] <= target; ++steps)
+            while (p[next] <= target)
             {
                 r = next;
                 next = r + 1 < length ? r + 1 : 0;
@@ -84,17 +95,21 @@ public:
             auto fraction = span > 0.0 ? (target - p[r]) / span : 0.0;
             fraction = fraction > 0.0 ? (fraction < 1.0 ? fraction : 1.0) : 0.0;
 
-            point = { position, fraction, r, next };
-            return interpolate (r, next, fraction);
+            return { position, fraction, r, next };
         }
 
         // The same read as a channel in lockstep with this one (same state, same delay) just made.
         float readAt (const Point& point) noexcept
         {
+            follow (point);
+            return interpolate (point.read, point.next, point.fraction);
+        }
+
+        void follow (const Point& point) noexcept
+        {
             position = point.position;
             positions[write] = position;
             read = point.read;
-            return interpolate (point.read, point.next, point.fraction);
         }
 
         float interpolate (int r, int next, double fraction) const noexcept
@@ -102,11 +117,31 @@ public:
             return (float) ((double) samples[r] + ((double) samples[next] - (double) samples[r]) * fraction);
         }
 
+        // interpolate() of two channels at one point, both in one register where SSE2 is there.
+        static void interpolatePair (const Cursor& a, const Cursor& b, const Point& point, float& outA, float& outB) noexcept
+        {
+#if defined(__SSE2__)
+            const auto here = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (a.samples + point.read), _mm_load_ss (b.samples + point.read)));
+            const auto there = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (a.samples + point.next), _mm_load_ss (b.samples + point.next)));
+            const auto both = _mm_cvtpd_ps (_mm_add_pd (here, _mm_mul_pd (_mm_sub_pd (there, here), _mm_set1_pd (point.fraction))));
+            outA = _mm_cvtss_f32 (both);
+            outB = _mm_cvtss_f32 (_mm_shuffle_ps (both, both, 1));
+#else
+            outA = a.interpolate (point.read, point.next, point.fraction);
+            outB = b.interpolate (point.read, point.next, point.fraction);
+#endif
+        }
+
         void writeSample (float sample) noexcept
         {
             samples[write] = sample;
             write = write + 1 < length ? write + 1 : 0;
         }
+
+        // writeSample without the wrap, for a loop that stops where the write index reaches the end
+        // of the tape and calls wrapWrite() before the next read.
+        void appendSample (float sample) noexcept { samples[write++] = sample; }
+        void wrapWrite() noexcept { write = write < length ? write : 0; }
     };
 
     // The tape's output for one sample of a channel at a delay in samples.

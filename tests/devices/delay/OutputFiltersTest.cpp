@@ -61,53 +61,74 @@ struct Case
     int channels;
     bool moving;
 };
+
+// Runs the case through the stage, on the wide path when asked and available, against the reference.
+void expectFrameworkOutput (const Case& c, bool widePath)
+{
+    const juce::dsp::ProcessSpec spec { 48000.0, 300, 2 };
+    Reference reference;
+    DelayOutputFilters filters (12.0f, 635.0f);
+    reference.prepare (spec);
+    filters.prepare (spec);
+    filters.setWidePath (widePath);
+
+    juce::Random random (5);
+    std::vector<float> tone (300), lo (300), hi (300);
+    juce::AudioBuffer<float> mine (2, 300), theirs (2, 300);
+    int done = 0;
+
+    for (int block = 0; block < 300; ++block)
+    {
+        const int sizes[] = { 300, 1, 2, 3, 17, 64, 250, 5 };
+        const auto n = sizes[block % 8];
+        for (int i = 0; i < n; ++i, ++done)
+        {
+            // Steady settings hold for long stretches; moving ones glide and jump.
+            const auto t = c.moving ? (float) std::sin (done * 0.0007) : (block < 150 ? 0.0f : 0.5f);
+            tone[(size_t) i] = t;
+            lo[(size_t) i] = c.moving ? 20.0f + 2000.0f * (0.5f + 0.5f * t) : 20.0f;
+            hi[(size_t) i] = c.moving ? (block % 40 < 20 ? 22000.0f : 900.0f + 5000.0f * t * t) : 22000.0f;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto x = (random.nextFloat() - 0.5f) * (block % 30 < 25 ? 1.0f : 0.0f);
+                mine.setSample (ch, i, x);
+                theirs.setSample (ch, i, x);
+            }
+        }
+
+        auto theirBlock = juce::dsp::AudioBlock<float> (theirs).getSubBlock (0, (size_t) n).getSubsetChannelBlock (0, (size_t) c.channels);
+        reference.process (theirBlock, tone.data(), lo.data(), hi.data());
+        filters.process (mine.getWritePointer (0), c.channels > 1 ? mine.getWritePointer (1) : nullptr, n,
+                         tone.data(), lo.data(), hi.data());
+
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (std::memcmp (mine.getReadPointer (ch) + i, theirs.getReadPointer (ch) + i, sizeof (float)), 0)
+                    << c.name << ": block " << block << " channel " << ch << " sample " << i << ": "
+                    << mine.getSample (ch, i) << " against " << theirs.getSample (ch, i)
+                    << (filters.usesWidePath() ? " (wide path)" : " (four-lane path)");
+    }
+}
+
+const Case cases[] = { { "stereo steady", 2, false }, { "stereo moving", 2, true }, { "mono moving", 1, true } };
 } // namespace
 
 TEST (DelayOutputFilters, GiveTheFrameworkFiltersOutputBitForBit)
 {
-    for (const auto& c : { Case { "stereo steady", 2, false }, Case { "stereo moving", 2, true },
-                           Case { "mono moving", 1, true } })
-    {
-        const juce::dsp::ProcessSpec spec { 48000.0, 300, 2 };
-        Reference reference;
-        DelayOutputFilters filters (12.0f, 635.0f);
-        reference.prepare (spec);
-        filters.prepare (spec);
+    for (const auto& c : cases)
+        expectFrameworkOutput (c, true);
+}
 
-        juce::Random random (5);
-        std::vector<float> tone (300), lo (300), hi (300);
-        juce::AudioBuffer<float> mine (2, 300), theirs (2, 300);
-        int done = 0;
+// The four-lane path stays for processors without AVX; it must give the same output too.
+TEST (DelayOutputFilters, FourLanePathAlsoGivesTheFrameworkFiltersOutputBitForBit)
+{
+    DelayOutputFilters filters (12.0f, 635.0f);
+#if defined(__x86_64__) || defined(__i386__)
+    EXPECT_EQ (filters.usesWidePath(), (bool) __builtin_cpu_supports ("avx"));
+#endif
+    EXPECT_FALSE (filters.setWidePath (false));
+    EXPECT_FALSE (filters.usesWidePath());
 
-        for (int block = 0; block < 300; ++block)
-        {
-            const int sizes[] = { 300, 1, 2, 3, 17, 64, 250, 5 };
-            const auto n = sizes[block % 8];
-            for (int i = 0; i < n; ++i, ++done)
-            {
-                // Steady settings hold for long stretches; moving ones glide and jump.
-                const auto t = c.moving ? (float) std::sin (done * 0.0007) : (block < 150 ? 0.0f : 0.5f);
-                tone[(size_t) i] = t;
-                lo[(size_t) i] = c.moving ? 20.0f + 2000.0f * (0.5f + 0.5f * t) : 20.0f;
-                hi[(size_t) i] = c.moving ? (block % 40 < 20 ? 22000.0f : 900.0f + 5000.0f * t * t) : 22000.0f;
-                for (int ch = 0; ch < 2; ++ch)
-                {
-                    const auto x = (random.nextFloat() - 0.5f) * (block % 30 < 25 ? 1.0f : 0.0f);
-                    mine.setSample (ch, i, x);
-                    theirs.setSample (ch, i, x);
-                }
-            }
-
-            auto theirBlock = juce::dsp::AudioBlock<float> (theirs).getSubBlock (0, (size_t) n).getSubsetChannelBlock (0, (size_t) c.channels);
-            reference.process (theirBlock, tone.data(), lo.data(), hi.data());
-            filters.process (mine.getWritePointer (0), c.channels > 1 ? mine.getWritePointer (1) : nullptr, n,
-                             tone.data(), lo.data(), hi.data());
-
-            for (int ch = 0; ch < c.channels; ++ch)
-                for (int i = 0; i < n; ++i)
-                    ASSERT_EQ (std::memcmp (mine.getReadPointer (ch) + i, theirs.getReadPointer (ch) + i, sizeof (float)), 0)
-                        << c.name << ": block " << block << " channel " << ch << " sample " << i << ": "
-                        << mine.getSample (ch, i) << " against " << theirs.getSample (ch, i);
-        }
-    }
+    for (const auto& c : cases)
+        expectFrameworkOutput (c, false);
 }
