@@ -1018,9 +1018,15 @@ void KinoraDelay::captureChunk (int channel, int head, int i, int chunkLength, i
     if (kept > 0)
     {
         // The old chunk stays in its half; the new one takes the other half, which a tail of the
-        // old chunk's own may still read: such a copy is finished first.
+        // old chunk's own may still read: the copy of such a tail is finished first. What the old
+        // copy has left after it reads line A only.
         if (pending.length > 0 && pending.kept > 0)
-            copyCaptured (channel, head, pending.length);
+        {
+            const auto tailEnd = pending.firstSlot >= pending.kept ? pending.length - pending.firstSlot + pending.kept
+                                                                    : pending.length;
+            if (pending.copied < tailEnd)
+                copyCaptured (channel, head, tailEnd - pending.copied);
+        }
         previous = pending;
         half = 1 - half;
     }

@@ -204,8 +204,8 @@ private:
     };
     std::array<std::array<PendingCapture, 2>, 2> pendingCaptures {};
     // When a time change cuts a chunk short, the next chunk goes to the other half and its tail reads
-    // the old one in place. The old chunk's own copy, if unfinished, goes on here; it never has a
-    // tail, as a chunk with a tail is finished before the next one takes the half its tail is in.
+    // the old one in place. The old chunk's own copy, if unfinished, goes on here; what it has left
+    // never reads a tail, as a tail is copied before the next chunk takes the half it is in.
     std::array<std::array<PendingCapture, 2>, 2> previousCaptures {};
     float* headHalf (int channel, int head, int half) noexcept;
     const float* headHalf (int channel, int head, int half) const noexcept;
