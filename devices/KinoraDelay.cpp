@@ -2,6 +2,7 @@
 
 #include "engine/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -1157,6 +1158,110 @@ float tailedSlot (const Capture& pending, const Capture& previous, const float* 
 }
 } // namespace
 
+namespace
+{
+// Line A's samples under slots [t0, t1) of a capture, as they were at the capture, into out[0...].
+void readLineRun (const CaptureLine& line, int age, int lineIndex, int written, int t0, int t1, float* out) noexcept
+{
+    if (line.data == nullptr)
+    {
+        std::fill (out, out + (t1 - t0), 0.0f);
+        return;
+    }
+
+    for (int t = t0; t < t1;)
+    {
+        auto a = age + t;
+        if (a >= line.size)
+            a -= line.size;
+        auto index = lineIndex + t;
+        if (index >= line.size)
+            index -= line.size;
+
+        // Neither the age nor the line slot wraps inside the run; ages below `written` held audio.
+        const auto run = juce::jmin (t1 - t, line.size - a, line.size - index);
+        const auto audible = juce::jlimit (0, run, written - a);
+        auto* o = out + (t - t0);
+        std::copy (line.data + index, line.data + index + audible, o);
+        std::fill (o + audible, o + run, 0.0f);
+        t += run;
+    }
+}
+
+// Fades slots [t0, t1) of a chunk, held from out[0] on, as fadedEnd does.
+void fadeRun (float* out, int t0, int t1, int fadeStart, int fade) noexcept
+{
+    for (int t = juce::jmax (t0, fadeStart); t < t1; ++t)
+        out[t - t0] *= 1.0f - (float) (t - fadeStart) / (float) fade;
+}
+
+// Slots [t0, t1) of a capture without a tail, as untailedSlot gives them, into out[0...].
+template <typename Capture>
+void untailedRun (const Capture& capture, const CaptureLine& line, int t0, int t1, float* out) noexcept
+{
+    readLineRun (line, capture.age, capture.lineIndex, capture.written, t0, t1, out);
+    for (int k = 0; k < t1 - t0; ++k)
+        out[k] = 0.0f + out[k];
+    fadeRun (out, t0, t1, capture.fadeStart, capture.fade);
+}
+
+// Slots [t0, t1) of a capture, as tailedSlot gives them, into out[0...].
+template <typename Capture>
+void tailedRun (const Capture& pending, const Capture& previous, const float* previousHalf, const CaptureLine& line,
+                int t0, int t1, float* out) noexcept
+{
+    readLineRun (line, pending.age, pending.lineIndex, pending.written, t0, t1, out);
+
+    const auto tailEnd = juce::jlimit (t0, t1, pending.kept);
+    for (int t = tailEnd; t < t1; ++t)
+        out[t - t0] = 0.0f + out[t - t0];
+
+    // The tail, a stretch at a time: the previous chunk's slots from its half, from line A where its
+    // copy has not reached them, or silence past its end.
+    constexpr int stretch = 256;
+    float moved[(size_t) stretch];
+    for (int t = t0; t < tailEnd;)
+    {
+        const auto count = juce::jmin (stretch, tailEnd - t);
+        for (int k = 0; k < count;)
+        {
+            const auto u = pending.tailStart + t + k;
+            if (u >= pending.tailFilled)
+            {
+                std::fill (moved + k, moved + count, 0.0f);
+                break;
+            }
+
+            auto end = juce::jmin (count, k + pending.tailFilled - u);
+            bool fromLine = false;
+            if (previous.length > 0)
+            {
+                // Orders climb with u inside [0, firstSlot) and inside [firstSlot, length); the copy
+                // has done the orders below `copied`.
+                jassert (u < previous.length);
+                const auto order = copyOrder (u, previous.firstSlot, previous.length);
+                const auto segmentEnd = u < previous.firstSlot ? previous.firstSlot : previous.length;
+                fromLine = order >= previous.copied;
+                const auto sameUntil = fromLine ? segmentEnd : juce::jmin (segmentEnd, u + previous.copied - order);
+                end = juce::jmin (end, k + sameUntil - u);
+            }
+
+            if (fromLine)
+                untailedRun (previous, line, u, u + end - k, moved + k);
+            else
+                std::copy (previousHalf + u, previousHalf + u + (end - k), moved + k);
+            k = end;
+        }
+
+        for (int k = 0; k < count; ++k)
+            out[t - t0 + k] = moved[k] * (1.0f - (float) (t + k) * pending.inverseLength) + out[t - t0 + k];
+        t += count;
+    }
+
+    fadeRun (out, t0, t1, pending.fadeStart, pending.fade);
+}
+} // namespace
+
 float KinoraDelay::capturedSlot (int channel, int head, int t) const noexcept
 {
     return tailedSlot (pendingCaptures[(size_t) channel][(size_t) head], previousCaptures[(size_t) channel][(size_t) head],
@@ -1173,12 +1278,17 @@ void KinoraDelay::copyCaptured (int channel, int head, int count) noexcept
     const auto end = juce::jmin (pending.length, pending.copied + count);
     const auto& previous = previousCaptures[(size_t) channel][(size_t) head];
 
-    for (int k = pending.copied; k < end; ++k)
+    // Orders [copied, end) are slots from firstSlot + copied on, wrapping once at the chunk's end.
+    auto first = pending.firstSlot + pending.copied;
+    if (first >= pending.length)
+        first -= pending.length;
+    auto remaining = end - pending.copied;
+    while (remaining > 0)
     {
-        auto t = pending.firstSlot + k;
-        if (t >= pending.length)
-            t -= pending.length;
-        h[t] = tailedSlot (pending, previous, previousHalf, line, t);
+        const auto run = juce::jmin (remaining, pending.length - first);
+        tailedRun (pending, previous, previousHalf, line, first, first + run, h + first);
+        remaining -= run;
+        first = 0;
     }
 
     pending.copied = end;
@@ -1208,12 +1318,16 @@ void KinoraDelay::copyPrevious (int channel, int head, int count) noexcept
     const auto line = captureLineOf (lineA, channel);
     const auto end = juce::jmin (previous.length, previous.copied + count);
 
-    for (int k = previous.copied; k < end; ++k)
+    auto first = previous.firstSlot + previous.copied;
+    if (first >= previous.length)
+        first -= previous.length;
+    auto remaining = end - previous.copied;
+    while (remaining > 0)
     {
-        auto t = previous.firstSlot + k;
-        if (t >= previous.length)
-            t -= previous.length;
-        h[t] = untailedSlot (previous, line, t);
+        const auto run = juce::jmin (remaining, previous.length - first);
+        untailedRun (previous, line, first, first + run, h + first);
+        remaining -= run;
+        first = 0;
     }
 
     previous.copied = end;
