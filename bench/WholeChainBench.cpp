@@ -1,6 +1,7 @@
 // The whole processor, default and heaviest settings, beside JUCE's own reverb as a yardstick on
 // the same machine in the same run; and the slowest single blocks: after a state or preset load,
-// at a reversed chunk's boundary (also right after a time change) and at a routing change.
+// at a reversed chunk's boundary (also right after a time change and while the time is swept) and
+// at a routing change.
 #include <benchmark/benchmark.h>
 #include <JuceHeader.h>
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace
@@ -103,6 +105,7 @@ enum class WorstEvent
     presetLoad,    // the same two, as preset files through the preset library
     reverseChunk,  // both delays reversed at their longest time, crossing a chunk boundary
     reverseCut,    // the same with the time changed, crossing a boundary of the new chunks only
+    reverseSweep,  // the same with both delays' times swept between 5 s and 3.7 s across the window
     routingChange  // serial <-> all parallel: fade out, devices reset, fade in
 };
 
@@ -125,7 +128,7 @@ struct WorstRig : Rig
             heaviestPreset.getFile().replaceWithData (heaviestState.getData(), heaviestState.getSize());
         }
 
-        if (event == WorstEvent::reverseChunk || event == WorstEvent::reverseCut)
+        if (event == WorstEvent::reverseChunk || event == WorstEvent::reverseCut || event == WorstEvent::reverseSweep)
         {
             for (const juce::String d : { "0", "1" })
             {
@@ -147,6 +150,12 @@ struct WorstRig : Rig
 
     void processBlock()
     {
+        if (sweptBlocks < windowLength())
+        {
+            // A knob turned by hand: one new value per block.
+            const auto ms = sweepFrom + (sweepTo - sweepFrom) * (double) ++sweptBlocks / windowLength();
+            setTimes (ms);
+        }
         processOnce();
         playHead.advance (blockSize);
     }
@@ -159,6 +168,15 @@ struct WorstRig : Rig
     juce::int64 chunkLength() const { return (juce::int64) (reverseTimeMs * 0.001 * sampleRate); }
     // The time a cut switches to, and back.
     static constexpr double cutTimeMs = 3700.0;
+
+    void setTimes (double ms)
+    {
+        for (const juce::String d : { "0", "1" })
+        {
+            chain::setPlain (*processor, "delaytimeLeft" + d, (float) ms);
+            chain::setPlain (*processor, "delaytimeRight" + d, (float) ms);
+        }
+    }
 
     void prepareSteadyWindow()
     {
@@ -195,15 +213,17 @@ struct WorstRig : Rig
                 // old chunks still have a good part to play.
                 cutNext = ! cutNext;
                 const auto ms = cutNext ? cutTimeMs : reverseTimeMs;
-                for (const juce::String d : { "0", "1" })
-                {
-                    chain::setPlain (*processor, "delaytimeLeft" + d, (float) ms);
-                    chain::setPlain (*processor, "delaytimeRight" + d, (float) ms);
-                }
+                setTimes (ms);
                 const auto length = (juce::int64) (ms * 0.001 * sampleRate);
                 playHead.setTimeInSamples (length * (3 + 2 * (++chunk)) - windowLength() / 2 * blockSize);
                 break;
             }
+            case WorstEvent::reverseSweep:
+                cutNext = ! cutNext;
+                sweepFrom = cutNext ? reverseTimeMs : cutTimeMs;
+                sweepTo = cutNext ? cutTimeMs : reverseTimeMs;
+                sweptBlocks = 0;
+                break;
             case WorstEvent::routingChange:
                 parallelNext = ! parallelNext;
                 chain::setPlain (*processor, "generalrouting", parallelNext ? 3.0f : 0.0f);
@@ -218,6 +238,8 @@ struct WorstRig : Rig
     juce::TemporaryFile defaultPreset { ".kva" }, heaviestPreset { ".kva" };
     bool heavyNext = true, parallelNext = false, cutNext = false;
     juce::int64 chunk = 0;
+    double sweepFrom = 0.0, sweepTo = 0.0;
+    int sweptBlocks = std::numeric_limits<int>::max();
 };
 } // namespace
 
@@ -273,6 +295,7 @@ void BM_WorstBlockAfterPresetLoad (benchmark::State& state) { runWorstBlock (sta
 void BM_WorstBlockReverseChunk (benchmark::State& state) { runWorstBlock (state, WorstEvent::reverseChunk); }
 void BM_WorstBlockRoutingChange (benchmark::State& state) { runWorstBlock (state, WorstEvent::routingChange); }
 void BM_WorstBlockReverseCut (benchmark::State& state) { runWorstBlock (state, WorstEvent::reverseCut); }
+void BM_WorstBlockReverseSweep (benchmark::State& state) { runWorstBlock (state, WorstEvent::reverseSweep); }
 } // namespace
 
 BENCHMARK (BM_WholeChainDefault)->Arg (512)->Unit (benchmark::kMicrosecond);
@@ -292,4 +315,5 @@ BENCHMARK (BM_WorstBlockAfterStateLoad)->Name ("BM_WorstBlockCounted/stateLoad")
 BENCHMARK (BM_WorstBlockAfterPresetLoad)->Name ("BM_WorstBlockCounted/presetLoad")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
 BENCHMARK (BM_WorstBlockReverseChunk)->Name ("BM_WorstBlockCounted/reverseChunk")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
 BENCHMARK (BM_WorstBlockReverseCut)->Name ("BM_WorstBlockCounted/reverseCut")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
+BENCHMARK (BM_WorstBlockReverseSweep)->Name ("BM_WorstBlockCounted/reverseSweep")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
 BENCHMARK (BM_WorstBlockRoutingChange)->Name ("BM_WorstBlockCounted/routingChange")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
