@@ -93,6 +93,7 @@ DelayOutputFilters::DelayOutputFilters (float maxTiltDb, float pivotHz)
 bool DelayOutputFilters::setWidePath (bool allowed) noexcept
 {
 #if KV_FILTERS_WIDE
+    __builtin_cpu_init(); // this may run before the static constructors that would do it
     wide = allowed && __builtin_cpu_supports ("avx");
 #else
     juce::ignoreUnused (allowed);
