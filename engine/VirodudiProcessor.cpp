@@ -32,11 +32,11 @@ int truncateToInt (double v) noexcept
 
 bool isFinitePoint (juce::Point<float> p) noexcept { return std::isfinite (p.x) && std::isfinite (p.y); }
 
-const juce::NormalisableRange<float>& gravityRange()
-{
-    static const juce::NormalisableRange<float> range (0.00017f, 0.1f, 0.0f, 0.35f);
-    return range;
-}
+// Built when the library loads: a function-local static would be built, and its destructor
+// registered with an allocation, on the audio thread's first call.
+const juce::NormalisableRange<float> gravityRangeValues (0.00017f, 0.1f, 0.0f, 0.35f);
+
+const juce::NormalisableRange<float>& gravityRange() noexcept { return gravityRangeValues; }
 
 // Floored modulo, so a position before the host's zero still lands inside the loop.
 double flooredModulo (double value, double divisor) noexcept
