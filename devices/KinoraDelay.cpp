@@ -947,7 +947,7 @@ void KinoraDelay::processReverseHeads (Block reverseTimes, int channel, int i, b
             // still in place, so it reads as the copy will write it.
             const auto order = readIndex >= pending.firstSlot ? readIndex - pending.firstSlot
                                                               : readIndex + pending.length - pending.firstSlot;
-            if (order >= pending.copied)
+            if (order >= pending.copied && order < pending.backFrom)
                 x = capturedSlot (channel, head, readIndex);
         }
         wet[i] += x * ramp.advance();
@@ -968,34 +968,61 @@ void KinoraDelay::processReverseHeads (Block reverseTimes, int channel, int i, b
 
 namespace
 {
-// Whether copying slotsPerSample slots per push in read order, from firstSlot on, reaches every
-// slot before a push overwrites the line slot it comes from. Slot t's line slot has the age
-// firstAge + t (modulo the line size) at the capture, and push number size - age overwrites it.
+// Whether a run of consecutive slots, whose first one is copied at position `order` of a copy that
+// goes slotsPerSample slots per push in read order, is copied before a push overwrites the line slot
+// it comes from. Slot t's line slot has the age firstAge + t (modulo the line size) at the capture,
+// and push number size - age overwrites it.
+bool runCopiedInTime (int order, int slot, int count, int firstAge, int size) noexcept
+{
+    // Ages climb by one per slot and wrap to 0 once at most: the last slot before the wrap and the
+    // last of the run are the tightest.
+    if (count <= 0)
+        return true;
+
+    auto age = firstAge + slot;
+    if (age >= size)
+        age -= size;
+
+    const auto beforeWrap = size - age;
+    if (beforeWrap < count)
+    {
+        if ((order + beforeWrap - 1) / slotsPerSample > 0)
+            return false;
+        return (order + count - 1) / slotsPerSample + (count - beforeWrap - 1) < size;
+    }
+    return (order + count - 1) / slotsPerSample + (age + count - 1) < size;
+}
+
+// Whether copying slotsPerSample slots per push in read order, from firstSlot on, reaches every slot
+// in time.
 bool copiesInTime (int length, int firstSlot, int firstAge, int size) noexcept
 {
-    // A run of consecutive slots whose first one is copied at position `order`. Ages climb by one
-    // per slot and wrap to 0 once at most: the last slot before the wrap and the last of the run
-    // are the tightest.
-    const auto runFits = [firstAge, size] (int order, int slot, int count)
-    {
-        if (count <= 0)
-            return true;
+    return runCopiedInTime (0, firstSlot, length - firstSlot, firstAge, size)
+        && runCopiedInTime (length - firstSlot, 0, firstSlot, firstAge, size);
+}
 
-        auto age = firstAge + slot;
+// The same with a second copy going one slot per push from the last order down, which takes the
+// slots read after the wrap, the oldest ones, first. Slot t below firstSlot is reached after
+// firstSlot - 1 - t pushes from the end, or by the forward copy at order length - firstSlot + t.
+bool copiesInTimeFromBothEnds (int length, int firstSlot, int firstAge, int size) noexcept
+{
+    if (! runCopiedInTime (0, firstSlot, length - firstSlot, firstAge, size))
+        return false;
+
+    // Push + age only grows with t until the age wraps: check the last slot before the wrap and the
+    // last one.
+    const auto fitsAt = [=] (int t)
+    {
+        auto age = firstAge + t;
         if (age >= size)
             age -= size;
-
-        const auto beforeWrap = size - age;
-        if (beforeWrap < count)
-        {
-            if ((order + beforeWrap - 1) / slotsPerSample > 0)
-                return false;
-            return (order + count - 1) / slotsPerSample + (count - beforeWrap - 1) < size;
-        }
-        return (order + count - 1) / slotsPerSample + (age + count - 1) < size;
+        const auto push = juce::jmin (firstSlot - 1 - t, (length - firstSlot + t) / slotsPerSample);
+        return push + age < size;
     };
-
-    return runFits (0, firstSlot, length - firstSlot) && runFits (length - firstSlot, 0, firstSlot);
+    const auto lastBeforeWrap = size - firstAge - 1;
+    if (lastBeforeWrap >= 0 && lastBeforeWrap < firstSlot - 1 && ! fitsAt (lastBeforeWrap))
+        return false;
+    return firstSlot == 0 || fitsAt (firstSlot - 1);
 }
 } // namespace
 
@@ -1042,6 +1069,8 @@ void KinoraDelay::captureChunk (int channel, int head, int i, int chunkLength, i
     const auto start = (newStart + i + 2) % chunkLength;
     pending.length = chunkLength;
     pending.copied = 0;
+    pending.backFrom = chunkLength;
+    pending.fromBothEnds = false;
     pending.firstSlot = start > 0 ? start - 1 : chunkLength - 1;
     pending.kept = juce::jmin (kept, chunkLength);
     pending.tailStart = readIndex + 1;
@@ -1072,7 +1101,19 @@ void KinoraDelay::captureChunk (int channel, int head, int i, int chunkLength, i
     pending.age = age;
     pending.written = line.written;
 
-    copyCaptured (channel, head, copiesInTime (chunkLength, pending.firstSlot, age, line.size) ? slotsDue : chunkLength);
+    if (copiesInTime (chunkLength, pending.firstSlot, age, line.size))
+    {
+        copyCaptured (channel, head, slotsDue);
+    }
+    else if (copiesInTimeFromBothEnds (chunkLength, pending.firstSlot, age, line.size))
+    {
+        pending.fromBothEnds = true;
+        copyCaptured (channel, head, slotsDue, slotsDue / slotsPerSample);
+    }
+    else
+    {
+        copyCaptured (channel, head, chunkLength);
+    }
 }
 
 namespace
@@ -1148,9 +1189,12 @@ float tailedSlot (const Capture& pending, const Capture& previous, const float* 
     {
         const auto u = pending.tailStart + t;
         if (u < pending.tailFilled)
-            moved = previous.length > 0 && copyOrder (u, previous.firstSlot, previous.length) >= previous.copied
+        {
+            const auto order = copyOrder (u, previous.firstSlot, previous.length);
+            moved = previous.length > 0 && order >= previous.copied && order < previous.backFrom
                         ? untailedSlot (previous, line, u)
                         : previousHalf[u];
+        }
         moved = moved * (1.0f - (float) t * pending.inverseLength);
     }
     return fadedEnd (moved + line.slot (pending.age, pending.lineIndex, pending.written, t), t, pending.fadeStart,
@@ -1237,12 +1281,16 @@ void tailedRun (const Capture& pending, const Capture& previous, const float* pr
             if (previous.length > 0)
             {
                 // Orders climb with u inside [0, firstSlot) and inside [firstSlot, length); the copy
-                // has done the orders below `copied`.
+                // has done the orders below `copied` and from `backFrom` on.
                 jassert (u < previous.length);
                 const auto order = copyOrder (u, previous.firstSlot, previous.length);
                 const auto segmentEnd = u < previous.firstSlot ? previous.firstSlot : previous.length;
-                fromLine = order >= previous.copied;
-                const auto sameUntil = fromLine ? segmentEnd : juce::jmin (segmentEnd, u + previous.copied - order);
+                fromLine = order >= previous.copied && order < previous.backFrom;
+                auto sameUntil = segmentEnd;
+                if (order < previous.copied)
+                    sameUntil = juce::jmin (segmentEnd, u + previous.copied - order);
+                else if (fromLine)
+                    sameUntil = juce::jmin (segmentEnd, u + previous.backFrom - order);
                 end = juce::jmin (end, k + sameUntil - u);
             }
 
@@ -1268,31 +1316,55 @@ float KinoraDelay::capturedSlot (int channel, int head, int t) const noexcept
                        headHalf (channel, head, 1 - headHalves[(size_t) channel][(size_t) head]), captureLineOf (lineA, channel), t);
 }
 
-void KinoraDelay::copyCaptured (int channel, int head, int count) noexcept
+namespace
+{
+// Calls write (t0, t1) for the slots of orders [from, to) of a capture: from firstSlot + from on,
+// wrapping once at the chunk's end.
+template <typename Write>
+void forEachSlotRun (int firstSlot, int length, int from, int to, Write&& write)
+{
+    auto first = firstSlot + from;
+    if (first >= length)
+        first -= length;
+    for (auto remaining = to - from; remaining > 0; first = 0)
+    {
+        const auto run = juce::jmin (remaining, length - first);
+        write (first, first + run);
+        remaining -= run;
+    }
+}
+
+// The orders a copy of `count` slots forwards and `backCount` from the end down takes next.
+struct CopyRange
+{
+    int forwardEnd, backStart;
+};
+
+template <typename Capture>
+CopyRange nextCopy (const Capture& capture, int count, int backCount) noexcept
+{
+    const auto forwardEnd = juce::jmin (capture.backFrom, capture.copied + count);
+    return { forwardEnd, juce::jmax (forwardEnd, capture.backFrom - backCount) };
+}
+} // namespace
+
+void KinoraDelay::copyCaptured (int channel, int head, int count, int backCount) noexcept
 {
     auto& pending = pendingCaptures[(size_t) channel][(size_t) head];
     const auto half = headHalves[(size_t) channel][(size_t) head];
     auto* h = headHalf (channel, head, half);
     const auto* previousHalf = headHalf (channel, head, 1 - half);
     const auto line = captureLineOf (lineA, channel);
-    const auto end = juce::jmin (pending.length, pending.copied + count);
     const auto& previous = previousCaptures[(size_t) channel][(size_t) head];
+    const auto next = nextCopy (pending, count, backCount);
 
-    // Orders [copied, end) are slots from firstSlot + copied on, wrapping once at the chunk's end.
-    auto first = pending.firstSlot + pending.copied;
-    if (first >= pending.length)
-        first -= pending.length;
-    auto remaining = end - pending.copied;
-    while (remaining > 0)
-    {
-        const auto run = juce::jmin (remaining, pending.length - first);
-        tailedRun (pending, previous, previousHalf, line, first, first + run, h + first);
-        remaining -= run;
-        first = 0;
-    }
+    const auto write = [&] (int t0, int t1) { tailedRun (pending, previous, previousHalf, line, t0, t1, h + t0); };
+    forEachSlotRun (pending.firstSlot, pending.length, pending.copied, next.forwardEnd, write);
+    forEachSlotRun (pending.firstSlot, pending.length, next.backStart, pending.backFrom, write);
 
-    pending.copied = end;
-    if (end == pending.length)
+    pending.copied = next.forwardEnd;
+    pending.backFrom = next.backStart;
+    if (pending.copied == pending.backFrom)
     {
         pending.length = 0;
         // Its tail is all copied: the previous chunk is no longer read.
@@ -1303,35 +1375,28 @@ void KinoraDelay::copyCaptured (int channel, int head, int count) noexcept
 void KinoraDelay::advanceCaptures (int channel, int count) noexcept
 {
     for (int head = 0; head < 2; ++head)
-        if (pendingCaptures[(size_t) channel][(size_t) head].length > 0)
+        if (const auto& pending = pendingCaptures[(size_t) channel][(size_t) head]; pending.length > 0)
         {
-            if (previousCaptures[(size_t) channel][(size_t) head].length > 0)
-                copyPrevious (channel, head, count);
-            copyCaptured (channel, head, count);
+            if (const auto& previous = previousCaptures[(size_t) channel][(size_t) head]; previous.length > 0)
+                copyPrevious (channel, head, count, previous.fromBothEnds ? count / slotsPerSample : 0);
+            copyCaptured (channel, head, count, pending.fromBothEnds ? count / slotsPerSample : 0);
         }
 }
 
-void KinoraDelay::copyPrevious (int channel, int head, int count) noexcept
+void KinoraDelay::copyPrevious (int channel, int head, int count, int backCount) noexcept
 {
     auto& previous = previousCaptures[(size_t) channel][(size_t) head];
     auto* h = headHalf (channel, head, 1 - headHalves[(size_t) channel][(size_t) head]);
     const auto line = captureLineOf (lineA, channel);
-    const auto end = juce::jmin (previous.length, previous.copied + count);
+    const auto next = nextCopy (previous, count, backCount);
 
-    auto first = previous.firstSlot + previous.copied;
-    if (first >= previous.length)
-        first -= previous.length;
-    auto remaining = end - previous.copied;
-    while (remaining > 0)
-    {
-        const auto run = juce::jmin (remaining, previous.length - first);
-        untailedRun (previous, line, first, first + run, h + first);
-        remaining -= run;
-        first = 0;
-    }
+    const auto write = [&] (int t0, int t1) { untailedRun (previous, line, t0, t1, h + t0); };
+    forEachSlotRun (previous.firstSlot, previous.length, previous.copied, next.forwardEnd, write);
+    forEachSlotRun (previous.firstSlot, previous.length, next.backStart, previous.backFrom, write);
 
-    previous.copied = end;
-    if (end == previous.length)
+    previous.copied = next.forwardEnd;
+    previous.backFrom = next.backStart;
+    if (previous.copied == previous.backFrom)
         previous.length = 0;
 }
 

@@ -138,8 +138,8 @@ private:
                        int newStart, int slotsDue);
     // Moves every pending copy of a channel on by `count` slots.
     void advanceCaptures (int channel, int count) noexcept;
-    void copyCaptured (int channel, int head, int count) noexcept;
-    void copyPrevious (int channel, int head, int count) noexcept;
+    void copyCaptured (int channel, int head, int count, int backCount = 0) noexcept;
+    void copyPrevious (int channel, int head, int count, int backCount = 0) noexcept;
     void finishCaptures() noexcept;
     void clearHeads() noexcept;
     void processOutput (Block block, Block wet, int numChannels, bool linkDryWet);
@@ -191,6 +191,11 @@ private:
     {
         int length = 0; // 0: nothing pending
         int copied = 0; // slots done, counted from firstSlot on
+        // Slots from this order on are done too: where the oldest slots, read last, would be
+        // overwritten before a copy in read order reached them, a second copy takes them from the
+        // last order down, one slot per sample.
+        int backFrom = 0;
+        bool fromBothEnds = false;
         int firstSlot = 0;
         int kept = 0; // slots below this add onto the faded tail of the previous chunk
         int tailStart = 0; // slot of the previous chunk under slot 0

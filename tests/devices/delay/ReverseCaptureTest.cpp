@@ -193,8 +193,8 @@ TEST (DelayReverseCapture, RendersMatchTheWholeChunkCaptureBitForBit)
                   rig.playHead.setTimeInSamples (rig.playHead.info.getTimeInSamples().orFallback (0) + (b == 451 ? 20000 : -41000));
           },
           0x0a605ace00ca7283ull },
-        // Chunks as long as line A allows: a chunk boundary after a time change may need the whole
-        // chunk at once, as its oldest slots are about to be overwritten.
+        // Chunks as long as line A allows: a chunk captured deep into its grid reads its oldest
+        // slots last, so they are copied from the end down at the same time.
         { "5 s at 192 kHz, times changed mid-chunk, blocks of 4096", 192000.0, 4096, 2, 14.0, 0, steady (5000.0f),
           [] (DelayRig& rig, int b)
           {
@@ -203,6 +203,24 @@ TEST (DelayReverseCapture, RendersMatchTheWholeChunkCaptureBitForBit)
                   rig.setDelay ("timeLeft", times[(size_t) (b / 61) % 6]);
           },
           0x0a88df8bb291d6f5ull },
+        // A jump to just before a 4.9 s chunk's boundary, after the time went to 5 s, starts the new
+        // chunk deep into its grid, so it is copied from both ends; before that copy is done, a jump
+        // to a boundary of 4.8 s chunks cuts it short and the next chunk's tail reads it, partly
+        // from its end-first copy.
+        { "192 kHz, a chunk copied from both ends cut short while copying, blocks of 1000", 192000.0, 1000, 2, 12.5, 0,
+          steady (4900.0f),
+          [] (DelayRig& rig, int b)
+          {
+              if (b == 2000)
+                  rig.setDelay ("timeLeft", 5000.0f);
+              if (b == 2100)
+                  rig.playHead.setTimeInSamples (940800 - 3000);
+              if (b == 2103)
+                  rig.setDelay ("timeLeft", 4800.0f);
+              if (b == 2112)
+                  rig.playHead.setTimeInSamples (2 * 921600 - 2000);
+          },
+          0xb030e415440e0253ull },
         // A new chunk whose grid is cut short by a time change keeps playing the old chunk's tail
         // under it. These change the time again before the old chunk is even fully copied, so tails
         // of tails arise, and the head jumps into slots neither copy has reached.
