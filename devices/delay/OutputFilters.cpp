@@ -1,4 +1,5 @@
 #include "devices/delay/OutputFilters.h"
+#include "framework/zod_dsp/ProcessorFeatures.h"
 
 #include <cstring>
 
@@ -93,8 +94,7 @@ DelayOutputFilters::DelayOutputFilters (float maxTiltDb, float pivotHz)
 bool DelayOutputFilters::setWidePath (bool allowed) noexcept
 {
 #if KV_FILTERS_WIDE
-    __builtin_cpu_init(); // this may run before the static constructors that would do it
-    wide = allowed && __builtin_cpu_supports ("avx");
+    wide = allowed && zod::dsp::processorHasAvx();
 #else
     juce::ignoreUnused (allowed);
     wide = false;

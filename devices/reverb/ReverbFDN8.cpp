@@ -1,4 +1,5 @@
 #include "devices/reverb/ReverbFDN8.h"
+#include "framework/zod_dsp/ProcessorFeatures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,8 +80,7 @@ ReverbFDN8::ReverbFDN8()
 void ReverbFDN8::setWideKernelAllowed (bool allowed) noexcept
 {
 #if KV_FDN_WIDE
-    __builtin_cpu_init(); // this may run before the static constructors that would do it
-    wideKernel = allowed && __builtin_cpu_supports ("avx");
+    wideKernel = allowed && zod::dsp::processorHasAvx();
 #else
     juce::ignoreUnused (allowed);
     wideKernel = false;

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace zod::dsp
+{
+// Whether the processor runs AVX code. Safe to ask before static constructors have run.
+inline bool processorHasAvx() noexcept
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx");
+#else
+    return false;
+#endif
+}
+} // namespace zod::dsp
