@@ -1,7 +1,7 @@
 // The whole processor, default and heaviest settings, beside JUCE's own reverb as a yardstick on
 // the same machine in the same run; and the slowest single blocks: after a state or preset load,
-// at a reversed chunk's boundary (also right after a time change and while the time is swept) and
-// at a routing change.
+// at a reversed chunk's boundary (also right after one or two time changes and while the time is
+// swept) and at a routing change.
 #include <benchmark/benchmark.h>
 #include <JuceHeader.h>
 
@@ -106,6 +106,7 @@ enum class WorstEvent
     reverseChunk,  // both delays reversed at their longest time, crossing a chunk boundary
     reverseCut,    // the same with the time changed, crossing a boundary of the new chunks only
     reverseSweep,  // the same with both delays' times swept between 5 s and 3.7 s across the window
+    reverseRecut,  // a cut, and right after its boundary another one back to the first time
     routingChange  // serial <-> all parallel: fade out, devices reset, fade in
 };
 
@@ -128,7 +129,8 @@ struct WorstRig : Rig
             heaviestPreset.getFile().replaceWithData (heaviestState.getData(), heaviestState.getSize());
         }
 
-        if (event == WorstEvent::reverseChunk || event == WorstEvent::reverseCut || event == WorstEvent::reverseSweep)
+        if (event == WorstEvent::reverseChunk || event == WorstEvent::reverseCut || event == WorstEvent::reverseSweep
+            || event == WorstEvent::reverseRecut)
         {
             for (const juce::String d : { "0", "1" })
             {
@@ -156,8 +158,21 @@ struct WorstRig : Rig
             const auto ms = sweepFrom + (sweepTo - sweepFrom) * (double) ++sweptBlocks / windowLength();
             setTimes (ms);
         }
+        if (blocksToRecut > 0 && --blocksToRecut == 0)
+            cut (std::max (blockSize, 1024));
         processOnce();
         playHead.advance (blockSize);
+    }
+
+    // Changes both delays' times to the other of the two and jumps to `lead` samples before a
+    // boundary of the new chunks, where the old chunks still have a good part to play.
+    void cut (int lead)
+    {
+        cutNext = ! cutNext;
+        const auto ms = cutNext ? cutTimeMs : reverseTimeMs;
+        setTimes (ms);
+        const auto length = (juce::int64) (ms * 0.001 * sampleRate);
+        playHead.setTimeInSamples (length * (3 + 2 * (++chunk)) - lead);
     }
 
     // Enough blocks to hold the whole effect of the event: a routing change (which a state load
@@ -208,16 +223,14 @@ struct WorstRig : Rig
                 playHead.setTimeInSamples (chunkLength() * (++chunk) - windowLength() / 2 * blockSize);
                 break;
             case WorstEvent::reverseCut:
-            {
-                // Half-way into the window the host crosses a boundary of the new chunks, where the
-                // old chunks still have a good part to play.
-                cutNext = ! cutNext;
-                const auto ms = cutNext ? cutTimeMs : reverseTimeMs;
-                setTimes (ms);
-                const auto length = (juce::int64) (ms * 0.001 * sampleRate);
-                playHead.setTimeInSamples (length * (3 + 2 * (++chunk)) - windowLength() / 2 * blockSize);
+                // Half-way into the window the host crosses a boundary of the new chunks.
+                cut (windowLength() / 2 * blockSize);
                 break;
-            }
+            case WorstEvent::reverseRecut:
+                // The second cut comes while the first one's chunk is still being copied.
+                cut (windowLength() / 2 * blockSize);
+                blocksToRecut = windowLength() / 2 + 1;
+                break;
             case WorstEvent::reverseSweep:
                 cutNext = ! cutNext;
                 sweepFrom = cutNext ? reverseTimeMs : cutTimeMs;
@@ -240,6 +253,7 @@ struct WorstRig : Rig
     juce::int64 chunk = 0;
     double sweepFrom = 0.0, sweepTo = 0.0;
     int sweptBlocks = std::numeric_limits<int>::max();
+    int blocksToRecut = 0;
 };
 } // namespace
 
@@ -296,6 +310,7 @@ void BM_WorstBlockReverseChunk (benchmark::State& state) { runWorstBlock (state,
 void BM_WorstBlockRoutingChange (benchmark::State& state) { runWorstBlock (state, WorstEvent::routingChange); }
 void BM_WorstBlockReverseCut (benchmark::State& state) { runWorstBlock (state, WorstEvent::reverseCut); }
 void BM_WorstBlockReverseSweep (benchmark::State& state) { runWorstBlock (state, WorstEvent::reverseSweep); }
+void BM_WorstBlockReverseRecut (benchmark::State& state) { runWorstBlock (state, WorstEvent::reverseRecut); }
 } // namespace
 
 BENCHMARK (BM_WholeChainDefault)->Arg (512)->Unit (benchmark::kMicrosecond);
@@ -316,4 +331,5 @@ BENCHMARK (BM_WorstBlockAfterPresetLoad)->Name ("BM_WorstBlockCounted/presetLoad
 BENCHMARK (BM_WorstBlockReverseChunk)->Name ("BM_WorstBlockCounted/reverseChunk")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
 BENCHMARK (BM_WorstBlockReverseCut)->Name ("BM_WorstBlockCounted/reverseCut")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
 BENCHMARK (BM_WorstBlockReverseSweep)->Name ("BM_WorstBlockCounted/reverseSweep")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
+BENCHMARK (BM_WorstBlockReverseRecut)->Name ("BM_WorstBlockCounted/reverseRecut")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
 BENCHMARK (BM_WorstBlockRoutingChange)->Name ("BM_WorstBlockCounted/routingChange")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
