@@ -400,7 +400,10 @@ void KinoraDelay::finishCaptures() noexcept
     for (int ch = 0; ch < 2; ++ch)
         for (int head = 0; head < 2; ++head)
             if (pendingCaptures[(size_t) ch][(size_t) head].length > 0)
+            {
+                finishOpenTail (ch, head);
                 copyCaptured (ch, head, headLength);
+            }
 }
 
 void KinoraDelay::processDelay (Block input, Block wet, Block leftTime, Block rightTime, Block leftFeedback,
@@ -1026,6 +1029,17 @@ bool copiesInTimeFromBothEnds (int length, int firstSlot, int firstAge, int size
 }
 } // namespace
 
+namespace
+{
+// The order after the last slot of a capture's tail: all of the copy where the tail is not read in
+// one stretch.
+template <typename Capture>
+int tailEndOf (const Capture& capture) noexcept
+{
+    return capture.firstSlot >= capture.kept ? capture.length - capture.firstSlot + capture.kept : capture.length;
+}
+} // namespace
+
 void KinoraDelay::captureChunk (int channel, int head, int i, int chunkLength, int readIndex, int oldRemaining,
                                 bool oldBoundary, int newStart, int slotsDue)
 {
@@ -1043,19 +1057,68 @@ void KinoraDelay::captureChunk (int channel, int head, int i, int chunkLength, i
         kept = juce::jmin (stored, juce::jmax (oldRemaining - 2 - i, 0));
     jassert (kept == 0 || readIndex + kept < stored);
 
+    // Line A's history, newest first: reading the chunk forwards plays it backwards. Slot t is line A
+    // at delay start + t now; the head reads slot start - 1 next.
+    const auto start = (newStart + i + 2) % chunkLength;
+    const auto firstSlot = start > 0 ? start - 1 : chunkLength - 1;
+    const bool hasLine = channel < lineA.getNumChannels();
+    int lineIndex = 0, age = 0, written = 0;
+    enum class Copy { inReadOrder, fromBothEnds, whole } copy = Copy::whole;
+    if (hasLine)
+    {
+        const auto line = lineA.getWriter (channel);
+        lineIndex = line.read + start;
+        if (lineIndex >= line.size)
+            lineIndex -= line.size;
+        age = lineIndex - line.write - 1;
+        if (age < 0)
+            age += line.size;
+        written = line.written;
+
+        if (copiesInTime (chunkLength, firstSlot, age, line.size))
+            copy = Copy::inReadOrder;
+        else if (copiesInTimeFromBothEnds (chunkLength, firstSlot, age, line.size))
+            copy = Copy::fromBothEnds;
+    }
+
     if (kept > 0)
     {
         // The old chunk stays in its half; the new one takes the other half, which a tail of the
-        // old chunk's own may still read: the copy of such a tail is finished first. What the old
-        // copy has left after it reads line A only.
-        if (pending.length > 0 && pending.kept > 0)
+        // old chunk's own may still read.
+        if (pending.length > 0 && pending.kept > 0 && pending.copied < tailEndOf (pending))
         {
-            const auto tailEnd = pending.firstSlot >= pending.kept ? pending.length - pending.firstSlot + pending.kept
-                                                                    : pending.length;
-            if (pending.copied < tailEnd)
-                copyCaptured (channel, head, tailEnd - pending.copied);
+            // The new chunk's copy writes slot chunkLength - 1 first, then slots 0, 1, 2... at the
+            // old copy's pace. The old tail reads the half at tailStart + s for its slots s not yet
+            // copied, which stay ahead of those writes, so it may stay open where the chunk before
+            // it is all copied; the one slot written first is saved.
+            // The chunk before, if not all copied yet, is finished first where that is less work than
+            // the old tail: its slots come from line A alone, at about a third of the cost of a tail's.
+            const bool staysAhead = pending.tailStart + pending.copied - (pending.length - pending.firstSlot) > slotsDue - 2;
+            const bool mayStayOpen = ! pending.fromBothEnds && pending.firstSlot >= pending.kept
+                                  && copy == Copy::inReadOrder && firstSlot == chunkLength - 1 && staysAhead;
+            if (mayStayOpen && previous.length > 0
+                && previous.backFrom - previous.copied < 3 * (tailEndOf (pending) - pending.copied))
+                copyPrevious (channel, head, previous.backFrom - previous.copied);
+
+            if (mayStayOpen && previous.length == 0)
+            {
+                previous = pending;
+                previous.tailOpen = true;
+                previous.savedIndex = chunkLength - 1;
+                previous.savedValue = headHalf (channel, head, 1 - half)[chunkLength - 1];
+            }
+            else
+            {
+                // Otherwise the old tail is copied first, after the open tail it may read itself.
+                finishOpenTail (channel, head);
+                copyCaptured (channel, head, tailEndOf (pending) - pending.copied);
+                previous = pending;
+            }
         }
-        previous = pending;
+        else
+        {
+            previous = pending;
+        }
         half = 1 - half;
     }
     else
@@ -1064,56 +1127,39 @@ void KinoraDelay::captureChunk (int channel, int head, int i, int chunkLength, i
         previous.length = 0;
     }
 
-    // Line A's history, newest first: reading the chunk forwards plays it backwards. Slot t is line A
-    // at delay start + t now; the head reads slot start - 1 next.
-    const auto start = (newStart + i + 2) % chunkLength;
     pending.length = chunkLength;
     pending.copied = 0;
     pending.backFrom = chunkLength;
-    pending.fromBothEnds = false;
-    pending.firstSlot = start > 0 ? start - 1 : chunkLength - 1;
+    pending.fromBothEnds = copy == Copy::fromBothEnds;
+    pending.tailOpen = false;
+    pending.savedIndex = -1;
+    pending.firstSlot = firstSlot;
     pending.kept = juce::jmin (kept, chunkLength);
     pending.tailStart = readIndex + 1;
     pending.tailFilled = filled;
     pending.inverseLength = 1.0f / (float) chunkLength;
     pending.fade = 4 * fadeLength > chunkLength ? chunkLength / 4 : fadeLength;
     pending.fadeStart = chunkLength - pending.fade;
+    pending.lineIndex = lineIndex;
+    pending.age = age;
+    pending.written = written;
     filled = chunkLength;
 
-    if (channel >= lineA.getNumChannels())
+    switch (copy)
     {
-        pending.written = 0;
-        pending.lineIndex = 0;
-        pending.age = 0;
-        copyCaptured (channel, head, chunkLength);
-        return;
+        case Copy::inReadOrder: copyCaptured (channel, head, slotsDue); break;
+        case Copy::fromBothEnds: copyCaptured (channel, head, slotsDue, slotsDue / slotsPerSample); break;
+        case Copy::whole: copyCaptured (channel, head, chunkLength); break;
     }
+}
 
-    const auto line = lineA.getWriter (channel);
-    auto slotIndex = line.read + start;
-    if (slotIndex >= line.size)
-        slotIndex -= line.size;
-    auto age = slotIndex - line.write - 1;
-    if (age < 0)
-        age += line.size;
-
-    pending.lineIndex = slotIndex;
-    pending.age = age;
-    pending.written = line.written;
-
-    if (copiesInTime (chunkLength, pending.firstSlot, age, line.size))
-    {
-        copyCaptured (channel, head, slotsDue);
-    }
-    else if (copiesInTimeFromBothEnds (chunkLength, pending.firstSlot, age, line.size))
-    {
-        pending.fromBothEnds = true;
-        copyCaptured (channel, head, slotsDue, slotsDue / slotsPerSample);
-    }
-    else
-    {
-        copyCaptured (channel, head, chunkLength);
-    }
+void KinoraDelay::finishOpenTail (int channel, int head) noexcept
+{
+    // The pending copy is about to write ahead of its pace: the open tail it would overwrite is
+    // copied first.
+    const auto& previous = previousCaptures[(size_t) channel][(size_t) head];
+    if (previous.length > 0 && previous.tailOpen && previous.copied < tailEndOf (previous))
+        copyPrevious (channel, head, tailEndOf (previous) - previous.copied);
 }
 
 namespace
@@ -1178,11 +1224,45 @@ float untailedSlot (const Capture& capture, const CaptureLine& line, int u) noex
     return fadedEnd (0.0f + line.slot (capture.age, capture.lineIndex, capture.written, u), u, capture.fadeStart, capture.fade);
 }
 
-// Slot t of a capture: the faded tail of the previous chunk (its slots in `previousHalf`, or still in
-// line A where `previous` has not copied them yet) plus line A's sample, faded at the chunk's end.
+// A chunk's slots in a head buffer half, with one slot whose value was saved before the half was
+// written over.
+struct HalfView
+{
+    const float* data = nullptr;
+    int savedIndex = -1;
+    float savedValue = 0.0f;
+
+    float at (int u) const noexcept { return u == savedIndex ? savedValue : data[u]; }
+
+    void copy (int u, int count, float* out) const noexcept
+    {
+        std::copy (data + u, data + u + count, out);
+        if (savedIndex >= u && savedIndex < u + count)
+            out[savedIndex - u] = savedValue;
+    }
+};
+
+// A capture with nothing pending, as the previous one of a chunk whose own previous one is done.
 template <typename Capture>
-float tailedSlot (const Capture& pending, const Capture& previous, const float* previousHalf, const CaptureLine& line,
-                  int t) noexcept
+const Capture& noCapture() noexcept
+{
+    static constexpr Capture none {};
+    return none;
+}
+
+// The half of the chunk before `previous`, which an open tail of `previous` still reads.
+template <typename Capture>
+HalfView earlierHalfOf (const Capture& previous, const float* pendingHalf) noexcept
+{
+    return { pendingHalf, previous.savedIndex, previous.savedValue };
+}
+
+// Slot t of a capture: the faded tail of the previous chunk (its slots in `previousHalf`, or still in
+// line A where `previous` has not copied them yet, with its own open tail from `earlierHalf`) plus
+// line A's sample, faded at the chunk's end.
+template <typename Capture>
+float tailedSlot (const Capture& pending, const Capture& previous, const HalfView& previousHalf, const HalfView& earlierHalf,
+                  const CaptureLine& line, int t) noexcept
 {
     float moved = 0.0f;
     if (t < pending.kept)
@@ -1191,9 +1271,11 @@ float tailedSlot (const Capture& pending, const Capture& previous, const float* 
         if (u < pending.tailFilled)
         {
             const auto order = copyOrder (u, previous.firstSlot, previous.length);
-            moved = previous.length > 0 && order >= previous.copied && order < previous.backFrom
-                        ? untailedSlot (previous, line, u)
-                        : previousHalf[u];
+            if (previous.length > 0 && order >= previous.copied && order < previous.backFrom)
+                moved = previous.tailOpen ? tailedSlot (previous, noCapture<Capture>(), earlierHalf, HalfView {}, line, u)
+                                          : untailedSlot (previous, line, u);
+            else
+                moved = previousHalf.at (u);
         }
         moved = moved * (1.0f - (float) t * pending.inverseLength);
     }
@@ -1223,7 +1305,10 @@ void readLineRun (const CaptureLine& line, int age, int lineIndex, int written, 
             index -= line.size;
 
         // Neither the age nor the line slot wraps inside the run; ages below `written` held audio.
-        const auto run = juce::jmin (t1 - t, line.size - a, line.size - index);
+        // Copies go in pieces small enough for the C library's vector loops: its string
+        // instructions for long copies are no faster here and skew instruction counts.
+        constexpr int piece = 256;
+        const auto run = juce::jmin (t1 - t, line.size - a, line.size - index, piece);
         const auto audible = juce::jlimit (0, run, written - a);
         auto* o = out + (t - t0);
         std::copy (line.data + index, line.data + index + audible, o);
@@ -1251,8 +1336,8 @@ void untailedRun (const Capture& capture, const CaptureLine& line, int t0, int t
 
 // Slots [t0, t1) of a capture, as tailedSlot gives them, into out[0...].
 template <typename Capture>
-void tailedRun (const Capture& pending, const Capture& previous, const float* previousHalf, const CaptureLine& line,
-                int t0, int t1, float* out) noexcept
+void tailedRun (const Capture& pending, const Capture& previous, const HalfView& previousHalf, const HalfView& earlierHalf,
+                const CaptureLine& line, int t0, int t1, float* out) noexcept
 {
     readLineRun (line, pending.age, pending.lineIndex, pending.written, t0, t1, out);
 
@@ -1294,10 +1379,12 @@ void tailedRun (const Capture& pending, const Capture& previous, const float* pr
                 end = juce::jmin (end, k + sameUntil - u);
             }
 
-            if (fromLine)
+            if (fromLine && previous.tailOpen)
+                tailedRun (previous, noCapture<Capture>(), earlierHalf, HalfView {}, line, u, u + end - k, moved + k);
+            else if (fromLine)
                 untailedRun (previous, line, u, u + end - k, moved + k);
             else
-                std::copy (previousHalf + u, previousHalf + u + (end - k), moved + k);
+                previousHalf.copy (u, end - k, moved + k);
             k = end;
         }
 
@@ -1312,8 +1399,10 @@ void tailedRun (const Capture& pending, const Capture& previous, const float* pr
 
 float KinoraDelay::capturedSlot (int channel, int head, int t) const noexcept
 {
-    return tailedSlot (pendingCaptures[(size_t) channel][(size_t) head], previousCaptures[(size_t) channel][(size_t) head],
-                       headHalf (channel, head, 1 - headHalves[(size_t) channel][(size_t) head]), captureLineOf (lineA, channel), t);
+    const auto half = headHalves[(size_t) channel][(size_t) head];
+    const auto& previous = previousCaptures[(size_t) channel][(size_t) head];
+    return tailedSlot (pendingCaptures[(size_t) channel][(size_t) head], previous, HalfView { headHalf (channel, head, 1 - half) },
+                       earlierHalfOf (previous, headHalf (channel, head, half)), captureLineOf (lineA, channel), t);
 }
 
 namespace
@@ -1358,7 +1447,9 @@ void KinoraDelay::copyCaptured (int channel, int head, int count, int backCount)
     const auto& previous = previousCaptures[(size_t) channel][(size_t) head];
     const auto next = nextCopy (pending, count, backCount);
 
-    const auto write = [&] (int t0, int t1) { tailedRun (pending, previous, previousHalf, line, t0, t1, h + t0); };
+    const HalfView previousView { previousHalf };
+    const auto earlierView = earlierHalfOf (previous, h);
+    const auto write = [&] (int t0, int t1) { tailedRun (pending, previous, previousView, earlierView, line, t0, t1, h + t0); };
     forEachSlotRun (pending.firstSlot, pending.length, pending.copied, next.forwardEnd, write);
     forEachSlotRun (pending.firstSlot, pending.length, next.backStart, pending.backFrom, write);
 
@@ -1386,11 +1477,19 @@ void KinoraDelay::advanceCaptures (int channel, int count) noexcept
 void KinoraDelay::copyPrevious (int channel, int head, int count, int backCount) noexcept
 {
     auto& previous = previousCaptures[(size_t) channel][(size_t) head];
-    auto* h = headHalf (channel, head, 1 - headHalves[(size_t) channel][(size_t) head]);
+    const auto half = headHalves[(size_t) channel][(size_t) head];
+    auto* h = headHalf (channel, head, 1 - half);
     const auto line = captureLineOf (lineA, channel);
     const auto next = nextCopy (previous, count, backCount);
+    const auto earlierView = earlierHalfOf (previous, headHalf (channel, head, half));
 
-    const auto write = [&] (int t0, int t1) { untailedRun (previous, line, t0, t1, h + t0); };
+    const auto write = [&] (int t0, int t1)
+    {
+        if (previous.tailOpen)
+            tailedRun (previous, noCapture<PendingCapture>(), earlierView, HalfView {}, line, t0, t1, h + t0);
+        else
+            untailedRun (previous, line, t0, t1, h + t0);
+    };
     forEachSlotRun (previous.firstSlot, previous.length, previous.copied, next.forwardEnd, write);
     forEachSlotRun (previous.firstSlot, previous.length, next.backStart, previous.backFrom, write);
 

@@ -140,6 +140,7 @@ private:
     void advanceCaptures (int channel, int count) noexcept;
     void copyCaptured (int channel, int head, int count, int backCount = 0) noexcept;
     void copyPrevious (int channel, int head, int count, int backCount = 0) noexcept;
+    void finishOpenTail (int channel, int head) noexcept;
     void finishCaptures() noexcept;
     void clearHeads() noexcept;
     void processOutput (Block block, Block wet, int numChannels, bool linkDryWet);
@@ -196,6 +197,12 @@ private:
         // last order down, one slot per sample.
         int backFrom = 0;
         bool fromBothEnds = false;
+        // As the previous capture: its tail is not all copied yet, and reads the chunk before it in
+        // the half the pending copy writes, behind those reads. The value the pending copy's first
+        // write replaced there is kept here.
+        bool tailOpen = false;
+        int savedIndex = -1;
+        float savedValue = 0.0f;
         int firstSlot = 0;
         int kept = 0; // slots below this add onto the faded tail of the previous chunk
         int tailStart = 0; // slot of the previous chunk under slot 0
@@ -209,8 +216,8 @@ private:
     };
     std::array<std::array<PendingCapture, 2>, 2> pendingCaptures {};
     // When a time change cuts a chunk short, the next chunk goes to the other half and its tail reads
-    // the old one in place. The old chunk's own copy, if unfinished, goes on here; what it has left
-    // never reads a tail, as a tail is copied before the next chunk takes the half it is in.
+    // the old one in place. The old chunk's own copy, if unfinished, goes on here; its tail, if not
+    // all copied, stays open only where the next chunk's writes stay behind its reads.
     std::array<std::array<PendingCapture, 2>, 2> previousCaptures {};
     float* headHalf (int channel, int head, int half) noexcept;
     const float* headHalf (int channel, int head, int half) const noexcept;

@@ -221,6 +221,29 @@ TEST (DelayReverseCapture, RendersMatchTheWholeChunkCaptureBitForBit)
                   rig.playHead.setTimeInSamples (2 * 921600 - 2000);
           },
           0xb030e415440e0253ull },
+        // Cuts in quick succession: a chunk's tail is still being copied when the next cut takes the
+        // half that tail reads, and stays open, read behind the new chunk's writes; the third cut
+        // finishes the chunk with the open tail before leaving the next tail open.
+        { "5 s cut to 3.7 s, back and again at once, blocks of 256", 48000.0, 256, 2, 12.5, 0, steady (5000.0f),
+          [] (DelayRig& rig, int b)
+          {
+              if (b == 2000)
+              {
+                  rig.setDelay ("timeLeft", 3700.0f);
+                  rig.playHead.setTimeInSamples (3 * 177600 - 3000);
+              }
+              if (b == 2016)
+              {
+                  rig.setDelay ("timeLeft", 5000.0f);
+                  rig.playHead.setTimeInSamples (5 * 240000 - 1024);
+              }
+              if (b == 2032)
+              {
+                  rig.setDelay ("timeLeft", 3700.0f);
+                  rig.playHead.setTimeInSamples (9 * 177600 - 1024);
+              }
+          },
+          0x3ae4fd3ed700a90eull },
         // A new chunk whose grid is cut short by a time change keeps playing the old chunk's tail
         // under it. These change the time again before the old chunk is even fully copied, so tails
         // of tails arise, and the head jumps into slots neither copy has reached.
