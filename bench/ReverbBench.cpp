@@ -149,6 +149,10 @@ static void BM_ReverbHall (benchmark::State& state)
     reportPerFrame (state);
 }
 BENCHMARK (BM_ReverbHall)->Unit (benchmark::kMicrosecond);
+// Fixed block counts for instruction counting, as for the whole chain: the difference of the two
+// runs is exactly 200 blocks.
+BENCHMARK (BM_ReverbHall)->Name ("BM_ReverbHallFixed/100")->Iterations (100);
+BENCHMARK (BM_ReverbHall)->Name ("BM_ReverbHallFixed/300")->Iterations (300);
 
 static void BM_ReverbJuceReference (benchmark::State& state)
 {
