@@ -209,6 +209,9 @@ public:
         clearDampingState();
     }
 
+    // Tests: false sends every frame through the one-frame path the frame kernel must match.
+    void setFrameKernelAllowed (bool allowed) noexcept { frameKernelAllowed = allowed; }
+
     bool isHolding() const noexcept { return hold; }
     bool needsUpdate() const noexcept { return updateFlag; }
     double getFeedbackGain() const noexcept { return feedbackGain; }
@@ -453,7 +456,7 @@ private:
     // sample long: a stage's delay output never waits for this frame's input.
     bool framesKernelFits() const noexcept
     {
-        if (allPass.ringLength == 0 || delays.ringLength == 0 || allPass.isFresh() || delays.isFresh())
+        if (! frameKernelAllowed || allPass.ringLength == 0 || delays.ringLength == 0 || allPass.isFresh() || delays.isFresh())
             return false;
         for (size_t j = 0; j < (size_t) numDelays; ++j)
             if (delays.readPos[j] == delays.writePos[j])
@@ -766,6 +769,7 @@ private:
     double roomValue = 50.0;
     bool hold = false;
     bool updateFlag = true;
+    bool frameKernelAllowed = true;
     float delayScale = 1.0f;
     AllPass3DetunedMultiStage<250, Channels, Stages, PerStage> allPass;
     RivedAre::ReverbAlgo::DelayMultiChan<250, numDelays> delays;
