@@ -9,6 +9,12 @@
 #include <array>
 #include <cmath>
 
+#if KV_REVERB_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #define KV_HALL_AVX 1
+#else
+ #define KV_HALL_AVX 0
+#endif
+
 namespace Tarsk
 {
 // A ring of stages, each two modulated all-passes per side, a delay and damping, with the dry
@@ -47,6 +53,7 @@ public:
             f = OnePoleFilter (OnePoleFilter::Type::highPass, 20.0);
         syncDampingLanes();
         applyDelayScale();
+        setWideFrameKernelAllowed (true);
     }
 
     void initialize (const juce::dsp::ProcessSpec& spec) override
@@ -211,6 +218,18 @@ public:
 
     // Tests: false sends every frame through the one-frame path the frame kernel must match.
     void setFrameKernelAllowed (bool allowed) noexcept { frameKernelAllowed = allowed; }
+    // Tests: false keeps the frame kernel's SSE2 build where the processor has AVX.
+    void setWideFrameKernelAllowed (bool allowed) noexcept
+    {
+#if KV_HALL_AVX
+        __builtin_cpu_init(); // this may run before the static constructors that would do it
+        wideFrameKernel = allowed && __builtin_cpu_supports ("avx");
+#else
+        wideFrameKernel = false;
+        (void) allowed;
+#endif
+    }
+    bool usesWideFrameKernel() const noexcept { return wideFrameKernel; }
 
     bool isHolding() const noexcept { return hold; }
     bool needsUpdate() const noexcept { return updateFlag; }
@@ -262,6 +281,13 @@ private:
 #if KV_REVERB_SSE2
         if (framesKernelFits())
         {
+ #if KV_HALL_AVX
+            if (wideFrameKernel)
+            {
+                hold ? runFramesAvx<true> (left + i, right + i, end - i) : runFramesAvx<false> (left + i, right + i, end - i);
+                return end - i;
+            }
+ #endif
             hold ? runFrames<true> (left + i, right + i, end - i) : runFrames<false> (left + i, right + i, end - i);
             return end - i;
         }
@@ -470,6 +496,21 @@ private:
     // Lane order: left and right of stage 0 and 1 in one vector, stage 2 and 3 in the other.
     template <bool held>
     void runFrames (float* left, float* right, size_t n) noexcept
+    {
+        runFramesOn<held> (left, right, n);
+    }
+
+ #if KV_HALL_AVX
+    // The same kernel in VEX encoding (no FMA: the roundings stay those of the SSE2 build).
+    template <bool held>
+    __attribute__ ((target ("avx"))) void runFramesAvx (float* left, float* right, size_t n) noexcept
+    {
+        runFramesOn<held> (left, right, n);
+    }
+ #endif
+
+    template <bool held>
+    __attribute__ ((always_inline)) void runFramesOn (float* left, float* right, size_t n) noexcept
     {
         using RivedAre::ReverbAlgo::Pair;
         constexpr int apChannels = numAllPasses;
@@ -770,6 +811,7 @@ private:
     bool hold = false;
     bool updateFlag = true;
     bool frameKernelAllowed = true;
+    bool wideFrameKernel = false;
     float delayScale = 1.0f;
     AllPass3DetunedMultiStage<250, Channels, Stages, PerStage> allPass;
     RivedAre::ReverbAlgo::DelayMultiChan<250, numDelays> delays;

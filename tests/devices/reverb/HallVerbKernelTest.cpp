@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <vector>
 
 using Hall = Tarsk::HallVerb<2, 4, 2>;
@@ -33,8 +34,9 @@ struct KernelCase
 Settings steady (Hall&, int) { return {}; }
 } // namespace
 
-// The frame kernel must give the one-frame path's bits, across hold, clears (rings not yet
-// rewritten), all-pass reads at their own write slot, delays under one sample and clamped reads.
+// Both builds of the frame kernel (SSE2, AVX) must give the one-frame path's bits, across hold,
+// clears (rings not yet rewritten), all-pass reads at their own write slot, delays under one
+// sample and clamped reads.
 TEST (HallVerbKernel, FrameKernelMatchesTheOneFramePathBitForBit)
 {
     const KernelCase cases[] = {
@@ -76,60 +78,69 @@ TEST (HallVerbKernel, FrameKernelMatchesTheOneFramePathBitForBit)
     };
     const int blockSizes[] = { 512, 37, 16, 1, 100, 255, 3, 48 };
 
-    for (const auto& c : cases)
+    for (const bool wide : { false, true })
     {
-        Hall kernel, reference;
-        reference.setFrameKernelAllowed (false);
-        for (auto* h : { &kernel, &reference })
+        for (const auto& c : cases)
         {
-            h->setDetuneDepth (2.5);
-            h->setDetuneSpeed (0.25);
-            h->prepare ({ c.rate, 4096, 2 });
-        }
-
-        juce::Random random (11);
-        const auto total = (int) (c.rate * 1.5);
-        int block = 0;
-        for (int start = 0; start < total; ++block)
-        {
-            const auto n = std::min (blockSizes[block % 8], total - start);
-            // Noise bursts with silence between, so the tail decays towards the flush limits.
-            const auto loud = (start / 9000) % 3 == 0;
-            std::vector<float> input[2] { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
-            for (int i = 0; i < n; ++i)
-                for (auto& channel : input)
-                    channel[(size_t) i] = loud ? random.nextFloat() - 0.5f : 0.0f;
-
-            std::vector<float> outputs[2][2];
-            int index = 0;
+            Hall kernel, reference;
+            kernel.setWideFrameKernelAllowed (wide);
+            if (wide && ! kernel.usesWideFrameKernel())
+            {
+                std::cout << "no AVX on this processor: only the SSE2 frame kernel runs\n";
+                break;
+            }
+            reference.setFrameKernelAllowed (false);
             for (auto* h : { &kernel, &reference })
             {
-                const auto s = c.control (*h, block);
-                std::vector<float> size ((size_t) n), length ((size_t) n, s.lengthMs), low ((size_t) n, s.lowCut),
-                    high ((size_t) n, s.highCut);
-                for (int i = 0; i < n; ++i)
-                    size[(size_t) i] = s.size + c.sizeRamp * (float) i / (float) n;
-                juce::AudioBuffer<float> buffer (c.mono ? 1 : 2, n);
-                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                    buffer.copyFrom (ch, 0, input[ch].data(), n);
-                juce::dsp::AudioBlock<float> audio (buffer);
-                float* p[] = { size.data(), length.data(), low.data(), high.data() };
-                h->process (juce::dsp::ProcessContextReplacing<float> (audio),
-                            juce::dsp::AudioBlock<float> (p, 1, (size_t) n), juce::dsp::AudioBlock<float> (p + 1, 1, (size_t) n),
-                            juce::dsp::AudioBlock<float> (p + 2, 1, (size_t) n), juce::dsp::AudioBlock<float> (p + 3, 1, (size_t) n));
-                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                    outputs[index][ch].assign (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n);
-                ++index;
+                h->setDetuneDepth (2.5);
+                h->setDetuneSpeed (0.25);
+                h->prepare ({ c.rate, 4096, 2 });
             }
-            for (int ch = 0; ch < (c.mono ? 1 : 2); ++ch)
+
+            juce::Random random (11);
+            const auto total = (int) (c.rate * 1.5);
+            int block = 0;
+            for (int start = 0; start < total; ++block)
+            {
+                const auto n = std::min (blockSizes[block % 8], total - start);
+                // Noise bursts with silence between, so the tail decays towards the flush limits.
+                const auto loud = (start / 9000) % 3 == 0;
+                std::vector<float> input[2] { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
                 for (int i = 0; i < n; ++i)
-                    ASSERT_EQ (0, std::memcmp (&outputs[0][ch][(size_t) i], &outputs[1][ch][(size_t) i], sizeof (float)))
-                        << c.name << ": channel " << ch << ", sample " << start + i << " (" << outputs[0][ch][(size_t) i]
-                        << " vs " << outputs[1][ch][(size_t) i] << ")";
-            start += n;
+                    for (auto& channel : input)
+                        channel[(size_t) i] = loud ? random.nextFloat() - 0.5f : 0.0f;
+
+                std::vector<float> outputs[2][2];
+                int index = 0;
+                for (auto* h : { &kernel, &reference })
+                {
+                    const auto s = c.control (*h, block);
+                    std::vector<float> size ((size_t) n), length ((size_t) n, s.lengthMs), low ((size_t) n, s.lowCut),
+                        high ((size_t) n, s.highCut);
+                    for (int i = 0; i < n; ++i)
+                        size[(size_t) i] = s.size + c.sizeRamp * (float) i / (float) n;
+                    juce::AudioBuffer<float> buffer (c.mono ? 1 : 2, n);
+                    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                        buffer.copyFrom (ch, 0, input[ch].data(), n);
+                    juce::dsp::AudioBlock<float> audio (buffer);
+                    float* p[] = { size.data(), length.data(), low.data(), high.data() };
+                    h->process (juce::dsp::ProcessContextReplacing<float> (audio),
+                                juce::dsp::AudioBlock<float> (p, 1, (size_t) n), juce::dsp::AudioBlock<float> (p + 1, 1, (size_t) n),
+                                juce::dsp::AudioBlock<float> (p + 2, 1, (size_t) n), juce::dsp::AudioBlock<float> (p + 3, 1, (size_t) n));
+                    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                        outputs[index][ch].assign (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n);
+                    ++index;
+                }
+                for (int ch = 0; ch < (c.mono ? 1 : 2); ++ch)
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ (0, std::memcmp (&outputs[0][ch][(size_t) i], &outputs[1][ch][(size_t) i], sizeof (float)))
+                            << c.name << (wide ? " (AVX)" : " (SSE2)") << ": channel " << ch << ", sample " << start + i
+                            << " (" << outputs[0][ch][(size_t) i] << " vs " << outputs[1][ch][(size_t) i] << ")";
+                start += n;
+            }
+            EXPECT_EQ (kernel.getAllPasses().getReadPosition (5), reference.getAllPasses().getReadPosition (5)) << c.name;
+            EXPECT_EQ (kernel.getDelays().getReadPosition (7), reference.getDelays().getReadPosition (7)) << c.name;
         }
-        EXPECT_EQ (kernel.getAllPasses().getReadPosition (5), reference.getAllPasses().getReadPosition (5)) << c.name;
-        EXPECT_EQ (kernel.getDelays().getReadPosition (7), reference.getDelays().getReadPosition (7)) << c.name;
     }
 }
 
@@ -137,6 +148,7 @@ TEST (HallVerbKernel, FrameKernelMatchesTheOneFramePathBitForBit)
 TEST (HallVerbKernel, StoredSettingsPathMatchesTooBitForBit)
 {
     Hall kernel, reference;
+    kernel.setWideFrameKernelAllowed (false);
     reference.setFrameKernelAllowed (false);
     for (auto* h : { &kernel, &reference })
     {
