@@ -600,6 +600,13 @@ private:
         }
         bool olderKnown = false;
 
+        // The running LFO channels 0, 4, 8, 12, one per stage.
+        auto& lfo = ap.lfo;
+        alignas (16) float lfoPhase[4] = { lfo.phase[0], lfo.phase[4], lfo.phase[8], lfo.phase[12] };
+        alignas (16) const float lfoOffset[4] = { lfo.offset[0], lfo.offset[4], lfo.offset[8], lfo.offset[12] };
+        alignas (16) const float lfoIncrement[4] = { lfo.increment[0], lfo.increment[4], lfo.increment[8], lfo.increment[12] };
+        auto sines = _mm_setr_ps (lfo.output[0], lfo.output[4], lfo.output[8], lfo.output[12]);
+
         for (size_t i = 0; i < n; ++i)
         {
             // Delay reads and damping.
@@ -655,15 +662,20 @@ private:
 
             // All-pass read positions and fractions for this frame.
             if constexpr (! held)
-                ap.lfo.generateLfos();
-            const auto* lfoOut = ap.lfo.getOutputs();
+            {
+                alignas (16) float next[4];
+                RivedAre::ReverbAlgo::quadSine (next, lfoPhase, lfoOffset, lfoIncrement, false);
+                sines = _mm_load_ps (next);
+            }
+            const __m128 stageSines[(size_t) Stages] = { _mm_shuffle_ps (sines, sines, 0x00), _mm_shuffle_ps (sines, sines, 0x55),
+                                                        _mm_shuffle_ps (sines, sines, 0xaa), _mm_shuffle_ps (sines, sines, 0xff) };
             const auto write = _mm_set1_epi32 (apWrite);
             auto anyZero = _mm_setzero_si128();
             auto changed = _mm_setzero_si128();
             for (size_t s = 0; s < (size_t) Stages; ++s)
             {
                 const auto j = 4 * s;
-                auto d = _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (&ap.baseMs[j]), _mm_mul_ps (_mm_loadu_ps (lfoOut + j), _mm_loadu_ps (&ap.depthMs[j]))),
+                auto d = _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (&ap.baseMs[j]), _mm_mul_ps (stageSines[s], _mm_loadu_ps (&ap.depthMs[j]))),
                                      vSamplesPerMs);
                 d = _mm_and_ps (d, _mm_cmpgt_ps (d, _mm_setzero_ps())); // not above 0 (or NaN): 0
                 d = _mm_min_ps (d, vMax);
@@ -785,6 +797,13 @@ private:
             r = _mm_sub_epi32 (r, _mm_and_si128 (_mm_cmpgt_epi32 (r, vApLast), vApLength));
             _mm_storeu_si128 (reinterpret_cast<__m128i*> (&ap.readPos[j]), r);
             _mm_storeu_ps (&ap.fraction[j], apFrac[s]);
+        }
+        alignas (16) float lastSines[4];
+        _mm_store_ps (lastSines, sines);
+        for (size_t s = 0; s < (size_t) Stages; ++s)
+        {
+            lfo.phase[4 * s] = lfoPhase[s];
+            std::fill_n (&lfo.output[4 * s], 4, lastSines[s]);
         }
         for (int h = 0; h < 2; ++h)
         {
