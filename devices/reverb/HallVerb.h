@@ -531,7 +531,6 @@ private:
         const auto vSamplesPerMs = _mm_set1_ps (ap.samplesPerMs);
         const auto vApLength = _mm_set1_epi32 (apLength);
         const auto vApStep = _mm_set1_epi32 (apChannels);
-        const auto vApLast = _mm_set1_epi32 (apLength - 1);
         const auto vDLength = _mm_set1_epi32 (dLength);
         const auto vDStep = _mm_set1_epi32 (numDelays);
         const auto vDLast = _mm_set1_epi32 (dLength - 1);
@@ -559,6 +558,13 @@ private:
             for (int k = 2 * h; k < 2 * h + 2; ++k)
                 dRest[k] = _mm_sub_pd (_mm_set1_pd (1.0), dFrac[k]);
         }
+        // Read positions less the write position; while neither wraps round the ring within these
+        // frames, the taps sit at fixed offsets from each frame's slots.
+        alignas (16) int dOffset[(size_t) numDelays];
+        for (size_t j = 0; j < (size_t) numDelays; ++j)
+            dOffset[j] = dl.readPos[j] - dWrite;
+        const auto dFlat = dWrite + numDelays * ((int) n - 1) <= dLength - numDelays
+                           && dWrite + numDelays * ((int) n - 1) + *std::max_element (dOffset, dOffset + numDelays) < dLength;
         // Older delay taps: this frame's newer ones are the next frame's older.
         __m128 dOlder[2];
         __m128d dOlderWide[4];
@@ -592,13 +598,17 @@ private:
 
         // All-pass taps of the previous frame, per stage.
         __m128 apNewer[(size_t) Stages], apFrac[(size_t) Stages];
-        __m128i apWhole[(size_t) Stages], apRead[(size_t) Stages];
+        __m128i apWhole[(size_t) Stages], apLanes[(size_t) Stages];
         for (size_t s = 0; s < (size_t) Stages; ++s)
         {
             apNewer[s] = apFrac[s] = _mm_setzero_ps();
-            apWhole[s] = apRead[s] = _mm_setzero_si128();
+            apWhole[s] = _mm_setzero_si128();
+            apLanes[s] = _mm_setr_epi32 ((int) (4 * s), (int) (4 * s + 1), (int) (4 * s + 2), (int) (4 * s + 3));
         }
         bool olderKnown = false;
+        // Read positions less the frame's write position, while the whole delays hold.
+        alignas (16) int apOffset[(size_t) apChannels] {};
+        int apLowest = 0;
 
         // The running LFO channels 0, 4, 8, 12, one per stage.
         auto& lfo = ap.lfo;
@@ -611,9 +621,19 @@ private:
         {
             // Delay reads and damping.
             alignas (16) int index[(size_t) apChannels];
-            _mm_store_si128 (reinterpret_cast<__m128i*> (index), dRead[0]);
-            _mm_store_si128 (reinterpret_cast<__m128i*> (index + 4), dRead[1]);
-            const __m128 dNewer[2] = { gather4 (dRing, index), gather4 (dRing, index + 4) };
+            __m128 dNewer[2];
+            if (dFlat)
+            {
+                dNewer[0] = gather4 (dRing + dWrite, dOffset);
+                dNewer[1] = gather4 (dRing + dWrite, dOffset + 4);
+            }
+            else
+            {
+                _mm_store_si128 (reinterpret_cast<__m128i*> (index), dRead[0]);
+                _mm_store_si128 (reinterpret_cast<__m128i*> (index + 4), dRead[1]);
+                dNewer[0] = gather4 (dRing, index);
+                dNewer[1] = gather4 (dRing, index + 4);
+            }
             Pair x[(size_t) Stages];
             for (int h = 0; h < 2; ++h)
             {
@@ -669,7 +689,6 @@ private:
             }
             const __m128 stageSines[(size_t) Stages] = { _mm_shuffle_ps (sines, sines, 0x00), _mm_shuffle_ps (sines, sines, 0x55),
                                                         _mm_shuffle_ps (sines, sines, 0xaa), _mm_shuffle_ps (sines, sines, 0xff) };
-            const auto write = _mm_set1_epi32 (apWrite);
             auto anyZero = _mm_setzero_si128();
             auto changed = _mm_setzero_si128();
             for (size_t s = 0; s < (size_t) Stages; ++s)
@@ -681,34 +700,59 @@ private:
                 d = _mm_min_ps (d, vMax);
                 const auto whole = _mm_cvttps_epi32 (d);
                 apFrac[s] = _mm_sub_ps (d, _mm_cvtepi32_ps (whole));
-                auto r = _mm_sub_epi32 (_mm_add_epi32 (write, _mm_setr_epi32 ((int) j, (int) j + 1, (int) j + 2, (int) j + 3)),
-                                        _mm_slli_epi32 (whole, 4 /* x apChannels */));
-                r = _mm_add_epi32 (r, _mm_and_si128 (_mm_cmplt_epi32 (r, zero), vApLength));
-                apRead[s] = r;
-                _mm_store_si128 (reinterpret_cast<__m128i*> (index + j), r);
                 anyZero = _mm_or_si128 (anyZero, _mm_cmpeq_epi32 (whole, zero));
                 changed = _mm_or_si128 (changed, _mm_xor_si128 (whole, apWhole[s]));
                 apWhole[s] = whole;
             }
-            __m128 newer[(size_t) Stages], older[(size_t) Stages];
-            for (size_t s = 0; s < (size_t) Stages; ++s)
-                newer[s] = gather4 (apRing, index + 4 * s);
             // Unchanged whole delays read this frame's older taps where the last frame read its newer.
-            if (olderKnown && _mm_movemask_epi8 (_mm_cmpeq_epi32 (changed, zero)) == 0xffff)
+            const bool sameWhole = olderKnown && _mm_movemask_epi8 (_mm_cmpeq_epi32 (changed, zero)) == 0xffff;
+            if (! sameWhole)
             {
                 for (size_t s = 0; s < (size_t) Stages; ++s)
+                    _mm_store_si128 (reinterpret_cast<__m128i*> (apOffset + 4 * s),
+                                     _mm_sub_epi32 (apLanes[s], _mm_slli_epi32 (apWhole[s], 4 /* x apChannels */)));
+                apLowest = *std::min_element (apOffset, apOffset + apChannels);
+            }
+            __m128 newer[(size_t) Stages], older[(size_t) Stages];
+            if (sameWhole && apWrite + apLowest >= 0)
+            {
+                // No read wraps round the ring: the taps sit at fixed offsets from this frame's slots.
+                const float* frame = apRing + apWrite;
+                for (size_t s = 0; s < (size_t) Stages; ++s)
+                {
+                    newer[s] = gather4 (frame, apOffset + 4 * s);
                     older[s] = apNewer[s];
+                }
             }
             else
             {
+                const auto write = _mm_set1_epi32 (apWrite);
+                __m128i read[(size_t) Stages];
                 for (size_t s = 0; s < (size_t) Stages; ++s)
                 {
-                    auto o = _mm_sub_epi32 (apRead[s], vApStep);
-                    o = _mm_add_epi32 (o, _mm_and_si128 (_mm_cmplt_epi32 (o, zero), vApLength));
-                    _mm_store_si128 (reinterpret_cast<__m128i*> (index + 4 * s), o);
+                    auto r = _mm_add_epi32 (write, _mm_load_si128 (reinterpret_cast<const __m128i*> (apOffset + 4 * s)));
+                    r = _mm_add_epi32 (r, _mm_and_si128 (_mm_cmplt_epi32 (r, zero), vApLength));
+                    read[s] = r;
+                    _mm_store_si128 (reinterpret_cast<__m128i*> (index + 4 * s), r);
                 }
                 for (size_t s = 0; s < (size_t) Stages; ++s)
-                    older[s] = gather4 (apRing, index + 4 * s);
+                    newer[s] = gather4 (apRing, index + 4 * s);
+                if (sameWhole)
+                {
+                    for (size_t s = 0; s < (size_t) Stages; ++s)
+                        older[s] = apNewer[s];
+                }
+                else
+                {
+                    for (size_t s = 0; s < (size_t) Stages; ++s)
+                    {
+                        auto o = _mm_sub_epi32 (read[s], vApStep);
+                        o = _mm_add_epi32 (o, _mm_and_si128 (_mm_cmplt_epi32 (o, zero), vApLength));
+                        _mm_store_si128 (reinterpret_cast<__m128i*> (index + 4 * s), o);
+                    }
+                    for (size_t s = 0; s < (size_t) Stages; ++s)
+                        older[s] = gather4 (apRing, index + 4 * s);
+                }
             }
             for (size_t s = 0; s < (size_t) Stages; ++s)
                 apNewer[s] = newer[s];
@@ -781,20 +825,21 @@ private:
             apWrite -= apWrite >= apLength ? apLength : 0;
             dWrite += numDelays;
             dWrite -= dWrite >= dLength ? dLength : 0;
-            for (auto& r : dRead)
-            {
-                r = _mm_add_epi32 (r, vDStep);
-                r = _mm_sub_epi32 (r, _mm_and_si128 (_mm_cmpgt_epi32 (r, vDLast), vDLength));
-            }
+            if (! dFlat)
+                for (auto& r : dRead)
+                {
+                    r = _mm_add_epi32 (r, vDStep);
+                    r = _mm_sub_epi32 (r, _mm_and_si128 (_mm_cmpgt_epi32 (r, vDLast), vDLength));
+                }
         }
 
         for (size_t s = 0; s < (size_t) Stages; ++s)
         {
             const auto j = 4 * s;
-            const auto lanes = _mm_setr_epi32 ((int) j, (int) j + 1, (int) j + 2, (int) j + 3);
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (&ap.writePos[j]), _mm_add_epi32 (_mm_set1_epi32 (apWrite), lanes));
-            auto r = _mm_add_epi32 (apRead[s], vApStep);
-            r = _mm_sub_epi32 (r, _mm_and_si128 (_mm_cmpgt_epi32 (r, vApLast), vApLength));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (&ap.writePos[j]), _mm_add_epi32 (_mm_set1_epi32 (apWrite), apLanes[s]));
+            // As advanced past the last frame: apWrite + offset, which lies below the ring's end.
+            auto r = _mm_add_epi32 (_mm_set1_epi32 (apWrite), _mm_load_si128 (reinterpret_cast<const __m128i*> (apOffset + j)));
+            r = _mm_add_epi32 (r, _mm_and_si128 (_mm_cmplt_epi32 (r, zero), vApLength));
             _mm_storeu_si128 (reinterpret_cast<__m128i*> (&ap.readPos[j]), r);
             _mm_storeu_ps (&ap.fraction[j], apFrac[s]);
         }
@@ -811,6 +856,14 @@ private:
             _mm_storeu_si128 (reinterpret_cast<__m128i*> (&dl.writePos[(size_t) (4 * h)]), _mm_add_epi32 (_mm_set1_epi32 (dWrite), lanes));
             _mm_storeu_si128 (reinterpret_cast<__m128i*> (&dl.readPos[(size_t) (4 * h)]), dRead[h]);
         }
+        if (dFlat)
+            for (size_t j = 0; j < (size_t) numDelays; ++j)
+            {
+                auto r = dWrite + dOffset[j];
+                r += r < 0 ? dLength : 0;
+                r -= r >= dLength ? dLength : 0;
+                dl.readPos[j] = r;
+            }
         for (size_t j = 0; j < (size_t) Stages; ++j)
         {
             loX[j].store (low.x1[j]);
