@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #if KV_REVERB_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
  #define KV_HALL_AVX 1
@@ -498,7 +497,7 @@ private:
     template <bool held>
     void runFrames (float* left, float* right, size_t n) noexcept
     {
-        runFramesOn<held, false> (left, right, n);
+        runFramesOn<held> (left, right, n);
     }
 
  #if KV_HALL_AVX
@@ -506,12 +505,11 @@ private:
     template <bool held>
     __attribute__ ((target ("avx"))) void runFramesAvx (float* left, float* right, size_t n) noexcept
     {
-        runFramesOn<held, true> (left, right, n);
+        runFramesOn<held> (left, right, n);
     }
  #endif
 
-    // `wide`: the double lanes run four at a time (the AVX build); two at a time otherwise.
-    template <bool held, bool wide>
+    template <bool held>
     __attribute__ ((always_inline)) void runFramesOn (float* left, float* right, size_t n) noexcept
     {
         using RivedAre::ReverbAlgo::Pair;
@@ -546,43 +544,19 @@ private:
             gain2[h] = _mm_movehl_ps (s1, s0);
         }
 
-        // Four double lanes (left and right of two stages) as plain vector operations, for the
-        // AVX build; each lane runs the same operation as in the pairs.
-        typedef double Quad __attribute__ ((vector_size (32)));
-        typedef float Floats __attribute__ ((vector_size (16)));
-        typedef long long QuadBits __attribute__ ((vector_size (32)));
-        auto loadQuad = [] (const double* p, Quad& q) { std::memcpy (&q, p, sizeof (q)); };
-        auto storeQuad = [] (const Quad& q, double* p) { std::memcpy (p, &q, sizeof (q)); };
-        auto flushQuad = [] (Quad& v) // |v| < 1e-30 becomes +0
-        {
-            const auto bits = (QuadBits) v;
-            const auto magnitude = (Quad) (bits & 0x7fffffffffffffffLL);
-            v = (Quad) (bits & ~(QuadBits) (magnitude < 1.0e-30));
-        };
-        auto throughFloat = [] (Quad& v) { v = __builtin_convertvector (__builtin_convertvector (v, Floats), Quad); };
-
         // Delays: fixed for these frames.
         __m128i dRead[2];
-        Quad dFrac[2], dRest[2];
-        __m128d dFracPair[4], dRestPair[4];
+        __m128d dFrac[4], dRest[4];
         __m128 dTakeNewer[2];
         for (int h = 0; h < 2; ++h)
         {
             dRead[h] = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (&dl.readPos[(size_t) (4 * h)]));
             const auto f = _mm_loadu_ps (&dl.fraction[(size_t) (4 * h)]);
             dTakeNewer[h] = _mm_cmplt_ps (f, half);
-            if constexpr (wide)
-            {
-                dFrac[h] = __builtin_convertvector ((Floats) f, Quad);
-                dRest[h] = 1.0 - dFrac[h];
-            }
-            else
-            {
-                dFracPair[2 * h] = _mm_cvtps_pd (f);
-                dFracPair[2 * h + 1] = _mm_cvtps_pd (_mm_movehl_ps (f, f));
-                for (auto k = (size_t) (2 * h); k < (size_t) (2 * h + 2); ++k)
-                    dRestPair[k] = _mm_sub_pd (_mm_set1_pd (1.0), dFracPair[k]);
-            }
+            dFrac[2 * h] = _mm_cvtps_pd (f);
+            dFrac[2 * h + 1] = _mm_cvtps_pd (_mm_movehl_ps (f, f));
+            for (int k = 2 * h; k < 2 * h + 2; ++k)
+                dRest[k] = _mm_sub_pd (_mm_set1_pd (1.0), dFrac[k]);
         }
         // Read positions less the write position; while neither wraps round the ring within these
         // frames, the taps sit at fixed offsets from each frame's slots.
@@ -593,8 +567,7 @@ private:
                            && dWrite + numDelays * ((int) n - 1) + *std::max_element (dOffset, dOffset + numDelays) < dLength;
         // Older delay taps: this frame's newer ones are the next frame's older.
         __m128 dOlder[2];
-        Quad dOlderWide[2];
-        __m128d dOlderPair[4];
+        __m128d dOlderWide[4];
         {
             alignas (16) int index[8];
             for (int h = 0; h < 2; ++h)
@@ -606,40 +579,19 @@ private:
             for (int h = 0; h < 2; ++h)
             {
                 dOlder[h] = gather4 (dRing, index + 4 * h);
-                if constexpr (wide)
-                {
-                    dOlderWide[h] = __builtin_convertvector ((Floats) dOlder[h], Quad);
-                }
-                else
-                {
-                    dOlderPair[2 * h] = _mm_cvtps_pd (dOlder[h]);
-                    dOlderPair[2 * h + 1] = _mm_cvtps_pd (_mm_movehl_ps (dOlder[h], dOlder[h]));
-                }
+                dOlderWide[2 * h] = _mm_cvtps_pd (dOlder[h]);
+                dOlderWide[2 * h + 1] = _mm_cvtps_pd (_mm_movehl_ps (dOlder[h], dOlder[h]));
             }
         }
 
-        // Damping coefficients and state, stages 0 and 1, then 2 and 3.
-        Quad loB0[2], loB1[2], loA1[2], hiB0[2], hiB1[2], hiA1[2], loX[2], loY[2], hiX[2], hiY[2];
-        Pair loXPair[(size_t) Stages], loYPair[(size_t) Stages], hiXPair[(size_t) Stages], hiYPair[(size_t) Stages];
+        // Damping state, stage j in pair j.
+        Pair loX[(size_t) Stages], loY[(size_t) Stages], hiX[(size_t) Stages], hiY[(size_t) Stages];
         for (size_t j = 0; j < (size_t) Stages; ++j)
         {
-            loXPair[j] = Pair::load (low.x1[j]);
-            loYPair[j] = Pair::load (low.y1[j]);
-            hiXPair[j] = Pair::load (high.x1[j]);
-            hiYPair[j] = Pair::load (high.y1[j]);
-        }
-        for (size_t h = 0; h < 2 && wide; ++h)
-        {
-            loadQuad (low.b0[2 * h], loB0[h]);
-            loadQuad (low.b1[2 * h], loB1[h]);
-            loadQuad (low.a1[2 * h], loA1[h]);
-            loadQuad (high.b0[2 * h], hiB0[h]);
-            loadQuad (high.b1[2 * h], hiB1[h]);
-            loadQuad (high.a1[2 * h], hiA1[h]);
-            loadQuad (low.x1[2 * h], loX[h]);
-            loadQuad (low.y1[2 * h], loY[h]);
-            loadQuad (high.x1[2 * h], hiX[h]);
-            loadQuad (high.y1[2 * h], hiY[h]);
+            loX[j] = Pair::load (low.x1[j]);
+            loY[j] = Pair::load (low.y1[j]);
+            hiX[j] = Pair::load (high.x1[j]);
+            hiY[j] = Pair::load (high.y1[j]);
         }
         auto feedback = Pair::of (feedbackL, feedbackR);
         const auto g = Pair::both (feedbackGain);
@@ -682,82 +634,44 @@ private:
                 dNewer[0] = gather4 (dRing, index);
                 dNewer[1] = gather4 (dRing, index + 4);
             }
-            Pair out[(size_t) Stages];
-            if constexpr (! wide)
+            Pair x[(size_t) Stages];
+            for (int h = 0; h < 2; ++h)
             {
-                Pair x[(size_t) Stages];
-                for (size_t h = 0; h < 2; ++h)
-                {
-                    if constexpr (held)
-                    {
-                        const auto y = _mm_or_ps (_mm_and_ps (dTakeNewer[h], dNewer[h]), _mm_andnot_ps (dTakeNewer[h], dOlder[h]));
-                        x[2 * h] = Pair::widened (y);
-                        x[2 * h + 1] = Pair::widened (_mm_movehl_ps (y, y));
-                    }
-                    else
-                    {
-                        for (size_t k = 2 * h; k < 2 * h + 2; ++k)
-                        {
-                            const auto newer = _mm_cvtps_pd (k == 2 * h ? dNewer[h] : _mm_movehl_ps (dNewer[h], dNewer[h]));
-                            const auto y = _mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (dFracPair[k], dOlderPair[k]), _mm_mul_pd (dRestPair[k], newer)));
-                            x[k] = Pair::widened (y);
-                            dOlderPair[k] = newer;
-                        }
-                    }
-                    dOlder[h] = dNewer[h];
-                }
-                for (size_t j = 0; j < (size_t) Stages; ++j)
-                {
-                    auto lo = (Pair::load (low.b0[j]) * x[j] + Pair::load (low.b1[j]) * loXPair[j]) - Pair::load (low.a1[j]) * loYPair[j];
-                    lo = lo.flushedBelow (1.0e-30);
-                    loXPair[j] = x[j];
-                    loYPair[j] = lo;
-                    const auto loF = lo.throughFloat();
-                    auto hi = (Pair::load (high.b0[j]) * loF + Pair::load (high.b1[j]) * hiXPair[j]) - Pair::load (high.a1[j]) * hiYPair[j];
-                    hi = hi.flushedBelow (1.0e-30);
-                    hiXPair[j] = loF;
-                    hiYPair[j] = hi;
-                    out[j] = held ? x[j] : hi.throughFloat();
-                }
-            }
-            for (size_t h = 0; h < 2 && wide; ++h)
-            {
-                Quad x;
                 if constexpr (held)
                 {
                     const auto y = _mm_or_ps (_mm_and_ps (dTakeNewer[h], dNewer[h]), _mm_andnot_ps (dTakeNewer[h], dOlder[h]));
-                    x = __builtin_convertvector ((Floats) y, Quad);
+                    x[2 * h] = Pair::widened (y);
+                    x[2 * h + 1] = Pair::widened (_mm_movehl_ps (y, y));
                 }
                 else
                 {
-                    const auto newer = __builtin_convertvector ((Floats) dNewer[h], Quad);
-                    x = __builtin_convertvector (__builtin_convertvector (dFrac[h] * dOlderWide[h] + dRest[h] * newer, Floats), Quad);
-                    dOlderWide[h] = newer;
+                    for (int k = 2 * h; k < 2 * h + 2; ++k)
+                    {
+                        const auto newer = _mm_cvtps_pd (k == 2 * h ? dNewer[h] : _mm_movehl_ps (dNewer[h], dNewer[h]));
+                        const auto y = _mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (dFrac[k], dOlderWide[k]), _mm_mul_pd (dRest[k], newer)));
+                        x[k] = Pair::widened (y);
+                        dOlderWide[k] = newer;
+                    }
                 }
                 dOlder[h] = dNewer[h];
-
-                Quad lo = (loB0[h] * x + loB1[h] * loX[h]) - loA1[h] * loY[h];
-                flushQuad (lo);
-                loX[h] = x;
-                loY[h] = lo;
-                auto loF = lo;
-                throughFloat (loF);
-                Quad hi = (hiB0[h] * loF + hiB1[h] * hiX[h]) - hiA1[h] * hiY[h];
-                flushQuad (hi);
-                hiX[h] = loF;
-                hiY[h] = hi;
-                auto o = x;
-                if constexpr (! held)
-                {
-                    o = hi;
-                    throughFloat (o);
-                }
-                out[2 * h] = { (__m128d) __builtin_shufflevector (o, o, 0, 1) };
-                out[2 * h + 1] = { (__m128d) __builtin_shufflevector (o, o, 2, 3) };
             }
+
+            Pair out[(size_t) Stages];
             auto sum = Pair::both (0.0);
             for (size_t j = 0; j < (size_t) Stages; ++j)
+            {
+                auto lo = (Pair::load (low.b0[j]) * x[j] + Pair::load (low.b1[j]) * loX[j]) - Pair::load (low.a1[j]) * loY[j];
+                lo = lo.flushedBelow (1.0e-30);
+                loX[j] = x[j];
+                loY[j] = lo;
+                const auto loF = lo.throughFloat();
+                auto hi = (Pair::load (high.b0[j]) * loF + Pair::load (high.b1[j]) * hiX[j]) - Pair::load (high.a1[j]) * hiY[j];
+                hi = hi.flushedBelow (1.0e-30);
+                hiX[j] = loF;
+                hiY[j] = hi;
+                out[j] = held ? x[j] : hi.throughFloat();
                 sum = sum + out[j];
+            }
 
             // Stage inputs; the last stage feeds the first crossed, stage 1 feeds stage 2 crossed.
             const auto in = Pair::of (flushTiny (left[i]), flushTiny (right[i]));
@@ -950,19 +864,12 @@ private:
                 r -= r >= dLength ? dLength : 0;
                 dl.readPos[j] = r;
             }
-        for (size_t j = 0; j < (size_t) Stages && ! wide; ++j)
+        for (size_t j = 0; j < (size_t) Stages; ++j)
         {
-            loXPair[j].store (low.x1[j]);
-            loYPair[j].store (low.y1[j]);
-            hiXPair[j].store (high.x1[j]);
-            hiYPair[j].store (high.y1[j]);
-        }
-        for (size_t h = 0; h < 2 && wide; ++h)
-        {
-            storeQuad (loX[h], low.x1[2 * h]);
-            storeQuad (loY[h], low.y1[2 * h]);
-            storeQuad (hiX[h], high.x1[2 * h]);
-            storeQuad (hiY[h], high.y1[2 * h]);
+            loX[j].store (low.x1[j]);
+            loY[j].store (low.y1[j]);
+            hiX[j].store (high.x1[j]);
+            hiY[j].store (high.y1[j]);
         }
         feedbackL = feedback.left();
         feedbackR = feedback.right();
