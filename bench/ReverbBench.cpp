@@ -125,9 +125,11 @@ static void BM_ReverbFeedbackDelayNetworkChunks (benchmark::State& state)
 }
 BENCHMARK (BM_ReverbFeedbackDelayNetworkChunks)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
+// Argument 1 lets the hall take its AVX frame kernel where the processor has one, 0 keeps SSE2.
 static void BM_ReverbHall (benchmark::State& state)
 {
     Tarsk::HallVerb<2, 4, 2> hall;
+    hall.setWideFrameKernelAllowed (state.range (0) != 0);
     hall.setDetuneDepth (2.5);
     hall.setDetuneSpeed (0.25);
     hall.prepare ({ sampleRate, 4096, 2 });
@@ -146,9 +148,14 @@ static void BM_ReverbHall (benchmark::State& state)
                       juce::dsp::AudioBlock<float> (p + 2, 1, blockSize), juce::dsp::AudioBlock<float> (p + 3, 1, blockSize));
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
+    state.counters["wide"] = hall.usesWideFrameKernel() ? 1.0 : 0.0;
     reportPerFrame (state);
 }
-BENCHMARK (BM_ReverbHall)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ReverbHall)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+// Fixed block counts for instruction counting, as for the whole chain: the difference of the two
+// runs is exactly 200 blocks.
+BENCHMARK (BM_ReverbHall)->Name ("BM_ReverbHallFixed/100")->Arg (0)->Arg (1)->Iterations (100);
+BENCHMARK (BM_ReverbHall)->Name ("BM_ReverbHallFixed/300")->Arg (0)->Arg (1)->Iterations (300);
 
 static void BM_ReverbJuceReference (benchmark::State& state)
 {

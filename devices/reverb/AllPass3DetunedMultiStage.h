@@ -268,6 +268,9 @@ public:
     float getSamplesPerMs() const noexcept { return samplesPerMs; }
 
 private:
+    template <int, int, int>
+    friend class HallVerb; // runs whole frames on the ring directly
+
     void advance (std::array<int, (size_t) numChannels>& positions) noexcept
     {
 #if KV_REVERB_SSE2

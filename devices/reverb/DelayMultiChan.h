@@ -9,6 +9,12 @@
 #include <cmath>
 #include <vector>
 
+namespace Tarsk
+{
+template <int, int, int>
+class HallVerb;
+}
+
 namespace RivedAre::ReverbAlgo
 {
 // K delay channels interleaved in one ring (frame m of channel j at m * K + j), each read with
@@ -239,6 +245,9 @@ public:
     int getReadPosition (int j) const noexcept { return isChannel (j) ? readPos[(size_t) j] : 0; }
 
 private:
+    template <int, int, int>
+    friend class Tarsk::HallVerb; // runs whole frames on the ring directly
+
     static bool isChannel (int j) noexcept { return isValidChannel (j, K); }
 
     void advance (int j) noexcept

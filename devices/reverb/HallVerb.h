@@ -9,6 +9,12 @@
 #include <array>
 #include <cmath>
 
+#if KV_REVERB_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #define KV_HALL_AVX 1
+#else
+ #define KV_HALL_AVX 0
+#endif
+
 namespace Tarsk
 {
 // A ring of stages, each two modulated all-passes per side, a delay and damping, with the dry
@@ -47,6 +53,7 @@ public:
             f = OnePoleFilter (OnePoleFilter::Type::highPass, 20.0);
         syncDampingLanes();
         applyDelayScale();
+        setWideFrameKernelAllowed (true);
     }
 
     void initialize (const juce::dsp::ProcessSpec& spec) override
@@ -72,14 +79,12 @@ public:
             return;
         auto* left = buffer.getWritePointer (0);
         auto* right = buffer.getWritePointer (std::min (1, buffer.getNumChannels() - 1));
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        const auto n = (size_t) buffer.getNumSamples();
+        for (size_t i = 0; i < n;)
         {
             if (updateFlag)
                 updateDelayTimes();
-            float l = left[i], r = right[i];
-            step (l, r);
-            left[i] = l;
-            right[i] = r;
+            i += runUpTo (left, right, i, std::min (n, i + 16));
         }
     }
 
@@ -102,7 +107,7 @@ public:
         const auto* lows = lowCut.getChannelPointer (0);
         const auto* highs = highCut.getChannelPointer (0);
 
-        for (size_t i = 0; i < n; ++i)
+        for (size_t i = 0; i < n;)
         {
             if (i % 16 == 0)
             {
@@ -116,10 +121,7 @@ public:
             {
                 updateDelayTimes();
             }
-            float l = left[i], r = right[i];
-            step (l, r);
-            left[i] = l;
-            right[i] = r;
+            i += runUpTo (left, right, i, std::min (n, (i / 16 + 1) * 16));
         }
     }
 
@@ -214,6 +216,21 @@ public:
         clearDampingState();
     }
 
+    // Tests: false sends every frame through the one-frame path the frame kernel must match.
+    void setFrameKernelAllowed (bool allowed) noexcept { frameKernelAllowed = allowed; }
+    // Tests: false keeps the frame kernel's SSE2 build where the processor has AVX.
+    void setWideFrameKernelAllowed (bool allowed) noexcept
+    {
+#if KV_HALL_AVX
+        __builtin_cpu_init(); // this may run before the static constructors that would do it
+        wideFrameKernel = allowed && __builtin_cpu_supports ("avx");
+#else
+        wideFrameKernel = false;
+        (void) allowed;
+#endif
+    }
+    bool usesWideFrameKernel() const noexcept { return wideFrameKernel; }
+
     bool isHolding() const noexcept { return hold; }
     bool needsUpdate() const noexcept { return updateFlag; }
     double getFeedbackGain() const noexcept { return feedbackGain; }
@@ -255,6 +272,31 @@ private:
         for (auto* lanes : { &low, &high })
             for (size_t j = 0; j < (size_t) Stages; ++j)
                 lanes->x1[j][0] = lanes->x1[j][1] = lanes->y1[j][0] = lanes->y1[j][1] = 0.0;
+    }
+
+    // Frames i ... end - 1 with the current settings if the frame kernel fits, else frame i alone;
+    // returns the frames run.
+    size_t runUpTo (float* left, float* right, size_t i, size_t end) noexcept
+    {
+#if KV_REVERB_SSE2
+        if (framesKernelFits())
+        {
+ #if KV_HALL_AVX
+            if (wideFrameKernel)
+            {
+                hold ? runFramesAvx<true> (left + i, right + i, end - i) : runFramesAvx<false> (left + i, right + i, end - i);
+                return end - i;
+            }
+ #endif
+            hold ? runFrames<true> (left + i, right + i, end - i) : runFrames<false> (left + i, right + i, end - i);
+            return end - i;
+        }
+#endif
+        float l = left[i], r = right[i];
+        step (l, r);
+        left[i] = l;
+        right[i] = r;
+        return 1;
     }
 
     void step (float& left, float& right) noexcept
@@ -428,6 +470,410 @@ private:
         allPass.updateReadIndices();
         allPass.updateWriteIndices();
     }
+
+    static __m128 gather4 (const float* ring, const int* index) noexcept
+    {
+        const auto a = _mm_unpacklo_ps (_mm_load_ss (ring + index[0]), _mm_load_ss (ring + index[1]));
+        const auto b = _mm_unpacklo_ps (_mm_load_ss (ring + index[2]), _mm_load_ss (ring + index[3]));
+        return _mm_movelh_ps (a, b);
+    }
+
+    // Both rings prepared and rewritten since their last clear, every delay at least one whole
+    // sample long: a stage's delay output never waits for this frame's input.
+    bool framesKernelFits() const noexcept
+    {
+        if (! frameKernelAllowed || allPass.ringLength == 0 || delays.ringLength == 0 || allPass.isFresh() || delays.isFresh())
+            return false;
+        for (size_t j = 0; j < (size_t) numDelays; ++j)
+            if (delays.readPos[j] == delays.writePos[j])
+                return false;
+        return true;
+    }
+
+    // run<held, true, false> for n frames with unchanged settings, the same operations per lane.
+    // Since no delay output depends on this frame's input, every stage's delay read and damping
+    // come first, then the stage inputs, then each all-pass level for all four stages at once.
+    // Lane order: left and right of stage 0 and 1 in one vector, stage 2 and 3 in the other.
+    template <bool held>
+    void runFrames (float* left, float* right, size_t n) noexcept
+    {
+        runFramesOn<held> (left, right, n);
+    }
+
+ #if KV_HALL_AVX
+    // The same kernel in VEX encoding (no FMA: the roundings stay those of the SSE2 build).
+    template <bool held>
+    __attribute__ ((target ("avx"))) void runFramesAvx (float* left, float* right, size_t n) noexcept
+    {
+        runFramesOn<held> (left, right, n);
+    }
+ #endif
+
+    template <bool held>
+    __attribute__ ((always_inline)) void runFramesOn (float* left, float* right, size_t n) noexcept
+    {
+        using RivedAre::ReverbAlgo::Pair;
+        constexpr int apChannels = numAllPasses;
+        auto& ap = allPass;
+        auto& dl = delays;
+        float* const apRing = ap.ring.data();
+        float* const dRing = dl.ring.data();
+        const int apLength = ap.ringLength, dLength = dl.ringLength;
+        int apWrite = ap.writePos[0]; // channel j writes apWrite + j
+        int dWrite = dl.writePos[0];
+        jassert (apWrite % apChannels == 0 && dWrite % numDelays == 0);
+
+        const auto zero = _mm_setzero_si128();
+        const auto signBit = _mm_set1_ps (-0.0f);
+        const auto tiny = _mm_set1_ps (1.0e-30f);
+        const auto half = _mm_set1_ps (0.5f);
+        const auto vMax = _mm_set1_ps ((float) std::max (0, apLength / apChannels - 1));
+        const auto vSamplesPerMs = _mm_set1_ps (ap.samplesPerMs);
+        const auto vApLength = _mm_set1_epi32 (apLength);
+        const auto vApStep = _mm_set1_epi32 (apChannels);
+        const auto vDLength = _mm_set1_epi32 (dLength);
+        const auto vDStep = _mm_set1_epi32 (numDelays);
+        const auto vDLast = _mm_set1_epi32 (dLength - 1);
+
+        // All-pass gains by level: first all-passes (channels 0 1 4 5 | 8 9 12 13), then second.
+        __m128 gain1[2], gain2[2];
+        for (int h = 0; h < 2; ++h)
+        {
+            const auto s0 = _mm_load_ps (&ap.gain[(size_t) (8 * h)]), s1 = _mm_load_ps (&ap.gain[(size_t) (8 * h + 4)]);
+            gain1[h] = _mm_movelh_ps (s0, s1);
+            gain2[h] = _mm_movehl_ps (s1, s0);
+        }
+
+        // Delays: fixed for these frames.
+        __m128i dRead[2];
+        __m128d dFrac[4], dRest[4];
+        __m128 dTakeNewer[2];
+        for (int h = 0; h < 2; ++h)
+        {
+            dRead[h] = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (&dl.readPos[(size_t) (4 * h)]));
+            const auto f = _mm_loadu_ps (&dl.fraction[(size_t) (4 * h)]);
+            dTakeNewer[h] = _mm_cmplt_ps (f, half);
+            dFrac[2 * h] = _mm_cvtps_pd (f);
+            dFrac[2 * h + 1] = _mm_cvtps_pd (_mm_movehl_ps (f, f));
+            for (int k = 2 * h; k < 2 * h + 2; ++k)
+                dRest[k] = _mm_sub_pd (_mm_set1_pd (1.0), dFrac[k]);
+        }
+        // Read positions less the write position; while neither wraps round the ring within these
+        // frames, the taps sit at fixed offsets from each frame's slots.
+        alignas (16) int dOffset[(size_t) numDelays];
+        for (size_t j = 0; j < (size_t) numDelays; ++j)
+            dOffset[j] = dl.readPos[j] - dWrite;
+        const auto dFlat = dWrite + numDelays * ((int) n - 1) <= dLength - numDelays
+                           && dWrite + numDelays * ((int) n - 1) + *std::max_element (dOffset, dOffset + numDelays) < dLength;
+        // Older delay taps: this frame's newer ones are the next frame's older.
+        __m128 dOlder[2];
+        __m128d dOlderWide[4];
+        {
+            alignas (16) int index[8];
+            for (int h = 0; h < 2; ++h)
+            {
+                auto o = _mm_sub_epi32 (dRead[h], vDStep);
+                o = _mm_add_epi32 (o, _mm_and_si128 (_mm_cmplt_epi32 (o, zero), vDLength));
+                _mm_store_si128 (reinterpret_cast<__m128i*> (index + 4 * h), o);
+            }
+            for (int h = 0; h < 2; ++h)
+            {
+                dOlder[h] = gather4 (dRing, index + 4 * h);
+                dOlderWide[2 * h] = _mm_cvtps_pd (dOlder[h]);
+                dOlderWide[2 * h + 1] = _mm_cvtps_pd (_mm_movehl_ps (dOlder[h], dOlder[h]));
+            }
+        }
+
+        // Damping state, stage j in pair j.
+        Pair loX[(size_t) Stages], loY[(size_t) Stages], hiX[(size_t) Stages], hiY[(size_t) Stages];
+        for (size_t j = 0; j < (size_t) Stages; ++j)
+        {
+            loX[j] = Pair::load (low.x1[j]);
+            loY[j] = Pair::load (low.y1[j]);
+            hiX[j] = Pair::load (high.x1[j]);
+            hiY[j] = Pair::load (high.y1[j]);
+        }
+        auto feedback = Pair::of (feedbackL, feedbackR);
+        const auto g = Pair::both (feedbackGain);
+
+        // All-pass taps of the previous frame, per stage.
+        __m128 apNewer[(size_t) Stages], apFrac[(size_t) Stages];
+        __m128i apWhole[(size_t) Stages], apLanes[(size_t) Stages];
+        for (size_t s = 0; s < (size_t) Stages; ++s)
+        {
+            apNewer[s] = apFrac[s] = _mm_setzero_ps();
+            apWhole[s] = _mm_setzero_si128();
+            apLanes[s] = _mm_setr_epi32 ((int) (4 * s), (int) (4 * s + 1), (int) (4 * s + 2), (int) (4 * s + 3));
+        }
+        bool olderKnown = false;
+        // Read positions less the frame's write position, while the whole delays hold.
+        alignas (16) int apOffset[(size_t) apChannels] {};
+        int apLowest = 0;
+
+        // The running LFO channels 0, 4, 8, 12, one per stage.
+        auto& lfo = ap.lfo;
+        alignas (16) float lfoPhase[4] = { lfo.phase[0], lfo.phase[4], lfo.phase[8], lfo.phase[12] };
+        alignas (16) const float lfoOffset[4] = { lfo.offset[0], lfo.offset[4], lfo.offset[8], lfo.offset[12] };
+        alignas (16) const float lfoIncrement[4] = { lfo.increment[0], lfo.increment[4], lfo.increment[8], lfo.increment[12] };
+        auto sines = _mm_setr_ps (lfo.output[0], lfo.output[4], lfo.output[8], lfo.output[12]);
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            // Delay reads and damping.
+            alignas (16) int index[(size_t) apChannels];
+            __m128 dNewer[2];
+            if (dFlat)
+            {
+                dNewer[0] = gather4 (dRing + dWrite, dOffset);
+                dNewer[1] = gather4 (dRing + dWrite, dOffset + 4);
+            }
+            else
+            {
+                _mm_store_si128 (reinterpret_cast<__m128i*> (index), dRead[0]);
+                _mm_store_si128 (reinterpret_cast<__m128i*> (index + 4), dRead[1]);
+                dNewer[0] = gather4 (dRing, index);
+                dNewer[1] = gather4 (dRing, index + 4);
+            }
+            Pair x[(size_t) Stages];
+            for (int h = 0; h < 2; ++h)
+            {
+                if constexpr (held)
+                {
+                    const auto y = _mm_or_ps (_mm_and_ps (dTakeNewer[h], dNewer[h]), _mm_andnot_ps (dTakeNewer[h], dOlder[h]));
+                    x[2 * h] = Pair::widened (y);
+                    x[2 * h + 1] = Pair::widened (_mm_movehl_ps (y, y));
+                }
+                else
+                {
+                    for (int k = 2 * h; k < 2 * h + 2; ++k)
+                    {
+                        const auto newer = _mm_cvtps_pd (k == 2 * h ? dNewer[h] : _mm_movehl_ps (dNewer[h], dNewer[h]));
+                        const auto y = _mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (dFrac[k], dOlderWide[k]), _mm_mul_pd (dRest[k], newer)));
+                        x[k] = Pair::widened (y);
+                        dOlderWide[k] = newer;
+                    }
+                }
+                dOlder[h] = dNewer[h];
+            }
+
+            Pair out[(size_t) Stages];
+            auto sum = Pair::both (0.0);
+            for (size_t j = 0; j < (size_t) Stages; ++j)
+            {
+                auto lo = (Pair::load (low.b0[j]) * x[j] + Pair::load (low.b1[j]) * loX[j]) - Pair::load (low.a1[j]) * loY[j];
+                lo = lo.flushedBelow (1.0e-30);
+                loX[j] = x[j];
+                loY[j] = lo;
+                const auto loF = lo.throughFloat();
+                auto hi = (Pair::load (high.b0[j]) * loF + Pair::load (high.b1[j]) * hiX[j]) - Pair::load (high.a1[j]) * hiY[j];
+                hi = hi.flushedBelow (1.0e-30);
+                hiX[j] = loF;
+                hiY[j] = hi;
+                out[j] = held ? x[j] : hi.throughFloat();
+                sum = sum + out[j];
+            }
+
+            // Stage inputs; the last stage feeds the first crossed, stage 1 feeds stage 2 crossed.
+            const auto in = Pair::of (flushTiny (left[i]), flushTiny (right[i]));
+            auto stageIn = [&] (Pair prev) { return (prev * g + in).flushedBelow (1.0e-30).narrowed(); };
+            const __m128 level1In[2] = { _mm_movelh_ps (stageIn (feedback.swapped()), stageIn (out[0])),
+                                         _mm_movelh_ps (stageIn (out[1].swapped()), stageIn (out[2])) };
+            feedback = out[3];
+
+            // All-pass read positions and fractions for this frame.
+            if constexpr (! held)
+            {
+                alignas (16) float next[4];
+                RivedAre::ReverbAlgo::quadSine (next, lfoPhase, lfoOffset, lfoIncrement, false);
+                sines = _mm_load_ps (next);
+            }
+            const __m128 stageSines[(size_t) Stages] = { _mm_shuffle_ps (sines, sines, 0x00), _mm_shuffle_ps (sines, sines, 0x55),
+                                                        _mm_shuffle_ps (sines, sines, 0xaa), _mm_shuffle_ps (sines, sines, 0xff) };
+            auto anyZero = _mm_setzero_si128();
+            auto changed = _mm_setzero_si128();
+            for (size_t s = 0; s < (size_t) Stages; ++s)
+            {
+                const auto j = 4 * s;
+                auto d = _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (&ap.baseMs[j]), _mm_mul_ps (stageSines[s], _mm_loadu_ps (&ap.depthMs[j]))),
+                                     vSamplesPerMs);
+                d = _mm_and_ps (d, _mm_cmpgt_ps (d, _mm_setzero_ps())); // not above 0 (or NaN): 0
+                d = _mm_min_ps (d, vMax);
+                const auto whole = _mm_cvttps_epi32 (d);
+                apFrac[s] = _mm_sub_ps (d, _mm_cvtepi32_ps (whole));
+                anyZero = _mm_or_si128 (anyZero, _mm_cmpeq_epi32 (whole, zero));
+                changed = _mm_or_si128 (changed, _mm_xor_si128 (whole, apWhole[s]));
+                apWhole[s] = whole;
+            }
+            // Unchanged whole delays read this frame's older taps where the last frame read its newer.
+            const bool sameWhole = olderKnown && _mm_movemask_epi8 (_mm_cmpeq_epi32 (changed, zero)) == 0xffff;
+            if (! sameWhole)
+            {
+                for (size_t s = 0; s < (size_t) Stages; ++s)
+                    _mm_store_si128 (reinterpret_cast<__m128i*> (apOffset + 4 * s),
+                                     _mm_sub_epi32 (apLanes[s], _mm_slli_epi32 (apWhole[s], 4 /* x apChannels */)));
+                apLowest = *std::min_element (apOffset, apOffset + apChannels);
+            }
+            __m128 newer[(size_t) Stages], older[(size_t) Stages];
+            if (sameWhole && apWrite + apLowest >= 0)
+            {
+                // No read wraps round the ring: the taps sit at fixed offsets from this frame's slots.
+                const float* frame = apRing + apWrite;
+                for (size_t s = 0; s < (size_t) Stages; ++s)
+                {
+                    newer[s] = gather4 (frame, apOffset + 4 * s);
+                    older[s] = apNewer[s];
+                }
+            }
+            else
+            {
+                const auto write = _mm_set1_epi32 (apWrite);
+                __m128i read[(size_t) Stages];
+                for (size_t s = 0; s < (size_t) Stages; ++s)
+                {
+                    auto r = _mm_add_epi32 (write, _mm_load_si128 (reinterpret_cast<const __m128i*> (apOffset + 4 * s)));
+                    r = _mm_add_epi32 (r, _mm_and_si128 (_mm_cmplt_epi32 (r, zero), vApLength));
+                    read[s] = r;
+                    _mm_store_si128 (reinterpret_cast<__m128i*> (index + 4 * s), r);
+                }
+                for (size_t s = 0; s < (size_t) Stages; ++s)
+                    newer[s] = gather4 (apRing, index + 4 * s);
+                if (sameWhole)
+                {
+                    for (size_t s = 0; s < (size_t) Stages; ++s)
+                        older[s] = apNewer[s];
+                }
+                else
+                {
+                    for (size_t s = 0; s < (size_t) Stages; ++s)
+                    {
+                        auto o = _mm_sub_epi32 (read[s], vApStep);
+                        o = _mm_add_epi32 (o, _mm_and_si128 (_mm_cmplt_epi32 (o, zero), vApLength));
+                        _mm_store_si128 (reinterpret_cast<__m128i*> (index + 4 * s), o);
+                    }
+                    for (size_t s = 0; s < (size_t) Stages; ++s)
+                        older[s] = gather4 (apRing, index + 4 * s);
+                }
+            }
+            for (size_t s = 0; s < (size_t) Stages; ++s)
+                apNewer[s] = newer[s];
+            // A read at the write slot takes the all-pass input, and the next frame's older tap is
+            // what this one writes there.
+            const bool readsInput = _mm_movemask_epi8 (anyZero) != 0;
+            olderKnown = ! readsInput;
+
+            auto interpolate = [&] (__m128 nw, __m128 od, __m128 frac)
+            {
+                if constexpr (held)
+                {
+                    const auto takeNewer = _mm_cmplt_ps (frac, half);
+                    return _mm_or_ps (_mm_and_ps (takeNewer, nw), _mm_andnot_ps (takeNewer, od));
+                }
+                else
+                {
+                    return _mm_sub_ps (nw, _mm_mul_ps (_mm_sub_ps (nw, od), frac));
+                }
+            };
+            auto allPassStep = [&] (__m128 a, __m128 d, __m128 gain, __m128& v)
+            {
+                v = _mm_sub_ps (a, _mm_mul_ps (gain, d));
+                v = _mm_andnot_ps (_mm_cmplt_ps (_mm_andnot_ps (signBit, v), tiny), v);
+                return _mm_add_ps (_mm_mul_ps (gain, v), d);
+            };
+            // By level: stage pairs (0, 1) and (2, 3).
+            __m128 v1[2], v2[2], level2In[2], level2Out[2];
+            if (! readsInput)
+            {
+                __m128 d[(size_t) Stages];
+                for (size_t s = 0; s < (size_t) Stages; ++s)
+                    d[s] = interpolate (newer[s], older[s], apFrac[s]);
+                for (int h = 0; h < 2; ++h)
+                {
+                    level2In[h] = allPassStep (level1In[h], _mm_movelh_ps (d[2 * h], d[2 * h + 1]), gain1[h], v1[h]);
+                    level2Out[h] = allPassStep (level2In[h], _mm_movehl_ps (d[2 * h + 1], d[2 * h]), gain2[h], v2[h]);
+                }
+            }
+            else
+            {
+                auto blendInput = [] (__m128 same, __m128 a, __m128 nw) { return _mm_or_ps (_mm_and_ps (same, a), _mm_andnot_ps (same, nw)); };
+                for (int h = 0; h < 2; ++h)
+                {
+                    const auto n0 = newer[2 * h], n1 = newer[2 * h + 1], o0 = older[2 * h], o1 = older[2 * h + 1];
+                    const auto f0 = apFrac[2 * h], f1 = apFrac[2 * h + 1];
+                    const auto z0 = _mm_castsi128_ps (_mm_cmpeq_epi32 (apWhole[2 * h], zero));
+                    const auto z1 = _mm_castsi128_ps (_mm_cmpeq_epi32 (apWhole[2 * h + 1], zero));
+                    const auto nw1 = blendInput (_mm_movelh_ps (z0, z1), level1In[h], _mm_movelh_ps (n0, n1));
+                    level2In[h] = allPassStep (level1In[h], interpolate (nw1, _mm_movelh_ps (o0, o1), _mm_movelh_ps (f0, f1)), gain1[h], v1[h]);
+                    const auto nw2 = blendInput (_mm_movehl_ps (z1, z0), level2In[h], _mm_movehl_ps (n1, n0));
+                    level2Out[h] = allPassStep (level2In[h], interpolate (nw2, _mm_movehl_ps (o1, o0), _mm_movehl_ps (f1, f0)), gain2[h], v2[h]);
+                }
+            }
+            float* const frame = apRing + apWrite;
+            for (int h = 0; h < 2; ++h)
+            {
+                _mm_storeu_ps (frame + 8 * h, _mm_movelh_ps (v1[h], v2[h]));
+                _mm_storeu_ps (frame + 8 * h + 4, _mm_movehl_ps (v2[h], v1[h]));
+            }
+            _mm_storeu_ps (dRing + dWrite, level2Out[0]);
+            _mm_storeu_ps (dRing + dWrite + 4, level2Out[1]);
+
+            float o[2];
+            (Pair::both (0.5) * sum).storeFloats (o);
+            left[i] = o[0];
+            right[i] = o[1];
+
+            apWrite += apChannels;
+            apWrite -= apWrite >= apLength ? apLength : 0;
+            dWrite += numDelays;
+            dWrite -= dWrite >= dLength ? dLength : 0;
+            if (! dFlat)
+                for (auto& r : dRead)
+                {
+                    r = _mm_add_epi32 (r, vDStep);
+                    r = _mm_sub_epi32 (r, _mm_and_si128 (_mm_cmpgt_epi32 (r, vDLast), vDLength));
+                }
+        }
+
+        for (size_t s = 0; s < (size_t) Stages; ++s)
+        {
+            const auto j = 4 * s;
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (&ap.writePos[j]), _mm_add_epi32 (_mm_set1_epi32 (apWrite), apLanes[s]));
+            // As advanced past the last frame: apWrite + offset, which lies below the ring's end.
+            auto r = _mm_add_epi32 (_mm_set1_epi32 (apWrite), _mm_load_si128 (reinterpret_cast<const __m128i*> (apOffset + j)));
+            r = _mm_add_epi32 (r, _mm_and_si128 (_mm_cmplt_epi32 (r, zero), vApLength));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (&ap.readPos[j]), r);
+            _mm_storeu_ps (&ap.fraction[j], apFrac[s]);
+        }
+        alignas (16) float lastSines[4];
+        _mm_store_ps (lastSines, sines);
+        for (size_t s = 0; s < (size_t) Stages; ++s)
+        {
+            lfo.phase[4 * s] = lfoPhase[s];
+            std::fill_n (&lfo.output[4 * s], 4, lastSines[s]);
+        }
+        for (int h = 0; h < 2; ++h)
+        {
+            const auto lanes = _mm_setr_epi32 (4 * h, 4 * h + 1, 4 * h + 2, 4 * h + 3);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (&dl.writePos[(size_t) (4 * h)]), _mm_add_epi32 (_mm_set1_epi32 (dWrite), lanes));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (&dl.readPos[(size_t) (4 * h)]), dRead[h]);
+        }
+        if (dFlat)
+            for (size_t j = 0; j < (size_t) numDelays; ++j)
+            {
+                auto r = dWrite + dOffset[j];
+                r += r < 0 ? dLength : 0;
+                r -= r >= dLength ? dLength : 0;
+                dl.readPos[j] = r;
+            }
+        for (size_t j = 0; j < (size_t) Stages; ++j)
+        {
+            loX[j].store (low.x1[j]);
+            loY[j].store (low.y1[j]);
+            hiX[j].store (high.x1[j]);
+            hiY[j].store (high.y1[j]);
+        }
+        feedbackL = feedback.left();
+        feedbackR = feedback.right();
+    }
 #endif
 
     double feedbackL = 0.0, feedbackR = 0.0;
@@ -436,6 +882,8 @@ private:
     double roomValue = 50.0;
     bool hold = false;
     bool updateFlag = true;
+    bool frameKernelAllowed = true;
+    bool wideFrameKernel = false;
     float delayScale = 1.0f;
     AllPass3DetunedMultiStage<250, Channels, Stages, PerStage> allPass;
     RivedAre::ReverbAlgo::DelayMultiChan<250, numDelays> delays;

@@ -6,6 +6,12 @@
 
 #include <array>
 
+namespace Tarsk
+{
+template <int, int, int>
+class HallVerb;
+}
+
 namespace RivedAre::ReverbAlgo
 {
 // A bank of slow sine LFOs. Only every fourth channel runs; its value is shared by the group of
@@ -83,6 +89,9 @@ public:
     float getSampleRate() const noexcept { return sampleRate; }
 
 private:
+    template <int, int, int>
+    friend class Tarsk::HallVerb; // runs the four running channels in a register
+
     float sampleRate = 44100.0f;
     std::array<float, (size_t) N> rate {};
     std::array<float, (size_t) N> offset {};

@@ -1,0 +1,178 @@
+#include "devices/reverb/HallVerb.h"
+
+#include <gtest/gtest.h>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <vector>
+
+using Hall = Tarsk::HallVerb<2, 4, 2>;
+
+namespace
+{
+// Per-sample parameter values for one block.
+struct Settings
+{
+    float size = 0.55f; // 0 ... 0.72 from the device; others reach the room clamp
+    float lengthMs = 2000.0f;
+    float lowCut = 20.0f;
+    float highCut = 7500.0f;
+};
+
+// Before each block: (hall, block number) -> settings, sample by sample through `ramp`.
+using Control = std::function<Settings (Hall&, int)>;
+
+struct KernelCase
+{
+    const char* name;
+    double rate;
+    bool mono;
+    Control control;
+    float sizeRamp = 0.0f; // added to the size across each block
+};
+
+Settings steady (Hall&, int) { return {}; }
+} // namespace
+
+// Both builds of the frame kernel (SSE2, AVX) must give the one-frame path's bits, across hold,
+// clears (rings not yet rewritten), all-pass reads at their own write slot, delays under one
+// sample and clamped reads.
+TEST (HallVerbKernel, FrameKernelMatchesTheOneFramePathBitForBit)
+{
+    const KernelCase cases[] = {
+        { "steady", 48000.0, false, steady },
+        { "one channel", 44100.0, true, steady },
+        { "hold on and off", 48000.0, false,
+          [] (Hall& h, int block) {
+              h.setHold (block % 60 > 20 && block % 60 < 45);
+              return Settings {};
+          } },
+        { "size swept inside the stretches", 44100.0, false, steady, 0.3f },
+        { "cleared mid-tail, then held", 48000.0, false,
+          [] (Hall& h, int block) {
+              if (block == 90 || block == 140)
+                  h.clear();
+              h.setHold (block >= 140 && block < 170);
+              return Settings {};
+          } },
+        // Room clamped at its smallest: the swept all-passes reach a whole delay of 0.
+        { "smallest room", 48000.0, false,
+          [] (Hall& h, int block) {
+              h.setHold (block % 50 > 35);
+              return Settings { -3.0f, 800.0f, 20.0f, 7500.0f };
+          } },
+        { "smallest room at 2 kHz: delays under one sample", 2000.0, false,
+          [] (Hall&, int) { return Settings { -3.0f, 800.0f, 20.0f, 900.0f }; } },
+        // Room clamped at its largest: every read sits at the far end of its ring.
+        { "largest room", 44100.0, false,
+          [] (Hall& h, int block) {
+              h.setHold (block % 40 > 30);
+              return Settings { 3.0f, 25000.0f, 150.0f, 6000.0f };
+          } },
+        { "fast deep sweep", 48000.0, false,
+          [] (Hall& h, int block) {
+              h.setDetuneSpeed (block % 2 == 0 ? 40.0 : 3000.0);
+              h.setDetuneDepth (block % 3 == 0 ? 20.0 : 2.5);
+              return Settings { 0.3f, 1500.0f, 300.0f, 3000.0f };
+          } },
+    };
+    const int blockSizes[] = { 512, 37, 16, 1, 100, 255, 3, 48 };
+
+    for (const bool wide : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            Hall kernel, reference;
+            kernel.setWideFrameKernelAllowed (wide);
+            if (wide && ! kernel.usesWideFrameKernel())
+            {
+                std::cout << "no AVX on this processor: only the SSE2 frame kernel runs\n";
+                break;
+            }
+            reference.setFrameKernelAllowed (false);
+            for (auto* h : { &kernel, &reference })
+            {
+                h->setDetuneDepth (2.5);
+                h->setDetuneSpeed (0.25);
+                h->prepare ({ c.rate, 4096, 2 });
+            }
+
+            juce::Random random (11);
+            const auto total = (int) (c.rate * 1.5);
+            int block = 0;
+            for (int start = 0; start < total; ++block)
+            {
+                const auto n = std::min (blockSizes[block % 8], total - start);
+                // Noise bursts with silence between, so the tail decays towards the flush limits.
+                const auto loud = (start / 9000) % 3 == 0;
+                std::vector<float> input[2] { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
+                for (int i = 0; i < n; ++i)
+                    for (auto& channel : input)
+                        channel[(size_t) i] = loud ? random.nextFloat() - 0.5f : 0.0f;
+
+                std::vector<float> outputs[2][2];
+                int index = 0;
+                for (auto* h : { &kernel, &reference })
+                {
+                    const auto s = c.control (*h, block);
+                    std::vector<float> size ((size_t) n), length ((size_t) n, s.lengthMs), low ((size_t) n, s.lowCut),
+                        high ((size_t) n, s.highCut);
+                    for (int i = 0; i < n; ++i)
+                        size[(size_t) i] = s.size + c.sizeRamp * (float) i / (float) n;
+                    juce::AudioBuffer<float> buffer (c.mono ? 1 : 2, n);
+                    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                        buffer.copyFrom (ch, 0, input[ch].data(), n);
+                    juce::dsp::AudioBlock<float> audio (buffer);
+                    float* p[] = { size.data(), length.data(), low.data(), high.data() };
+                    h->process (juce::dsp::ProcessContextReplacing<float> (audio),
+                                juce::dsp::AudioBlock<float> (p, 1, (size_t) n), juce::dsp::AudioBlock<float> (p + 1, 1, (size_t) n),
+                                juce::dsp::AudioBlock<float> (p + 2, 1, (size_t) n), juce::dsp::AudioBlock<float> (p + 3, 1, (size_t) n));
+                    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                        outputs[index][ch].assign (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n);
+                    ++index;
+                }
+                for (int ch = 0; ch < (c.mono ? 1 : 2); ++ch)
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ (0, std::memcmp (&outputs[0][ch][(size_t) i], &outputs[1][ch][(size_t) i], sizeof (float)))
+                            << c.name << (wide ? " (AVX)" : " (SSE2)") << ": channel " << ch << ", sample " << start + i
+                            << " (" << outputs[0][ch][(size_t) i] << " vs " << outputs[1][ch][(size_t) i] << ")";
+                start += n;
+            }
+            EXPECT_EQ (kernel.getAllPasses().getReadPosition (5), reference.getAllPasses().getReadPosition (5)) << c.name;
+            EXPECT_EQ (kernel.getDelays().getReadPosition (7), reference.getDelays().getReadPosition (7)) << c.name;
+        }
+    }
+}
+
+// processBuffer runs with the stored settings; the kernel must not change its output either.
+TEST (HallVerbKernel, StoredSettingsPathMatchesTooBitForBit)
+{
+    Hall kernel, reference;
+    kernel.setWideFrameKernelAllowed (false);
+    reference.setFrameKernelAllowed (false);
+    for (auto* h : { &kernel, &reference })
+    {
+        h->setDetuneDepth (2.5);
+        h->setDetuneSpeed (0.25);
+        h->setRoomValue (40.0);
+        h->setLengthMs (3000.0);
+        h->prepare ({ 44100.0, 4096, 2 });
+    }
+    juce::Random random (5);
+    for (int block = 0; block < 150; ++block)
+    {
+        const auto n = 1 + (block * 37) % 300;
+        juce::AudioBuffer<float> a (2, n);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                a.setSample (ch, i, block < 40 ? random.nextFloat() - 0.5f : 0.0f);
+        juce::AudioBuffer<float> b (a);
+        for (auto* h : { &kernel, &reference })
+            h->setHold (block % 30 > 20);
+        kernel.processBuffer (a);
+        reference.processBuffer (b);
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_EQ (0, std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) n))
+                << "block " << block << ", channel " << ch;
+    }
+}
