@@ -4,6 +4,7 @@
 #include "devices/reverb/DelayMultiChan.h"
 #include "devices/reverb/MixableEffectBase.h"
 #include "devices/reverb/OnePoleFilter.h"
+#include "framework/zod_dsp/ProcessorFeatures.h"
 
 #include <algorithm>
 #include <array>
@@ -222,8 +223,7 @@ public:
     void setWideFrameKernelAllowed (bool allowed) noexcept
     {
 #if KV_HALL_AVX
-        __builtin_cpu_init(); // this may run before the static constructors that would do it
-        wideFrameKernel = allowed && __builtin_cpu_supports ("avx");
+        wideFrameKernel = allowed && zod::dsp::processorHasAvx();
 #else
         wideFrameKernel = false;
         (void) allowed;
