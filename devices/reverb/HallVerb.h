@@ -299,6 +299,24 @@ private:
         return 1;
     }
 
+    // Damping of stage j, high-pass then low-pass on both channels, each rounded to float.
+    RivedAre::ReverbAlgo::Pair damp (size_t j, RivedAre::ReverbAlgo::Pair x) noexcept
+    {
+        using RivedAre::ReverbAlgo::Pair;
+        auto lo = (Pair::load (low.b0[j]) * x + Pair::load (low.b1[j]) * Pair::load (low.x1[j]))
+                  - Pair::load (low.a1[j]) * Pair::load (low.y1[j]);
+        lo = lo.flushedBelow (1.0e-30);
+        x.store (low.x1[j]);
+        lo.store (low.y1[j]);
+        const auto loF = lo.throughFloat();
+        auto hi = (Pair::load (high.b0[j]) * loF + Pair::load (high.b1[j]) * Pair::load (high.x1[j]))
+                  - Pair::load (high.a1[j]) * Pair::load (high.y1[j]);
+        hi = hi.flushedBelow (1.0e-30);
+        loF.store (high.x1[j]);
+        hi.store (high.y1[j]);
+        return hi;
+    }
+
     void step (float& left, float& right) noexcept
     {
         const bool ready = allPass.getRingLength() > 0 && delays.getRingLength() > 0;
@@ -376,17 +394,7 @@ private:
             // Damping, high-pass then low-pass, each rounded to float; a held ring bypasses it
             // but the filters keep running.
             const auto x = Pair::ofFloats (dL, dR);
-            auto lo = (Pair::load (low.b0[j]) * x + Pair::load (low.b1[j]) * Pair::load (low.x1[j]))
-                      - Pair::load (low.a1[j]) * Pair::load (low.y1[j]);
-            lo = lo.flushedBelow (1.0e-30);
-            x.store (low.x1[j]);
-            lo.store (low.y1[j]);
-            const auto loF = lo.throughFloat();
-            auto hi = (Pair::load (high.b0[j]) * loF + Pair::load (high.b1[j]) * Pair::load (high.x1[j]))
-                      - Pair::load (high.a1[j]) * Pair::load (high.y1[j]);
-            hi = hi.flushedBelow (1.0e-30);
-            loF.store (high.x1[j]);
-            hi.store (high.y1[j]);
+            const auto hi = damp (j, x);
 
             if (held)
             {
@@ -444,17 +452,7 @@ private:
             // Damping, high-pass then low-pass, each rounded to float; a held ring bypasses it
             // but the filters keep running.
             const auto x = Pair::widened (a);
-            auto lo = (Pair::load (low.b0[j]) * x + Pair::load (low.b1[j]) * Pair::load (low.x1[j]))
-                      - Pair::load (low.a1[j]) * Pair::load (low.y1[j]);
-            lo = lo.flushedBelow (1.0e-30);
-            x.store (low.x1[j]);
-            lo.store (low.y1[j]);
-            const auto loF = lo.throughFloat();
-            auto hi = (Pair::load (high.b0[j]) * loF + Pair::load (high.b1[j]) * Pair::load (high.x1[j]))
-                      - Pair::load (high.a1[j]) * Pair::load (high.y1[j]);
-            hi = hi.flushedBelow (1.0e-30);
-            loF.store (high.x1[j]);
-            hi.store (high.y1[j]);
+            const auto hi = damp (j, x);
 
             prev = held ? x : hi.throughFloat();
             sum = sum + prev;
