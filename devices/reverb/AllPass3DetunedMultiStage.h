@@ -129,6 +129,28 @@ public:
 
     // step (j, x0) then step (j + 1, x1) for an even j: both lanes at once, the same float
     // operations per lane.
+#if KV_REVERB_SSE2
+    // Channels j and j + 1 in lanes 0 and 1: the delayed sample d between the newer and older ring
+    // slots, and what goes into the ring, x - g * d with magnitudes below 1e-30 flushed to zero.
+    template <bool nearest>
+    __m128 feedForward (size_t j, __m128 newer, __m128 older, __m128 x, __m128 g, __m128& d) const noexcept
+    {
+        const auto frac = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&fraction[j])));
+        if (nearest)
+        {
+            const auto takeNewer = _mm_cmplt_ps (frac, _mm_set1_ps (0.5f));
+            d = _mm_or_ps (_mm_and_ps (takeNewer, newer), _mm_andnot_ps (takeNewer, older));
+        }
+        else
+        {
+            d = _mm_sub_ps (newer, _mm_mul_ps (_mm_sub_ps (newer, older), frac));
+        }
+        const auto v = _mm_sub_ps (x, _mm_mul_ps (g, d));
+        const auto magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
+        return _mm_andnot_ps (_mm_cmplt_ps (magnitude, _mm_set1_ps (1.0e-30f)), v);
+    }
+#endif
+
     template <bool nearest, bool fresh>
     void stepPair (size_t j, float& x0, float& x1) noexcept
     {
@@ -149,21 +171,9 @@ public:
         const auto newer = _mm_setr_ps (n0, n1, 0.0f, 0.0f);
         const auto older = _mm_setr_ps (d0, d1, 0.0f, 0.0f);
         const auto x = _mm_setr_ps (x0, x1, 0.0f, 0.0f);
-        const auto frac = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&fraction[j])));
-        __m128 d;
-        if (nearest)
-        {
-            const auto takeNewer = _mm_cmplt_ps (frac, _mm_set1_ps (0.5f));
-            d = _mm_or_ps (_mm_and_ps (takeNewer, newer), _mm_andnot_ps (takeNewer, older));
-        }
-        else
-        {
-            d = _mm_sub_ps (newer, _mm_mul_ps (_mm_sub_ps (newer, older), frac));
-        }
         const auto g = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&gain[j])));
-        auto v = _mm_sub_ps (x, _mm_mul_ps (g, d));
-        const auto magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
-        v = _mm_andnot_ps (_mm_cmplt_ps (magnitude, _mm_set1_ps (1.0e-30f)), v);
+        __m128 d;
+        const auto v = feedForward<nearest> (j, newer, older, x, g, d);
         ring[(size_t) w0] = _mm_cvtss_f32 (v);
         ring[(size_t) w1] = _mm_cvtss_f32 (_mm_shuffle_ps (v, v, 1));
         alignas (16) float y[4];
@@ -199,21 +209,9 @@ public:
         const auto same = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&readPos[j])),
                                                               _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&writePos[j]))));
         newer = _mm_or_ps (_mm_and_ps (same, x), _mm_andnot_ps (same, newer));
-        const auto frac = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&fraction[j])));
-        __m128 d;
-        if (nearest)
-        {
-            const auto takeNewer = _mm_cmplt_ps (frac, _mm_set1_ps (0.5f));
-            d = _mm_or_ps (_mm_and_ps (takeNewer, newer), _mm_andnot_ps (takeNewer, older));
-        }
-        else
-        {
-            d = _mm_sub_ps (newer, _mm_mul_ps (_mm_sub_ps (newer, older), frac));
-        }
         const auto g = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&gain[j])));
-        auto v = _mm_sub_ps (x, _mm_mul_ps (g, d));
-        const auto magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
-        v = _mm_andnot_ps (_mm_cmplt_ps (magnitude, _mm_set1_ps (1.0e-30f)), v);
+        __m128 d;
+        const auto v = feedForward<nearest> (j, newer, older, x, g, d);
         // All channels of a frame sit side by side, so channel j + 1 writes the slot after j.
         _mm_storel_pi (reinterpret_cast<__m64*> (&ring[(size_t) writePos[j]]), v);
         return _mm_add_ps (_mm_mul_ps (g, v), d);
