@@ -297,13 +297,7 @@ void DelayOutputFilters::process (float* left, float* right, int numSamples, con
                 if (changes)
                 {
                     const auto k = t - base;
-                    const auto& entry = track[(size_t) u];
-                    lanes.g[k] = entry.g[k];
-                    lanes.gk[k] = entry.gk[k];
-                    lanes.h[k] = entry.h[k];
-                    lanes.m0[k] = entry.m0[k];
-                    lanes.m1[k] = entry.m1[k];
-                    lanes.m2[k] = entry.m2[k];
+                    lanes.takeStage (track[(size_t) u], k);
                     load();
                 }
 
@@ -492,13 +486,7 @@ void DelayOutputFilters::processWide (float* left, float* right, int numSamples,
             if (changes && t < base + 4)
             {
                 const auto k = t - base;
-                const auto& entry = track[(size_t) u];
-                lanes.g[k] = entry.g[k];
-                lanes.gk[k] = entry.gk[k];
-                lanes.h[k] = entry.h[k];
-                lanes.m0[k] = entry.m0[k];
-                lanes.m1[k] = entry.m1[k];
-                lanes.m2[k] = entry.m2[k];
+                lanes.takeStage (track[(size_t) u], k);
                 c = { wideBroadcast (lanes.g), wideBroadcast (lanes.gk), wideBroadcast (lanes.h),
                       wideBroadcast (lanes.m0), wideBroadcast (lanes.m1), wideBroadcast (lanes.m2) };
             }

@@ -63,6 +63,17 @@ private:
         alignas (16) float m2[4];
         // Whether any stage's coefficients differ from the update before.
         bool changed;
+
+        // Stage k's coefficients from another update.
+        void takeStage (const CoefficientLanes& from, int k) noexcept
+        {
+            g[k] = from.g[k];
+            gk[k] = from.gk[k];
+            h[k] = from.h[k];
+            m0[k] = from.m0[k];
+            m1[k] = from.m1[k];
+            m2[k] = from.m2[k];
+        }
     };
 
     // Both channels of a stereo block, eight lanes wide (AVX only).
