@@ -56,13 +56,29 @@ static void BM_ReverbEarlyReflections (benchmark::State& state)
 }
 BENCHMARK (BM_ReverbEarlyReflections)->Unit (benchmark::kMicrosecond);
 
-static void BM_ReverbFeedbackDelayNetwork (benchmark::State& state)
+// The network's fixed settings, as the reverb device sets them, then prepared.
+static void prepareNetwork (Tarsk::ReverbFDN8& fdn)
 {
-    Tarsk::ReverbFDN8 fdn;
     fdn.setDampHi (5000.0);
     fdn.setDampLo (80.0);
     fdn.setDetuneSpeed (0.25);
     fdn.MixableEffectBase::prepare ({ sampleRate, 4096, 2 });
+}
+
+// The settings the reverb device gives the network every 16 frames.
+static void setNetworkTail (Tarsk::ReverbFDN8& fdn)
+{
+    fdn.setLengthMs (2000.0);
+    fdn.setRoomScale (std::pow (25.0, (double) tailSize) * 0.2);
+    fdn.setHoldGain (std::min (12.0 * tailSize, 1.0) * 0.006 + 1.016);
+    fdn.requestUpdate();
+    fdn.setDetuneDepth (std::min (2.0 * tailSize, 1.0) * 4.8 + 0.3);
+}
+
+static void BM_ReverbFeedbackDelayNetwork (benchmark::State& state)
+{
+    Tarsk::ReverbFDN8 fdn;
+    prepareNetwork (fdn);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::Random random (2);
     for (auto _ : state)
@@ -76,11 +92,7 @@ static void BM_ReverbFeedbackDelayNetwork (benchmark::State& state)
         {
             if (i % 16 == 0)
             {
-                fdn.setLengthMs (2000.0);
-                fdn.setRoomScale (std::pow (25.0, (double) tailSize) * 0.2);
-                fdn.setHoldGain (std::min (12.0 * tailSize, 1.0) * 0.006 + 1.016);
-                fdn.requestUpdate();
-                fdn.setDetuneDepth (std::min (2.0 * tailSize, 1.0) * 4.8 + 0.3);
+                setNetworkTail (fdn);
             }
             fdn.processSample (l[i], r[i]);
         }
@@ -96,10 +108,7 @@ static void BM_ReverbFeedbackDelayNetworkChunks (benchmark::State& state)
 {
     Tarsk::ReverbFDN8 fdn;
     fdn.setWideKernelAllowed (state.range (0) != 0);
-    fdn.setDampHi (5000.0);
-    fdn.setDampLo (80.0);
-    fdn.setDetuneSpeed (0.25);
-    fdn.MixableEffectBase::prepare ({ sampleRate, 4096, 2 });
+    prepareNetwork (fdn);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::Random random (2);
     for (auto _ : state)
@@ -111,11 +120,7 @@ static void BM_ReverbFeedbackDelayNetworkChunks (benchmark::State& state)
         auto* r = buffer.getWritePointer (1);
         for (int i = 0; i < blockSize; i += 16)
         {
-            fdn.setLengthMs (2000.0);
-            fdn.setRoomScale (std::pow (25.0, (double) tailSize) * 0.2);
-            fdn.setHoldGain (std::min (12.0 * tailSize, 1.0) * 0.006 + 1.016);
-            fdn.requestUpdate();
-            fdn.setDetuneDepth (std::min (2.0 * tailSize, 1.0) * 4.8 + 0.3);
+            setNetworkTail (fdn);
             fdn.process (l + i, r + i, std::min (16, blockSize - i));
         }
         benchmark::DoNotOptimize (l);
