@@ -100,6 +100,8 @@ inline const juce::Identifier sDelayButtonIdentifier { "DelayButton" };
 inline const juce::Identifier sSelectedModulatorIdentifier { "SelectedModulator" };
 inline const juce::Identifier sPlayButtonIdentifier { "PlayButton" };
 inline const juce::Identifier sRecButtonIdentifier { "RecButton" };
+// Written true on every slider text box the look-and-feel creates.
+inline const juce::Identifier sSliderTextBoxIdentifier { "sliderTextBox" };
 
 // Last stored position of a hexagon path point component.
 inline const juce::Identifier slastXIdentifier { "lastX" };
