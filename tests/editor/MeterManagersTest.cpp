@@ -74,9 +74,17 @@ TEST (RotaryKnobMeterManager, MarksTheSliderAndWritesEachLevel)
     EXPECT_TRUE ((bool) props (slider)[RotaryKnobMeterManager::sMeterIdentifier]);
     EXPECT_FALSE (props (slider).contains (RotaryKnobMeterManager::sMeterValueIdentifier));
 
+    gui_test::RepaintCounter repaints (slider);
     source.value = 0.625f;
     meter.timerCallback();
     EXPECT_DOUBLE_EQ ((double) props (slider)[RotaryKnobMeterManager::sMeterValueIdentifier], 0.625);
+    EXPECT_EQ (repaints.count(), 1);
+
+    // Every tick writes the new level and redraws the ring.
+    source.value = 0.25f;
+    meter.timerCallback();
+    EXPECT_DOUBLE_EQ ((double) props (slider)[RotaryKnobMeterManager::sMeterValueIdentifier], 0.25);
+    EXPECT_EQ (repaints.count(), 2);
 }
 
 TEST (ModulationMeterManager, StartsSilentWithoutMeterFlag)
