@@ -23,7 +23,7 @@ CustomToolTipWindow::CustomToolTipWindow (juce::Component* parent, int milliseco
 {
 }
 
-bool CustomToolTipWindow::servesControl (juce::Component& control)
+bool CustomToolTipWindow::servesControl (juce::Component& control) const
 {
     bool leftOfSplit = false;
 

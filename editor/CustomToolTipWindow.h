@@ -30,7 +30,7 @@ public:
     juce::String getTipFor (juce::Component& control) override;
 
     /** True when the control lies on this window's side of the split. */
-    bool servesControl (juce::Component& control);
+    bool servesControl (juce::Component& control) const;
 
     /** The control's name and state, "\r\n", then the text. The state is " (Disabled)" while the
         control's "Enabled" property is false, else " (Mapped to Hexagon)" while the control itself
