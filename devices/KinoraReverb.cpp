@@ -25,13 +25,10 @@ zod::parameters::ModulationManagerInterface* modulationOf (juce::AudioProcessorV
     return processor != nullptr ? &processor->getModulationManager() : nullptr;
 }
 
-// A non-finite or absurd input sample would stay in every recursive state of the device.
-inline float sanitised (float x) noexcept
+// A NaN or infinite input sample is silence: it would stay in every recursive state of the device.
+inline float finiteOrSilent (float x) noexcept
 {
-    constexpr float limit = 1.0e6f;
-    if (! (std::abs (x) <= limit))
-        return std::isnan (x) ? 0.0f : (x > 0.0f ? limit : -limit);
-    return x;
+    return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
 }
 
 juce::dsp::AudioBlock<float> viewOf (juce::AudioBuffer<float>& buffer, size_t numChannels, size_t numSamples) noexcept
@@ -255,7 +252,7 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
         auto* out = networkPath.getChannelPointer (ch);
         for (size_t i = 0; i < n; ++i)
         {
-            const auto x = sanitised (in[i]);
+            const auto x = finiteOrSilent (in[i]);
             in[i] = x;
             out[i] = x * fadeGains[i];
         }

@@ -78,17 +78,18 @@ void multiplyByComputed (juce::dsp::AudioBlock<float> block, juce::dsp::AudioBlo
         multiplyBy (block, gain);
 }
 
-// A host's non-finite or absurd sample would stay in every recursive state downstream.
-void sanitise (juce::dsp::AudioBlock<float> block) noexcept
+// A host's NaN or infinite sample is silence: it would otherwise stay in every recursive state
+// downstream. Finite samples, however loud, pass as they are.
+void silenceNonFinite (juce::dsp::AudioBlock<float> block) noexcept
 {
-    constexpr float limit = 1.0e6f;
+    constexpr float largest = std::numeric_limits<float>::max();
 
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
     {
         auto* samples = block.getChannelPointer (ch);
         for (size_t i = 0; i < block.getNumSamples(); ++i)
-            if (! (std::abs (samples[i]) <= limit))
-                samples[i] = std::isnan (samples[i]) ? 0.0f : (samples[i] > 0.0f ? limit : -limit);
+            if (! (std::abs (samples[i]) <= largest))
+                samples[i] = 0.0f;
     }
 }
 
@@ -535,7 +536,7 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
     if (globalOn.getTargetValue() == 0.0f && ! globalOn.isSmoothing())
         return;
 
-    sanitise (block);
+    silenceNonFinite (block);
     globalOnDryWet.pushDrySamples (block);
 
     multiplyBy (block, inputGain);
