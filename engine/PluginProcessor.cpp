@@ -368,10 +368,15 @@ void PluginAudioProcessor::consolidateRecordingRequest()
         virodudiProcessor->consolidateRecordingRequest();
 }
 
-std::int64_t PluginAudioProcessor::nowMilliseconds() noexcept
+std::int64_t PluginAudioProcessor::steadyMilliseconds() noexcept
 {
     using namespace std::chrono;
     return duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
+}
+
+void PluginAudioProcessor::setMillisecondClock (MillisecondClock clockToUse) noexcept
+{
+    clock.store (clockToUse != nullptr ? clockToUse : &steadyMilliseconds);
 }
 
 bool PluginAudioProcessor::processBypassed()

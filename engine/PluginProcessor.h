@@ -82,6 +82,10 @@ public:
     // Message thread: true before the first processed block and from 301 ms after the last one;
     // the movement engine's pending operations then run here.
     bool processBypassed();
+    // The monotonic clock, in milliseconds, that times processBypassed. A steady clock unless a test
+    // puts in its own, before any block is processed.
+    using MillisecondClock = std::int64_t (*)() noexcept;
+    void setMillisecondClock (MillisecondClock clockToUse) noexcept;
     // Makes every parameter set re-read the parameter tree.
     void forceUpdate();
 
@@ -165,7 +169,9 @@ private:
     void removeUnreadableParameterValues (juce::ValueTree& tree);
     static void removeUnreadableNonAudioValues (juce::ValueTree& tree);
     void addMissingParameterDefaults (juce::ValueTree& tree);
-    static std::int64_t nowMilliseconds() noexcept;
+    static std::int64_t steadyMilliseconds() noexcept;
+    std::int64_t nowMilliseconds() const noexcept { return clock.load()(); }
+    std::atomic<MillisecondClock> clock { &steadyMilliseconds };
 
     int preparedChannels = 0;
     int preparedBlockSize = 0;

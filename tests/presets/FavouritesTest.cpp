@@ -140,7 +140,7 @@ TEST_F (Favourites, AnotherInstanceShowsAMarkAfterItsNextCheck)
     {
         return std::find (listener.calls.begin(), listener.calls.end(), std::pair<juce::String, bool> { name, state }) != listener.calls.end();
     };
-    ASSERT_TRUE (pumpUntil ([&] { return seen ("Bell", true); }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return seen ("Bell", true); }));
     EXPECT_TRUE (watching.favourites.isFavorite (watching.library.createPresetFromFile (presets.getChildFile ("Keys/Bell.kva"))));
     EXPECT_EQ (watching.favourites.getFavoritePresets().size(), 1);
 
@@ -153,7 +153,7 @@ TEST_F (Favourites, AnotherInstanceShowsAMarkAfterItsNextCheck)
         bare.writeToStream (out);
         ASSERT_TRUE (settings.replaceWithData (out.getData(), out.getDataSize()));
     }
-    ASSERT_TRUE (pumpUntil ([&] { return seen ("Bell", false); }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return seen ("Bell", false); }));
     for (const auto& call : listener.calls)
         EXPECT_FALSE (call.second) << call.first;
     EXPECT_TRUE (watching.favourites.getFavoritePresets().isEmpty());

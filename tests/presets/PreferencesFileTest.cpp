@@ -93,7 +93,19 @@ TEST_F (PreferencesFile, SettingTheValueAlreadyHeldDoesNotWrite)
     EXPECT_NE (Preferences::getFileStamp (file), afterFirst);
 }
 
-TEST_F (PreferencesFile, ASecondInstanceSeesAChangeWithinOneAndAHalfSeconds)
+TEST_F (PreferencesFile, EachPollAdoptsAForeignChangeAndAsksForTheNextIn500Milliseconds)
+{
+    Preferences writer (file.getFullPathName(), nullptr);
+    Preferences reader (file.getFullPathName(), nullptr);
+
+    EXPECT_EQ (reader.useTimeSlice(), 500);
+    writer.setProperty ("tutorial_shown", true);
+    EXPECT_FALSE ((bool) reader.getProperty ("tutorial_shown")) << "seen before the poll";
+    EXPECT_EQ (reader.useTimeSlice(), 500);
+    EXPECT_TRUE ((bool) reader.getProperty ("tutorial_shown"));
+}
+
+TEST_F (PreferencesFile, ASecondInstanceSeesAChangeThroughTheWatcherThread)
 {
     FileWatcherThread thread;
     thread.startThread();
@@ -101,13 +113,11 @@ TEST_F (PreferencesFile, ASecondInstanceSeesAChangeWithinOneAndAHalfSeconds)
     Preferences reader (file.getFullPathName(), &thread);
 
     writer.setProperty ("tutorial_shown", true);
-    const auto start = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE (pumpUntil ([&] { return (bool) reader.getProperty ("tutorial_shown"); }, 3000));
-    EXPECT_LE (juce::Time::getMillisecondCounter() - start, 1800u);
+    ASSERT_TRUE (pumpUntil ([&] { return (bool) reader.getProperty ("tutorial_shown"); }));
 
     // A later change, made well within the same second, is seen as well.
     writer.setProperty ("tutorial_shown", false);
-    EXPECT_TRUE (pumpUntil ([&] { return ! (bool) reader.getProperty ("tutorial_shown"); }, 1600));
+    EXPECT_TRUE (pumpUntil ([&] { return ! (bool) reader.getProperty ("tutorial_shown"); }));
 
     // The reader's own writes are not re-read as foreign changes, and reach the writer.
     reader.setProperty ("TooltipsEnabled", false);
@@ -123,7 +133,7 @@ TEST_F (PreferencesFile, ADeletedFileIsWrittenAgainFromMemory)
     preferences.setProperty ("tutorial_shown", true);
 
     ASSERT_TRUE (file.deleteFile());
-    ASSERT_TRUE (pumpUntil ([&] { return file.existsAsFile() && file.getSize() > 0; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return file.existsAsFile() && file.getSize() > 0; }));
     EXPECT_TRUE ((bool) readTreeFile (file).getProperty ("tutorial_shown"));
 }
 

@@ -212,12 +212,12 @@ TEST_F (PresetLibrary, TheWatcherThreadRescansAndListenersHearOnTheMessageThread
     manager.addListener (&listener);
 
     addFile ("Keys/B.kva");
-    ASSERT_TRUE (pumpUntil ([&] { return listener.listChanges > 0; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return listener.listChanges > 0; }));
     EXPECT_EQ (names (manager.getPresetsInCategory ("Keys")), juce::StringArray ("B"));
 
     const auto before = listener.listChanges;
     presets.getChildFile ("Pads/A.kva").deleteFile();
-    ASSERT_TRUE (pumpUntil ([&] { return listener.listChanges > before; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return listener.listChanges > before; }));
     EXPECT_EQ (manager.getCategories(), juce::StringArray ({ "All", "Keys", "User" }));
 
     EXPECT_FALSE (listener.offMessageThread);

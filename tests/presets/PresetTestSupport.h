@@ -22,8 +22,12 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace presets_test
 {
 
+// How long a test waits for the file watcher to notice a change. It polls every 500 or 1000 ms and the
+// wait ends as soon as the change is seen, so the bound only has to be generous enough for a busy machine.
+constexpr int fileWatcherWaitMilliseconds = 30000;
+
 // Runs the message loop until the condition holds; false when it did not within the time.
-inline bool pumpUntil (const std::function<bool()>& condition, int maxMilliseconds = 3000)
+inline bool pumpUntil (const std::function<bool()>& condition, int maxMilliseconds = fileWatcherWaitMilliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) maxMilliseconds;
     while (! condition())

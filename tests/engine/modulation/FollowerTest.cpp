@@ -63,3 +63,49 @@ TEST (Follower, AttackAndReleaseShapeTheEnvelope)
     };
     EXPECT_LT (afterFall (10.0f), afterFall (2000.0f) - 0.1f);
 }
+
+// The envelope is a one-pole filter on the input's magnitude, y = x + c (y' - x), with c =
+// exp(-2 pi 1000 / (fs ms)) from the attack time while the magnitude rises above it and from the release
+// time while it falls. A step from silence to L thus reads L (1 - c^k) after k samples, a step from a
+// settled L down to silence L c^k; the level is 20 log10 of that plus "followgain", the value that level
+// placed between the threshold (0) and 0 dB (1).
+TEST (Follower, StepsUpAndDownFollowTheOnePoleLawOfTheirAttackAndReleaseTimes)
+{
+    constexpr double sampleRate = 44100.0;
+    constexpr int blockSize = 4410;
+    constexpr double amplitude = 0.5;
+
+    struct Case { bool up; float ms; float gainDb; float thresholdDb; };
+    const Case cases[] = {
+        { true, 10.0f, 0.0f, -48.0f },  { true, 100.0f, 6.0f, -60.0f },
+        { false, 50.0f, 0.0f, -48.0f }, { false, 500.0f, -6.0f, -72.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((c.up ? "attack " : "release ") + juce::String (c.ms) + " ms");
+        ModulationRig rig (sampleRate, blockSize);
+        rig.set (c.up ? "followerAttack" : "followerfollowrelease", c.ms);
+        rig.set ("followerfollowgain", c.gainDb);
+        rig.set ("followerThreshold", c.thresholdDb);
+
+        // From a settled start: silence before a step up, the full amplitude for a second before a step down.
+        for (int block = 0; block < 10; ++block)
+            rig.follow (c.up ? 0.0f : (float) amplitude, blockSize);
+        rig.follow (c.up ? (float) amplitude : 0.0f, blockSize);
+
+        const auto coefficient = std::exp (-2.0 * juce::MathConstants<double>::pi * 1000.0 / (sampleRate * c.ms));
+        const auto levels = rig.source.getFollowerLevelBlock (blockSize);
+        const auto values = rig.source.getModulationBlock (KinoraProcessor::followerIndex, blockSize, 0);
+
+        for (const int k : { 1, 10, 100, 441, 2000, blockSize })
+        {
+            const auto envelope = c.up ? amplitude * (1.0 - std::pow (coefficient, k)) : amplitude * std::pow (coefficient, k);
+            const auto levelDb = 20.0 * std::log10 (envelope) + c.gainDb;
+            const auto value = juce::jlimit (0.0, 1.0, (levelDb - c.thresholdDb) / -c.thresholdDb);
+
+            EXPECT_NEAR (levels.getSample (0, k - 1), levelDb, 1.0e-2) << "level after " << k << " samples";
+            EXPECT_NEAR (values.getSample (0, k - 1), value, 3.0e-4) << "value after " << k << " samples";
+        }
+    }
+}

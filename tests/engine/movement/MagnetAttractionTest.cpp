@@ -244,3 +244,95 @@ TEST (MagnetAttraction, NothingRunsBeforeTheSampleRateIsKnown)
     withoutReceiver.forceUpdate();
     withoutReceiver.update (480);
 }
+
+namespace
+{
+// One attracting block of one axis, worked out from the attraction law in double precision: gravity
+// from strength to the fourth through the range 0.00017 .. 0.1 with skew 0.35, the alignment as the
+// absolute cosine between magnet and handle, the proximity to the power 0.2, the distance floored at
+// 0.04, a step of at most 0.05 that stays within the radius, and the handle within 0.1 .. 1.
+double attractedValue (double value, double angle, juce::Point<double> magnet, double strength, double radius, bool attract)
+{
+    const juce::Point<double> direction { std::cos (angle), std::sin (angle) };
+    const auto handle = direction * value;
+    const auto distance = magnet.getDistanceFrom (handle);
+    if (! (distance < radius))
+        return value;
+
+    const auto proximity = 1.0 - distance / radius;
+    const auto magnetLength = magnet.getDistanceFromOrigin(), handleLength = handle.getDistanceFromOrigin();
+    const auto alignment = magnetLength == 0.0 || handleLength == 0.0
+                               ? 1.0
+                               : std::abs (magnet.x * handle.x + magnet.y * handle.y) / (magnetLength * handleLength);
+    const auto gravity = 0.00017 + (0.1 - 0.00017) * std::pow (std::pow (strength, 4.0), 1.0 / 0.35);
+    const auto projection = magnet.x * direction.x + magnet.y * direction.y;
+    const auto near = std::max (distance, 0.04);
+    const auto k = alignment * std::pow (proximity, 0.2) / (near * near / gravity + 1.0);
+    const auto offset = attract ? projection - value : (value < projection ? -value : 1.0 - value);
+    const auto step = juce::jlimit (-0.05, 0.05, offset * k);
+    const auto moved = juce::jlimit (value - radius, value + radius, value + step);
+    return juce::jlimit (0.1, 1.0, moved);
+}
+} // namespace
+
+// Each axis rests at its idle value, then the magnet appears: the six channels after that one block
+// against the attraction law, for several strengths, ranges and magnet positions, attract and repel.
+TEST (MagnetAttraction, OneBlockMovesEachHandleByTheAttractionLaw)
+{
+    struct Case
+    {
+        const char* what;
+        float strength, range;
+        bool attract;
+        juce::Point<float> magnet;
+    };
+    const Case cases[] = {
+        { "default strength, wide range, magnet off centre", 0.8f, 1.0f, true, { 0.4f, 0.1f } },
+        { "weak magnet", 0.3f, 1.0f, true, { -0.3f, 0.5f } },
+        { "half strength", 0.5f, 0.6f, true, { 0.2f, -0.45f } },
+        { "full strength: the step cap", 1.0f, 1.0f, true, { 0.9f, 0.0f } },
+        { "default range", 0.65f, 0.3f, true, { 0.5f, 0.05f } },
+        { "on a handle: the distance floor", 1.0f, 0.3f, true, { 0.56f, 0.01f } },
+        { "repel, magnet off centre", 0.8f, 1.0f, false, { 0.4f, 0.1f } },
+        { "repel, half strength", 0.5f, 0.8f, false, { -0.2f, -0.35f } },
+        { "repel next to a handle of a narrow range: the radius caps the step", 1.0f, 0.02f, false, { 0.56f, 0.0f } },
+        { "magnet at the centre", 0.9f, 1.0f, true, { 0.0f, 0.0f } },
+    };
+    const float idle[] = { 0.2f, 0.45f, 0.5f, 0.9f, 1.0f, 0.0f };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        movement_test::Rig rig;
+        rig.set ("hexstrength", c.strength);
+        rig.set ("hexrange", c.range);
+        rig.set ("hexattract", c.attract ? 1.0f : 0.0f);
+        rig.set ("hexhold", 0.0f);
+        rig.set ("hexrelease", 10.0f);
+        for (int i = 0; i < 6; ++i)
+            rig.set ("hexidleValue" + juce::String (i), idle[i]);
+
+        rest (rig, 300);
+        float start[6];
+        for (int i = 0; i < 6; ++i)
+        {
+            start[i] = idle[i] * 0.9f + 0.1f;
+            ASSERT_EQ (rig.channel (i), (start[i] - 0.1f) / 0.9f) << "axis " << i << " at rest";
+        }
+
+        rig.engine->setMousePosition (c.magnet);
+        rig.run();
+        ASSERT_TRUE (rig.magnetOn());
+
+        const auto radius = (double) (c.range * 0.66f * 2.0f / 0.7f);
+        int moved = 0;
+        for (int i = 0; i < 6; ++i)
+        {
+            const auto angle = (double) ((float) i * 1.0471976f - 2.0943952f);
+            const auto expected = attractedValue (start[i], angle, c.magnet.toDouble(), c.strength, radius, c.attract);
+            EXPECT_NEAR (rig.channel (i), (expected - 0.1) / 0.9, 2.0e-6) << "axis " << i;
+            moved += expected != (double) start[i] ? 1 : 0;
+        }
+        EXPECT_GT (moved, 0) << "the case attracts no handle";
+    }
+}

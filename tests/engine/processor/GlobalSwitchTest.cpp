@@ -3,7 +3,7 @@
 
 #include "engine/processor/ProcessorRig.h"
 
-#include <thread>
+#include "support/TestClock.h"
 
 using processor_test::ProcessorRig;
 
@@ -22,7 +22,9 @@ juce::AudioBuffer<float> noiseBlock (int channels, int samples, int seed)
 
 TEST (GlobalSwitch, OffAndSettledPassesTheInputSampleForSampleAndFreezesTheEngine)
 {
+    using test_support::TestClock;
     ProcessorRig rig;
+    rig.processor->setMillisecondClock (&TestClock::now);
     rig.set ("generalinputGain", -20.0f);
     rig.set ("generaloutputGain", 6.0f);
     rig.set ("generallimiter", 1.0f);
@@ -59,7 +61,7 @@ TEST (GlobalSwitch, OffAndSettledPassesTheInputSampleForSampleAndFreezesTheEngin
     EXPECT_EQ (rig.processor->virodudiProcessor->getMagnetPosition(), magnet);
 
     // Blocks that leave untouched do not count as processed.
-    std::this_thread::sleep_for (std::chrono::milliseconds (310));
+    TestClock::advance (301);
     rig.run (rig.blockSize, 0.5f);
     EXPECT_TRUE (rig.processor->processBypassed());
 

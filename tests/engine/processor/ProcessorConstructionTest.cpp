@@ -5,7 +5,8 @@
 #include "engine/config/ConfigFixture.h"
 #include "engine/processor/ProcessorRig.h"
 
-#include <thread>
+#include "engine/MovementPathTrees.h"
+#include "support/TestClock.h"
 
 using processor_test::makeProcessor;
 using processor_test::ProcessorRig;
@@ -143,23 +144,57 @@ TEST (ProcessorConstruction, ForceUpdateKeepsTheValues)
 
 TEST (ProcessorConstruction, ReportsBypassedUntilABlockRunsAndAgain301MillisecondsAfterTheLast)
 {
+    using test_support::TestClock;
     ProcessorRig rig;
+    rig.processor->setMillisecondClock (&TestClock::now);
     EXPECT_TRUE (rig.processor->processBypassed());
 
     rig.prepare();
+    TestClock::advance (5000);
     EXPECT_TRUE (rig.processor->processBypassed()); // prepared, but nothing processed yet
 
+    struct Case { std::int64_t elapsed; bool bypassed; };
+    const Case cases[] = { { 0, false }, { 300, false }, { 301, true }, { 302, true }, { 100000, true } };
+    for (const auto& c : cases)
+    {
+        rig.run (rig.blockSize, 0.1f);
+        TestClock::advance (c.elapsed);
+        EXPECT_EQ (rig.processor->processBypassed(), c.bypassed) << c.elapsed << " ms after the last block";
+    }
+}
+
+TEST (ProcessorConstruction, WhileBypassedTheEnginesPendingOperationsRunOnTheCallingThread)
+{
+    using test_support::TestClock;
+    ProcessorRig rig;
+    rig.processor->setMillisecondClock (&TestClock::now);
+    rig.prepare();
+    auto& engine = *rig.processor->virodudiProcessor;
+
+    juce::ValueTree recording (movement::trees::recordingType);
+    recording.setProperty (movement::trees::sampleRateId, rig.sampleRate, nullptr);
+    for (int i = 0; i < 2; ++i)
+        recording.appendChild (juce::ValueTree (movement::trees::pointType)
+                                   .setProperty (movement::trees::xId, 0.1f * (float) i, nullptr)
+                                   .setProperty (movement::trees::samplePositionId, i * 64, nullptr),
+                               nullptr);
+
     rig.run (rig.blockSize, 0.1f);
-    EXPECT_FALSE (rig.processor->processBypassed());
+    ASSERT_TRUE (engine.setNewRecordedPath (recording));
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    // A block ran 300 ms ago: the next block takes the recording over, not this call.
+    TestClock::advance (300);
     EXPECT_FALSE (rig.processor->processBypassed());
+    EXPECT_FALSE (engine.hasRecordedPath());
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (110));
+    TestClock::advance (1);
     EXPECT_TRUE (rig.processor->processBypassed());
+    EXPECT_TRUE (engine.hasRecordedPath());
 
-    rig.run (rig.blockSize, 0.1f);
-    EXPECT_FALSE (rig.processor->processBypassed());
+    engine.deleteRecordedPath();
+    TestClock::advance (1);
+    EXPECT_TRUE (rig.processor->processBypassed());
+    EXPECT_FALSE (engine.hasRecordedPath());
 }
 
 TEST (ProcessorConstruction, OneSecondDefaultsReadInSecondsAfterTheHostsRoundTrip)

@@ -139,17 +139,51 @@ TEST (SectionBinding, IntegerValuesGetDefaultsAndManagers)
     EXPECT_FALSE (nonAudio.hasProperty ("fxslot"));
 }
 
-TEST (SectionBinding, StopsListeningWhenDestroyed)
+namespace
 {
+// Counts the notifications that reach it.
+struct ListenerSpy : juce::AudioProcessorValueTreeState::Listener
+{
+    void parameterChanged (const juce::String&, float) override { ++calls; }
+    int calls = 0;
+};
+
+// Notifications that still reach a binding of type Binding, or its extra listener, once it is destroyed.
+// The binding lives in storage that outlives it; after its destructor a spy is built at the address the
+// tree would call, so a listener left behind is counted instead of reaching a dead object.
+template <typename Binding>
+void expectNoCallsAfterDestruction (const char* what)
+{
+    SCOPED_TRACE (what);
     TestProcessor processor;
     auto& tree = processor.parameters;
-    {
-        ProcessorParametersLite<FxSection> fx (processor.getTestConfiguration().fxSection, tree, nullptr, "0", nullptr);
-    }
-    // Would reach freed memory if a listener were left behind.
+    ListenerSpy extra;
+
+    alignas (Binding) alignas (ListenerSpy) unsigned char storage[sizeof (Binding) + sizeof (ListenerSpy)];
+    auto* binding = new (storage) Binding (processor.getTestConfiguration().fxSection, tree, &extra, "0", nullptr);
+    auto* place = static_cast<juce::AudioProcessorValueTreeState::Listener*> (binding);
+    ASSERT_LE ((reinterpret_cast<unsigned char*> (place) - storage) + sizeof (ListenerSpy), sizeof (storage));
+
+    setValue (tree, "fxmix0", 0.3f);
+    ASSERT_EQ (extra.calls, 1) << "the spy hears what the binding hears";
+
+    binding->~Binding();
+    auto* inPlace = new (place) ListenerSpy();
+    extra.calls = 0;
+
     setValue (tree, "fxmix0", 0.1f);
     setValue (tree, "fxon0", 0.0f);
-    SUCCEED();
+    setValue (tree, "fxmode0", 2.0f);
+    EXPECT_EQ (inPlace->calls, 0) << "the destroyed binding still listens";
+    EXPECT_EQ (extra.calls, 0) << "its extra listener still listens";
+    inPlace->~ListenerSpy();
+}
+} // namespace
+
+TEST (SectionBinding, StopsListeningWhenDestroyed)
+{
+    expectNoCallsAfterDestruction<ProcessorParameters<FxSection>> ("binding");
+    expectNoCallsAfterDestruction<ProcessorParametersLite<FxSection>> ("lite binding");
 }
 
 TEST (SectionBinding, PassesNotificationsToAnExtraListener)
