@@ -313,10 +313,13 @@ TEST (MagnetAttraction, OneBlockMovesEachHandleByTheAttractionLaw)
             rig.set ("hexidleValue" + juce::String (i), idle[i]);
 
         rest (rig, 300);
+        // The values as the parameters hold them, after the host's normalised round trip.
+        const auto strength = (double) rig.get ("hexstrength");
+        const auto range = rig.get ("hexrange");
         float start[6];
         for (int i = 0; i < 6; ++i)
         {
-            start[i] = idle[i] * 0.9f + 0.1f;
+            start[i] = rig.get ("hexidleValue" + juce::String (i)) * 0.9f + 0.1f;
             ASSERT_EQ (rig.channel (i), (start[i] - 0.1f) / 0.9f) << "axis " << i << " at rest";
         }
 
@@ -324,12 +327,12 @@ TEST (MagnetAttraction, OneBlockMovesEachHandleByTheAttractionLaw)
         rig.run();
         ASSERT_TRUE (rig.magnetOn());
 
-        const auto radius = (double) (c.range * 0.66f * 2.0f / 0.7f);
+        const auto radius = (double) (range * 0.66f * 2.0f / 0.7f);
         int moved = 0;
         for (int i = 0; i < 6; ++i)
         {
             const auto angle = (double) ((float) i * 1.0471976f - 2.0943952f);
-            const auto expected = attractedValue (start[i], angle, c.magnet.toDouble(), c.strength, radius, c.attract);
+            const auto expected = attractedValue (start[i], angle, c.magnet.toDouble(), strength, radius, c.attract);
             EXPECT_NEAR (rig.channel (i), (expected - 0.1) / 0.9, 2.0e-6) << "axis " << i;
             moved += expected != (double) start[i] ? 1 : 0;
         }
