@@ -166,13 +166,21 @@ void DrawnPath::clear() noexcept
 }
 
 //==============================================================================
-TimelineCurve makeDefaultTimelineCurve()
+namespace
 {
-    return { { 0.0f, 0.5f, 0.0f }, { 1.0f, 0.5f, 0.5f } };
+constexpr TimelinePoint flatTimelineCurve[] = { { 0.0f, 0.5f, 0.0f }, { 1.0f, 0.5f, 0.5f } };
 }
 
-bool sanitiseTimelineCurve (TimelineCurve& curve)
+TimelineCurve makeDefaultTimelineCurve()
 {
+    return { std::begin (flatTimelineCurve), std::end (flatTimelineCurve) };
+}
+
+bool sanitiseTimelineCurve (TimelineCurve& curve, bool* replacedByDefault)
+{
+    if (replacedByDefault != nullptr)
+        *replacedByDefault = false;
+
     for (const auto& p : curve)
         if (! (isFinite (p.x) && isFinite (p.y) && isFinite (p.distanceFromStart)))
             return false;
@@ -189,7 +197,13 @@ bool sanitiseTimelineCurve (TimelineCurve& curve)
             std::swap (curve[j], curve[j - 1]);
 
     if (curve.empty() || ! (curve.back().distanceFromStart > 0.0f))
-        curve = makeDefaultTimelineCurve();
+    {
+        // Within the curve's capacity: no allocation on the audio thread.
+        curve.assign (std::begin (flatTimelineCurve), std::end (flatTimelineCurve));
+
+        if (replacedByDefault != nullptr)
+            *replacedByDefault = true;
+    }
 
     return true;
 }

@@ -85,8 +85,9 @@ TimelineCurve makeDefaultTimelineCurve();
 
 // Makes a curve from outside safe to play: false when a number is not finite (the curve must be dropped);
 // otherwise clamps x and y to 0..1, orders the points by x and replaces a curve whose last distance is not
-// above 0 by the default one.
-bool sanitiseTimelineCurve (TimelineCurve& curve);
+// above 0 by the default one, telling so through replacedByDefault. The replacement reuses the curve's storage,
+// so a curve of two points or more is made safe without allocating.
+bool sanitiseTimelineCurve (TimelineCurve& curve, bool* replacedByDefault = nullptr);
 
 // Time fraction -> distance fraction through the speed curve (a null or empty curve maps t to itself). The
 // result lies in 0..1.

@@ -281,11 +281,23 @@ void VirodudiProcessor::updateTimelinePathFromEditor (const EditorLinks& editors
 
     if (auto edited = editors.timeline->getPath())
     {
-        // Either the replaced curve or a refused one goes back to the message thread.
-        if (movement::sanitiseTimelineCurve (*edited))
+        // Either the replaced curve or a refused one goes back to the message thread. A curve with no area
+        // plays as the flat one, rewritten in its own storage; fewer than two points have no room for that and
+        // are refused. Either way the editor is then shown the curve that plays.
+        auto replacedByDefault = false;
+
+        if (edited->size() >= 2 && movement::sanitiseTimelineCurve (*edited, &replacedByDefault))
+        {
             retiredTimelinePaths.add (std::exchange (timelinePath, std::move (edited)));
+
+            if (replacedByDefault)
+                timelinePathToEditor = true;
+        }
         else
+        {
             retiredTimelinePaths.add (std::move (edited));
+            timelinePathToEditor = true;
+        }
     }
 }
 
