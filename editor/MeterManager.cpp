@@ -33,6 +33,22 @@ void MeterManager::timerCallback()
     refresh();
 }
 
+MeterComponent::MeterComponent (DataSource& s, const juce::NormalisableRange<float>& r, bool decibels)
+    : MeterManager (s, r, decibels)
+{
+}
+
+void MeterComponent::paint (juce::Graphics& g)
+{
+    if (auto* methods = dynamic_cast<LookAndFeelMethods*> (&getLookAndFeel()))
+        methods->drawMeterComponent (*this, g, value);
+}
+
+void MeterComponent::refresh()
+{
+    repaint();
+}
+
 RotaryKnobMeterManager::RotaryKnobMeterManager (const DataSource& s, const juce::NormalisableRange<float>& r, juce::Slider& sl)
     : MeterManager (s, r, false), slider (sl)
 {

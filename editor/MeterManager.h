@@ -32,6 +32,28 @@ protected:
     JUCE_DECLARE_NON_COPYABLE (MeterManager)
 };
 
+/** A level meter whose look is drawn by the look-and-feel, when that look-and-feel knows how. */
+class MeterComponent : public juce::Component,
+                       public MeterManager,
+                       public juce::SettableTooltipClient
+{
+public:
+    struct LookAndFeelMethods
+    {
+        virtual ~LookAndFeelMethods() = default;
+        virtual void drawMeterComponent (MeterComponent&, juce::Graphics&, float value) = 0;
+    };
+
+    /** The data source must outlive the meter. */
+    MeterComponent (DataSource& source, const juce::NormalisableRange<float>& range, bool inDecibels);
+
+    void paint (juce::Graphics&) override;
+    void refresh() override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterComponent)
+};
+
 /** Drives a slider's meter ring through its "HasMeter" and "MeterValue" properties. */
 class RotaryKnobMeterManager : public MeterManager
 {

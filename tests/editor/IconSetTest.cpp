@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+#include <JuceHeader.h>
+#include "editor/DrawableHolder.h"
+#include "framework/zod_gui/Colours.h"
+#include "BinaryData.h"
+#include "tests/editor/EditorPictures.h"
+#include <climits>
+
+namespace
+{
+std::unique_ptr<juce::Drawable> loadFresh (const char* resource)
+{
+    int size = 0;
+    const char* data = BinaryData::getNamedResource (resource, size);
+    if (data == nullptr)
+        return nullptr;
+    return juce::Drawable::createFromImageData (data, (size_t) size);
+}
+
+int entriesOf (const DrawableHolder::Source& source) { return source.copyScheme != 0 ? 4 : 1; }
+
+const DrawableHolder& sharedHolder()
+{
+    static const DrawableHolder holder;
+    return holder;
+}
+
+bool carries (const juce::Drawable& entry, juce::Colour colour)
+{
+    auto copy = entry.createCopy();
+    return copy->replaceColour (colour, juce::Colours::red);
+}
+
+juce::Image render (const juce::Drawable& d, int size)
+{
+    auto image = editor_test::blankImage (size, size);
+    juce::Graphics g (image);
+    d.drawWithin (g, { 0.0f, 0.0f, (float) size, (float) size }, juce::RectanglePlacement::centred, 1.0f);
+    return image;
+}
+} // namespace
+
+// The indexes are stored in widget properties, so the enumeration is an interface.
+static_assert (DrawableHolder::kinoraLogo == 0);
+static_assert (DrawableHolder::recDisabled == 17);
+static_assert (DrawableHolder::mouseConstantFaint == 21);
+static_assert (DrawableHolder::mouseClicked == 30 && DrawableHolder::mouseClickedOn == 31);
+static_assert (DrawableHolder::mouseNotClicked == 38 && DrawableHolder::mouseNotClickedOn == 39);
+static_assert (DrawableHolder::drawRecordOff == 58 && DrawableHolder::drawRecordOnHover == 61);
+static_assert (DrawableHolder::loop == 78 && DrawableHolder::pendulumOn == 85);
+static_assert (DrawableHolder::scissors == 92 && DrawableHolder::audioParametersSlim == 96);
+static_assert (DrawableHolder::shieldHover == 112 && DrawableHolder::postFxButtonPlain == 121);
+static_assert (DrawableHolder::numberLabel == 124);
+static_assert (DrawableHolder::arrowsUpDown == 129 && DrawableHolder::arrowUpDownBis == 130);
+static_assert (DrawableHolder::initDefault == 137 && DrawableHolder::throughOnHover == 144);
+static_assert (DrawableHolder::centerReactiveWaveform == 147 && DrawableHolder::centerReactiveWaveformPurple == 148);
+static_assert (DrawableHolder::linkActiveGreen == 152 && DrawableHolder::numDrawables == 153);
+
+TEST (IconSet, EveryEmbeddedImageParses)
+{
+    for (const auto& source : DrawableHolder::getSources())
+        EXPECT_NE (loadFresh (source.resource), nullptr) << source.resource << " is missing or does not parse";
+    EXPECT_TRUE (sharedHolder().getUnreadableResources().isEmpty())
+        << sharedHolder().getUnreadableResources().joinIntoString (", ");
+}
+
+TEST (IconSet, HoldsOneEntryPerIndexInTableOrder)
+{
+    int expected = 0;
+    for (const auto& source : DrawableHolder::getSources())
+        expected += entriesOf (source);
+    EXPECT_EQ (expected, DrawableHolder::numDrawables);
+
+    const auto& holder = sharedHolder();
+    ASSERT_EQ (holder.size(), DrawableHolder::numDrawables);
+    for (int i = 0; i < holder.size(); ++i)
+        EXPECT_NE (holder.getDrawable (i), nullptr) << "entry " << i;
+
+    // Index order: the number label and the sidebar play entries sit where widgets expect them.
+    auto number = loadFresh ("numberLabel_svg");
+    ASSERT_NE (number, nullptr);
+    EXPECT_TRUE (editor_test::sameImages (render (*holder.getDrawable (DrawableHolder::numberLabel), 40), render (*number, 40)));
+    auto sidebarPlay = loadFresh ("playActiveSidebar_svg");
+    EXPECT_TRUE (editor_test::sameImages (render (*holder.getDrawable (DrawableHolder::playActiveSidebar), 40),
+                                          render (*sidebarPlay, 40)));
+}
+
+TEST (IconSet, LookupOutsideTheSetGivesNothing)
+{
+    for (int index : { -1, DrawableHolder::numDrawables, 1000, INT_MIN, INT_MAX })
+        EXPECT_EQ (sharedHolder().getDrawable (index), nullptr) << index;
+}
+
+// Recolouring matches exact ARGB values: a colour that is off by one alpha step silently keeps
+// the wrong state colour. Replaying each row on a fresh load proves each file uses the source colour.
+TEST (IconSet, EveryRecolouringFindsItsSourceColour)
+{
+    for (const auto& source : DrawableHolder::getSources())
+    {
+        auto image = loadFresh (source.resource);
+        ASSERT_NE (image, nullptr) << source.resource;
+
+        if (source.copyScheme != 0)
+        {
+            for (int copy = 0; copy < 4; ++copy)
+                EXPECT_TRUE (image->createCopy()->replaceColour (colors::mainControlLegacy,
+                                                                 DrawableHolder::getCopySchemeColour (source.copyScheme, copy)))
+                    << source.resource << " copy " << copy;
+            continue;
+        }
+
+        for (size_t i = 0; i < source.recolourings.size(); ++i)
+        {
+            const auto& r = source.recolourings[i];
+            EXPECT_TRUE (image->replaceColour (r.from, r.to))
+                << source.resource << " recolouring " << i << ": no " << r.from.toDisplayString (true);
+        }
+    }
+}
+
+TEST (IconSet, NoEntryKeepsTheOldControlColour)
+{
+    const auto& holder = sharedHolder();
+    for (int i = 0; i < holder.size(); ++i)
+        EXPECT_FALSE (carries (*holder.getDrawable (i), colors::mainControlLegacy)) << "entry " << i;
+}
+
+TEST (IconSet, CopySchemesGiveFourStates)
+{
+    const auto& holder = sharedHolder();
+    struct Case
+    {
+        int index;
+        juce::Colour colour;
+    };
+    const Case cases[] = {
+        { DrawableHolder::mouseConstant, juce::Colour (0x8cffffff) },
+        { DrawableHolder::mouseConstantOn, juce::Colour (0xffa4a7e5) },
+        { DrawableHolder::mouseConstantHover, juce::Colour (0xffa4a7e5) },
+        { DrawableHolder::mouseConstantFaint, juce::Colour (0x33ffffff) },
+        { DrawableHolder::mouseClickedWhite, juce::Colour (0x66ffffff) },
+        { DrawableHolder::mouseClickedWhiteOn, juce::Colour (0xd9ffffff) },
+        { DrawableHolder::mouseClickedWhiteHover, juce::Colour (0xa6ffffff) },
+        { DrawableHolder::scissorsHover, juce::Colour (0x66a4a7e5) },
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE (carries (*holder.getDrawable (c.index), c.colour)) << "entry " << c.index;
+
+    // The faint copy carries nothing of the brighter states.
+    EXPECT_FALSE (carries (*holder.getDrawable (DrawableHolder::mouseConstantFaint), juce::Colour (0x8cffffff)));
+    EXPECT_FALSE (carries (*holder.getDrawable (DrawableHolder::mouseConstantFaint), juce::Colour (0xffa4a7e5)));
+}
+
+TEST (IconSet, StateRecolouringsReachTheEntries)
+{
+    const auto& holder = sharedHolder();
+    const juce::Colour blue (0xffa4a7e5);
+    struct Case
+    {
+        int index;
+        juce::Colour present;
+        juce::Colour absent;
+    };
+    const Case cases[] = {
+        // Old accent: grey by default, blue when on (through the final pass).
+        { DrawableHolder::loop, colors::greyLinesButtons, colors::sidebarOrange },
+        { DrawableHolder::loopOn, blue, colors::sidebarOrange },
+        { DrawableHolder::recDefault, colors::mainControl, colors::sidebarOrange },
+        { DrawableHolder::recDisabled, colors::greyLinesButtons, colors::sidebarOrange },
+        { DrawableHolder::backwards, colors::greyLinesButtons, colors::greyLinesButtonsLegacy },
+        { DrawableHolder::pendulumOn, blue, colors::greyLinesButtonsLegacy },
+        { DrawableHolder::stateLine, colors::mainControl, colors::mainControlLegacy },
+        { DrawableHolder::stateCircleDisabled, colors::transparentGreyLines, colors::mainControl },
+        { DrawableHolder::audioParametersSlim, juce::Colours::white.withAlpha (0.7f), colors::mainControlLegacy.withAlpha (0.7f) },
+        { DrawableHolder::pathIconBoldHover, juce::Colours::white.withAlpha (0.8f), colors::mainControl },
+        { DrawableHolder::trashHover, blue, colors::mainControl },
+        { DrawableHolder::shieldHover, blue.withAlpha (0.65f), colors::mainControlLegacy.withAlpha (0.8f) },
+        { DrawableHolder::graphButtonOnHover, blue.withAlpha (0.35f), blue },
+        { DrawableHolder::postFxButton, colors::mainControl, colors::sidebarAccent },
+        { DrawableHolder::postFxButtonBlueFaint, blue.withAlpha (0.4f), colors::sidebarAccent },
+        { DrawableHolder::crossoverIconDisabled, juce::Colours::white.withAlpha (0.3f), juce::Colour (0xd9ffffff) },
+        { DrawableHolder::initDefault, juce::Colour (0xa6ffffff), juce::Colours::black },
+        { DrawableHolder::initHover, juce::Colour (0xa6ffffff), juce::Colours::black.withAlpha (0.32f) },
+        { DrawableHolder::drawRecordOn, colors::greyLinesButtons, colors::greyLinesButtonsLegacy },
+        { DrawableHolder::linkHover, colors::greyLinesButtons, juce::Colours::white.withAlpha (0.3f) },
+        { DrawableHolder::linkActiveGreen, colors::algaeGreen.withAlpha (0.85f), blue.withAlpha (0.85f) },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE (carries (*holder.getDrawable (c.index), c.present)) << "entry " << c.index;
+        EXPECT_FALSE (carries (*holder.getDrawable (c.index), c.absent)) << "entry " << c.index;
+    }
+}
+
+// The follower mark: its ring vanishes in both entries, and only the waveform turns purple.
+TEST (IconSet, FollowerMarksDifferOnlyInTheWaveform)
+{
+    const auto normal = render (*sharedHolder().getDrawable (DrawableHolder::centerReactiveWaveform), 52);
+    const auto purple = render (*sharedHolder().getDrawable (DrawableHolder::centerReactiveWaveformPurple), 52);
+
+    int differing = 0;
+    for (int y = 0; y < 52; ++y)
+        for (int x = 0; x < 52; ++x)
+        {
+            const auto a = normal.getPixelAt (x, y), b = purple.getPixelAt (x, y);
+            if (a == b)
+                continue;
+            ++differing;
+            ASSERT_GT (a.getAlpha(), 0) << "only where the white waveform is: " << x << ", " << y;
+            if (b.getAlpha() > 100)
+                EXPECT_GT ((int) b.getBlue(), (int) b.getRed() + 30) << "purple in the hovered mark at " << x << ", " << y;
+        }
+    EXPECT_GT (differing, 20);
+    EXPECT_FALSE (carries (*sharedHolder().getDrawable (DrawableHolder::centerReactiveWaveformPurple), juce::Colour (0xd9ffffff)));
+}
+
+// A file that is missing or does not parse leaves an empty image in its place, never a null entry
+// that a recolouring or a paint would dereference; the holder names it.
+TEST (IconSet, UnreadableFilesLeaveEmptyEntries)
+{
+    const char garbage[] = "<svg><path d=\"M0 0 L";
+    DrawableHolder holder ([&garbage] (const char* identifier, int& size) -> const char*
+    {
+        if (juce::String (identifier) == "trash_svg")
+        {
+            size = (int) sizeof (garbage) - 1;
+            return garbage;
+        }
+        if (juce::String (identifier) == "mouseClicked_svg")
+            return nullptr;
+        if (juce::String (identifier) == "cross_svg")
+        {
+            size = 5;
+            return "12345";
+        }
+        return BinaryData::getNamedResource (identifier, size);
+    });
+
+    ASSERT_EQ (holder.size(), DrawableHolder::numDrawables);
+    for (int i = 0; i < holder.size(); ++i)
+        ASSERT_NE (holder.getDrawable (i), nullptr) << "entry " << i;
+
+    auto unreadable = holder.getUnreadableResources();
+    unreadable.sort (false);
+    EXPECT_EQ (unreadable.joinIntoString (","), "cross_svg,mouseClicked_svg,trash_svg");
+
+    // The placeholders paint nothing and survive drawing.
+    for (int index : { (int) DrawableHolder::trash, (int) DrawableHolder::mouseClickedOn, (int) DrawableHolder::cross })
+        EXPECT_TRUE (editor_test::inkBounds (render (*holder.getDrawable (index), 24)).isEmpty()) << index;
+    EXPECT_FALSE (editor_test::inkBounds (render (*holder.getDrawable (DrawableHolder::crossHover), 24)).isEmpty());
+}
+
+// The framework's parser skips what it does not know without a word, so the files keep to the subset it reads.
+TEST (IconSet, FilesUseOnlyTheElementsTheParserReads)
+{
+    const juce::StringArray shapes { "path", "rect", "circle", "ellipse", "line", "polyline", "polygon" };
+    for (const auto& source : DrawableHolder::getSources())
+    {
+        int size = 0;
+        const char* data = BinaryData::getNamedResource (source.resource, size);
+        ASSERT_NE (data, nullptr) << source.resource;
+        auto xml = juce::parseXML (juce::String::fromUTF8 (data, size));
+        ASSERT_NE (xml, nullptr) << source.resource;
+        EXPECT_TRUE (xml->hasTagName ("svg")) << source.resource;
+        EXPECT_TRUE (xml->hasAttribute ("viewBox")) << source.resource;
+        for (auto* shape : xml->getChildIterator())
+        {
+            EXPECT_TRUE (shapes.contains (shape->getTagName())) << source.resource << ": " << shape->getTagName();
+            EXPECT_FALSE (shape->hasAttribute ("opacity")) << source.resource;
+            EXPECT_FALSE (shape->hasAttribute ("class")) << source.resource;
+        }
+    }
+}
+
+// All entries on both editor backgrounds, index under each, for a person to look at.
+TEST (IconSet, ContactSheet)
+{
+    const auto& holder = sharedHolder();
+    constexpr int columns = 16, cell = 56, icon = 36, label = 14;
+    const int rows = (holder.size() + columns - 1) / columns;
+    const int half = rows * (cell + label);
+    auto sheet = editor_test::blankImage (columns * cell, half * 2);
+    juce::Graphics g (sheet);
+
+    const juce::Colour backgrounds[] = { juce::Colour (0xff2c2e37), juce::Colour (0xff101012) };
+    for (int b = 0; b < 2; ++b)
+    {
+        g.setColour (backgrounds[b]);
+        g.fillRect (0, b * half, sheet.getWidth(), half);
+        for (int i = 0; i < holder.size(); ++i)
+        {
+            const int x = (i % columns) * cell, y = b * half + (i / columns) * (cell + label);
+            const juce::Rectangle<float> box ((float) x + (cell - icon) / 2.0f, (float) y + (cell - icon) / 2.0f, (float) icon, (float) icon);
+            g.setColour (juce::Colours::white.withAlpha (0.06f));
+            g.drawRect (box);
+            holder.getDrawable (i)->drawWithin (g, box, juce::RectanglePlacement::centred, 1.0f);
+            g.setColour (juce::Colours::white.withAlpha (0.6f));
+            g.setFont (11.0f);
+            g.drawText (juce::String (i), x, y + cell, cell, label, juce::Justification::centredTop);
+        }
+    }
+
+    const auto file = editor_test::writePng (sheet, "icon-contact-sheet");
+    EXPECT_TRUE (file.existsAsFile());
+}
