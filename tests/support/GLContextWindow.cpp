@@ -24,6 +24,11 @@ bool hasDisplay()
     return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
 }
 
+Plugin::OpenGLLoadFunction openGLLoadFunction()
+{
+    return &juce::OpenGLHelpers::getExtensionFunction;
+}
+
 struct GLContextWindow::Impl
 {
     juce::Component window;

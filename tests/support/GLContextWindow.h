@@ -4,6 +4,8 @@
 // eye's OpenGL objects. It includes neither JUCE nor an OpenGL header, so files that include glad
 // can use it.
 
+#include "eye/OpenGLLoader.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +15,9 @@ namespace test_support
 
 // True when an X display is set (the test command runs everything under Xvfb).
 bool hasDisplay();
+
+// JUCE's entry-point resolver, in the shape the eye's loader takes.
+Plugin::OpenGLLoadFunction openGLLoadFunction();
 
 class GLContextWindow
 {
