@@ -4,6 +4,7 @@
 
 #include <glad/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -401,10 +402,23 @@ RenderTarget* EyeRenderer::componentBackgroundBlurPass (RenderTarget* source, Re
 
     RenderTarget* result = source;
 
+    // Outside the rectangle every iteration writes a copy: once the first has copied it into the
+    // spare, both targets hold it there, and the others need only draw the rectangle itself.
+    const int left = std::clamp (static_cast<int> (std::floor (position.x)), 0, width);
+    const int right = std::clamp (static_cast<int> (std::ceil (position.x + size.x)), left, width);
+    const int bottom = std::clamp (static_cast<int> (std::floor (static_cast<float> (height) - position.y - size.y)), 0, height);
+    const int top = std::clamp (static_cast<int> (std::ceil (static_cast<float> (height) - position.y)), bottom, height);
+
     for (int k = 0; static_cast<float> (k) < blurSize; ++k)
     {
         RenderTarget* destination = k % 2 == 0 ? spare : source;
         RenderTarget* read = k % 2 == 0 ? source : spare;
+
+        if (k == 1)
+        {
+            glEnable (GL_SCISSOR_TEST);
+            glScissor (left, bottom, right - left, top - bottom);
+        }
 
         destination->bind();
         RenderingHelper::clear (0.0f, 0.0f, 0.0f, 0.0f, true, true, true);
@@ -423,6 +437,7 @@ RenderTarget* EyeRenderer::componentBackgroundBlurPass (RenderTarget* source, Re
         result = destination;
     }
 
+    glDisable (GL_SCISSOR_TEST);
     program.unuse();
     return result;
 }

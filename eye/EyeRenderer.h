@@ -105,6 +105,8 @@ public:
     void setPassObserver (PassObserver observer);
     void setClock (Clock clock);
 
+    // The set the renderer reads (the component's).
+    EyeParameters& getParameters() noexcept { return parameters; }
     int getWidth() const noexcept { return width; }
     int getHeight() const noexcept { return height; }
     double getTime() const noexcept { return time; }

@@ -2,6 +2,7 @@
 // panel confined to the panel, one eye rebuild for one raised flag, the animation clock, new
 // targets after a resize, a reduced rendering resolution, and the loader failure.
 #include "eye/EyeRenderer.h"
+#include "eye/Shaders.h"
 #include "support/GLHelpers.h"
 #include "support/GLTest.h"
 #include "support/PngWriter.h"
@@ -160,6 +161,50 @@ TEST_F (EyeRendererFrame, APanelBlursOnlyInsideItselfAndRectangleOneAtTheLeftEdg
 
             parameters.rect1Position.x = 0.0f;
             EXPECT_EQ (renderFrame (*renderer), plain);
+        });
+}
+
+TEST_F (EyeRendererFrame, APanelBlurEqualsEightFullFrameBlurStepsOnTheTorusResult)
+{
+    onRenderThread (
+        []
+        {
+            EyeParameters parameters;
+            auto renderer = makeStillRenderer (parameters);
+            renderFrame (*renderer);
+            const auto torus = gl::readPixels (*renderer->getImage());
+
+            // The blur as eight plain full-frame passes, alternating between two targets.
+            std::unique_ptr<RenderTarget> targets[2] { RenderingResourceFactory::createRenderTargetResource (size, size),
+                                                       RenderingResourceFactory::createRenderTargetResource (size, size) };
+            gl::fill (*targets[0], torus);
+            const auto program = gl::makeProgram (Shaders::DefaultVertex, Shaders::BlurFragment);
+            const Plugin::Rectangle quad;
+            const Box box { 30, 70, 41, 23 };
+            for (int k = 0; k < 8; ++k)
+            {
+                const auto& source = *targets[k % 2];
+                const float distance = float (7 - k);
+                const glm::vec2 direction = k % 2 == 0 ? glm::vec2 (distance, 0.0f) : glm::vec2 (0.0f, distance);
+                gl::runPass (*program, quad, *targets[(k + 1) % 2],
+                             [&]
+                             {
+                                 program->set ("uBlurOrigin", glm::vec2 (float (box.x), float (size - box.y - box.h)));
+                                 program->set ("uBlurSize", glm::vec2 (float (box.w), float (box.h)));
+                                 program->set ("uTexture", 0);
+                                 program->set ("uOffset1", direction * 1.3846154f / float (size));
+                                 program->set ("uOffset2", direction * 3.2307692f / float (size));
+                                 source.getColor().bindToTextureUnit (0);
+                             });
+            }
+            const auto expected = gl::readPixels (*targets[0]);
+            ASSERT_NE (expected, torus);
+
+            parameters.rect2Position = { float (box.x), float (box.y) };
+            parameters.rect2Size = { float (box.w), float (box.h) };
+            parameters.blurSize = 8.0f;
+            renderFrame (*renderer);
+            EXPECT_EQ (gl::readPixels (*renderer->getImage()), expected);
         });
 }
 

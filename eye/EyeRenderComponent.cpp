@@ -1,0 +1,379 @@
+#include "eye/EyeRenderComponent.h"
+
+#include "engine/PluginProcessor.h"
+#include "eye/EyeRenderer.h"
+#include "eye/OpenGLAvailability.h"
+
+#include <cmath>
+#include <exception>
+
+namespace Plugin
+{
+
+namespace
+{
+    bool isSoftwareRenderer (const char* name)
+    {
+        const juce::String renderer (name != nullptr ? name : "");
+        return renderer.containsIgnoreCase ("llvmpipe") || renderer.containsIgnoreCase ("softpipe")
+               || renderer.containsIgnoreCase ("software") || renderer.containsIgnoreCase ("swiftshader");
+    }
+
+    void clearFrame (juce::Colour colour)
+    {
+        using namespace juce::gl;
+        glDisable (GL_SCISSOR_TEST);
+        glClearColor (colour.getFloatRed(), colour.getFloatGreen(), colour.getFloatBlue(), colour.getFloatAlpha());
+        glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+} // namespace
+
+EyeRenderComponent::EyeRenderComponent (PluginAudioProcessor& processor_, juce::Image& background_,
+                                        juce::Image& overBlob_)
+    : processor (processor_), background (background_), overBlob (overBlob_)
+{
+    setOpaque (true);
+
+    openGLContext.setRenderer (this);
+    // Eye frames come from the frame trigger instead, at most 60 a second and only while shown;
+    // uncapped, every frame would also hold the message thread while widgets repaint.
+    openGLContext.setContinuousRepainting (false);
+    openGLContext.setOpenGLVersionRequired (juce::OpenGLContext::openGL4_3);
+    openGLContext.setComponentPaintingEnabled (true);
+
+    startTimerHz (parameterUpdatesPerSecond);
+}
+
+EyeRenderComponent::~EyeRenderComponent()
+{
+    stopTimer();
+    detachContext();
+}
+
+//==============================================================================
+void EyeRenderComponent::attachContext (juce::Component& editorComponent)
+{
+    waitingForContextSince = 0.0;
+
+    if (! canCreateOpenGLContext())
+    {
+        paintWithoutOpenGL();
+        return;
+    }
+
+    paintingWithoutOpenGL = false;
+    openGLContext.attachTo (editorComponent);
+}
+
+void EyeRenderComponent::detachContext()
+{
+    frameTrigger.stopTimer();
+
+    // JUCE 7.0.5 runs openGLContextClosing on the thread that detaches, with the context made
+    // current there; the renderer goes on the render thread first. Only with a native context:
+    // without one the job would never run.
+    if (openGLContext.isAttached() && nativeContextCreated.load())
+        openGLContext.executeOnGLThread ([this] (juce::OpenGLContext&) { deleteRenderer(); }, true);
+
+    openGLContext.detach();
+}
+
+void EyeRenderComponent::paintWithoutOpenGL()
+{
+    auto* target = openGLContext.getTargetComponent();
+    detachContext();
+    paintingWithoutOpenGL = true;
+    juce::Logger::writeToLog ("No OpenGL context can be made: the editor is painted without the eye.");
+
+    if (target != nullptr)
+        target->repaint();
+    repaint();
+}
+
+//==============================================================================
+EyeParameters EyeRenderComponent::prepareParameters (EyeParameters fresh, const juce::Rectangle<float>& modulationPanel,
+                                                     const juce::Rectangle<float>& overlay)
+{
+    // A non-finite value would differ from itself on every tick and rebuild the eye each time.
+    static const EyeParameters defaults;
+    for (const auto& key : EyeParameters::animatedKeys())
+    {
+        auto& value = fresh.values[key].value;
+        if (! std::isfinite (value))
+            value = defaults.values.at (key).value;
+    }
+
+    fresh.rect1Position = { modulationPanel.getX(), modulationPanel.getY() };
+    fresh.rect1Size = { modulationPanel.getWidth(), modulationPanel.getHeight() };
+    fresh.rect2Position = { overlay.getX(), overlay.getY() };
+    fresh.rect2Size = { overlay.getWidth(), overlay.getHeight() };
+    fresh.blurSize = 8.0f;
+    return fresh;
+}
+
+float EyeRenderComponent::measureComponentScale() const
+{
+   #if JUCE_WINDOWS
+    // There the context's rendering scale already includes the components' transforms.
+    return 1.0f;
+   #else
+    return juce::Component::getApproximateScaleFactorForComponent (this);
+   #endif
+}
+
+//==============================================================================
+void EyeRenderComponent::paint (juce::Graphics& g)
+{
+    juce::Image backgroundImage, overBlobImage;
+    {
+        const juce::ScopedLock lock (imageLock);
+        backgroundImage = background;
+        overBlobImage = overBlob;
+    }
+
+    // While the eye renders, anything painted here covers it: only the overlay is drawn.
+    const juce::RectanglePlacement topLeft (juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop
+                                            | juce::RectanglePlacement::doNotResize);
+    const auto area = getLocalBounds().toFloat();
+
+    if (paintingWithoutOpenGL && backgroundImage.isValid())
+        g.drawImage (backgroundImage, area, topLeft);
+
+    if (overBlobImage.isValid())
+        g.drawImage (overBlobImage, area, topLeft);
+}
+
+void EyeRenderComponent::resized()
+{
+    {
+        const juce::ScopedLock lock (frameLock);
+        bounds = getLocalBounds();
+    }
+
+    for (auto* child : getChildren())
+        child->setBounds (getLocalBounds());
+}
+
+void EyeRenderComponent::timerCallback()
+{
+    auto fresh = prepareParameters (processor.getBlobParameters(), processor.modulationPanelBounds,
+                                    processor.overlayBounds);
+    const float scale = measureComponentScale();
+    {
+        const juce::ScopedLock lock (frameLock);
+        std::swap (pendingParameters, fresh);
+        componentScale = scale;
+        hasPendingParameters = true;
+    }
+    // `fresh` now holds the set the render thread never took; it goes here, outside the lock.
+
+    const bool attached = openGLContext.isAttached();
+    const bool created = nativeContextCreated.load();
+
+    if (attached && ! created && isShowing())
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (waitingForContextSince == 0.0)
+            waitingForContextSince = now;
+        else if (now - waitingForContextSince >= contextWaitMilliseconds)
+            paintWithoutOpenGL();
+    }
+    else
+    {
+        waitingForContextSince = 0.0;
+    }
+
+    const bool animate = openGLContext.isAttached() && nativeContextCreated.load() && isShowing()
+                         && ! getLocalBounds().isEmpty();
+    if (animate && ! frameTrigger.isTimerRunning())
+        frameTrigger.startTimer (eyeFramePeriodMilliseconds);
+    else if (! animate && frameTrigger.isTimerRunning())
+        frameTrigger.stopTimer();
+}
+
+void EyeRenderComponent::requestEyeFrame()
+{
+    // Minimised counts as not showing.
+    if (! isShowing() || ! openGLContext.isAttached() || ! nativeContextCreated.load())
+        return;
+
+    // One run at a time: a chain slower than the trigger lowers the frame rate instead of queuing.
+    if (chainRequested.exchange (true))
+        return;
+
+    // The job runs on the render thread before the framework takes the message-thread lock for the
+    // frame it then renders, so the message thread never waits for the chain.
+    openGLContext.executeOnGLThread (
+        [this] (juce::OpenGLContext&)
+        {
+            renderEyeChain();
+            chainRequested = false;
+        },
+        false);
+}
+
+//==============================================================================
+EyeRenderComponent::Frame EyeRenderComponent::frameLocked (float renderingScale) const
+{
+    // One rounding for the viewport and the render size.
+    Frame frame;
+    frame.scale = renderingScale * componentScale;
+    frame.width = juce::roundToInt (static_cast<float> (bounds.getWidth()) * frame.scale);
+    frame.height = juce::roundToInt (static_cast<float> (bounds.getHeight()) * frame.scale);
+    return frame;
+}
+
+void EyeRenderComponent::newOpenGLContextCreated()
+{
+    nativeContextCreated = true;
+    chainRequested = false;
+
+    try
+    {
+        softwareRenderer = isSoftwareRenderer (reinterpret_cast<const char*> (juce::gl::glGetString (juce::gl::GL_RENDERER)));
+
+        auto created = std::make_unique<EyeRenderer> (eyeParameters, loadFunction);
+        if (renderThreadHooks.rendererCreated)
+            renderThreadHooks.rendererCreated (*created);
+        deleteRenderer();
+        renderer = std::move (created);
+    }
+    catch (const Exception& e)
+    {
+        deleteRenderer();
+        juce::Logger::writeToLog ("The editor runs without the eye: " + juce::String (e.message));
+    }
+    catch (const std::exception& e)
+    {
+        dropRenderer ("starting", e.what());
+    }
+    catch (...)
+    {
+        dropRenderer ("starting", "an unknown exception");
+    }
+}
+
+void EyeRenderComponent::renderEyeChain()
+{
+    if (renderer == nullptr)
+        return;
+
+    try
+    {
+        Frame frame;
+        bool applied = false;
+        {
+            const juce::ScopedLock lock (frameLock);
+            frame = frameLocked (static_cast<float> (openGLContext.getRenderingScale()));
+
+            // Applied only right before a chain, which consumes the raised flag: two merges
+            // without a chain between them would lower it unseen.
+            if (hasPendingParameters)
+            {
+                for (auto* field : { &pendingParameters.rect1Position, &pendingParameters.rect1Size,
+                                     &pendingParameters.rect2Position, &pendingParameters.rect2Size })
+                    *field *= frame.scale;
+
+                eyeParameters.set (pendingParameters);
+                hasPendingParameters = false;
+                applied = true;
+            }
+        }
+
+        if (applied && renderThreadHooks.parametersApplied)
+            renderThreadHooks.parametersApplied (eyeParameters);
+
+        if (frame.width < 1 || frame.height < 1)
+            return;
+
+        int width = frame.width;
+        int height = frame.height;
+        float resolution = 1.0f;
+        const double pixels = static_cast<double> (width) * static_cast<double> (height);
+
+        if (softwareRenderer && softwarePixelLimit > 0 && pixels > softwarePixelLimit)
+        {
+            resolution = static_cast<float> (std::sqrt (softwarePixelLimit / pixels));
+            width = juce::jmax (1, juce::roundToInt (static_cast<float> (width) * resolution));
+            height = juce::jmax (1, juce::roundToInt (static_cast<float> (height) * resolution));
+        }
+
+        using namespace juce::gl;
+        glDisable (GL_SCISSOR_TEST);
+        glDisable (GL_DEPTH_TEST);
+        glDisable (GL_BLEND);
+        glViewport (0, 0, width, height);
+        renderer->setResolutionScale (resolution);
+        renderer->renderChain (width, height);
+    }
+    catch (const std::exception& e)
+    {
+        dropRenderer ("rendering", e.what());
+    }
+    catch (...)
+    {
+        dropRenderer ("rendering", "an unknown exception");
+    }
+}
+
+void EyeRenderComponent::renderOpenGL()
+{
+    clearFrame (clearColour);
+
+    if (renderer == nullptr)
+        return;
+
+    try
+    {
+        Frame frame;
+        {
+            const juce::ScopedLock lock (frameLock);
+            frame = frameLocked (static_cast<float> (openGLContext.getRenderingScale()));
+        }
+
+        // Not laid out yet, or minimised: only the clear.
+        if (frame.width < 1 || frame.height < 1)
+            return;
+
+        // The eye stays inside this component's area when the surface is larger (the advanced
+        // panel widens the editor, not this component).
+        using namespace juce::gl;
+        glBindFramebuffer (GL_FRAMEBUFFER, openGLContext.getFrameBufferID());
+        glViewport (0, 0, frame.width, frame.height);
+        glDisable (GL_DEPTH_TEST);
+        glDisable (GL_BLEND);
+        renderer->present();
+    }
+    catch (const std::exception& e)
+    {
+        dropRenderer ("presenting", e.what());
+    }
+    catch (...)
+    {
+        dropRenderer ("presenting", "an unknown exception");
+    }
+}
+
+void EyeRenderComponent::openGLContextClosing()
+{
+    deleteRenderer();
+    nativeContextCreated = false;
+}
+
+void EyeRenderComponent::deleteRenderer()
+{
+    // On the render thread with the context current, so its OpenGL objects go with it.
+    if (renderer != nullptr && renderThreadHooks.rendererDeleted)
+        renderThreadHooks.rendererDeleted();
+    renderer.reset();
+}
+
+void EyeRenderComponent::dropRenderer (const char* where, const char* what)
+{
+    // The frames are cleared from now on and the widgets still draw over them.
+    deleteRenderer();
+    clearFrame (clearColour);
+    juce::Logger::writeToLog (juce::String ("The eye stopped while ") + where + ": " + what);
+}
+
+} // namespace Plugin

@@ -1,0 +1,143 @@
+#pragma once
+
+// The component that puts the animated eye behind the whole editor. It owns the OpenGL context
+// through which the editor's inner component and all its children are drawn: the editor attaches
+// the context to itself, every frame first shows the eye in this component's area and the
+// framework then composites the widgets on top. Without a usable context the editor still works:
+// without the eye when the OpenGL entry points fail to load, and painted in software when no
+// context can be made at all.
+
+#include <JuceHeader.h>
+
+#include "eye/EyeParameters.h"
+#include "eye/OpenGLLoader.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class PluginAudioProcessor;
+
+namespace Plugin
+{
+
+class EyeRenderer;
+
+class EyeRenderComponent : public juce::Component, public juce::OpenGLRenderer, public juce::Timer
+{
+public:
+    // Test seams, called on the render thread: a new renderer before its first frame, the
+    // parameter set each time a pending one has been applied, and a renderer about to be deleted.
+    struct RenderThreadHooks
+    {
+        std::function<void (EyeRenderer&)> rendererCreated;
+        std::function<void (const EyeParameters&)> parametersApplied;
+        std::function<void()> rendererDeleted;
+    };
+
+    // How often the processor's parameters are copied, and the shortest time between two eye
+    // frames (at most 60 a second).
+    static constexpr int parameterUpdatesPerSecond = 20;
+    static constexpr int eyeFramePeriodMilliseconds = 17;
+    // A context that exists this long after showing without a native context never will.
+    static constexpr double contextWaitMilliseconds = 2000.0;
+    // On a software renderer the eye renders at most this many pixels and is scaled up to its area:
+    // its chain then stays within a frame's budget at any editor size.
+    static constexpr int defaultSoftwarePixelLimit = 360 * 360;
+
+    // `background` and `overBlob` belong to the editor, which assigns them only while holding
+    // getImageLock(). `overBlob` is drawn over the eye; `background` only when there is no OpenGL.
+    EyeRenderComponent (PluginAudioProcessor& processor, juce::Image& background, juce::Image& overBlob);
+    ~EyeRenderComponent() override;
+
+    // The editor's inner component attaches the context to itself last in its constructor, and
+    // detaches it first in its destructor. Where no OpenGL context can be made the context is not
+    // attached and the component paints without OpenGL.
+    void attachContext (juce::Component& editorComponent);
+    void detachContext();
+
+    // Held by the editor while it assigns the two images, and by whoever reads them.
+    juce::CriticalSection& getImageLock() noexcept { return imageLock; }
+
+    // True once the context was given up because no native context could be made: the component
+    // then paints `background` under `overBlob` itself.
+    bool isPaintingWithoutOpenGL() const noexcept { return paintingWithoutOpenGL.load(); }
+
+    // The set the 20 Hz tick hands to the render thread: the processor's parameters with every
+    // non-finite animated value replaced by its default, the two panel rectangles (in this
+    // component's pixels; an empty rectangle means none) and a blur size of 8.
+    static EyeParameters prepareParameters (EyeParameters fresh, const juce::Rectangle<float>& modulationPanel,
+                                            const juce::Rectangle<float>& overlay);
+
+    // Before the context is attached (tests): the entry-point resolver the renderer loads with, the
+    // render-thread hooks, and the software pixel limit (0: none).
+    void setOpenGLLoadFunction (OpenGLLoadFunction function) noexcept { loadFunction = function; }
+    void setRenderThreadHooks (RenderThreadHooks hooks) { renderThreadHooks = std::move (hooks); }
+    void setSoftwarePixelLimit (int pixels) noexcept { softwarePixelLimit = pixels; }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+    void newOpenGLContextCreated() override;
+    void renderOpenGL() override;
+    void openGLContextClosing() override;
+
+    juce::OpenGLContext openGLContext;
+
+private:
+    // Message thread, at most 60 times a second while shown: asks the render thread for one run of
+    // the pass chain.
+    void requestEyeFrame();
+    // Render thread, before the framework takes the message-thread lock for the frame: applies the
+    // pending parameters and runs the pass chain, whose image the following frames present.
+    void renderEyeChain();
+    void deleteRenderer();
+    void dropRenderer (const char* where, const char* what);
+    void paintWithoutOpenGL();
+    float measureComponentScale() const;
+
+    struct Frame
+    {
+        int width = 0;  // framebuffer pixels the eye covers
+        int height = 0;
+        float scale = 1.0f; // framebuffer pixels per component pixel
+    };
+    Frame frameLocked (float renderingScale) const;
+
+    class FrameTrigger : public juce::Timer
+    {
+    public:
+        explicit FrameTrigger (EyeRenderComponent& o) : owner (o) {}
+        void timerCallback() override { owner.requestEyeFrame(); }
+
+    private:
+        EyeRenderComponent& owner;
+    };
+
+    float componentScale = 1.0f;
+    EyeParameters eyeParameters;
+    juce::Colour clearColour { juce::Colours::transparentBlack };
+    PluginAudioProcessor& processor;
+    std::unique_ptr<EyeRenderer> renderer;
+    juce::Image& background;
+    juce::Image& overBlob;
+    juce::Rectangle<int> bounds;
+    EyeParameters pendingParameters;
+    bool hasPendingParameters = false;
+    juce::CriticalSection frameLock;
+    juce::CriticalSection imageLock;
+
+    FrameTrigger frameTrigger { *this };
+    OpenGLLoadFunction loadFunction = &juce::OpenGLHelpers::getExtensionFunction;
+    RenderThreadHooks renderThreadHooks;
+    int softwarePixelLimit = defaultSoftwarePixelLimit;
+    bool softwareRenderer = false; // render thread
+    std::atomic<bool> nativeContextCreated { false };
+    std::atomic<bool> chainRequested { false };
+    std::atomic<bool> paintingWithoutOpenGL { false };
+    double waitingForContextSince = 0.0; // message thread; 0 while not waiting
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EyeRenderComponent)
+};
+
+} // namespace Plugin

@@ -1,0 +1,222 @@
+// The editor keeps working when the eye cannot: without OpenGL entry points (a failing loader or
+// a 3.3 context), without any OpenGL context (an X server without GLX), when the renderer throws
+// in the middle of a frame, and while the eye has no size.
+#include "eye/EyeComponentFixture.h"
+#include "framework/zod_gui/Colours.h"
+#include "support/LogCapture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+using namespace Plugin;
+using eye_test::EditorStandIn;
+using eye_test::EyeComponentTest;
+
+namespace
+{
+constexpr int size = 128;
+constexpr const char* childVariable = "KV_EYE_FAILURE_CHILD";
+
+bool logHas (const test_support::LogCapture& log, const std::string& text, int milliseconds = 10000)
+{
+    return test_support::pumpMessagesUntil ([&] { return log.getText().find (text) != std::string::npos; },
+                                            milliseconds);
+}
+
+// Runs this test program again, after `prefix` (environment, a wrapper), with only `filter`'s test,
+// which must pass.
+void runChild (const std::string& prefix, const std::string& filter)
+{
+    char self[4096] = {};
+    const auto length = readlink ("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT (length, 0);
+
+    const std::string command = std::string (childVariable) + "=1 " + prefix + " '" + self + "' --gtest_filter="
+                                + filter + " 2>&1";
+    std::string output;
+    if (FILE* child = popen (command.c_str(), "r"))
+    {
+        char buffer[512];
+        while (fgets (buffer, sizeof buffer, child) != nullptr)
+            output += buffer;
+        EXPECT_EQ (pclose (child), 0) << output;
+    }
+    // The child really ran its test (a filter that matches nothing also exits with 0).
+    EXPECT_NE (output.find ("[  PASSED  ] 1 test."), std::string::npos) << output;
+}
+
+bool near (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
+           && std::abs (a.getBlue() - b.getBlue()) <= 2;
+}
+
+class EyeFailure : public EyeComponentTest
+{
+protected:
+    // No renderer, frames cleared to transparent black, the button drawn and clickable.
+    void expectEditorWithoutEye()
+    {
+        pumpFor (300);
+        EXPECT_EQ (record.renderers.load(), 0);
+        EXPECT_EQ (record.chainCount(), 0);
+
+        const auto screen = readScreen (size, size);
+        const auto centre = pixelAt (screen, size, 64, 64);
+        EXPECT_EQ (centre.getRed() + centre.getGreen() + centre.getBlue(), 0);
+        EXPECT_GT (pixelAt (screen, size, 20, 16).getBlue(), 100) << "the button is drawn";
+
+        auto* peer = window->getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto at = editor->button.getBounds().getCentre().toFloat();
+        const auto time = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                time);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                time + 20);
+        EXPECT_EQ (editor->clicks, 1);
+    }
+
+    // The renderer goes on the render thread, nothing escapes, one line is logged, and from then on
+    // the eye area is cleared while the widgets still draw.
+    void expectDroppedAfter (std::function<void (EyeRenderer&, const EyeRenderer::PassRecord&)> onPass)
+    {
+        test_support::LogCapture log;
+        record.onPass = std::move (onPass);
+        open (size, size);
+        ASSERT_TRUE (waitForRenderer());
+        ASSERT_TRUE (logHas (log, "The eye stopped while rendering"));
+
+        const int chains = record.chainCount();
+        pumpFor (300);
+        EXPECT_EQ (record.chainCount(), chains) << "no chain after the renderer went";
+
+        editor->repaint();
+        pumpFor (200);
+        const auto screen = readScreen (size, size);
+        const auto centre = pixelAt (screen, size, 64, 64);
+        EXPECT_EQ (centre.getRed() + centre.getGreen() + centre.getBlue(), 0);
+        EXPECT_GT (pixelAt (screen, size, 20, 16).getBlue(), 100);
+
+        const auto text = log.getText();
+        EXPECT_EQ (text.find ("The eye stopped"), text.rfind ("The eye stopped")) << "one line: " << text;
+    }
+};
+} // namespace
+
+TEST_F (EyeFailure, WithAFailingLoaderTheEditorRunsWithoutTheEye)
+{
+    test_support::LogCapture log;
+    open (size, size,
+          [] (EditorStandIn& e) { e.eye.setOpenGLLoadFunction ([] (const char*) -> void* { return nullptr; }); });
+    ASSERT_TRUE (logHas (log, "Failed to initialize GLAD."));
+    expectEditorWithoutEye();
+}
+
+// Runs only as the child of the next test, with Mesa limited to OpenGL 3.3.
+TEST_F (EyeFailure, LegacyContextChild)
+{
+    if (std::getenv (childVariable) == nullptr)
+        GTEST_SKIP() << "runs as the child of EyeFailure.WithALegacyContextTheEditorRunsWithoutTheEye";
+
+    test_support::LogCapture log;
+    open (size, size);
+    ASSERT_TRUE (logHas (log, "Failed to initialize GLAD."));
+    expectEditorWithoutEye();
+}
+
+TEST_F (EyeFailure, WithALegacyContextTheEditorRunsWithoutTheEye)
+{
+    // JUCE falls back to a 3.3 context without saying so when 4.3 core cannot be had.
+    runChild ("MESA_GL_VERSION_OVERRIDE=3.3", "EyeFailure.LegacyContextChild");
+}
+
+// Runs only as the child of the next two tests, where no OpenGL context can be made.
+TEST_F (EyeFailure, NoOpenGLChild)
+{
+    if (std::getenv (childVariable) == nullptr)
+        GTEST_SKIP() << "runs as the child of the next two tests";
+
+    const auto overBlobColour = juce::Colour (0x80ff0000);
+    open (size, size,
+          [overBlobColour] (EditorStandIn& e)
+          {
+              const juce::ScopedLock lock (e.eye.getImageLock());
+              e.background = juce::Image (juce::Image::ARGB, size, size, true);
+              e.background.clear (e.background.getBounds(), colors::voidBackground);
+              e.overBlob = juce::Image (juce::Image::ARGB, size, size, true);
+              e.overBlob.clear ({ 64, 64, 64, 64 }, overBlobColour);
+          });
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([this] { return editor->eye.isPaintingWithoutOpenGL(); }, 8000));
+    const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
+    std::printf ("gave up OpenGL after %.0f ms\n", waited);
+    EXPECT_FALSE (editor->eye.openGLContext.isAttached());
+
+    const auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds());
+    EXPECT_TRUE (near (snapshot.getPixelAt (10, 100), colors::voidBackground));
+    EXPECT_TRUE (near (snapshot.getPixelAt (100, 100), colors::voidBackground.overlaidWith (overBlobColour)));
+    EXPECT_GT (snapshot.getPixelAt (20, 16).getBlue(), 100) << "the button is drawn";
+}
+
+TEST_F (EyeFailure, WithoutGLXTheContextIsNeverAttachedAndTheEditorIsPaintedInSoftware)
+{
+    // An X server without GLX, with a window manager of its own. JUCE would crash on its render
+    // thread if the context were attached there.
+    const auto display = ":" + std::to_string (1000 + getpid() % 1000);
+    runChild ("sh -c 'Xvfb " + display + " -screen 0 640x480x24 -nolisten tcp -extension GLX >/dev/null 2>&1 & x=$!; "
+              "sleep 1; DISPLAY=" + display + " matchbox-window-manager -use_titlebar no >/dev/null 2>&1 & w=$!; "
+              "sleep 0.5; DISPLAY=" + display + " \"$0\" \"$@\"; r=$?; kill $w $x; exit $r'",
+              "EyeFailure.NoOpenGLChild");
+}
+
+TEST_F (EyeFailure, WhenNoContextCanBeMadeTheContextIsGivenUpAndTheEditorIsPaintedInSoftware)
+{
+    // GLX offers configurations, but without its driver Mesa makes no context: the attached context
+    // never gets a native one.
+    runChild ("LIBGL_DRIVERS_PATH=/nonexistent", "EyeFailure.NoOpenGLChild");
+}
+
+TEST_F (EyeFailure, AKeyMissingFromTheSetDropsTheRendererAndLaterFramesAreCleared)
+{
+    expectDroppedAfter (
+        [] (EyeRenderer& renderer, const EyeRenderer::PassRecord& r)
+        {
+            if (r.pass == EyeRenderer::Pass::eye)
+                renderer.getParameters().values.erase ("noise_blend_intensity");
+        });
+}
+
+TEST_F (EyeFailure, AnExceptionInAFrameDropsTheRendererAndLaterFramesAreCleared)
+{
+    expectDroppedAfter (
+        [] (EyeRenderer&, const EyeRenderer::PassRecord& r)
+        {
+            if (r.pass == EyeRenderer::Pass::torus)
+                throw std::runtime_error ("thrown by the test");
+        });
+}
+
+TEST_F (EyeFailure, WithoutASizeNothingIsRenderedUntilTheEyeIsLaidOut)
+{
+    open (size, size, [] (EditorStandIn& e) { e.eyeArea = juce::Rectangle<int>(); });
+    ASSERT_TRUE (waitForRenderer());
+    editor->repaint();
+    pumpFor (500);
+    EXPECT_EQ (record.chainCount(), 0);
+    {
+        const std::lock_guard<std::mutex> lock (record.mutex);
+        EXPECT_EQ (record.presents, 0);
+    }
+
+    editor->eyeArea.reset();
+    editor->resized();
+    EXPECT_TRUE (waitForChains (2));
+}

@@ -1,0 +1,92 @@
+// What the eye component paints itself: only the over-blob image, at its top-left corner and
+// unscaled, and never the background, which would cover the eye. Painted headlessly.
+#include <gtest/gtest.h>
+#include <JuceHeader.h>
+
+#include "engine/PluginProcessor.h"
+#include "eye/EyeRenderComponent.h"
+
+#include <memory>
+
+namespace
+{
+const juce::Colour untouched (0xff123456);
+
+struct Painted
+{
+    Painted() : processor (dynamic_cast<PluginAudioProcessor*> (createPluginFilter()))
+    {
+        eye = std::make_unique<Plugin::EyeRenderComponent> (*processor, background, overBlob);
+        eye->setBounds (0, 0, 100, 80);
+    }
+
+    juce::Image paint()
+    {
+        juce::Image image (juce::Image::ARGB, 100, 80, true);
+        image.clear (image.getBounds(), untouched);
+        juce::Graphics g (image);
+        eye->paintEntireComponent (g, false);
+        return image;
+    }
+
+    // An image whose pixel (x, y) encodes its own position, so that scaling or moving shows.
+    static juce::Image positional (int w, int h)
+    {
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.setPixelAt (x, y, juce::Colour (juce::uint8 (x), juce::uint8 (y), juce::uint8 (200), juce::uint8 (255)));
+        return image;
+    }
+
+    std::unique_ptr<PluginAudioProcessor> processor;
+    juce::Image background, overBlob;
+    std::unique_ptr<Plugin::EyeRenderComponent> eye;
+};
+} // namespace
+
+TEST (EyeComponentPaint, TheOverBlobImageIsDrawnAtTheTopLeftUnscaled)
+{
+    for (const auto& size : { juce::Point<int> (40, 30), juce::Point<int> (160, 120) })
+    {
+        Painted p;
+        {
+            const juce::ScopedLock lock (p.eye->getImageLock());
+            p.overBlob = Painted::positional (size.x, size.y);
+        }
+        const auto image = p.paint();
+
+        for (const auto& at : { juce::Point<int> (0, 0), juce::Point<int> (17, 23), juce::Point<int> (39, 29),
+                                juce::Point<int> (99, 79) })
+        {
+            const bool covered = at.x < size.x && at.y < size.y;
+            const auto expected = covered ? p.overBlob.getPixelAt (at.x, at.y) : untouched;
+            EXPECT_EQ (image.getPixelAt (at.x, at.y), expected) << size.x << " x " << size.y << " at " << at.toString();
+        }
+    }
+}
+
+TEST (EyeComponentPaint, NothingIsDrawnWithoutAnOverBlobAndTheBackgroundNever)
+{
+    Painted p;
+    EXPECT_EQ (p.paint().getPixelAt (50, 40), untouched);
+
+    {
+        const juce::ScopedLock lock (p.eye->getImageLock());
+        p.background = Painted::positional (100, 80);
+    }
+    const auto image = p.paint();
+    for (const auto& at : { juce::Point<int> (0, 0), juce::Point<int> (50, 40), juce::Point<int> (99, 79) })
+        EXPECT_EQ (image.getPixelAt (at.x, at.y), untouched) << at.toString();
+    EXPECT_FALSE (p.eye->isPaintingWithoutOpenGL());
+    EXPECT_TRUE (p.eye->isOpaque());
+}
+
+TEST (EyeComponentPaint, ChildrenTakeTheWholeComponent)
+{
+    Painted p;
+    juce::Component child;
+    p.eye->addAndMakeVisible (child);
+    p.eye->setBounds (0, 0, 321, 123);
+    EXPECT_EQ (child.getBounds(), juce::Rectangle<int> (0, 0, 321, 123));
+}
