@@ -93,6 +93,6 @@ void EyeRendererChain (benchmark::State& state)
 } // namespace
 
 BENCHMARK (EyeRendererChain)
-    ->ArgsProduct ({ { 128, 400, 560, 800, 1200 }, { 0, 1 } })
+    ->ArgsProduct ({ { 128, 320, 800, 1200 }, { 0, 1 } })
     ->UseManualTime()
     ->Unit (benchmark::kMillisecond);

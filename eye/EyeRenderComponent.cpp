@@ -4,6 +4,7 @@
 #include "eye/EyeRenderer.h"
 #include "eye/OpenGLAvailability.h"
 
+#include <chrono>
 #include <cmath>
 #include <exception>
 
@@ -231,6 +232,7 @@ void EyeRenderComponent::newOpenGLContextCreated()
     try
     {
         softwareRenderer = isSoftwareRenderer (reinterpret_cast<const char*> (juce::gl::glGetString (juce::gl::GL_RENDERER)));
+        softwareResolution = SoftwareResolution (softwarePixelLimit);
 
         auto created = std::make_unique<EyeRenderer> (eyeParameters, loadFunction);
         if (renderThreadHooks.rendererCreated)
@@ -289,11 +291,13 @@ void EyeRenderComponent::renderEyeChain()
         int width = frame.width;
         int height = frame.height;
         float resolution = 1.0f;
+        const bool limited = softwareRenderer && softwarePixelLimit > 0;
         const double pixels = static_cast<double> (width) * static_cast<double> (height);
+        const double budget = juce::jmin (softwarePixelLimit, softwareResolution.getPixelBudget());
 
-        if (softwareRenderer && softwarePixelLimit > 0 && pixels > softwarePixelLimit)
+        if (limited && pixels > budget)
         {
-            resolution = static_cast<float> (std::sqrt (softwarePixelLimit / pixels));
+            resolution = static_cast<float> (std::sqrt (budget / pixels));
             width = juce::jmax (1, juce::roundToInt (static_cast<float> (width) * resolution));
             height = juce::jmax (1, juce::roundToInt (static_cast<float> (height) * resolution));
         }
@@ -304,7 +308,17 @@ void EyeRenderComponent::renderEyeChain()
         glDisable (GL_BLEND);
         glViewport (0, 0, width, height);
         renderer->setResolutionScale (resolution);
+
+        const auto start = std::chrono::steady_clock::now();
         renderer->renderChain (width, height);
+
+        if (limited)
+        {
+            // A software renderer's work is the CPU's: waiting for it here costs nothing extra.
+            glFinish();
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+            softwareResolution.chainTook (took.count(), width < frame.width);
+        }
     }
     catch (const std::exception& e)
     {

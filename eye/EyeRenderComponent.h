@@ -11,6 +11,7 @@
 
 #include "eye/EyeParameters.h"
 #include "eye/OpenGLLoader.h"
+#include "eye/SoftwareResolution.h"
 
 #include <atomic>
 #include <functional>
@@ -41,9 +42,10 @@ public:
     static constexpr int eyeFramePeriodMilliseconds = 17;
     // A context that exists this long after showing without a native context never will.
     static constexpr double contextWaitMilliseconds = 2000.0;
-    // On a software renderer the eye renders at most this many pixels and is scaled up to its area:
-    // its chain then stays within a frame's budget at any editor size.
-    static constexpr int defaultSoftwarePixelLimit = 360 * 360;
+    // On a software renderer the eye renders at most this many pixels, fewer while its chains are
+    // slow (SoftwareResolution), and is scaled up to its area: its chain then stays within a
+    // frame's budget at any editor size.
+    static constexpr int defaultSoftwarePixelLimit = 400 * 400;
 
     // `background` and `overBlob` belong to the editor, which assigns them only while holding
     // getImageLock(). `overBlob` is drawn over the eye; `background` only when there is no OpenGL.
@@ -132,6 +134,7 @@ private:
     RenderThreadHooks renderThreadHooks;
     int softwarePixelLimit = defaultSoftwarePixelLimit;
     bool softwareRenderer = false; // render thread
+    SoftwareResolution softwareResolution { defaultSoftwarePixelLimit }; // render thread
     std::atomic<bool> nativeContextCreated { false };
     std::atomic<bool> chainRequested { false };
     std::atomic<bool> paintingWithoutOpenGL { false };

@@ -1,8 +1,10 @@
 #include "eye/OpenGLAvailability.h"
 
 #if defined(__linux__)
+ // JUCE's own display connection and its Xlib functions, which it loads at run time.
+ #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+ #include <juce_gui_basics/juce_gui_basics.h>
  #include <GL/glx.h>
- #include <X11/Xlib.h>
 #endif
 
 namespace Plugin
@@ -11,28 +13,27 @@ namespace Plugin
 bool canCreateOpenGLContext()
 {
    #if defined(__linux__)
-    Display* display = XOpenDisplay (nullptr);
+    auto* windowSystem = juce::XWindowSystem::getInstance();
+    ::Display* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
     if (display == nullptr)
         return false;
 
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    auto* x11 = juce::X11Symbols::getInstance();
+
     int errorBase = 0, eventBase = 0;
-    bool available = glXQueryExtension (display, &errorBase, &eventBase) == True;
+    if (glXQueryExtension (display, &errorBase, &eventBase) != True)
+        return false;
 
-    if (available)
-    {
-        // JUCE's default pixel format: 8 bits a channel with alpha, a 16-bit depth buffer.
-        const int attributes[] = { GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8,
-                                   GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, GLX_DEPTH_SIZE, 16,
-                                   None };
-        int count = 0;
-        GLXFBConfig* configurations = glXChooseFBConfig (display, DefaultScreen (display), attributes, &count);
-        available = configurations != nullptr && count > 0;
-        if (configurations != nullptr)
-            XFree (configurations);
-    }
-
-    XCloseDisplay (display);
-    return available;
+    // JUCE's default pixel format: 8 bits a channel with alpha, a 16-bit depth buffer.
+    const int attributes[] = { GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8,
+                               GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, GLX_DEPTH_SIZE, 16,
+                               None };
+    int count = 0;
+    GLXFBConfig* configurations = glXChooseFBConfig (display, x11->xDefaultScreen (display), attributes, &count);
+    if (configurations != nullptr)
+        x11->xFree (configurations);
+    return configurations != nullptr && count > 0;
    #else
     return true;
    #endif

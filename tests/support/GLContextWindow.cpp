@@ -24,6 +24,11 @@ bool hasDisplay()
     return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
 }
 
+void installQuietXErrorHandler()
+{
+    XSetErrorHandler (quietXErrorHandler);
+}
+
 Plugin::OpenGLLoadFunction openGLLoadFunction()
 {
     return &juce::OpenGLHelpers::getExtensionFunction;

@@ -16,6 +16,10 @@ namespace test_support
 // True when an X display is set (the test command runs everything under Xvfb).
 bool hasDisplay();
 
+// Replaces Xlib's default error handler, which ends the process on any X error, with a quiet one.
+// Plain programs (tests, benchmarks) that open windows need it.
+void installQuietXErrorHandler();
+
 // JUCE's entry-point resolver, in the shape the eye's loader takes.
 Plugin::OpenGLLoadFunction openGLLoadFunction();
 
