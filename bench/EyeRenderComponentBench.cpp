@@ -18,8 +18,9 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 // seconds, with a widget repainting every 10 ms as the editor's meters and hexagon do. Counted:
 // chains a second and the width they rendered at last (a software renderer's budget adapts),
 // frames a second that held the message-thread lock, and how long each frame's renderOpenGL holds the
-// message-thread lock that JUCE takes for frames that repaint widgets (timed to the end of its GPU
-// work with glFinish, so an upper bound). The chain runs outside that lock. Needs a display.
+// message-thread lock that JUCE takes for the frames it renders on request (timed to the end of its
+// GPU work with glFinish, so an upper bound): the chain's frames and the widgets' frames, which only
+// present. Needs a display.
 namespace
 {
 class TimedEye : public Plugin::EyeRenderComponent

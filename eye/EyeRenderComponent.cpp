@@ -37,7 +37,7 @@ EyeRenderComponent::EyeRenderComponent (PluginAudioProcessor& processor_, juce::
 
     openGLContext.setRenderer (this);
     // Eye frames come from the frame trigger instead, at most 60 a second and only while shown;
-    // uncapped, every frame would also hold the message thread while widgets repaint.
+    // llvmpipe would otherwise render several hundred a second.
     openGLContext.setContinuousRepainting (false);
     openGLContext.setOpenGLVersionRequired (juce::OpenGLContext::openGL4_3);
     openGLContext.setComponentPaintingEnabled (true);
@@ -69,13 +69,7 @@ void EyeRenderComponent::attachContext (juce::Component& editorComponent)
 void EyeRenderComponent::detachContext()
 {
     frameTrigger.stopTimer();
-
-    // JUCE 7.0.5 runs openGLContextClosing on the thread that detaches, with the context made
-    // current there; the renderer goes on the render thread first. Only with a native context:
-    // without one the job would never run.
-    if (openGLContext.isAttached() && nativeContextCreated.load())
-        openGLContext.executeOnGLThread ([this] (juce::OpenGLContext&) { deleteRenderer(); }, true);
-
+    // JUCE 7.0.5 then runs openGLContextClosing on this thread, with the context made current here.
     openGLContext.detach();
 }
 
@@ -198,19 +192,13 @@ void EyeRenderComponent::requestEyeFrame()
     if (! isShowing() || ! openGLContext.isAttached() || ! nativeContextCreated.load())
         return;
 
-    // One run at a time: a chain slower than the trigger lowers the frame rate instead of queuing.
-    if (chainRequested.exchange (true))
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    if (now - lastEyeFrameRequest < softwareChainSpacing * softwareChainMilliseconds.load())
         return;
 
-    // The job runs on the render thread before the framework takes the message-thread lock for the
-    // frame it then renders, so the message thread never waits for the chain.
-    openGLContext.executeOnGLThread (
-        [this] (juce::OpenGLContext&)
-        {
-            renderEyeChain();
-            chainRequested = false;
-        },
-        false);
+    lastEyeFrameRequest = now;
+    eyeFrameDue = true;
+    openGLContext.triggerRepaint();
 }
 
 //==============================================================================
@@ -227,7 +215,7 @@ EyeRenderComponent::Frame EyeRenderComponent::frameLocked (float renderingScale)
 void EyeRenderComponent::newOpenGLContextCreated()
 {
     nativeContextCreated = true;
-    chainRequested = false;
+    softwareChainMilliseconds = 0.0f;
 
     try
     {
@@ -255,8 +243,47 @@ void EyeRenderComponent::newOpenGLContextCreated()
     }
 }
 
-void EyeRenderComponent::renderEyeChain()
+void EyeRenderComponent::renderEyeChain (const Frame& frame)
 {
+    int width = frame.width;
+    int height = frame.height;
+    float resolution = 1.0f;
+    const bool limited = softwareRenderer && softwarePixelLimit > 0;
+    const double pixels = static_cast<double> (width) * static_cast<double> (height);
+    const double budget = juce::jmin (softwarePixelLimit, softwareResolution.getPixelBudget());
+
+    if (limited && pixels > budget)
+    {
+        resolution = static_cast<float> (std::sqrt (budget / pixels));
+        width = juce::jmax (1, juce::roundToInt (static_cast<float> (width) * resolution));
+        height = juce::jmax (1, juce::roundToInt (static_cast<float> (height) * resolution));
+    }
+
+    using namespace juce::gl;
+    glViewport (0, 0, width, height);
+    renderer->setResolutionScale (resolution);
+
+    const auto start = std::chrono::steady_clock::now();
+    renderer->renderChain (width, height);
+
+    if (softwareRenderer)
+    {
+        // A software renderer's work is the CPU's: waiting for it here costs nothing extra.
+        glFinish();
+        const std::chrono::duration<float, std::milli> took = std::chrono::steady_clock::now() - start;
+        const float average = softwareChainMilliseconds.load();
+        softwareChainMilliseconds = average > 0.0f ? 0.8f * average + 0.2f * took.count() : took.count();
+
+        if (limited)
+            softwareResolution.chainTook (took.count(), width < frame.width);
+    }
+}
+
+void EyeRenderComponent::renderOpenGL()
+{
+    const bool chainFrame = eyeFrameDue.exchange (false);
+    clearFrame (clearColour);
+
     if (renderer == nullptr)
         return;
 
@@ -270,7 +297,7 @@ void EyeRenderComponent::renderEyeChain()
 
             // Applied only right before a chain, which consumes the raised flag: two merges
             // without a chain between them would lower it unseen.
-            if (hasPendingParameters)
+            if (chainFrame && hasPendingParameters)
             {
                 for (auto* field : { &pendingParameters.rect1Position, &pendingParameters.rect1Size,
                                      &pendingParameters.rect2Position, &pendingParameters.rect2Size })
@@ -285,40 +312,25 @@ void EyeRenderComponent::renderEyeChain()
         if (applied && renderThreadHooks.parametersApplied)
             renderThreadHooks.parametersApplied (eyeParameters);
 
+        // Not laid out yet, or minimised: only the clear.
         if (frame.width < 1 || frame.height < 1)
             return;
 
-        int width = frame.width;
-        int height = frame.height;
-        float resolution = 1.0f;
-        const bool limited = softwareRenderer && softwarePixelLimit > 0;
-        const double pixels = static_cast<double> (width) * static_cast<double> (height);
-        const double budget = juce::jmin (softwarePixelLimit, softwareResolution.getPixelBudget());
-
-        if (limited && pixels > budget)
-        {
-            resolution = static_cast<float> (std::sqrt (budget / pixels));
-            width = juce::jmax (1, juce::roundToInt (static_cast<float> (width) * resolution));
-            height = juce::jmax (1, juce::roundToInt (static_cast<float> (height) * resolution));
-        }
-
         using namespace juce::gl;
-        glDisable (GL_SCISSOR_TEST);
         glDisable (GL_DEPTH_TEST);
         glDisable (GL_BLEND);
-        glViewport (0, 0, width, height);
-        renderer->setResolutionScale (resolution);
 
-        const auto start = std::chrono::steady_clock::now();
-        renderer->renderChain (width, height);
+        // JUCE 7.0.5 holds the message-thread lock across this callback in every frame it renders
+        // on request, as these are: the chain's time is the message thread's wait. Frames asked for
+        // by widgets alone present the last image again.
+        if (chainFrame)
+            renderEyeChain (frame);
 
-        if (limited)
-        {
-            // A software renderer's work is the CPU's: waiting for it here costs nothing extra.
-            glFinish();
-            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-            softwareResolution.chainTook (took.count(), width < frame.width);
-        }
+        // The eye stays inside this component's area when the surface is larger (the advanced
+        // panel widens the editor, not this component).
+        glBindFramebuffer (GL_FRAMEBUFFER, openGLContext.getFrameBufferID());
+        glViewport (0, 0, frame.width, frame.height);
+        renderer->present();
     }
     catch (const std::exception& e)
     {
@@ -327,44 +339,6 @@ void EyeRenderComponent::renderEyeChain()
     catch (...)
     {
         dropRenderer ("rendering", "an unknown exception");
-    }
-}
-
-void EyeRenderComponent::renderOpenGL()
-{
-    clearFrame (clearColour);
-
-    if (renderer == nullptr)
-        return;
-
-    try
-    {
-        Frame frame;
-        {
-            const juce::ScopedLock lock (frameLock);
-            frame = frameLocked (static_cast<float> (openGLContext.getRenderingScale()));
-        }
-
-        // Not laid out yet, or minimised: only the clear.
-        if (frame.width < 1 || frame.height < 1)
-            return;
-
-        // The eye stays inside this component's area when the surface is larger (the advanced
-        // panel widens the editor, not this component).
-        using namespace juce::gl;
-        glBindFramebuffer (GL_FRAMEBUFFER, openGLContext.getFrameBufferID());
-        glViewport (0, 0, frame.width, frame.height);
-        glDisable (GL_DEPTH_TEST);
-        glDisable (GL_BLEND);
-        renderer->present();
-    }
-    catch (const std::exception& e)
-    {
-        dropRenderer ("presenting", e.what());
-    }
-    catch (...)
-    {
-        dropRenderer ("presenting", "an unknown exception");
     }
 }
 

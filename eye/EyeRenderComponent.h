@@ -40,6 +40,10 @@ public:
     // frames (at most 60 a second).
     static constexpr int parameterUpdatesPerSecond = 20;
     static constexpr int eyeFramePeriodMilliseconds = 17;
+    // On a software renderer an eye frame also waits this many times the chain's average time
+    // after the last one: each chain holds the message thread (see renderOpenGL), which keeps at
+    // least 60 % of its time.
+    static constexpr float softwareChainSpacing = 2.5f;
     // A context that exists this long after showing without a native context never will.
     static constexpr double contextWaitMilliseconds = 2000.0;
     // On a software renderer the eye renders at most this many pixels, fewer while its chains are
@@ -87,23 +91,24 @@ public:
     juce::OpenGLContext openGLContext;
 
 private:
-    // Message thread, at most 60 times a second while shown: asks the render thread for one run of
-    // the pass chain.
-    void requestEyeFrame();
-    // Render thread, before the framework takes the message-thread lock for the frame: applies the
-    // pending parameters and runs the pass chain, whose image the following frames present.
-    void renderEyeChain();
-    void deleteRenderer();
-    void dropRenderer (const char* where, const char* what);
-    void paintWithoutOpenGL();
-    float measureComponentScale() const;
-
     struct Frame
     {
         int width = 0;  // framebuffer pixels the eye covers
         int height = 0;
         float scale = 1.0f; // framebuffer pixels per component pixel
     };
+
+    // Message thread, at most 60 times a second while shown: asks for a frame that runs the pass
+    // chain.
+    void requestEyeFrame();
+    // Render thread: the pass chain into the renderer's targets, at a reduced size on a software
+    // renderer; this frame and the following ones present its image.
+    void renderEyeChain (const Frame& frame);
+    void deleteRenderer();
+    void dropRenderer (const char* where, const char* what);
+    void paintWithoutOpenGL();
+    float measureComponentScale() const;
+
     Frame frameLocked (float renderingScale) const;
 
     class FrameTrigger : public juce::Timer
@@ -136,7 +141,9 @@ private:
     bool softwareRenderer = false; // render thread
     SoftwareResolution softwareResolution { defaultSoftwarePixelLimit }; // render thread
     std::atomic<bool> nativeContextCreated { false };
-    std::atomic<bool> chainRequested { false };
+    std::atomic<bool> eyeFrameDue { false };
+    std::atomic<float> softwareChainMilliseconds { 0.0f }; // average; 0 on other renderers
+    double lastEyeFrameRequest = 0.0;                       // message thread
     std::atomic<bool> paintingWithoutOpenGL { false };
     double waitingForContextSince = 0.0; // message thread; 0 while not waiting
 

@@ -8,8 +8,8 @@ namespace Plugin
 
 namespace
 {
-    // 0.8 of the width and the height.
-    constexpr double stepDown = 0.64;
+    constexpr double smallestStepDown = 0.25;
+    constexpr double largestStepDown = 0.64; // 0.8 of the width and the height
 } // namespace
 
 SoftwareResolution::SoftwareResolution (int maximumPixels) noexcept
@@ -22,18 +22,19 @@ void SoftwareResolution::chainTook (double milliseconds, bool reduced) noexcept
     if (! std::isfinite (milliseconds) || milliseconds < 0.0)
         return;
 
-    average = chains == 0 ? milliseconds : 0.8 * average + 0.2 * milliseconds;
+    average = chains == 0 ? milliseconds : 0.7 * average + 0.3 * milliseconds;
     if (++chains < chainsPerStep)
         return;
 
     if (average > slowMilliseconds && budget > minimumPixels)
     {
-        budget = std::max (minimumPixels, static_cast<int> (budget * stepDown));
+        const double step = std::clamp (targetMilliseconds / average, smallestStepDown, largestStepDown);
+        budget = std::max (minimumPixels, static_cast<int> (budget * step));
         chains = 0;
     }
     else if (average < fastMilliseconds && reduced && budget < maximum)
     {
-        budget = std::min (maximum, static_cast<int> (budget / stepDown));
+        budget = std::min (maximum, static_cast<int> (budget / largestStepDown));
         chains = 0;
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // How many pixels the eye's pass chain renders on a software renderer, where its cost grows with
-// the pixel count and its time also delays the widgets' frames (one render thread draws both).
-// Slow chains lower the budget and fast ones raise it again, a step at a time.
+// the pixel count and the message thread waits for it (JUCE holds its lock across the frame).
+// Slow chains lower the budget towards the target time at once; fast ones raise it a step at a time.
 
 namespace Plugin
 {
@@ -10,12 +10,14 @@ namespace Plugin
 class SoftwareResolution
 {
 public:
-    static constexpr double slowMilliseconds = 40.0;
-    static constexpr double fastMilliseconds = 15.0;
-    static constexpr int minimumPixels = 160 * 160;
-    static constexpr int initialPixels = 320 * 320;
-    // Chains averaged before a step; a step scales the width and height by 0.8 or 1.25.
-    static constexpr int chainsPerStep = 10;
+    static constexpr double slowMilliseconds = 12.0;
+    static constexpr double targetMilliseconds = 8.0;
+    static constexpr double fastMilliseconds = 5.0;
+    static constexpr int minimumPixels = 128 * 128;
+    static constexpr int initialPixels = 256 * 256;
+    // Chains averaged before a step. Down, the budget scales by the target over the average time
+    // (the cost follows the pixel count), by 0.25 to 0.64; up, by 1 / 0.64.
+    static constexpr int chainsPerStep = 3;
 
     // `maximumPixels` caps the budget (at least minimumPixels).
     explicit SoftwareResolution (int maximumPixels) noexcept;

@@ -64,6 +64,7 @@ struct RenderRecord
                                     {
                                         const std::lock_guard<std::mutex> lock (mutex);
                                         deletedOn.push_back (juce::Thread::getCurrentThreadId());
+                                        deletedWithContext.push_back (juce::OpenGLContext::getCurrentContext() != nullptr);
                                     } });
     }
 
@@ -121,6 +122,7 @@ struct RenderRecord
     std::vector<Plugin::EyeParameters> applied;
     Plugin::EyeParameters createdFrom;
     std::vector<juce::Thread::ThreadID> createdOn, deletedOn;
+    std::vector<bool> deletedWithContext;
 };
 
 class EyeComponentTest : public ::testing::Test

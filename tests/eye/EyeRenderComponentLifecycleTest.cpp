@@ -1,5 +1,5 @@
-// The eye over the life of an editor: repeated opening and closing with every renderer made and
-// deleted on the render thread, images handed over under the image lock while frames paint them,
+// The eye over the life of an editor: repeated opening and closing with every renderer made on the
+// render thread and deleted once with its context current, images handed over under the image lock while frames paint them,
 // and an audio thread that never waits for any of it.
 #include "eye/EyeComponentFixture.h"
 #include "support/AllocationCounter.h"
@@ -31,7 +31,7 @@ juce::Image filled (int w, int h, juce::Colour colour)
 }
 } // namespace
 
-TEST_F (EyeComponentTest, OpensAndClosesRepeatedlyWithEveryRendererMadeAndDeletedOnTheRenderThread)
+TEST_F (EyeComponentTest, OpensAndClosesRepeatedlyWithEveryRendererMadeOnTheRenderThreadAndDeletedOnce)
 {
     const int cycles = openCycles();
     for (int i = 0; i < cycles; ++i)
@@ -46,14 +46,18 @@ TEST_F (EyeComponentTest, OpensAndClosesRepeatedlyWithEveryRendererMadeAndDelete
         close();
     }
 
+    // JUCE 7.0.5 closes a detached context on the thread that detaches it, with the context current
+    // there, so the renderers go on the message thread.
     const auto messageThread = juce::MessageManager::getInstance()->getCurrentMessageThread();
     const std::lock_guard<std::mutex> lock (record.mutex);
     ASSERT_EQ (record.createdOn.size(), size_t (cycles));
     ASSERT_EQ (record.deletedOn.size(), size_t (cycles));
+    ASSERT_EQ (record.deletedWithContext.size(), size_t (cycles));
     for (int i = 0; i < cycles; ++i)
     {
-        EXPECT_NE (record.createdOn[size_t (i)], messageThread);
-        EXPECT_EQ (record.deletedOn[size_t (i)], record.createdOn[size_t (i)]) << "cycle " << i;
+        EXPECT_NE (record.createdOn[size_t (i)], messageThread) << "cycle " << i;
+        EXPECT_EQ (record.deletedOn[size_t (i)], messageThread) << "cycle " << i;
+        EXPECT_TRUE (record.deletedWithContext[size_t (i)]) << "cycle " << i;
     }
 }
 

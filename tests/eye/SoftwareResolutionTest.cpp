@@ -1,5 +1,5 @@
-// The software renderer's pixel budget: down a step after ten slow chains, up a step after ten fast
-// ones that were rendered reduced, within the minimum and the cap.
+// The software renderer's pixel budget: down towards the target time after a few slow chains, up a
+// step after a few fast ones that were rendered reduced, within the minimum and the cap.
 #include <gtest/gtest.h>
 
 #include "eye/SoftwareResolution.h"
@@ -10,6 +10,9 @@ using Plugin::SoftwareResolution;
 
 namespace
 {
+constexpr int initial = SoftwareResolution::initialPixels;
+constexpr int steps = SoftwareResolution::chainsPerStep;
+
 void run (SoftwareResolution& r, int chains, double milliseconds, bool reduced = true)
 {
     for (int i = 0; i < chains; ++i)
@@ -24,7 +27,7 @@ TEST (SoftwareResolution, StartsAtItsInitialBudgetWithinTheCap)
         int cap;
         int expected;
     } cases[] = {
-        { 400 * 400, 320 * 320 },
+        { 400 * 400, initial },
         { 200 * 200, 200 * 200 },
         { 10, SoftwareResolution::minimumPixels },
     };
@@ -32,47 +35,56 @@ TEST (SoftwareResolution, StartsAtItsInitialBudgetWithinTheCap)
         EXPECT_EQ (SoftwareResolution (c.cap).getPixelBudget(), c.expected) << c.cap;
 }
 
-TEST (SoftwareResolution, StepsDownAfterTenSlowChainsAndNotBefore)
+TEST (SoftwareResolution, SlowChainsLowerTheBudgetTowardsTheTargetTime)
 {
+    const struct
+    {
+        double milliseconds;
+        double step;
+    } cases[] = {
+        { 16.0, 0.5 },   // target / average
+        { 12.5, 0.64 },  // a small excess still takes the smallest step
+        { 100.0, 0.25 }, // a large one at most quarters the budget
+    };
+    for (const auto& c : cases)
+    {
+        SoftwareResolution r (400 * 400);
+        run (r, steps - 1, c.milliseconds);
+        EXPECT_EQ (r.getPixelBudget(), initial) << c.milliseconds;
+        run (r, 1, c.milliseconds);
+        EXPECT_EQ (r.getPixelBudget(), int (initial * c.step)) << c.milliseconds;
+    }
+
     SoftwareResolution r (400 * 400);
-    run (r, 9, 80.0);
-    EXPECT_EQ (r.getPixelBudget(), 320 * 320);
-    run (r, 1, 80.0);
-    EXPECT_EQ (r.getPixelBudget(), int (320 * 320 * 0.64));
-
-    // The next step waits for ten more chains.
-    run (r, 9, 80.0);
-    EXPECT_EQ (r.getPixelBudget(), int (320 * 320 * 0.64));
-
-    run (r, 1000, 80.0);
+    run (r, 1000, 100.0);
     EXPECT_EQ (r.getPixelBudget(), SoftwareResolution::minimumPixels);
 }
 
 TEST (SoftwareResolution, StepsUpOnlyWhileReducedAndNeverPastTheCap)
 {
     SoftwareResolution r (400 * 400);
-    run (r, 20, 5.0, false);
-    EXPECT_EQ (r.getPixelBudget(), 320 * 320) << "a chain at full size gains nothing from a larger budget";
+    run (r, 20, 2.0, false);
+    EXPECT_EQ (r.getPixelBudget(), initial) << "a chain at full size gains nothing from a larger budget";
 
-    run (r, 10, 5.0);
-    EXPECT_EQ (r.getPixelBudget(), int (320 * 320 / 0.64));
-    run (r, 100, 5.0);
+    run (r, steps, 2.0);
+    EXPECT_EQ (r.getPixelBudget(), int (initial / 0.64));
+    run (r, 100, 2.0);
     EXPECT_EQ (r.getPixelBudget(), 400 * 400);
 }
 
 TEST (SoftwareResolution, HoldsBetweenTheThresholdsAndIgnoresUnusableTimes)
 {
     SoftwareResolution r (400 * 400);
-    run (r, 50, 25.0);
-    EXPECT_EQ (r.getPixelBudget(), 320 * 320);
+    run (r, 50, 8.0);
+    EXPECT_EQ (r.getPixelBudget(), initial);
 
-    // One long hiccup among fast chains does not lower the budget; the average follows the trend.
+    // One hiccup among fast chains does not lower the budget.
     SoftwareResolution s (400 * 400);
-    run (s, 9, 10.0);
-    run (s, 1, 100.0);
-    EXPECT_EQ (s.getPixelBudget(), 320 * 320);
+    run (s, steps - 1, 6.0);
+    run (s, 1, 20.0);
+    EXPECT_EQ (s.getPixelBudget(), initial);
 
     run (r, 10, std::numeric_limits<double>::quiet_NaN());
     run (r, 10, -1.0);
-    EXPECT_EQ (r.getPixelBudget(), 320 * 320);
+    EXPECT_EQ (r.getPixelBudget(), initial);
 }
