@@ -189,13 +189,29 @@ protected:
                                                 milliseconds);
     }
 
-    // What the window shows: w × h RGBA pixels from its top-left corner, rows from the top. Waits a
-    // little first, so that the frame last asked for is on screen.
+    // What the window shows: w × h RGBA pixels from its top-left corner, rows from the top, once the
+    // button is seen there. The tests run in parallel on one display, where the window manager
+    // puts every window full-screen at the same place: another test's window may cover this one.
     std::vector<std::uint8_t> readScreen (int w, int h)
     {
-        pumpFor (150);
-        const auto origin = window->getScreenPosition();
-        return test_support::captureScreen (origin.x, origin.y, w, h);
+        std::vector<std::uint8_t> pixels;
+        // Left of any text on the button.
+        const auto marker = editor->button.getBounds().getCentre().withX (editor->button.getX() + 5);
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            window->toFront (false);
+            pumpFor (150);
+            const auto origin = window->getScreenPosition();
+            pixels = test_support::captureScreen (origin.x, origin.y, w, h);
+            if (pixels.size() == std::size_t (w) * std::size_t (h) * 4 && isButton (pixelAt (pixels, w, marker.x, marker.y)))
+                break;
+        }
+        return pixels;
+    }
+
+    static bool isButton (juce::PixelARGB p)
+    {
+        return p.getBlue() > 150 && p.getRed() < 110 && p.getGreen() > 70 && p.getGreen() < 180;
     }
 
     static juce::PixelARGB pixelAt (const std::vector<std::uint8_t>& pixels, int w, int x, int y)

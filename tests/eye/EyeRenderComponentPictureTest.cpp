@@ -48,5 +48,5 @@ TEST_F (EyeComponentTest, TheScreenShowsTheEyeWithThePanelBlurredBehindTheOverBl
     // The centre is the eye's dark middle; the widget is drawn over the eye.
     const auto centre = pixelAt (screen, size, size / 2, size / 2);
     EXPECT_LT (centre.getRed() + centre.getGreen() + centre.getBlue(), 40);
-    EXPECT_GT (pixelAt (screen, size, 64, 34).getBlue(), 100);
+    EXPECT_TRUE (isButton (pixelAt (screen, size, 25, 34)));
 }
