@@ -1,5 +1,6 @@
 #include "hexagon/MultiButton.h"
 
+#include "editor/Draw.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
 
@@ -7,12 +8,13 @@ namespace
 {
 constexpr int titleStrip = 16;
 
+// The title strip under the cells, drawn by the house look-and-feel; other looks leave it empty.
 void drawTitle (juce::Graphics& g, juce::Component& group, juce::Rectangle<int>& area, const juce::String& title)
 {
-    const auto strip = area.removeFromBottom (titleStrip);
-    g.setColour (colors::greyLinesButtons);
-    g.setFont (juce::Font (13.0f));
-    g.drawText (title.isEmpty() ? group.getName() : title, strip, juce::Justification::centred, true);
+    if (auto* lookAndFeel = dynamic_cast<CreativeLookAndFeel*> (&group.getLookAndFeel()))
+        lookAndFeel->drawComponentTitleExternal (g, &group, area, title, false);
+    else
+        area.removeFromBottom (titleStrip);
 }
 } // namespace
 

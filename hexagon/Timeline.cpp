@@ -1,5 +1,6 @@
 #include "hexagon/Timeline.h"
 
+#include "editor/Draw.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
 
@@ -17,7 +18,7 @@ const juce::String hintText { "Record or draw a path" };
 
 juce::Font hintFont()
 {
-    return juce::Font ("Inter", "Medium", 13.0f).withPointHeight (13.0f).withExtraKerningFactor (0.02f);
+    return getInterMedium().withPointHeight (13.0f).withExtraKerningFactor (0.02f);
 }
 
 bool isFiniteCurve (const Timeline::Curve& curve)

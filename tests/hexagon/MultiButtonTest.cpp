@@ -3,6 +3,7 @@
 // group once it is gone.
 #include <gtest/gtest.h>
 
+#include "editor/Draw.h"
 #include "framework/zod_gui/ComponentProperties.h"
 #include "hexagon/MultiButton.h"
 #include "support/MessagePump.h"
@@ -35,15 +36,30 @@ struct Group
             toggles.push_back (std::make_unique<BlankToggle> (names[i]));
 
         group = std::make_unique<MultiButton>();
+        group->setLookAndFeel (&lookAndFeel);
         group->setSize (width, height);
 
         for (auto& t : toggles)
             group->addButton (t.get());
     }
 
+    // Declared first: it outlives the group and the buttons that use it.
+    CreativeLookAndFeel lookAndFeel { nullptr };
     std::vector<std::unique_ptr<BlankToggle>> toggles;
     std::unique_ptr<MultiButton> group;
 };
+
+int opaquePixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    auto count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 0)
+                ++count;
+
+    return count;
+}
 
 // The rounded ends are anti-aliased even on their outermost pixel: a looser tolerance there.
 ::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 2)
@@ -156,6 +172,18 @@ TEST (MultiButton, TheTitleIsTheLastSelectedEntry)
     EXPECT_EQ (g.group->getTitle(), "Select");
 }
 
+TEST (MultiButton, TheTitleIsDrawnInTheStripUnderTheCells)
+{
+    // The strip is the bottom 16 px; its glyphs are not checked (fonts differ).
+    const juce::Rectangle<int> strip { 0, 40, 158, 16 };
+    Group g (3, 158, 56);
+    EXPECT_EQ (opaquePixels (g.group->createComponentSnapshot (g.group->getLocalBounds()), strip), 0)
+        << "no title and no name";
+
+    g.toggles[1]->setToggleState (true, juce::dontSendNotification);
+    EXPECT_GT (opaquePixels (g.group->createComponentSnapshot (g.group->getLocalBounds()), strip), 30);
+}
+
 TEST (MultiButton, AButtonDeletedFirstLeavesItsCellEmpty)
 {
     Group g (3, 158, 56);
@@ -228,4 +256,48 @@ TEST (MultiButton, TheHoveredOptionNamesTheGroupAndIsOutlined)
     EXPECT_TRUE (near (image.getPixelAt (27, 1), offLine));
 
     g.group->removeFromDesktop();
+}
+
+TEST (MultiButton, GalleryForTheEye)
+{
+    // The page's three groups on its background, at twice the size: gallery/multibutton.png beside the binary.
+    const std::vector<std::vector<const char*>> rows { { "Select", "Attract", "Repel" },
+                                                       { "Constant", "Click Off", "Click On" },
+                                                       { "Magnet", "Select", "Add", "Delete", "Resize" } };
+    const int widths[] = { 158, 158, 320 };
+    const int selected[] = { 1, 0, 2 };
+
+    juce::Image gallery (juce::Image::ARGB, 2 * 344, 2 * (3 * 68 + 12), true);
+    juce::Graphics g (gallery);
+    g.fillAll (juce::Colour (0xff475063));
+    g.addTransform (juce::AffineTransform::scale (2.0f));
+
+    CreativeLookAndFeel lookAndFeel { nullptr };
+
+    for (size_t r = 0; r < rows.size(); ++r)
+    {
+        std::vector<std::unique_ptr<BlankToggle>> toggles;
+        MultiButton group;
+        group.setLookAndFeel (&lookAndFeel);
+        group.setSize (widths[r], 56);
+
+        for (const auto* name : rows[r])
+        {
+            toggles.push_back (std::make_unique<BlankToggle> (name));
+            group.addButton (toggles.back().get());
+        }
+
+        toggles[(size_t) selected[r]]->setToggleState (true, juce::dontSendNotification);
+        g.drawImageAt (group.createComponentSnapshot (group.getLocalBounds()), 12, 12 + (int) r * 68);
+        group.setLookAndFeel (nullptr);
+    }
+
+    const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                          .getSiblingFile ("gallery")
+                          .getChildFile ("multibutton.png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (gallery, out));
 }
