@@ -70,6 +70,15 @@ inline juce::Rectangle<int> inkBounds (const juce::Image& image, juce::Rectangle
     return x1 < x0 ? juce::Rectangle<int>() : juce::Rectangle<int> (x0, y0, x1 - x0 + 1, y1 - y0 + 1);
 }
 
+/** Whether two colours differ by at most `tolerance` in each channel: images hold premultiplied
+    pixels, so a translucent colour read back is rounded. */
+inline bool closeTo (juce::Colour actual, juce::Colour expected, int tolerance = 3)
+{
+    const auto near = [tolerance] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b) <= tolerance; };
+    return near (actual.getAlpha(), expected.getAlpha()) && near (actual.getRed(), expected.getRed())
+           && near (actual.getGreen(), expected.getGreen()) && near (actual.getBlue(), expected.getBlue());
+}
+
 /** The largest alpha found in a region. */
 inline int maxAlpha (const juce::Image& image, juce::Rectangle<int> within)
 {

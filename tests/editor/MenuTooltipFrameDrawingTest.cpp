@@ -15,6 +15,7 @@ DrawableHolder& icons()
 
 bool isBlue (juce::Colour c) { return c.getAlpha() > 40 && c.getBlue() > c.getRed() + 40; }
 
+
 juce::PopupMenu::Item item (int id, const juce::String& text, bool ticked = false)
 {
     juce::PopupMenu::Item i (text);
@@ -34,7 +35,7 @@ TEST (MenuDrawing, CreativeMenus)
         juce::Graphics g (background);
         lnf.drawPopupMenuBackground (g, 200, 100);
     }
-    EXPECT_EQ (background.getPixelAt (100, 50), juce::Colour (0xeb475063));
+    EXPECT_TRUE (editor_test::closeTo (background.getPixelAt (100, 50), juce::Colour (0xeb475063)));
     EXPECT_EQ (background.getPixelAt (0, 0).getAlpha(), 0);
 
     // Text only, from x + 22: no highlight fill, no tick; an empty item (a separator) draws nothing.
@@ -138,9 +139,10 @@ TEST (ComboBoxDrawing, DisplayNameMovesTheNameUnderTheBox)
         juce::Graphics g (image);
         lnf.drawComboBox (g, 120, 60, false, 0, 0, 120, 60, box);
     }
-    // The name in the bottom strip; the frame above it ends before the strip.
+    // The name in the bottom strip; above it the area (0, 0, 120, 44) loses 7 px and 1 on each side,
+    // so the frame runs from y = 1 to 36, its 1-px line reaching into rows 0 and 36.
     EXPECT_FALSE (editor_test::inkBounds (image, { 0, 44, 120, 16 }).isEmpty());
-    EXPECT_EQ (editor_test::inkBounds (image, { 0, 0, 120, 44 }).getBottom(), 38);
+    EXPECT_EQ (editor_test::inkBounds (image, { 0, 0, 120, 44 }), juce::Rectangle<int> (0, 0, 120, 37));
 
     // Pressed: outline and arrow in the accent.
     auto down = editor_test::blankImage (120, 60);
@@ -294,15 +296,19 @@ TEST (MeterDrawing, LevelBarAndText)
     };
 
     // Track: 2 px wide in the middle, white at alpha 0.2, above an 11-px strip; value 1 fills it.
+    // The level bar is drawn over the track.
+    const auto track = juce::Colours::white.withAlpha (0.2f);
+    const auto level = track.overlaidWith (colors::mainControl);
     const auto empty = draw (0.0f);
     EXPECT_EQ (editor_test::inkBounds (empty), juce::Rectangle<int> (10, 0, 2, 50));
-    EXPECT_EQ (empty.getPixelAt (10, 25), juce::Colours::white.withAlpha (0.2f));
+    EXPECT_TRUE (editor_test::closeTo (empty.getPixelAt (10, 25), track));
     const auto full = draw (1.0f);
-    EXPECT_EQ (full.getPixelAt (10, 25), colors::mainControl);
-    EXPECT_EQ (full.getPixelAt (11, 3), colors::mainControl);
+    EXPECT_TRUE (editor_test::closeTo (full.getPixelAt (10, 25), level));
+    EXPECT_TRUE (editor_test::closeTo (full.getPixelAt (11, 10), level));
+    // Half way: the bar starts at trunc(0.5 x 50) = 25.
     const auto half = draw (0.5f);
-    EXPECT_EQ (half.getPixelAt (10, 15), juce::Colours::white.withAlpha (0.2f));
-    EXPECT_EQ (half.getPixelAt (10, 40), colors::mainControl);
+    EXPECT_TRUE (editor_test::closeTo (half.getPixelAt (10, 15), track));
+    EXPECT_TRUE (editor_test::closeTo (half.getPixelAt (10, 40), level));
     EXPECT_TRUE (editor_test::inkBounds (draw (1.0f), { 0, 52, 22, 11 }).isEmpty());
 
     // With "Title" and "Hovered": the level as small text in the strip.

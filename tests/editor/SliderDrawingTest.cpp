@@ -102,21 +102,27 @@ TEST (SliderDrawing, HexagonSliderTrackAndThumb)
     rig.slider.getProperties().set (sHexagonSliderIdentifier, true);
     const auto image = rig.drawLinear (150.0f, 0.0f, 0.0f);
 
-    // The track fades in over its first 80 px: alpha 0.3 x 0.1 at the start, 0.3 from 80 px on.
-    const int trackY = 20;
-    EXPECT_LE (editor_test::maxAlpha (image, { 1, trackY - 1, 1, 2 }), 12);
-    EXPECT_NEAR (editor_test::maxAlpha (image, { 100, trackY - 1, 1, 2 }), 76, 3);
-    EXPECT_LT (editor_test::maxAlpha (image, { 40, trackY - 1, 1, 2 }), 60);
+    // The track fades in over its first 80 px: alpha 0.3 x 0.1 at the start, 0.3 from 80 px on. Its
+    // 1-px line lies on y = 20, the edge between rows 19 and 20, so each row carries half of it.
+    for (int row : { 19, 20 })
+    {
+        EXPECT_LE (image.getPixelAt (1, row).getAlpha(), 6) << row;
+        EXPECT_NEAR (image.getPixelAt (40, row).getAlpha(), 38 * (0.1 + 0.9 * 40.5 / 80.0), 3) << row;
+        EXPECT_NEAR (image.getPixelAt (100, row).getAlpha(), 38, 2) << row;
+    }
+    EXPECT_EQ (image.getPixelAt (100, 18).getAlpha(), 0);
 
-    // Thumb: 20 px light grey disc, 2 px blue ring while "Active".
+    // Thumb: 20 px light grey disc centred on (150, 20); its 2 px ring spans rows 9 and 10 at the top,
+    // row 9 lying outside the disc: blue while "Active", black at alpha 0.1 when not.
     EXPECT_EQ (image.getPixelAt (150, 20), juce::Colours::lightgrey);
-    EXPECT_TRUE (isBlue (image.getPixelAt (150, 11)));
-    EXPECT_EQ (editor_test::inkBounds (image, { 130, 0, 40, 40 }).getHeight(), 22);
+    EXPECT_TRUE (editor_test::closeTo (image.getPixelAt (150, 9).withAlpha ((juce::uint8) 255), colors::sidebarBlue));
+    EXPECT_GT (image.getPixelAt (150, 9).getAlpha(), 230);
+    EXPECT_EQ (editor_test::inkBounds (image, { 150, 0, 1, 40 }), juce::Rectangle<int> (150, 9, 1, 22));
 
     rig.slider.getProperties().set (zod::gui::sActiveIdentifier, false);
     const auto inactive = rig.drawLinear (150.0f, 0.0f, 0.0f);
-    EXPECT_FALSE (isBlue (inactive.getPixelAt (150, 11)));
-    EXPECT_EQ (inactive.getPixelAt (150, 10).getAlpha(), 26);
+    EXPECT_NEAR (inactive.getPixelAt (150, 9).getAlpha(), 26, 3);
+    EXPECT_EQ (inactive.getPixelAt (150, 9).getRed(), 0);
 
     // Without its track only the thumb is left.
     rig.slider.getProperties().set (zod::gui::sShouldNotDisplayTrackIdentifier, true);
@@ -244,12 +250,13 @@ TEST (SliderDrawing, MainKnobModulation)
 
 TEST (SliderDrawing, KnobTitles)
 {
-    const auto strip = juce::Rectangle<int> (0, 40, 80, 16);
+    // 80 high: the area is 76, the strip (0, 60, 80, 16), clear of the 56-px large knob.
+    const auto strip = juce::Rectangle<int> (0, 60, 80, 16);
     // A small knob always shows its name; a large one only while its "Hovered" property is set.
     for (auto [large, hovered, expectTitle] : { std::tuple { false, false, true }, std::tuple { true, false, false },
                                                 std::tuple { true, true, true } })
     {
-        Rig rig (juce::Slider::RotaryHorizontalVerticalDrag, 80, 60);
+        Rig rig (juce::Slider::RotaryHorizontalVerticalDrag, 80, 80);
         rig.slider.setName ("Feedback");
         rig.slider.getProperties().set (sLargeIdentifier, large);
         rig.slider.getProperties().set (zod::gui::sHoveredIdentifier, hovered);

@@ -24,14 +24,13 @@ struct EditedTextRotary
         slider.setValue (0.25, juce::dontSendNotification);
         slider.getProperties().set (zod::gui::sTextRotarySliderIdentifier, true);
         slider.setSize (80, 40);
-        slider.setTextBoxStyle (juce::Slider::TextBoxAbove, false, 80, 16);
+        // As the text rotary's double-click does: an editable box below, opened at once.
+        slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 80, 24);
+        slider.showTextBox();
         label = findLabel();
         if (label != nullptr)
-        {
-            label->showEditor();
             if (auto* editor = label->getCurrentTextEditor())
                 editor->setText ("0.75", false);
-        }
     }
 
     ~EditedTextRotary() { slider.setLookAndFeel (nullptr); }
@@ -76,12 +75,53 @@ TEST (TextSliderLabel, EndingAnEditHidesTheTextBoxAfterCommitOrDiscard)
         // The edit is settled at once; the label is still alive inside its own callback.
         EXPECT_DOUBLE_EQ (rig.slider.getValue(), c.valueAfter) << c.name;
         EXPECT_NE (label.getComponent(), nullptr) << c.name;
-        EXPECT_EQ (rig.slider.getTextBoxPosition(), juce::Slider::TextBoxAbove) << c.name;
+        EXPECT_EQ (rig.slider.getTextBoxPosition(), juce::Slider::TextBoxBelow) << c.name;
 
         // The message loop then removes the box, and with it the label.
         EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return rig.slider.getTextBoxPosition() == juce::Slider::NoTextBox; }, 2000)) << c.name;
         EXPECT_EQ (label.getComponent(), nullptr) << c.name;
         EXPECT_EQ (rig.findLabel(), nullptr) << c.name;
+    }
+}
+
+// The same through the editor's own handling: the key or the focus loss reaches the label as a
+// message, and the label's callback deletes the editor that is dispatching it.
+TEST (TextSliderLabel, KeysAndFocusLossThroughTheEditor)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::TextEditor&)> end;
+        double valueAfter;
+    };
+    const Case cases[] = {
+        { "Return", [] (juce::TextEditor& e) { e.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); }, 0.75 },
+        { "Escape", [] (juce::TextEditor& e) { e.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); }, 0.25 },
+        { "focus loss", [] (juce::TextEditor& e) { e.focusLost (juce::Component::focusChangedDirectly); }, 0.75 },
+    };
+    for (const auto& c : cases)
+    {
+        EditedTextRotary rig;
+        ASSERT_NE (rig.label, nullptr) << c.name;
+        auto* editor = rig.label->getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr) << c.name;
+
+        juce::Component::SafePointer<juce::Label> label (rig.label);
+        c.end (*editor);
+
+        EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return rig.slider.getTextBoxPosition() == juce::Slider::NoTextBox; }, 2000)) << c.name;
+        EXPECT_DOUBLE_EQ (rig.slider.getValue(), c.valueAfter) << c.name;
+        EXPECT_EQ (label.getComponent(), nullptr) << c.name;
+        EXPECT_EQ (rig.findLabel(), nullptr) << c.name;
+
+        // The rotary draws its value itself again, and a second edit works the same way.
+        rig.slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 80, 24);
+        rig.slider.showTextBox();
+        auto* again = rig.findLabel();
+        ASSERT_NE (again, nullptr) << c.name;
+        ASSERT_NE (again->getCurrentTextEditor(), nullptr) << c.name;
+        again->getCurrentTextEditor()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return rig.slider.getTextBoxPosition() == juce::Slider::NoTextBox; }, 2000)) << c.name;
     }
 }
 

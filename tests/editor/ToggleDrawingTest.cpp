@@ -19,8 +19,11 @@ CreativeLookAndFeel& lnf()
     return instance;
 }
 
+// The editor makes the look-and-feel everyone's default, so a button finds its colours (tick, text)
+// in it; here each button is given it before it is drawn.
 juce::Image drawToggle (juce::ToggleButton& b, bool highlighted = false, bool down = false)
 {
+    b.setLookAndFeel (&lnf());
     auto image = editor_test::blankImage (b.getWidth(), b.getHeight());
     juce::Graphics g (image);
     lnf().drawToggleButton (g, b, highlighted, down);
@@ -30,17 +33,10 @@ juce::Image drawToggle (juce::ToggleButton& b, bool highlighted = false, bool do
 template <typename Member>
 juce::Image drawWith (juce::ToggleButton& b, Member member, bool highlighted = false, bool down = false)
 {
+    b.setLookAndFeel (&lnf());
     auto image = editor_test::blankImage (b.getWidth(), b.getHeight());
     juce::Graphics g (image);
     (lnf().*member) (g, b, highlighted, down);
-    return image;
-}
-
-juce::Image drawIcon (int index, juce::Rectangle<float> area, int placement = 292)
-{
-    auto image = editor_test::blankImage ((int) area.getRight() + 10, (int) area.getBottom() + 10);
-    juce::Graphics g (image);
-    icons().getDrawable (index)->drawWithin (g, area, juce::RectanglePlacement (placement), 1.0f);
     return image;
 }
 
@@ -264,13 +260,14 @@ TEST (ToggleDrawing, DelayButtonIsADiscWithTheName)
 TEST (ToggleDrawing, TextButtonSixIsADisc)
 {
     juce::TextButton six ("6");
+    six.setLookAndFeel (&lnf());
     six.setSize (30, 30);
     auto image = editor_test::blankImage (30, 30);
     {
         juce::Graphics g (image);
         lnf().drawButtonText (g, six, false, false);
     }
-    EXPECT_EQ (image.getPixelAt (15, 15), colors::greyLinesButtons);
+    EXPECT_TRUE (editor_test::closeTo (image.getPixelAt (15, 15), colors::greyLinesButtons));
     EXPECT_EQ (image.getPixelAt (15, 0), juce::Colours::black);
     EXPECT_EQ (image.getPixelAt (0, 15), juce::Colours::black);
 }

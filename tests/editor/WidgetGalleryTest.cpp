@@ -6,7 +6,8 @@
 #include "tests/editor/EditorPictures.h"
 
 // Every drawing variant at fixed sizes, on the editor's dark background, written as PNGs under
-// build/tests/artefacts/ for a person to look at. Cells: variant name above, widget below.
+// build/tests/artefacts/ for a person to look at: once at the editor's own size and once at twice
+// that ("@2x"), where single-pixel lines can be judged. Cells: variant name above, widget below.
 namespace
 {
 DrawableHolder& icons()
@@ -15,18 +16,29 @@ DrawableHolder& icons()
     return holder;
 }
 
+// The editor makes its look-and-feel everyone's default; widgets find their colours in it.
+struct ScopedDefaultLookAndFeel
+{
+    explicit ScopedDefaultLookAndFeel (juce::LookAndFeel& lnf) { juce::LookAndFeel::setDefaultLookAndFeel (&lnf); }
+    ~ScopedDefaultLookAndFeel() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+};
+
 class Gallery
 {
 public:
-    Gallery (const juce::String& fileName, int width, int height)
-        : name (fileName), image (editor_test::blankImage (width, height, juce::Colour (0xff2c2e37))), g (image)
+    Gallery (const juce::String& fileName, int width, int height, int scaleFactor)
+        : name (scaleFactor == 1 ? fileName : fileName + "@" + juce::String (scaleFactor) + "x"),
+          image (editor_test::blankImage (width * scaleFactor, height * scaleFactor, juce::Colour (0xff2c2e37))),
+          g (image)
     {
+        g.addTransform (juce::AffineTransform::scale ((float) scaleFactor));
+        logicalWidth = width;
     }
 
     /** Paints `draw` into a cell of w x h at the cursor, with a caption above it. */
     void cell (const juce::String& caption, int w, int h, const std::function<void (juce::Graphics&)>& draw)
     {
-        if (x + w + 16 > image.getWidth())
+        if (x + w + 16 > logicalWidth)
             newRow();
         g.setColour (juce::Colours::white.withAlpha (0.45f));
         g.setFont (10.0f);
@@ -56,16 +68,53 @@ private:
     juce::String name;
     juce::Image image;
     juce::Graphics g;
+    int logicalWidth = 0;
     int x = 12, y = 10, rowHeight = 0;
 };
 
 void paintWidget (juce::Graphics& g, juce::Component& c) { c.paintEntireComponent (g, false); }
+
+void drawToggles (Gallery& gallery);
+void drawSlidersAndKnobs (Gallery& gallery);
+void drawMenusTooltipsFramesMeters (Gallery& gallery);
 } // namespace
 
 TEST (WidgetGallery, Toggles)
 {
+    for (int scale : { 1, 2 })
+    {
+        Gallery gallery ("gallery-toggles", 1100, 700, scale);
+        drawToggles (gallery);
+        EXPECT_TRUE (gallery.write().existsAsFile());
+    }
+}
+
+TEST (WidgetGallery, SlidersAndKnobs)
+{
+    for (int scale : { 1, 2 })
+    {
+        Gallery gallery ("gallery-sliders", 1100, 420, scale);
+        drawSlidersAndKnobs (gallery);
+        EXPECT_TRUE (gallery.write().existsAsFile());
+    }
+}
+
+TEST (WidgetGallery, MenusTooltipsFramesMeters)
+{
+    for (int scale : { 1, 2 })
+    {
+        Gallery gallery ("gallery-menus", 1100, 620, scale);
+        drawMenusTooltipsFramesMeters (gallery);
+        EXPECT_TRUE (gallery.write().existsAsFile());
+    }
+}
+
+namespace
+{
+void drawToggles (Gallery& gallery)
+{
     CreativeLookAndFeel lnf (&icons());
-    Gallery gallery ("gallery-toggles", 1100, 760);
+    ScopedDefaultLookAndFeel asDefault (lnf);
 
     const auto toggle = [&] (const juce::String& caption, int w, int h, bool on, bool highlighted, bool down,
                              const std::function<void (juce::ToggleButton&)>& setup)
@@ -185,14 +234,32 @@ TEST (WidgetGallery, Toggles)
         six.setSize (24, 24);
         gallery.cell ("text button 6", 24, 24, [&] (juce::Graphics& g) { lnf.drawButtonText (g, six, false, false); });
     }
+    gallery.newRow();
 
-    EXPECT_TRUE (gallery.write().existsAsFile());
+    // Image buttons: a 40 x 40 picture, plain, half size, and with a translucent overlay.
+    juce::Image picture (juce::Image::ARGB, 40, 40, true);
+    {
+        juce::Graphics pg (picture);
+        pg.setColour (colors::sidebarBlue);
+        pg.fillEllipse (2.0f, 2.0f, 36.0f, 36.0f);
+        pg.setColour (colors::white);
+        pg.fillRect (14, 14, 12, 12);
+    }
+    for (auto [caption, scale, overlay] : { std::tuple { "image button", 1.0, juce::Colour() },
+                                            std::tuple { "image button x0.5", 0.5, juce::Colour() },
+                                            std::tuple { "image button overlay", 1.0, juce::Colours::white.withAlpha (0.3f) } })
+    {
+        juce::ImageButton b;
+        b.setSize (56, 56);
+        b.getProperties().set (zod::gui::sScaleFactorIdentifier, scale);
+        gallery.cell (caption, 56, 56, [&] (juce::Graphics& g) { lnf.drawImageButton (g, &picture, 0, 0, 56, 56, overlay, 1.0f, b); });
+    }
 }
 
-TEST (WidgetGallery, SlidersAndKnobs)
+void drawSlidersAndKnobs (Gallery& gallery)
 {
     CreativeLookAndFeel lnf (&icons());
-    Gallery gallery ("gallery-sliders", 1100, 560);
+    ScopedDefaultLookAndFeel asDefault (lnf);
 
     const auto slider = [&] (const juce::String& caption, juce::Slider::SliderStyle style, int w, int h, double value,
                              const std::function<void (juce::Slider&)>& setup)
@@ -285,30 +352,34 @@ TEST (WidgetGallery, SlidersAndKnobs)
         s.setName ("Length");
         s.getProperties().set (zod::gui::sTextRotarySliderIdentifier, true);
         s.getProperties().set (zod::gui::sDisplayNameIdentifier, true);
+        s.setRange (0.0, 1000.0, 1.0);
+        s.setValue (250.0, juce::dontSendNotification);
         s.setTextValueSuffix (" ms");
     });
     slider ("text rotary disabled", juce::Slider::RotaryHorizontalVerticalDrag, 110, 44, 0.5, [] (auto& s) {
         s.getProperties().set (zod::gui::sTextRotarySliderIdentifier, true);
+        s.setRange (0.0, 1000.0, 1.0);
+        s.setValue (250.0, juce::dontSendNotification);
+        s.setTextValueSuffix (" ms");
         s.setEnabled (false);
     });
     slider ("modulation text 1.5kHz", juce::Slider::RotaryHorizontalVerticalDrag, 80, 24, 0.5, [] (auto& s) {
         s.getProperties().set (sModulationTextRotarySliderIdentifier, true);
         s.textFromValueFunction = [] (double) { return juce::String ("1.5kHz"); };
     });
-    slider ("modulation text -6.0db", juce::Slider::RotaryHorizontalVerticalDrag, 80, 24, 0.5, [] (auto& s) {
-        s.getProperties().set (sModulationTextRotarySliderIdentifier, true);
-        s.textFromValueFunction = [] (double) { return juce::String ("-6.0db"); };
-    });
+    for (const char* text : { "-6.0db", "120 Hz", "-6.0dB" })
+        slider (juce::String ("modulation text ") + text, juce::Slider::RotaryHorizontalVerticalDrag, 80, 24, 0.5, [text] (auto& s) {
+            s.getProperties().set (sModulationTextRotarySliderIdentifier, true);
+            s.textFromValueFunction = [text] (double) { return juce::String (text); };
+        });
     gallery.newRow();
-
-    EXPECT_TRUE (gallery.write().existsAsFile());
 }
 
-TEST (WidgetGallery, MenusTooltipsFramesMeters)
+void drawMenusTooltipsFramesMeters (Gallery& gallery)
 {
     CreativeLookAndFeel lnf (&icons());
+    ScopedDefaultLookAndFeel asDefault (lnf);
     DrawPopUpMenuLnF menuLnf (&icons());
-    Gallery gallery ("gallery-menus", 1100, 700);
 
     gallery.cell ("menu", 200, 120, [&] (juce::Graphics& g) {
         lnf.drawPopupMenuBackground (g, 200, 120);
@@ -379,15 +450,14 @@ TEST (WidgetGallery, MenusTooltipsFramesMeters)
     MeterManager::DataSource source;
     MeterComponent meter (source, { 0.0f, 1.0f }, false);
     meter.stopTimer();
-    meter.setSize (22, 63);
+    meter.setSize (40, 63);
     for (float value : { 0.0f, 0.3f, 0.8f, 1.0f })
         for (bool hovered : { false, true })
         {
             meter.getProperties().set (zod::gui::sTitleIdentifier, true);
             meter.getProperties().set (zod::gui::sHoveredIdentifier, hovered);
-            gallery.cell (juce::String ("meter ") + juce::String (value) + (hovered ? " hover" : ""), 22, 63,
+            gallery.cell (juce::String ("meter ") + juce::String (value) + (hovered ? " hover" : ""), 40, 63,
                           [&] (juce::Graphics& g) { lnf.drawMeterComponent (meter, g, value); });
         }
-
-    EXPECT_TRUE (gallery.write().existsAsFile());
 }
+} // namespace
