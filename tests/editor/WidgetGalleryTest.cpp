@@ -74,7 +74,7 @@ private:
 
 void paintWidget (juce::Graphics& g, juce::Component& c) { c.paintEntireComponent (g, false); }
 
-void drawToggles (Gallery& gallery);
+void drawToggles (Gallery& toggles, Gallery& buttons);
 void drawSlidersAndKnobs (Gallery& gallery);
 void drawMenusTooltipsFramesMeters (Gallery& gallery);
 } // namespace
@@ -83,9 +83,10 @@ TEST (WidgetGallery, Toggles)
 {
     for (int scale : { 1, 2 })
     {
-        Gallery gallery ("gallery-toggles", 1100, 700, scale);
-        drawToggles (gallery);
-        EXPECT_TRUE (gallery.write().existsAsFile());
+        Gallery toggles ("gallery-toggles", 680, 640, scale), buttons ("gallery-buttons", 680, 560, scale);
+        drawToggles (toggles, buttons);
+        EXPECT_TRUE (toggles.write().existsAsFile());
+        EXPECT_TRUE (buttons.write().existsAsFile());
     }
 }
 
@@ -93,7 +94,7 @@ TEST (WidgetGallery, SlidersAndKnobs)
 {
     for (int scale : { 1, 2 })
     {
-        Gallery gallery ("gallery-sliders", 1100, 420, scale);
+        Gallery gallery ("gallery-sliders", 680, 600, scale);
         drawSlidersAndKnobs (gallery);
         EXPECT_TRUE (gallery.write().existsAsFile());
     }
@@ -103,7 +104,7 @@ TEST (WidgetGallery, MenusTooltipsFramesMeters)
 {
     for (int scale : { 1, 2 })
     {
-        Gallery gallery ("gallery-menus", 1100, 620, scale);
+        Gallery gallery ("gallery-menus", 680, 900, scale);
         drawMenusTooltipsFramesMeters (gallery);
         EXPECT_TRUE (gallery.write().existsAsFile());
     }
@@ -111,10 +112,11 @@ TEST (WidgetGallery, MenusTooltipsFramesMeters)
 
 namespace
 {
-void drawToggles (Gallery& gallery)
+void drawToggles (Gallery& toggles, Gallery& buttons)
 {
     CreativeLookAndFeel lnf (&icons());
     ScopedDefaultLookAndFeel asDefault (lnf);
+    Gallery* current = &toggles;
 
     const auto toggle = [&] (const juce::String& caption, int w, int h, bool on, bool highlighted, bool down,
                              const std::function<void (juce::ToggleButton&)>& setup)
@@ -123,13 +125,13 @@ void drawToggles (Gallery& gallery)
         b.setSize (w, h);
         b.setToggleState (on, juce::dontSendNotification);
         setup (b);
-        gallery.cell (caption, w, h, [&] (juce::Graphics& g) { lnf.drawToggleButton (g, b, highlighted, down); });
+        current->cell (caption, w, h, [&] (juce::Graphics& g) { lnf.drawToggleButton (g, b, highlighted, down); });
     };
 
     for (auto [on, hl] : { std::pair { false, false }, std::pair { true, false }, std::pair { false, true }, std::pair { true, true } })
         toggle (juce::String ("title ") + (on ? "on" : "off") + (hl ? " hover" : ""), 140, 24, on, hl, false,
                 [] (auto& b) { b.setButtonText ("DELAY 1"); b.getProperties().set (zod::gui::sTitleIdentifier, true); });
-    gallery.newRow();
+    current->newRow();
 
     struct State { const char* name; bool on, hl, down, enabled; };
     const State states[] = { { "off", false, false, false, true }, { "on", true, false, false, true }, { "hover", false, true, false, true },
@@ -140,7 +142,7 @@ void drawToggles (Gallery& gallery)
             b.setEnabled (s.enabled);
             b.getProperties().set (zod::gui::sSlidingToggleIdentifier, true);
         });
-    gallery.newRow();
+    current->newRow();
 
     for (const auto& s : states)
         toggle (juce::String ("dual ") + s.name, 160, 56, s.on, s.hl, s.down, [&] (auto& b) {
@@ -150,7 +152,7 @@ void drawToggles (Gallery& gallery)
             b.getProperties().set (zod::gui::sDisplayNameIdentifier, true);
             zod::gui::setButtonTextOnAndOff (&b, "Sync", "Free");
         });
-    gallery.newRow();
+    current->newRow();
     for (const auto& s : states)
         toggle (juce::String ("dual icons ") + s.name, 104, 60, s.on, s.hl, s.down, [&] (auto& b) {
             b.setEnabled (s.enabled);
@@ -162,7 +164,7 @@ void drawToggles (Gallery& gallery)
             b.getProperties().set (sDrawableRightOnIdentifier, (int) DrawableHolder::stateCircleOn);
             b.getProperties().set (sDrawableRightDisabledIdentifier, (int) DrawableHolder::stateCircleDisabled);
         });
-    gallery.newRow();
+    current->newRow();
 
     for (bool on : { false, true })
         toggle (on ? "preset radio on" : "preset radio off", 140, 24, on, false, false, [] (auto& b) {
@@ -175,8 +177,9 @@ void drawToggles (Gallery& gallery)
             b.setEnabled (s.enabled);
             b.getProperties().set (sDelayButtonIdentifier, true);
         });
-    gallery.newRow();
+    current->newRow();
 
+    current = &buttons;
     for (bool on : { true, false })
         toggle (on ? "draw/record on" : "draw/record off", 240, 60, on, false, false, [] (auto& b) {
             b.getProperties().set (sDrawRecordButtonIdentifier, true);
@@ -190,7 +193,7 @@ void drawToggles (Gallery& gallery)
         b.getProperties().set (sDrawableDefaultIdentifier, (int) DrawableHolder::drawRecordOff);
         b.getProperties().set (sDrawableHoverIdentifier, (int) DrawableHolder::drawRecordOffHover);
     });
-    gallery.newRow();
+    current->newRow();
 
     for (const auto& s : states)
         toggle (juce::String ("play icon ") + s.name, 56, 56, s.on, s.hl, s.down, [&] (auto& b) {
@@ -212,7 +215,7 @@ void drawToggles (Gallery& gallery)
         b.getProperties().set (sDrawableDefaultIdentifier, (int) DrawableHolder::kinoraVastelOn);
         b.getProperties().set (sDrawableOnIdentifier, (int) DrawableHolder::kinoraVastelOff);
     });
-    gallery.newRow();
+    current->newRow();
 
     for (const auto& s : states)
         toggle (juce::String ("text on/off ") + s.name, 90, 28, s.on, s.hl, s.down, [&] (auto& b) {
@@ -232,9 +235,9 @@ void drawToggles (Gallery& gallery)
     {
         juce::TextButton six ("6");
         six.setSize (24, 24);
-        gallery.cell ("text button 6", 24, 24, [&] (juce::Graphics& g) { lnf.drawButtonText (g, six, false, false); });
+        current->cell ("text button 6", 24, 24, [&] (juce::Graphics& g) { lnf.drawButtonText (g, six, false, false); });
     }
-    gallery.newRow();
+    current->newRow();
 
     // Image buttons: a 40 x 40 picture, plain, half size, and with a translucent overlay.
     juce::Image picture (juce::Image::ARGB, 40, 40, true);
@@ -252,7 +255,7 @@ void drawToggles (Gallery& gallery)
         juce::ImageButton b;
         b.setSize (56, 56);
         b.getProperties().set (zod::gui::sScaleFactorIdentifier, scale);
-        gallery.cell (caption, 56, 56, [&] (juce::Graphics& g) { lnf.drawImageButton (g, &picture, 0, 0, 56, 56, overlay, 1.0f, b); });
+        current->cell (caption, 56, 56, [&] (juce::Graphics& g) { lnf.drawImageButton (g, &picture, 0, 0, 56, 56, overlay, 1.0f, b); });
     }
 }
 
@@ -450,13 +453,13 @@ void drawMenusTooltipsFramesMeters (Gallery& gallery)
     MeterManager::DataSource source;
     MeterComponent meter (source, { 0.0f, 1.0f }, false);
     meter.stopTimer();
-    meter.setSize (40, 63);
+    meter.setSize (22, 63);
     for (float value : { 0.0f, 0.3f, 0.8f, 1.0f })
         for (bool hovered : { false, true })
         {
             meter.getProperties().set (zod::gui::sTitleIdentifier, true);
             meter.getProperties().set (zod::gui::sHoveredIdentifier, hovered);
-            gallery.cell (juce::String ("meter ") + juce::String (value) + (hovered ? " hover" : ""), 40, 63,
+            gallery.cell (juce::String ("meter ") + juce::String (value) + (hovered ? " hover" : ""), 22, 63,
                           [&] (juce::Graphics& g) { lnf.drawMeterComponent (meter, g, value); });
         }
 }
