@@ -1,16 +1,127 @@
 #include "editor/PluginEditor.h"
+
 #include "engine/PluginProcessor.h"
 
-PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& p)
-    : AudioProcessorEditor (p)
+#include <cmath>
+
+const juce::Identifier VirodudiAudioProcessorEditor::SCALE_ID { "scale_fac_id" };
+
+//==============================================================================
+EditorResizeCorner::EditorResizeCorner (juce::Component* componentToResize, juce::ComponentBoundsConstrainer* boundsConstrainer)
+    : juce::ResizableCornerComponent (componentToResize, boundsConstrainer)
 {
-    setSize (800, 500);
 }
 
-void PluginAudioProcessorEditor::paint (juce::Graphics& g)
+void EditorResizeCorner::mouseDoubleClick (const juce::MouseEvent& event)
 {
-    g.fillAll (juce::Colour (0xff1c1f26));
-    g.setColour (juce::Colours::white);
-    g.setFont (24.0f);
-    g.drawFittedText ("Kinora Vastel", getLocalBounds(), juce::Justification::centred, 1);
+    if (auto* parent = getParentComponent())
+        parent->mouseDoubleClick (event);
+}
+
+//==============================================================================
+VirodudiAudioProcessorEditor::VirodudiAudioProcessorEditor (PluginAudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      corner (this, getConstrainer()),
+      innerComponent (p, *this)
+{
+    addAndMakeVisible (innerComponent);
+    setResizable (true, false);
+    recalcSize();
+    addAndMakeVisible (corner);
+    processor.parameters.state.addListener (this);
+}
+
+VirodudiAudioProcessorEditor::~VirodudiAudioProcessorEditor()
+{
+    processor.parameters.state.removeListener (this);
+    cancelPendingUpdate();
+}
+
+float VirodudiAudioProcessorEditor::readScale (const juce::var& stored)
+{
+    double value = 1.0;
+
+    if (stored.isString())
+    {
+        // A restored state holds its properties as text: only a whole number text counts.
+        const auto text = stored.toString();
+        auto start = text.getCharPointer();
+        auto end = start;
+        const auto parsed = juce::CharacterFunctions::readDoubleValue (end);
+        end.incrementToEndOfWhitespace();
+        if (end != start && end.isEmpty() && text.containsAnyOf ("0123456789"))
+            value = parsed;
+    }
+    else if (stored.isDouble() || stored.isInt() || stored.isInt64() || stored.isBool())
+    {
+        value = static_cast<double> (stored);
+    }
+
+    if (! std::isfinite (value))
+        value = 1.0;
+
+    return juce::jlimit (smallestScale, largestScale, static_cast<float> (value));
+}
+
+int VirodudiAudioProcessorEditor::getLogicalWidth() const noexcept
+{
+    return innerComponent.extendedPanelVisible ? logicalWidthWide : logicalWidthNarrow;
+}
+
+void VirodudiAudioProcessorEditor::recalcSize()
+{
+    const float scale = readScale (processor.parameters.state.getProperty (SCALE_ID, 1.0));
+    const int logicalWidth = getLogicalWidth();
+
+    if (auto* limits = getConstrainer())
+    {
+        limits->setFixedAspectRatio ((double) logicalWidth / (double) logicalHeight);
+        limits->setSizeLimits ((int) (smallestScale * (float) logicalWidth), smallestHeight,
+                                    (int) (largestScale * (float) logicalWidth), largestHeight);
+    }
+
+    setSize ((int) ((float) logicalWidth * scale), (int) (scale * (float) logicalHeight));
+}
+
+void VirodudiAudioProcessorEditor::resized()
+{
+    innerComponent.setBounds (0, 0, getLogicalWidth(), logicalHeight);
+
+    const float cornerSize = (float) getHeight() * cornerFraction;
+    corner.setBounds ((int) ((float) getWidth() - cornerSize), (int) ((float) getHeight() - cornerSize),
+                      (int) cornerSize, (int) cornerSize);
+
+    const double scale = juce::jlimit ((double) smallestScale, (double) largestScale,
+                                       (double) getHeight() / (double) logicalHeight);
+    // A changed value comes back through the listener, which resizes at once.
+    processor.parameters.state.setProperty (SCALE_ID, scale, nullptr);
+
+    innerComponent.setTransform (juce::AffineTransform::scale ((float) scale));
+    recalcSize();
+}
+
+void VirodudiAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    if (property == SCALE_ID)
+        scaleChanged();
+}
+
+void VirodudiAudioProcessorEditor::valueTreeRedirected (juce::ValueTree&)
+{
+    scaleChanged();
+}
+
+void VirodudiAudioProcessorEditor::scaleChanged()
+{
+    // A host may restore the state on any thread; the size changes only on the message thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        recalcSize();
+    else
+        triggerAsyncUpdate();
+}
+
+void VirodudiAudioProcessorEditor::handleAsyncUpdate()
+{
+    recalcSize();
 }

@@ -182,7 +182,7 @@ const juce::String PluginAudioProcessor::getName() const
 
 juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
 {
-    return new PluginAudioProcessorEditor (*this);
+    return new VirodudiAudioProcessorEditor (*this);
 }
 
 // A restored value passes through the parameter's normalised range and comes back a float step

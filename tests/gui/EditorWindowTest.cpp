@@ -2,7 +2,22 @@
 #include <JuceHeader.h>
 #include <memory>
 
+#include "support/MessagePump.h"
+#include "support/ScreenCapture.h"
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+bool isVaried (const std::vector<std::uint8_t>& rgba)
+{
+    for (std::size_t i = 0; i + 4 <= rgba.size(); i += 4 * 3)
+        for (int c = 0; c < 3; ++c)
+            if (rgba[i + std::size_t (c)] != rgba[std::size_t (c)])
+                return true;
+    return false;
+}
+} // namespace
 
 TEST (EditorWindow, OpensInARealWindowAndPaints)
 {
@@ -23,12 +38,21 @@ TEST (EditorWindow, OpensInARealWindowAndPaints)
     const auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds());
     ASSERT_TRUE (snapshot.isValid());
     EXPECT_EQ (snapshot.getWidth(), editor->getWidth());
-    // Something other than one flat colour was drawn.
-    const auto corner = snapshot.getPixelAt (0, 0);
+
+    // Something other than one flat colour is shown. The editor is drawn through an OpenGL context
+    // where one can be made, and a snapshot holds nothing of what the context composites: the
+    // window's pixels are read back from the display.
     bool varied = false;
-    for (int y = 0; y < snapshot.getHeight() && ! varied; y += 3)
-        for (int x = 0; x < snapshot.getWidth() && ! varied; x += 3)
-            varied = snapshot.getPixelAt (x, y) != corner;
+    test_support::pumpMessagesUntil (
+        [&]
+        {
+            editor->toFront (false);
+            const auto area = editor->getScreenBounds();
+            varied = isVaried (test_support::captureScreen (area.getX(), area.getY(), juce::jmin (area.getWidth(), 400),
+                                                            juce::jmin (area.getHeight(), 400)));
+            return varied;
+        },
+        10000);
     EXPECT_TRUE (varied);
 
     editor->removeFromDesktop();

@@ -1,0 +1,273 @@
+#include "editor/EditorComponent.h"
+
+#include "editor/PluginEditor.h"
+#include "engine/PluginProcessor.h"
+#include "framework/zod_gui/Colours.h"
+
+namespace
+{
+const juce::String tooltipsEnabledKey { "TooltipsEnabled" };
+const juce::String tutorialShownKey { "tutorial_shown" };
+
+const juce::Colour outlineGlow { 0xffa1f4ff };
+const juce::Colour panelShineTop { 0xffb9f7ff };
+const juce::Colour panelShineBottom { 0xff5a898f };
+
+KinoraConfiguration& configurationOf (PluginAudioProcessor& processor)
+{
+    auto* configuration = getKinoraConfiguration (processor.parameters);
+    jassert (configuration != nullptr);
+    return *configuration;
+}
+} // namespace
+
+VirodudiAudioProcessorEditorComponent::VirodudiAudioProcessorEditorComponent (PluginAudioProcessor& p,
+                                                                              VirodudiAudioProcessorEditor& e)
+    : processor (p),
+      editor (e),
+      generalGui (configurationOf (p).general, p.parameters, this, {}),
+      mappingMatrixGui (p, nullptr),
+      pathCursorPage (p.parameters),
+      effectsPage (p.parameters, *this, generalGui),
+      hexagon (p.parameters, this, pathCursorPage.virodudiGui, pathCursorPage.timelineGui, generalGui,
+               pathCursorPage.timelineEditor.get(), mappingMatrixGui),
+      eye (p, background, overBlob)
+{
+    // The tooltip windows measure positions in this component's unscaled pixels.
+    setComponentID (CustomToolTipWindow::editorAreaID);
+
+    tooltipWindow.setOpaque (false);
+    tooltipWindow.setInterceptsMouseClicks (false, false);
+
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    addAndMakeVisible (tooltipOverlay);
+    tooltipOverlay.setAlwaysOnTop (true);
+    tooltipOverlay.setInterceptsMouseClicks (false, false);
+
+    addChildComponent (effectsPage);
+    addChildComponent (pathCursorPage);
+
+    addAndMakeVisible (eye);
+    eye.addAndMakeVisible (hexagon);
+
+    tooltipWindow.setAlwaysOnTop (true);
+
+    bindEffectSliders();
+
+    // Installing a callback runs it at once, which applies the page state the plug-in state holds.
+    const juce::Component::SafePointer<VirodudiAudioProcessorEditorComponent> safeThis (this);
+    generalGui.nonAudioBooleanManagers[general::audioPanel]->setNewCallback (
+        [safeThis] (bool)
+        {
+            if (auto* component = safeThis.getComponent())
+                component->togglePage (Page::effects);
+        });
+    generalGui.nonAudioBooleanManagers[general::hexPanel]->setNewCallback (
+        [safeThis] (bool)
+        {
+            if (auto* component = safeThis.getComponent())
+                component->togglePage (Page::pathCursor);
+        });
+
+    showTutorialOnFirstRun();
+    setMainPageTooltips();
+    setLookAndFeel (&lookAndFeel);
+    startTimerHz (timerHz);
+
+    // Last: from here on every frame paints this component and its children through the context.
+    eye.attachContext (*this);
+}
+
+VirodudiAudioProcessorEditorComponent::~VirodudiAudioProcessorEditorComponent()
+{
+    eye.detachContext();
+    setLookAndFeel (nullptr);
+
+    // Another instance's editor may have made its own look-and-feel the default since.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void VirodudiAudioProcessorEditorComponent::bindEffectSliders()
+{
+    for (auto* slider : effectsPage.delayOneGui.sliderWidgets)
+        bindEffectSlider<KinoraConfiguration::Delay> (mappingMatrixGui, *slider);
+    for (auto* slider : effectsPage.delayTwoGui.sliderWidgets)
+        bindEffectSlider<KinoraConfiguration::Delay> (mappingMatrixGui, *slider);
+    for (auto* slider : effectsPage.reverbGui.sliderWidgets)
+        bindEffectSlider<KinoraConfiguration::Reverb> (mappingMatrixGui, *slider);
+}
+
+void VirodudiAudioProcessorEditorComponent::togglePage (Page page)
+{
+    auto& effectsToggle = *generalGui.nonAudioToggles[general::audioPanel];
+    auto& pathCursorToggle = *generalGui.nonAudioToggles[general::hexPanel];
+
+    const bool effectsOn = effectsToggle.getToggleState();
+    const bool pathCursorOn = pathCursorToggle.getToggleState();
+
+    // Switching the other page off runs its own callback later, which shows the final state.
+    if (page == Page::effects && effectsOn)
+        pathCursorToggle.setToggleState (false, juce::sendNotification);
+    if (page == Page::pathCursor && pathCursorOn)
+        effectsToggle.setToggleState (false, juce::sendNotification);
+
+    extendedPanelVisible = effectsOn || pathCursorOn;
+    effectsPage.setVisible (effectsOn);
+    pathCursorPage.setVisible (extendedPanelVisible && pathCursorOn);
+
+    hexagon.displayPaths (extendedPanelVisible && pathCursorOn);
+    hexagon.setExtendedPanelVisible (extendedPanelVisible);
+
+    editor.recalcSize();
+}
+
+void VirodudiAudioProcessorEditorComponent::showTutorialOnFirstRun()
+{
+}
+
+void VirodudiAudioProcessorEditorComponent::setMainPageTooltips()
+{
+    auto& buttons = generalGui.buttonWidgets;
+    auto& toggles = generalGui.nonAudioToggles;
+    auto& sliders = generalGui.sliderWidgets;
+
+    buttons[general::bypass]->setTooltip ("Click to Bypass the plugin.");
+    toggles[general::audioPanel]->setTooltip ("Click to view the Effects page of the advanced panel.");
+    toggles[general::hexPanel]->setTooltip ("Click to view the Path & Cursor page of the advanced panel.");
+    sliders[general::inputGain]->setTooltip ("Controls the level of the input gain.");
+    sliders[general::outputGain]->setTooltip ("Controls the level of the output gain.");
+
+    buttons[general::limiter]->setName ("Safety Limiter");
+    buttons[general::limiter]->setTooltip ("Click to turn on the safety limiter to heavily compress any peaks above 0dB.");
+
+    toggles[general::mainPageConfig]->setName ("Settings");
+    toggles[general::mainPageConfig]->setTooltip ("Click to view and change cursor settings.");
+}
+
+//==============================================================================
+juce::Rectangle<float> VirodudiAudioProcessorEditorComponent::panelRectangle (int width, int height, int panelWidth)
+{
+    const int x = width - panelWidth;
+    return juce::Rectangle<int> (x, panelTop, juce::jmax (juce::jmax (width, 26) - x - panelRightMargin, 0),
+                                 juce::jmax (height, panelVerticalMargins) - panelVerticalMargins)
+        .toFloat();
+}
+
+juce::Image VirodudiAudioProcessorEditorComponent::makeOverBlobImage (int width, int height, int panelWidth, bool dim)
+{
+    if (width < 1 || height < 1)
+        return {};
+
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+
+    if (dim)
+        g.fillAll (juce::Colours::black.withAlpha (dimAlpha));
+
+    if (panelWidth <= 0)
+        return image;
+
+    const auto r = panelRectangle (width, height, panelWidth);
+
+    g.setColour (colors::white);
+    g.fillRoundedRectangle (r, panelCornerSize);
+
+    // A faint rim, brightest at the top left.
+    const auto rim = juce::Colours::white.withAlpha (0.1f);
+    g.setGradientFill (juce::ColourGradient (rim, r.getTopLeft(), rim.withMultipliedAlpha (0.2f), r.getBottomRight(), true));
+    g.drawRoundedRectangle (r, panelCornerSize, 1.0f);
+
+    const auto glow = outlineGlow.withAlpha (0.09f);
+    g.setGradientFill (juce::ColourGradient (glow, r.getTopLeft(), glow.withMultipliedAlpha (0.2f), r.getBottomRight(), true));
+    g.drawRoundedRectangle (r, panelCornerSize, 2.0f);
+
+    g.setColour (colors::white);
+    g.fillRoundedRectangle (juce::Rectangle<float>::leftTopRightBottom (r.getX() + 3.0f, r.getY() + 3.0f, r.getRight(), r.getBottom()),
+                            panelCornerSize);
+
+    g.setGradientFill (juce::ColourGradient (panelShineTop.withAlpha (0.03f), r.getCentreX(), r.getY(),
+                                             panelShineBottom.withAlpha (0.02f), r.getCentreX(), r.getBottom(), false));
+    g.fillRoundedRectangle (r, panelCornerSize);
+
+    return image;
+}
+
+void VirodudiAudioProcessorEditorComponent::makeBackgrounds()
+{
+    const int width = getWidth(), height = getHeight();
+    if (width < 1 || height < 1)
+        return;
+
+    // Both plain backgrounds are the same picture; they share one image.
+    juce::Image plain (juce::Image::ARGB, width, height, true);
+    plain.clear (plain.getBounds(), colors::voidBackground);
+    backgroundNarrow = plain;
+    backgroundWide = plain;
+
+    overBlobNarrow = makeOverBlobImage (width, height, 0, dimBackground);
+    overBlobWide = makeOverBlobImage (width, height, panelStripWidth, dimBackground);
+
+    {
+        // The render thread copies the two handles under this lock.
+        const juce::ScopedLock lock (eye.getImageLock());
+        background = extendedPanelVisible ? backgroundWide : backgroundNarrow;
+        overBlob = extendedPanelVisible ? overBlobWide : overBlobNarrow;
+    }
+
+    effectsPage.delayGraphBackground.image = overBlobWide;
+    effectsPage.reverbGraphBackground.image = overBlobWide;
+}
+
+//==============================================================================
+void VirodudiAudioProcessorEditorComponent::paint (juce::Graphics& g)
+{
+    // The opaque eye covers everything but the advanced panel's strip.
+    const auto area = getLocalBounds().toFloat();
+    const auto& plain = extendedPanelVisible ? backgroundWide : backgroundNarrow;
+    const auto& over = extendedPanelVisible ? overBlobWide : overBlobNarrow;
+
+    if (plain.isValid())
+        g.drawImage (plain, area, juce::RectanglePlacement::stretchToFit);
+    if (over.isValid())
+        g.drawImage (over, area, juce::RectanglePlacement::stretchToFit);
+}
+
+void VirodudiAudioProcessorEditorComponent::resized()
+{
+    const auto bounds = getLocalBounds();
+    auto remaining = bounds;
+    juce::Rectangle<int> panelArea;
+
+    if (extendedPanelVisible)
+    {
+        const int stripWidth = juce::jmin (bounds.getWidth(), panelStripWidth);
+        panelArea = { bounds.getWidth() - stripWidth, panelTop, juce::jmax (stripWidth - panelRightMargin, 0),
+                      juce::jmax (bounds.getHeight() - panelVerticalMargins, 0) };
+        remaining = bounds.withTrimmedRight (stripWidth);
+    }
+
+    eye.setBounds (remaining);
+    effectsPage.setBounds (panelArea);
+    pathCursorPage.setBounds (panelArea);
+    tooltipOverlay.setBounds (panelArea);
+
+    makeBackgrounds();
+}
+
+void VirodudiAudioProcessorEditorComponent::timerCallback()
+{
+    pathCursorPage.canPressPlay (hexagon.canPressPlay());
+
+    bool tooltipsEnabled = false;
+    if (auto* preferences = processor.getPreferences())
+        tooltipsEnabled = static_cast<bool> (preferences->getProperty (tooltipsEnabledKey));
+    tooltipWindow.setEnabled (tooltipsEnabled);
+}
+
+void VirodudiAudioProcessorEditorComponent::componentVisibilityChanged (juce::Component&)
+{
+    hexagon.modulationPanels.setAllVisible (false);
+}

@@ -1,0 +1,184 @@
+#include "hexagon/Virodudi.h"
+
+#include "editor/EditorComponent.h"
+#include "engine/PluginProcessor.h"
+
+#include "editor/DrawableHolder.h"
+#include "framework/zod_gui/ComponentProperties.h"
+
+#include <algorithm>
+
+namespace
+{
+// Main-page controls at the 800 x 800 design size.
+const juce::Rectangle<int> effectsToggleArea { 728, 344, 40, 40 };
+const juce::Rectangle<int> pathCursorToggleArea { 728, 392, 40, 40 };
+const juce::Rectangle<int> inputGainArea { 530, 716, 56, 75 };
+const juce::Rectangle<int> outputGainArea { 602, 716, 56, 75 };
+const juce::Rectangle<int> mixArea { 674, 716, 56, 75 };
+const juce::Rectangle<int> limiterArea { 771, 721, 15, 16 };
+const juce::Rectangle<int> inputThroughArea { 771, 743, 15, 16 };
+const juce::Rectangle<int> globalSwitchArea { 40, 34, 85, 34 };
+// The settings toggle sits in the bottom row after the Play button's place.
+constexpr int bottomRowMargin = 40, bottomRowTop = 32, bottomRowHeight = 56;
+constexpr int playWidth = 56, playGap = 12, settingsWidth = 60;
+const juce::Colour knobFill = juce::Colours::white.withAlpha (0.85f);
+constexpr double stretchToFit = 64.0;
+
+void setIcons (juce::Component& c, int normal, int on, int hover, int onHover = -1)
+{
+    auto& properties = c.getProperties();
+    properties.set (sDrawableDefaultIdentifier, normal);
+    properties.set (sDrawableOnIdentifier, on);
+    properties.set (sDrawableHoverIdentifier, hover);
+    if (onHover >= 0)
+        properties.set (sDrawableOnHoverIdentifier, onHover);
+}
+} // namespace
+
+void VirodudiComponent::ModulationPanels::setAllVisible (bool shouldBeVisible)
+{
+    visible.fill (shouldBeVisible);
+}
+
+void VirodudiComponent::ModulationPanels::toggle (int index)
+{
+    if (index < 0 || index >= numPanels)
+        return;
+
+    const bool show = ! visible[(size_t) index];
+    visible.fill (false);
+    visible[(size_t) index] = show;
+}
+
+bool VirodudiComponent::ModulationPanels::isVisible (int index) const
+{
+    return index >= 0 && index < numPanels && visible[(size_t) index];
+}
+
+bool VirodudiComponent::ModulationPanels::anyVisible() const
+{
+    return std::any_of (visible.begin(), visible.end(), [] (bool v) { return v; });
+}
+
+//==============================================================================
+VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueTreeState,
+                                      VirodudiAudioProcessorEditorComponent* editor,
+                                      zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Virodudi>&,
+                                      zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Timeline>& timeline,
+                                      zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& generalWidgets,
+                                      Timeline*,
+                                      zod::synth::MappingMatrixGui& matrix)
+    : editorComponent (editor),
+      processor (getKinoraAudioProcessor (valueTreeState)),
+      timelineGui (timeline),
+      generalGui (generalWidgets),
+      mappingMatrix (matrix)
+{
+    setInterceptsMouseClicks (false, true);
+    addChildComponent (presetWindow);
+    setupGeneralControls (generalWidgets);
+
+    if (editorComponent != nullptr)
+        presetWindow.addComponentListener (editorComponent);
+}
+
+VirodudiComponent::~VirodudiComponent()
+{
+    if (editorComponent != nullptr)
+        presetWindow.removeComponentListener (editorComponent);
+}
+
+void VirodudiComponent::setupGeneralControls (zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& gui)
+{
+    addAndMakeVisible (generalControls);
+    generalControls.setInterceptsMouseClicks (false, true);
+    generalControls.setAlwaysOnTop (true);
+
+    auto& toggles = gui.nonAudioToggles;
+    auto& buttons = gui.buttonWidgets;
+    auto& sliders = gui.sliderWidgets;
+
+    for (auto* control : std::initializer_list<juce::Component*> {
+             toggles[general::audioPanel], toggles[general::hexPanel], buttons[general::inputThrough],
+             buttons[general::limiter], sliders[general::mix], sliders[general::outputGain],
+             sliders[general::inputGain], buttons[general::bypass], toggles[general::mainPageConfig] })
+        generalControls.addAndMakeVisible (control);
+
+    using Icon = DrawableHolder::DrawableNames;
+    setIcons (*toggles[general::audioPanel], Icon::audioParametersSlim, Icon::audioParametersBold, Icon::audioParametersBoldHover);
+    setIcons (*toggles[general::hexPanel], Icon::pathIconSlim, Icon::pathIconBold, Icon::pathIconBoldHover);
+    setIcons (*toggles[general::mainPageConfig], Icon::configDefault, Icon::configActive, Icon::configHover, Icon::configActiveHover);
+    setIcons (*buttons[general::inputThrough], Icon::throughDefault, Icon::throughOn, Icon::throughHover, Icon::throughOnHover);
+    setIcons (*buttons[general::limiter], Icon::shieldDefault, Icon::shieldOn, Icon::shieldHover);
+
+    auto& globalSwitch = *buttons[general::bypass];
+    globalSwitch.getProperties().set (sDrawableDefaultIdentifier, (int) Icon::kinoraVastelOn);
+    globalSwitch.getProperties().set (sDrawableOnIdentifier, (int) Icon::kinoraVastelOff);
+    globalSwitch.getProperties().set (zod::gui::sPlacementIdentifier, stretchToFit);
+
+    for (auto* knob : { sliders[general::inputGain], sliders[general::outputGain], sliders[general::mix] })
+        knob->setColour (juce::Slider::rotarySliderFillColourId, knobFill);
+}
+
+void VirodudiComponent::setAssignFlowState (CornerState state, int assignation)
+{
+    flowState = state;
+    flowAssignation = assignation;
+}
+
+void VirodudiComponent::openAssignmentWindow (int index)
+{
+    modulationPanels.toggle (index);
+}
+
+void VirodudiComponent::displayPaths (bool shouldDisplay)
+{
+    pathsDisplayed = shouldDisplay;
+}
+
+void VirodudiComponent::setExtendedPanelVisible (bool isVisible)
+{
+    extendedPanelVisible = isVisible;
+}
+
+bool VirodudiComponent::canPressPlay() const
+{
+    if (processor == nullptr || processor->virodudiProcessor == nullptr)
+        return true;
+
+    // The Timeline "draw" switch on means record mode.
+    auto* recordMode = timelineGui.buttonWidgets[timeline::draw];
+    const bool drawMode = recordMode == nullptr || ! recordMode->getToggleState();
+    return drawMode ? processor->virodudiProcessor->hasDrawPath() : processor->virodudiProcessor->hasRecordedPath();
+}
+
+void VirodudiComponent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    presetWindow.setBounds (2, 82, juce::jmax (0, w - 4), juce::jmax (0, h - 112));
+    generalControls.setBounds (getLocalBounds());
+
+    auto& toggles = generalGui.nonAudioToggles;
+    auto& buttons = generalGui.buttonWidgets;
+    auto& sliders = generalGui.sliderWidgets;
+
+    toggles[general::audioPanel]->setBounds (effectsToggleArea);
+    toggles[general::hexPanel]->setBounds (pathCursorToggleArea);
+    sliders[general::inputGain]->setBounds (inputGainArea);
+    sliders[general::outputGain]->setBounds (outputGainArea);
+    sliders[general::mix]->setBounds (mixArea);
+    buttons[general::limiter]->setBounds (limiterArea);
+    buttons[general::inputThrough]->setBounds (inputThroughArea);
+    buttons[general::bypass]->setBounds (globalSwitchArea);
+
+    for (auto* knob : { sliders[general::inputGain], sliders[general::outputGain], sliders[general::mix] })
+        knob->getProperties().set (sLargeIdentifier, true);
+
+    const auto area = juce::Rectangle<int> (bottomRowMargin, bottomRowTop, juce::jmax (w - 2 * bottomRowMargin, 0),
+                                            juce::jmax (h - 2 * bottomRowTop, 0));
+    auto row = area.withTrimmedTop (area.getHeight() - juce::jmin (bottomRowHeight, area.getHeight()));
+    row.removeFromLeft (juce::jmin (playWidth, row.getWidth()));
+    row.removeFromLeft (juce::jmin (playGap, row.getWidth()));
+    toggles[general::mainPageConfig]->setBounds (row.removeFromLeft (juce::jmin (settingsWidth, row.getWidth())));
+}

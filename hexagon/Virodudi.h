@@ -1,0 +1,99 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "engine/Config.h"
+#include "framework/zod_gui/MappingMatrixGui.h"
+#include "framework/zod_gui/ProcessorDescriptorGui.h"
+
+#include <array>
+
+class PluginAudioProcessor;
+class Timeline;
+class VirodudiAudioProcessorEditorComponent;
+
+// The hexagon editor of the main page. For now it holds what the editor component relies on: the
+// assignment-flow state, the path display and advanced-panel flags it is given, the seven
+// modulation panels' visibility, the preset browser whose visibility the editor watches, and
+// whether Play can start; and it shows the editor's main-page controls (page toggles, gains, mix,
+// limiter, input through, global switch, settings) in their places. The hexagon itself, its
+// sliders, surfaces, meters and panels are not drawn yet.
+class VirodudiComponent : public juce::Component
+{
+public:
+    // Step of the assignment flow as the corners show it.
+    enum CornerState
+    {
+        None = 0,
+        Assigned,          // the corners are targets
+        KnobHovered,
+        DragSourceHovered,
+        Dragging,
+        DragOver
+    };
+
+    // The seven modulation panels (macros 1 to 6, then the follower): at most one open at a time.
+    class ModulationPanels
+    {
+    public:
+        static constexpr int numPanels = 7;
+
+        void setAllVisible (bool visible);
+        // Shows a hidden panel, hiding the one open before, or hides a shown one.
+        void toggle (int index);
+        bool isVisible (int index) const;
+        bool anyVisible() const;
+
+    private:
+        std::array<bool, numPanels> visible {};
+    };
+
+    VirodudiComponent (juce::AudioProcessorValueTreeState& valueTreeState,
+                       VirodudiAudioProcessorEditorComponent* editorComponent,
+                       zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Virodudi>& virodudiGui,
+                       zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Timeline>& timelineGui,
+                       zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& generalGui,
+                       Timeline* timeline,
+                       zod::synth::MappingMatrixGui& mappingMatrix);
+    ~VirodudiComponent() override;
+
+    // Shows the flow on the corners for a control whose assignation is the second argument
+    // (0 none, 1 to 7 a corner); None ends the flow.
+    void setAssignFlowState (CornerState state, int assignation);
+    // Toggles the modulation panel with this 0-based index; any other index is ignored.
+    void openAssignmentWindow (int index);
+    // Whether the drawn and recorded paths show (the Path & Cursor page is open).
+    void displayPaths (bool shouldDisplay);
+    void setExtendedPanelVisible (bool isVisible);
+    // Whether a path exists for the current mode: the drawn path in draw mode, else the recording.
+    bool canPressPlay() const;
+
+    CornerState getAssignFlowState() const noexcept { return flowState; }
+    int getAssignFlowAssignation() const noexcept { return flowAssignation; }
+    bool arePathsDisplayed() const noexcept { return pathsDisplayed; }
+    bool isExtendedPanelVisible() const noexcept { return extendedPanelVisible; }
+
+    void resized() override;
+
+    ModulationPanels modulationPanels;
+    // Stands in for the preset browser: hidden, and watched by the editor component.
+    juce::Component presetWindow;
+    // Transparent layer over the hexagon that holds the main-page controls.
+    juce::Component generalControls;
+
+private:
+    void setupGeneralControls (zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& generalGui);
+
+    VirodudiAudioProcessorEditorComponent* editorComponent = nullptr;
+    PluginAudioProcessor* processor = nullptr;
+    zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Timeline>& timelineGui;
+    zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& generalGui;
+    zod::synth::MappingMatrixGui& mappingMatrix;
+
+    CornerState flowState = None;
+    int flowAssignation = 0;
+    bool pathsDisplayed = false;
+    bool extendedPanelVisible = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VirodudiComponent)
+};
