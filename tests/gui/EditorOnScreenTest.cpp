@@ -1,0 +1,176 @@
+// The real editor in a window of the virtual display, drawn through its OpenGL context: what the
+// screen shows with the Effects page open, repeated opening and closing with the eye, and an
+// audio thread that never waits while the editor is open.
+#include "editor/EditorPictures.h"
+#include "editor/EditorRig.h"
+#include "framework/zod_gui/Colours.h"
+#include "support/AllocationCounter.h"
+#include "support/RealtimeContext.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+using editor_test::EditorRig;
+
+namespace
+{
+class EditorOnScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "no display: the test command runs this under Xvfb";
+    }
+
+    // A window without decoration where the test puts it: the window manager leaves it alone.
+    void show (VirodudiAudioProcessorEditor& editor)
+    {
+        editor.setTopLeftPosition (40, 40);
+        editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor.setVisible (true);
+    }
+
+    static void pumpFor (int milliseconds) { test_support::pumpMessagesUntil ([] { return false; }, milliseconds); }
+};
+
+bool isPanel (juce::Colour c) { return editor_test::near (c, colors::white, 8); }
+bool isVoid (juce::Colour c) { return editor_test::near (c, colors::voidBackground, 2); }
+} // namespace
+
+TEST_F (EditorOnScreen, EffectsPageShowsThePanelOnTheVoidBackground)
+{
+    EditorRig rig;
+    editor_test::restore (*rig.processor, editor_test::stateWith (*rig.processor, 1.0, true, false));
+    auto& editor = rig.openEditor();
+    ASSERT_EQ (editor.getBounds().getWidth(), 1297);
+    show (editor);
+
+    // Other tests share the display and may cover the window for a while.
+    editor_test::ScreenPixels screen;
+    const bool shown = test_support::pumpMessagesUntil (
+        [&]
+        {
+            editor.toFront (false);
+            pumpFor (100);
+            screen = editor_test::readScreen (editor.getScreenBounds());
+            return screen.isValid() && isPanel (screen.at (1040, 400)) && isVoid (screen.at (1290, 400))
+                   && isVoid (screen.at (1000, 5)) && isVoid (screen.at (1000, 795));
+        },
+        20000);
+    ASSERT_TRUE (screen.isValid());
+    editor_test::writePng (screen.toImage(), "editor-effects-page-screen");
+    EXPECT_TRUE (shown);
+
+    // Inside the panel, away from its rim and corners.
+    for (int y = 20; y < 780; y += 19)
+        for (int x = 808; x < 1276; x += 13)
+            ASSERT_TRUE (isPanel (screen.at (x, y))) << x << ", " << y << ": " << screen.at (x, y).toDisplayString (false);
+
+    // The strips of the right part around the panel, x >= 1284, y < 12 and y >= 788, less the
+    // pixel of the rim that lies outside: the panel's outline is stroked 2 px wide on its edge.
+    for (int x = 800; x < 1297; x += 7)
+    {
+        for (int y : { 0, 5, 10, 789, 792, 799 })
+            ASSERT_TRUE (isVoid (screen.at (x, y))) << x << ", " << y << ": " << screen.at (x, y).toDisplayString (false);
+    }
+    for (int y = 0; y < 800; y += 11)
+        for (int x = 1285; x < 1297; x += 3)
+            ASSERT_TRUE (isVoid (screen.at (x, y))) << x << ", " << y << ": " << screen.at (x, y).toDisplayString (false);
+}
+
+TEST_F (EditorOnScreen, OpensAndClosesTwentyTimesWithTheEye)
+{
+    EditorRig rig;
+    for (int i = 0; i < 20; ++i)
+    {
+        auto& editor = rig.openEditor();
+        show (editor);
+        // Some cycles close before the context has drawn, some after.
+        pumpFor (i % 2 == 0 ? 20 : 250);
+        if (i % 5 == 1)
+            rig.clickPageToggle (general::audioPanel);
+        rig.closeEditor();
+    }
+    pumpFor (100);
+}
+
+// Named for the real-time test set (./kv rtsan), which also runs it under RealtimeSanitizer.
+TEST_F (EditorOnScreen, AudioWithEditorOpenNeverWaitsOrAllocates)
+{
+    constexpr int blockSize = 64;
+    constexpr double sampleRate = 48000.0;
+
+    EditorRig rig;
+    auto& processor = *rig.processor;
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    // One destination assigned, so a modulation meter polls a live value.
+    auto* assign = processor.parameters.getParameter ("assignationAssign5");
+    ASSERT_NE (assign, nullptr);
+    assign->setValueNotifyingHost (assign->convertTo0to1 (3.0f));
+
+    auto& editor = rig.openEditor();
+    show (editor);
+    pumpFor (300);
+
+    std::atomic<bool> running { true };
+    std::atomic<std::size_t> allocations { 0 };
+    std::atomic<int> blocks { 0 }, lateBlocks { 0 };
+    std::atomic<double> longest { 0.0 };
+
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            const auto period = std::chrono::duration<double> (blockSize / sampleRate);
+            auto next = std::chrono::steady_clock::now();
+            const ScopedAllocationCounter counter;
+
+            while (running)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int s = 0; s < blockSize; ++s)
+                        buffer.setSample (c, s, 0.1f * std::sin (0.05f * float (s + c)));
+
+                const auto start = std::chrono::steady_clock::now();
+                test_support::runRealtime ([&] { processor.processBlock (buffer, midi); });
+                const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+
+                longest = std::max (longest.load(), took.count());
+                if (took > period)
+                    ++lateBlocks;
+                ++blocks;
+
+                next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
+                std::this_thread::sleep_until (next);
+            }
+            allocations = counter.getAllocations();
+        });
+
+    // The editor paints, resizes and switches pages while the blocks run.
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    int step = 0;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        if (step % 4 == 0)
+            rig.clickPageToggle (step % 8 == 0 ? general::audioPanel : general::hexPanel);
+        if (step % 6 == 0)
+            editor.setSize (editor.getWidth(), step % 12 == 0 ? 900 : 800);
+        ++step;
+        pumpFor (200);
+    }
+    running = false;
+    audio.join();
+
+    // Times are reported, not asserted: a loaded machine delays threads for reasons of its own.
+    std::printf ("%d blocks of 1.33 ms, longest %.3f ms, %d longer than their duration\n", blocks.load(),
+                 longest.load() * 1000.0, lateBlocks.load());
+    EXPECT_GT (blocks.load(), 1000);
+    EXPECT_EQ (allocations.load(), 0u);
+}
