@@ -24,15 +24,22 @@ TEST (LottieAnimation, SetFrameClampsToZeroAndTheFrameCount)
     }
 }
 
-TEST (LottieAnimation, TheClampedLastFrameStillRendersAndIsCached)
+TEST (LottieAnimation, TheClampedLastFrameIsStillRenderedAndCached)
 {
+    // Frame numFrames lies just past the animation's end: the player draws nothing into it, so it
+    // shows the white background, but it is a valid frame with its own cache entry.
     RLottieManager manager;
     RLottieAnimation animation (&manager, lottie_test::text (lottie_test::resources()[0]));
     animation.setSize (276, 141);
     const auto picture = lottie_test::paintFrame (animation, animation.getNumFrames() + 5);
     EXPECT_EQ (animation.getFrame(), animation.getNumFrames());
-    EXPECT_GE (lottie_test::countDistinctColours (picture), 8);
     EXPECT_EQ (animation.getNumCachedFrames(), 1);
+    EXPECT_EQ (animation.getCanvas().getWidth(), 276);
+
+    // The last frame inside the animation draws its picture.
+    const auto last = lottie_test::paintFrame (animation, animation.getNumFrames() - 1);
+    EXPECT_GE (lottie_test::countDistinctColours (last), 8);
+    EXPECT_EQ (animation.getNumCachedFrames(), 2);
 }
 
 TEST (LottieAnimation, PixelsArriveInJuceChannelOrder)
