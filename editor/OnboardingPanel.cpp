@@ -1,5 +1,6 @@
 #include "editor/OnboardingPanel.h"
 
+#include "editor/Draw.h"
 #include "engine/PluginProcessor.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
@@ -39,13 +40,13 @@ const juce::Rectangle<int> exitBox { 66, 509, 318, 178 };
 
 const juce::Font& titleFont()
 {
-    static const juce::Font font = juce::Font (juce::Font::getDefaultSansSerifFontName(), 10.0f, juce::Font::bold | juce::Font::italic).withPointHeight (fontHeight);
+    static const juce::Font font = getInterBoldItalic().withPointHeight (fontHeight);
     return font;
 }
 
 const juce::Font& textFont()
 {
-    static const juce::Font font = juce::Font().withPointHeight (fontHeight).withExtraKerningFactor (textKerning);
+    static const juce::Font font = getInterMedium().withPointHeight (fontHeight).withExtraKerningFactor (textKerning);
     return font;
 }
 

@@ -1,7 +1,8 @@
 // The contact sheet of the tutorial animations: first, middle and last frame of each, drawn
-// through the player, written to gallery/onboarding-animations.png for a person to look at.
+// through the player, written to artefacts/onboarding-animations.png for a person to look at.
 #include <gtest/gtest.h>
 
+#include "editor/EditorPictures.h"
 #include "editor/LottieTestSupport.h"
 #include "editor/RLottieAnimation.h"
 
@@ -33,6 +34,5 @@ TEST (LottieContactSheet, DrawsTheFirstMiddleAndLastFrameOfEveryAnimation)
         }
     }
 
-    const auto file = lottie_test::galleryFolder().getChildFile ("onboarding-animations.png");
-    EXPECT_TRUE (lottie_test::writePng (sheet, file));
+    EXPECT_NE (editor_test::writePng (sheet, "onboarding-animations"), juce::File());
 }

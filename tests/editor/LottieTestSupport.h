@@ -88,21 +88,4 @@ juce::Image paintFrame (Animation& animation, int frame, int width = 276, int he
     return out;
 }
 
-// Where the tests leave pictures for a person to look at.
-inline juce::File galleryFolder()
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                      .getParentDirectory()
-                      .getChildFile ("gallery");
-    folder.createDirectory();
-    return folder;
-}
-
-inline bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    return stream.openedOk() && png.writeImageToStream (image, stream);
-}
 } // namespace lottie_test

@@ -1,7 +1,10 @@
 // Pictures of the tutorial over an editor-sized stand-in, at 800 x 800 and 1297 x 800, written to
-// gallery/onboarding-800.png and gallery/onboarding-1297.png for a person to look at.
+// artefacts/onboarding-800.png and artefacts/onboarding-1297.png for a person to look at.
 #include <gtest/gtest.h>
 
+#include "editor/Draw.h"
+#include "editor/DrawableHolder.h"
+#include "editor/EditorPictures.h"
 #include "editor/LottieTestSupport.h"
 #include "editor/OnboardingTestSupport.h"
 
@@ -42,9 +45,12 @@ juce::Image snapshotOf (Rig& rig, Backdrop& backdrop, int ticks)
 
 TEST (OnboardingGallery, DrawsTheStepsOverTheEditor)
 {
+    DrawableHolder icons;
+    CreativeLookAndFeel lookAndFeel (&icons);
     for (const int width : { 800, 1297 })
     {
         Rig rig (width, 800);
+        rig.editor.setLookAndFeel (&lookAndFeel);
         Backdrop backdrop;
         rig.editor.addAndMakeVisible (backdrop, 0);
         rig.editor.setVisible (true);
@@ -75,7 +81,7 @@ TEST (OnboardingGallery, DrawsTheStepsOverTheEditor)
             g.drawImage (picture, juce::Rectangle<float> ((float) ((i % columns) * cellW), (float) ((i / columns) * cellH),
                                                           (float) cellW, (float) cellH));
         }
-        EXPECT_TRUE (lottie_test::writePng (sheet, lottie_test::galleryFolder().getChildFile (
-                                                       "onboarding-" + juce::String (width) + ".png")));
+        EXPECT_NE (editor_test::writePng (sheet, "onboarding-" + juce::String (width)), juce::File());
+        rig.editor.setLookAndFeel (nullptr);
     }
 }
