@@ -1,5 +1,6 @@
 // Pictures of the tutorial over an editor-sized stand-in, at 800 x 800 and 1297 x 800, written to
-// artefacts/onboarding-800.png and artefacts/onboarding-1297.png for a person to look at.
+// artefacts/onboarding-800.png and artefacts/onboarding-1297.png, and every box at full size in
+// artefacts/onboarding-steps.png, for a person to look at.
 #include <gtest/gtest.h>
 
 #include "editor/Draw.h"
@@ -84,4 +85,36 @@ TEST (OnboardingGallery, DrawsTheStepsOverTheEditor)
         EXPECT_NE (editor_test::writePng (sheet, "onboarding-" + juce::String (width)), juce::File());
         rig.editor.setLookAndFeel (nullptr);
     }
+}
+
+TEST (OnboardingGallery, DrawsEveryBoxAtFullSize)
+{
+    DrawableHolder icons;
+    CreativeLookAndFeel lookAndFeel (&icons);
+    Rig rig (800, 800);
+    rig.editor.setLookAndFeel (&lookAndFeel);
+    Backdrop backdrop;
+    rig.editor.addAndMakeVisible (backdrop, 0);
+    rig.editor.setVisible (true);
+
+    // Table steps, then the confirmation; each cell is the step's bounds, shadow margins included.
+    const int count = rig.panel->getNumSteps() + 1;
+    const int columns = 6;
+    const int cellW = 366, cellH = 391;
+    juce::Image sheet (juce::Image::RGB, columns * cellW, ((count + columns - 1) / columns) * cellH, true);
+    juce::Graphics g (sheet);
+
+    for (int i = 0; i < count; ++i)
+    {
+        rig.panel->resetStep();
+        const bool exit = i == count - 1;
+        rig.goTo (exit ? 0 : i);
+        if (exit)
+            Rig::click (rig.current().getExitButton());
+        const auto& shown = exit ? rig.panel->getExitStep() : rig.current();
+        const auto picture = snapshotOf (rig, backdrop, 60).getClippedImage (shown.getBounds());
+        g.drawImageAt (picture, (i % columns) * cellW, (i / columns) * cellH);
+    }
+    EXPECT_NE (editor_test::writePng (sheet, "onboarding-steps"), juce::File());
+    rig.editor.setLookAndFeel (nullptr);
 }
