@@ -2,6 +2,13 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define KV_STACK_BLUR_SSE2 1
+#endif
 
 namespace
 {
@@ -112,12 +119,115 @@ void blurLine (juce::uint8* line, int length, std::ptrdiff_t step, int radius, j
     }
 }
 
+#if KV_STACK_BLUR_SSE2
+// The same line for four-channel pixels, the channels side by side in one register: the image
+// that the reverb graph blurs at 30 Hz is ARGB.
+inline __m128i loadPixel (const juce::uint8* pixel) noexcept
+{
+    std::uint32_t value;
+    std::memcpy (&value, pixel, sizeof (value));
+    const auto zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 ((int) value), zero), zero);
+}
+
+inline void storeScaledPixel (juce::uint8* pixel, __m128i sum, __m128i multiplier, __m128i shift) noexcept
+{
+    // 64-bit products, two lanes at a time.
+    const auto even = _mm_srl_epi64 (_mm_mul_epu32 (sum, multiplier), shift);
+    const auto odd = _mm_srl_epi64 (_mm_mul_epu32 (_mm_srli_epi64 (sum, 32), multiplier), shift);
+    const auto lanes = _mm_or_si128 (even, _mm_slli_epi64 (odd, 32));
+    const auto bytes = _mm_packus_epi16 (_mm_packs_epi32 (lanes, lanes), lanes);
+    const auto value = (std::uint32_t) _mm_cvtsi128_si32 (bytes);
+    std::memcpy (pixel, &value, sizeof (value));
+}
+
+// Weights and pixels are both below 256, so a 16-bit multiply gives the whole product.
+inline __m128i weighted (__m128i pixel, int weight) noexcept
+{
+    return _mm_mullo_epi16 (pixel, _mm_set1_epi32 (weight));
+}
+
+void blurLineOfFourChannels (juce::uint8* line, int length, std::ptrdiff_t step, int radius, __m128i* stack) noexcept
+{
+    const int stackSize = 2 * radius + 1;
+    const int last = length - 1;
+    const auto multiplier = _mm_set1_epi32 ((int) scaleTable.multiplier[(size_t) radius]);
+    const auto shift = _mm_cvtsi32_si128 (scaleTable.shift[(size_t) radius]);
+
+    auto sum = _mm_setzero_si128(), inSum = sum, outSum = sum;
+
+    const auto first = loadPixel (line);
+    for (int i = 0; i <= radius; ++i)
+    {
+        stack[i] = first;
+        sum = _mm_add_epi32 (sum, weighted (first, i + 1));
+        outSum = _mm_add_epi32 (outSum, first);
+    }
+
+    for (int i = 1; i <= radius; ++i)
+    {
+        const auto pixel = loadPixel (line + std::min (i, last) * step);
+        stack[i + radius] = pixel;
+        sum = _mm_add_epi32 (sum, weighted (pixel, radius + 1 - i));
+        inSum = _mm_add_epi32 (inSum, pixel);
+    }
+
+    int centre = radius;
+    int incoming = std::min (radius, last);
+    const auto* source = line + incoming * step;
+    auto* destination = line;
+
+    for (int x = 0; x < length; ++x)
+    {
+        storeScaledPixel (destination, sum, multiplier, shift);
+        destination += step;
+
+        int oldest = centre + stackSize - radius;
+        if (oldest >= stackSize)
+            oldest -= stackSize;
+
+        if (incoming < last)
+        {
+            source += step;
+            ++incoming;
+        }
+
+        const auto pixel = loadPixel (source);
+        sum = _mm_sub_epi32 (sum, outSum);
+        outSum = _mm_sub_epi32 (outSum, stack[oldest]);
+        stack[oldest] = pixel;
+        inSum = _mm_add_epi32 (inSum, pixel);
+        sum = _mm_add_epi32 (sum, inSum);
+
+        if (++centre >= stackSize)
+            centre = 0;
+        outSum = _mm_add_epi32 (outSum, stack[centre]);
+        inSum = _mm_sub_epi32 (inSum, stack[centre]);
+    }
+}
+#endif
+
 template <int numChannels>
 void blurImage (juce::Image::BitmapData& data, int radius) noexcept
 {
-    std::array<juce::uint8, (size_t) maxStackEntries * 4> stack;
     const auto pixelStride = (std::ptrdiff_t) data.pixelStride;
     const auto lineStride = (std::ptrdiff_t) data.lineStride;
+
+   #if KV_STACK_BLUR_SSE2
+    if constexpr (numChannels == 4)
+    {
+        __m128i stack[maxStackEntries];
+
+        for (int y = 0; y < data.height; ++y)
+            blurLineOfFourChannels (data.getLinePointer (y), data.width, pixelStride, radius, stack);
+
+        for (int x = 0; x < data.width; ++x)
+            blurLineOfFourChannels (data.getPixelPointer (x, 0), data.height, lineStride, radius, stack);
+        return;
+    }
+   #endif
+
+    std::array<juce::uint8, (size_t) maxStackEntries * numChannels> stack;
 
     for (int y = 0; y < data.height; ++y)
         blurLine<numChannels> (data.getLinePointer (y), data.width, pixelStride, radius, stack.data());

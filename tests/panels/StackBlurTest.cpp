@@ -2,6 +2,7 @@
 #include <JuceHeader.h>
 #include "panels/StackBlur.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -247,13 +248,20 @@ TEST (StackBlur, ClampsTheRadius)
 TEST (StackBlur, KeepsFullWhiteAtTheLargestRadius)
 {
     // 255 * 255^2 * 259 passes 2^31: the scaling must not overflow.
-    auto image = filled (juce::Image::SingleChannel, 600, 600, 255);
-    applyStackBlur (image, 254);
+    struct Case
+    {
+        juce::Image::PixelFormat format;
+        int size;
+    };
+    for (const auto& c : { Case { juce::Image::SingleChannel, 600 }, Case { juce::Image::ARGB, 300 } })
+    {
+        auto image = filled (c.format, c.size, c.size, 255);
+        applyStackBlur (image, 254);
 
-    juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < data.height; ++y)
-        for (int x = 0; x < data.width; ++x)
-            ASSERT_EQ (*data.getPixelPointer (x, y), 255) << x << ", " << y;
+        const auto blurred = bytes (image);
+        EXPECT_EQ (std::count (blurred.begin(), blurred.end(), 255), (std::ptrdiff_t) blurred.size())
+            << "format " << (int) c.format;
+    }
 }
 
 TEST (StackBlur, LeavesAnEmptyImageAlone)
