@@ -1,3 +1,4 @@
+#include "panels/RoutingDisplay.h"
 #include "panels/StackBlur.h"
 
 #include <benchmark/benchmark.h>
@@ -30,4 +31,15 @@ void StackBlurReverbGraph (benchmark::State& state)
     }
 }
 BENCHMARK (StackBlurReverbGraph)->Unit (benchmark::kMillisecond);
+
+void RoutingDragImage (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    for (auto _ : state)
+    {
+        auto image = RoutingDisplay::createDragImage ("Delay 2");
+        benchmark::DoNotOptimize (image.getPixelAt (78, 42));
+    }
+}
+BENCHMARK (RoutingDragImage)->Unit (benchmark::kMillisecond);
 } // namespace
