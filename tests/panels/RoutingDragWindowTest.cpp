@@ -41,7 +41,8 @@ TEST (RoutingDragWindow, DraggingDelay2OntoReverbWritesTheDeviceOrder)
     window.setOpaque (true);
     window.setBounds (200, 150, 282, 88);
     window.addAndMakeVisible (*rig.display);
-    window.addToDesktop (0);
+    // No window-manager placement: the window stays where the pointer is sent.
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     window.setVisible (true);
     window.toFront (false);
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; }));

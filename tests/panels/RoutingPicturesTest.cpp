@@ -43,7 +43,7 @@ TEST (RoutingPictures, EachRoutingWithItsBlocksAndTheDragImage)
     const int w = rig.display->getWidth(), h = rig.display->getHeight();
     const auto s = pictureScale;
 
-    juce::Image sheet (juce::Image::ARGB, (int) ((float) w * s) * 2 + 30, (int) ((float) h * s) * 2 + 30 + 100, true);
+    juce::Image sheet (juce::Image::ARGB, (int) ((float) w * s) * 2 + 30, (int) ((float) h * s) * 2 + 30 + 150, true);
     sheet.clear (sheet.getBounds(), backdrop.darker (0.4f));
     juce::Graphics sheetGraphics (sheet);
 
@@ -72,8 +72,11 @@ TEST (RoutingPictures, EachRoutingWithItsBlocksAndTheDragImage)
         }
     }
 
+    // The drag image as built (it travels at half this size), and at twice that to read it.
     const auto dragImage = RoutingDisplay::createDragImage ("Delay 2");
-    sheetGraphics.drawImageAt (dragImage, 10, (int) ((float) h * s) * 2 + 30);
+    const int dragY = (int) ((float) h * s) * 2 + 30;
+    sheetGraphics.drawImageAt (dragImage, 10, dragY);
+    sheetGraphics.drawImage (dragImage, { 200.0f, (float) dragY - 20.0f, 312.0f, 168.0f });
     ASSERT_NE (writePng (sheet, "routing-sheet"), juce::File());
     rig.display->setLookAndFeel (nullptr);
 }
