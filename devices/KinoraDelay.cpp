@@ -13,12 +13,20 @@
 
 namespace
 {
-constexpr int maximumLineDelay = 1920000;
-constexpr int headLength = 1920000;
-// Chunks are captured from line A, which must still hold twice the chunk's length.
-constexpr int longestChunk = juce::jmin (headLength, maximumLineDelay / 2);
-static_assert (2 * longestChunk - 2 <= maximumLineDelay, "a capture reads line A at delays below 2 chunks");
-static_assert (2 * longestChunk <= headLength, "a head buffer holds two chunks");
+// The longest time a control reaches: a synced 1/1 at the slowest tempo that still syncs (20 bpm),
+// above the 5 s of the free times. The right channel's offset adds up to 40 ms, the tape's
+// modulation up to 50 ms, and ping-pong reads two times added together.
+constexpr double longestTimeSeconds = 12.0;
+constexpr double longestOffsetSeconds = 0.04;
+constexpr double longestModulationSeconds = 0.05;
+constexpr double longestReadSeconds = 2.0 * (longestTimeSeconds + longestOffsetSeconds + longestModulationSeconds);
+// No buffer holds more than the lines do at 192 kHz: longer times land at this many samples.
+constexpr int sampleLimit = 1920000;
+
+int samplesFor (double seconds, double sampleRate) noexcept
+{
+    return (int) juce::jlimit (4.0, (double) sampleLimit, std::ceil (seconds * sampleRate));
+}
 // Slots of a pending capture copied per processed sample.
 constexpr int slotsPerSample = 4;
 constexpr float offDecibels = -48.0f;
@@ -152,8 +160,8 @@ KinoraDelay::KinoraDelay (juce::AudioProcessorValueTreeState& tree, int indexToU
     : parameters (delaySectionOf (tree), tree, nullptr, juce::String (indexToUse), modulationOf (tree)),
       processor (processorOf (tree)),
       index (indexToUse),
-      lineA (maximumLineDelay),
-      lineB (maximumLineDelay)
+      lineA (0),
+      lineB (0)
 {
     startTimer (100);
 }
@@ -179,6 +187,15 @@ void KinoraDelay::prepare (const juce::dsp::ProcessSpec& spec)
     controlSpec.numChannels = 1;
 
     parameters.prepare (controlSpec);
+
+    // Every buffer holds what the longest times need at this rate, and no more.
+    maximumLineDelay = samplesFor (longestReadSeconds, sampleRate);
+    longestChunk = samplesFor (longestTimeSeconds + longestOffsetSeconds, sampleRate);
+    headLength = 2 * longestChunk; // a head buffer holds two chunks
+    // A chunk is captured from line A, which must still hold twice the chunk's length: a capture
+    // reads it at delays below two chunks.
+    lineA.setMaximumDelayInSamples (juce::jmax (maximumLineDelay, 2 * longestChunk));
+    lineB.setMaximumDelayInSamples (maximumLineDelay);
 
     lineA.prepare (lineSpec);
     wetBuffer.setSize ((int) spec.numChannels, preparedBlockSize);
@@ -233,8 +250,8 @@ void KinoraDelay::prepare (const juce::dsp::ProcessSpec& spec)
         for (auto& ramp : channelRamps)
             ramp = {};
 
-    tapeA.prepare (lineSpec);
-    tapeB.prepare (lineSpec);
+    tapeA.prepare (lineSpec, maximumLineDelay);
+    tapeB.prepare (lineSpec, maximumLineDelay);
     lineB.prepare (lineSpec);
 }
 
@@ -633,11 +650,11 @@ void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
     for (int i = 0; i < n;)
     {
         // Up to the next wrap of any write index, so none is tested per sample.
-        auto end = juce::jmin (n, i + (TapeDelay::length - a0.write), i + l0.write + 1);
+        auto end = juce::jmin (n, i + (a0.length - a0.write), i + l0.write + 1);
         if constexpr (stereo)
-            end = juce::jmin (end, i + (TapeDelay::length - a1.write), i + l1.write + 1);
+            end = juce::jmin (end, i + (a1.length - a1.write), i + l1.write + 1);
         if constexpr (crossed)
-            end = juce::jmin (end, i + (TapeDelay::length - b0.write), i + (TapeDelay::length - b1.write));
+            end = juce::jmin (end, i + (b0.length - b0.write), i + (b1.length - b1.write));
 
         for (; i < end; ++i)
         {

@@ -65,6 +65,12 @@ public:
 
     DisplayValues& getDisplayValues() noexcept { return displayValues; }
 
+    // The longest delay in samples that the lines and tapes hold at the prepared rate: what the
+    // longest times need, up to 1,920,000 samples (10 s at 192 kHz).
+    int getLongestDelayInSamples() const noexcept { return maximumLineDelay; }
+    // The longest reverse chunk at the prepared rate.
+    int getLongestChunkInSamples() const noexcept { return longestChunk; }
+
     // Message thread, every 100 ms: keeps the graph's on flag current while no block runs.
     void timerCallback() override;
 
@@ -224,6 +230,12 @@ private:
     // What the pending capture of a head writes to slot t.
     float capturedSlot (int channel, int head, int t) const noexcept;
     juce::AudioBuffer<float> reverseTimeBuffer;
+
+    // Sizes for the prepared rate: the longest delay a line or a tape is read at, the longest reverse
+    // chunk, and the length of a head buffer.
+    int maximumLineDelay = 0;
+    int longestChunk = 0;
+    int headLength = 0;
 
     // Tilt of 12 dB at most around 635 Hz, then high and low cut.
     DelayOutputFilters filters { 12.0f, 635.0f };

@@ -143,7 +143,8 @@ void KinoraReverb::prepare (const juce::dsp::ProcessSpec& spec)
     duckMix.prepare (spec);
     distanceMix.prepare (spec);
 
-    preDelay.prepare (numChannels, (int) spec.sampleRate + 1);
+    // "predelay" reaches 500 ms; the line holds that, and a sample for the all-pass.
+    preDelay.prepare (numChannels, (int) std::ceil (spec.sampleRate * 0.5) + 2);
 
     shelf.prepare (spec);
     highCut.prepare (spec);

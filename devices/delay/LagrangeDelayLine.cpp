@@ -7,6 +7,11 @@ LagrangeDelayLine::LagrangeDelayLine (int maximumDelayInSamples)
 {
 }
 
+void LagrangeDelayLine::setMaximumDelayInSamples (int maximumDelayInSamples) noexcept
+{
+    totalSize = juce::jmax (4, maximumDelayInSamples + 1);
+}
+
 void LagrangeDelayLine::prepare (const juce::dsp::ProcessSpec& spec)
 {
     numChannels = (int) spec.numChannels;

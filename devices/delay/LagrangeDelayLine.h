@@ -14,6 +14,9 @@ class LagrangeDelayLine
 public:
     explicit LagrangeDelayLine (int maximumDelayInSamples);
 
+    // Takes effect at the next prepare().
+    void setMaximumDelayInSamples (int maximumDelayInSamples) noexcept;
+
     // Allocates the line for the spec's channels and empties it.
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;

@@ -1,9 +1,10 @@
 #include "devices/delay/TapeDelay.h"
 
-void TapeDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
+void TapeDelay::prepare (const juce::dsp::ProcessSpec& newSpec, int maximumDelayInSamples)
 {
     spec = newSpec;
     numChannels = (int) spec.numChannels;
+    length = juce::jmax ((int) minimumDelay, maximumDelayInSamples) + slotsBeyondLongestDelay;
 
     samples.setSize (numChannels, length);
     positions.setSize (numChannels, length);
@@ -15,6 +16,8 @@ void TapeDelay::prepare (const juce::dsp::ProcessSpec& newSpec)
     {
         channels[(size_t) ch].samples = samples.getWritePointer (ch);
         channels[(size_t) ch].positions = positions.getWritePointer (ch);
+        channels[(size_t) ch].length = length;
+        channels[(size_t) ch].maximumDelay = getMaximumDelay();
     }
 
     clear();

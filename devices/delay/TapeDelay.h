@@ -19,17 +19,21 @@
 class TapeDelay
 {
 public:
-    // Samples per channel.
-    static constexpr int length = 960000;
-    // Delays handed to read() are held in this range: below two samples the read point would reach the
-    // slot not yet recorded, beyond the tape's length the point would have been overwritten already.
+    // Delays handed to read() are held in minimumDelay ... getMaximumDelay(): below two samples the read
+    // point would reach the slot not yet recorded, beyond the tape's length the point would have been
+    // overwritten already. The tape holds four samples more than its longest delay.
     static constexpr double minimumDelay = 2.0;
-    static constexpr double maximumDelay = (double) (length - 4);
+    static constexpr int slotsBeyondLongestDelay = 4;
 
     TapeDelay() = default;
 
-    // Allocates the tape for the spec's channels and leaves it empty.
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    // Allocates a tape for the spec's channels that holds delays up to maximumDelayInSamples, and
+    // leaves it empty. The memory is kept when the length stays.
+    void prepare (const juce::dsp::ProcessSpec& spec, int maximumDelayInSamples);
+
+    // Samples per channel.
+    int getLength() const noexcept { return length; }
+    double getMaximumDelay() const noexcept { return (double) (length - slotsBeyondLongestDelay); }
 
     // Empties the tape in constant time: the indices and the running position start again, and no read
     // reaches a slot recorded before, so the old content need not be overwritten.
@@ -44,6 +48,8 @@ public:
         double position = 0.0;
         int write = 2;
         int read = 0;
+        int length = 0; // of the tape
+        double maximumDelay = 0.0;
 
         // Where a read landed: a channel whose state equals this one's lands in the same place.
         struct Point
@@ -175,6 +181,7 @@ public:
 private:
     bool isValidChannel (int channel) const noexcept { return channel >= 0 && channel < numChannels; }
 
+    int length = 0;
     juce::AudioBuffer<float> samples;
     juce::AudioBuffer<double> positions;
     // Per channel; the pointers address the two buffers above.

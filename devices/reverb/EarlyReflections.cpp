@@ -123,7 +123,13 @@ void EarlyReflections::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate;
     lead = sampleRate * firstStageLeadMs * 0.001;
     perMicro = sampleRate * 1.0e-6;
-    maxDelay = std::max (0, (int) (11.0 * spec.sampleRate));
+    // The first stage reaches furthest: its lead plus the longest tap time at the largest room, a
+    // couple of samples over for the single-precision scaling.
+    float longestTime = 0.0f;
+    for (const auto& channelTimes : tapTimes)
+        for (int k = 0; k < numFirstStageTaps; ++k)
+            longestTime = std::max (longestTime, channelTimes[k]);
+    maxDelay = std::max (0, (int) std::ceil (lead + (double) (longestTime * scaleOf (largestRoomSize))) + 2);
     capacity = (int) spec.maximumBlockSize;
     numChannels = std::min ((int) spec.numChannels, maxChannels);
     lineLength = maxDelay + capacity;
@@ -140,6 +146,13 @@ void EarlyReflections::prepare (const juce::dsp::ProcessSpec& spec)
     inputFilter.g = g;
     inputFilter.h = static_cast<float> (1.0 / (1.0 + r2 * g + g * g));
     inputFilter.damping = g + r2;
+}
+
+void EarlyReflections::clear() noexcept
+{
+    std::fill (lines.begin(), lines.end(), 0.0f);
+    for (int ch = 0; ch < maxChannels; ++ch)
+        inputFilter.s1[ch] = inputFilter.s2[ch] = 0.0f;
 }
 
 void EarlyReflections::filterIntoLines (juce::dsp::AudioBlock<float> block) noexcept

@@ -20,16 +20,23 @@ public:
     static constexpr int numSecondStageFeeds = 12; // first-stage taps that also feed the second stage
     static constexpr int numSecondStageTaps = 30;
     static constexpr double firstStageLeadMs = 1.5;
+    // The largest room size the reverb passes. The lines hold the longest tap at that size; a larger
+    // size reads every tap that would reach further at that delay.
+    static constexpr float largestRoomSize = 137.0f;
 
     EarlyReflections();
 
     void prepare (const juce::dsp::ProcessSpec& spec);
+    // Silences the delay lines and the input filter. Allocates nothing.
+    void clear() noexcept;
 
     // Replaces the block with the reflections; `size` holds one room size per sample in channel 0
     // (the reverb passes 9 ... 137).
     void process (const juce::dsp::ProcessContextReplacing<float>& context, juce::dsp::AudioBlock<float> size) noexcept;
 
     static float firstStageGain() noexcept;
+    // The longest delay in samples a tap reads at, from prepare() on.
+    int getMaximumDelayInSamples() const noexcept { return maxDelay; }
     const std::array<Tap, numFirstStageTaps>& getFirstStageTaps() const noexcept { return firstStage; }
     const std::array<Tap, numSecondStageTaps>& getSecondStageTaps() const noexcept { return secondStage; }
 

@@ -193,8 +193,10 @@ TEST (DelayReverseCapture, RendersMatchTheWholeChunkCaptureBitForBit)
                   rig.playHead.setTimeInSamples (rig.playHead.info.getTimeInSamples().orFallback (0) + (b == 451 ? 20000 : -41000));
           },
           0x0a605ace00ca7283ull },
-        // Chunks as long as line A allows: a chunk captured deep into its grid reads its oldest
-        // slots last, so they are copied from the end down at the same time.
+        // Long chunks: a chunk captured deep into its grid reads its oldest slots last. (A chunk
+        // that starts on its grid takes line A's oldest slot as its first, faded-in sample; at
+        // 192 kHz line A holds more than two of these chunks, so that slot is not yet written and
+        // reads as silence within these renders.)
         { "5 s at 192 kHz, times changed mid-chunk, blocks of 4096", 192000.0, 4096, 2, 14.0, 0, steady (5000.0f),
           [] (DelayRig& rig, int b)
           {
@@ -202,7 +204,7 @@ TEST (DelayReverseCapture, RendersMatchTheWholeChunkCaptureBitForBit)
               if (b % 61 == 0)
                   rig.setDelay ("timeLeft", times[(size_t) (b / 61) % 6]);
           },
-          0x0a88df8bb291d6f5ull },
+          0x49cd2bc91f195243ull },
         // A jump to just before a 4.9 s chunk's boundary, after the time went to 5 s, starts the new
         // chunk deep into its grid, so it is copied from both ends; before that copy is done, a jump
         // to a boundary of 4.8 s chunks cuts it short and the next chunk's tail reads it, partly
@@ -220,7 +222,7 @@ TEST (DelayReverseCapture, RendersMatchTheWholeChunkCaptureBitForBit)
               if (b == 2112)
                   rig.playHead.setTimeInSamples (2 * 921600 - 2000);
           },
-          0xb030e415440e0253ull },
+          0x5a6918b0342f0473ull },
         // Cuts in quick succession: a chunk's tail is still being copied when the next cut takes the
         // half that tail reads, and stays open, read behind the new chunk's writes; the third cut
         // finishes the chunk with the open tail before leaving the next tail open.

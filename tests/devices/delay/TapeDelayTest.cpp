@@ -11,6 +11,8 @@
 namespace
 {
 juce::dsp::ProcessSpec stereoSpec() { return { 48000.0, 512, 2 }; }
+// Ten seconds at 48 kHz, less the slots a tape keeps beyond its longest delay.
+constexpr int longestDelay = 479996;
 
 // Reads then records one sample per channel, as the device does.
 float step (TapeDelay& tape, int channel, double delay, float input)
@@ -26,7 +28,7 @@ TEST (TapeDelay, SteadyWholeSampleDelaysReturnTheInputExactly)
     for (double delay : { 2.0, 3.0, 100.0, 4410.0, 48000.0 })
     {
         TapeDelay tape;
-        tape.prepare (stereoSpec());
+        tape.prepare (stereoSpec(), longestDelay);
         juce::Random random (1);
         std::vector<float> input (120000);
         for (auto& x : input)
@@ -44,7 +46,7 @@ TEST (TapeDelay, SteadyWholeSampleDelaysReturnTheInputExactly)
 TEST (TapeDelay, ShrinkingDelayReadsFasterThanRealTime)
 {
     TapeDelay tape;
-    tape.prepare (stereoSpec());
+    tape.prepare (stereoSpec(), longestDelay);
 
     // A ramp recorded at 1000 samples of delay, then the delay halves at once: the read point
     // crosses the old recording twice as fast, so the ramp comes back at twice its slope.
@@ -62,12 +64,12 @@ TEST (TapeDelay, ShrinkingDelayReadsFasterThanRealTime)
 TEST (TapeDelay, ClearBehavesLikeAFreshTape)
 {
     TapeDelay used, fresh;
-    used.prepare (stereoSpec());
-    fresh.prepare (stereoSpec());
+    used.prepare (stereoSpec(), longestDelay);
+    fresh.prepare (stereoSpec(), longestDelay);
 
     // Run the used tape round more than once, then clear it.
     juce::Random random (3);
-    for (int i = 0; i < TapeDelay::length + 12345; ++i)
+    for (int i = 0; i < used.getLength() + 12345; ++i)
         for (int ch = 0; ch < 2; ++ch)
             step (used, ch, 700.0 + 300.0 * std::sin (i * 1.0e-4), random.nextFloat());
     used.clear();
@@ -85,10 +87,10 @@ TEST (TapeDelay, UnusableDelaysStayBoundedAndFinite)
 {
     const double delays[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                               -std::numeric_limits<double>::infinity(), -5.0, 0.0, 0.5,
-                              (double) TapeDelay::length * 3.0, 1.0e300 };
+                              (double) longestDelay * 3.0, 1.0e300 };
 
     TapeDelay tape;
-    tape.prepare (stereoSpec());
+    tape.prepare (stereoSpec(), longestDelay);
 
     for (double delay : delays)
         for (int i = 0; i < 3000; ++i)
@@ -107,10 +109,12 @@ TEST (TapeDelay, UnusableDelaysStayBoundedAndFinite)
 TEST (TapeDelay, DelayLongerThanTheTapeIsHeldAtItsLength)
 {
     TapeDelay tape;
-    tape.prepare ({ 48000.0, 512, 1 });
+    tape.prepare ({ 48000.0, 512, 1 }, longestDelay);
 
     // An impulse comes back once the tape's longest delay has passed, not later and not never.
-    const auto longest = (int) TapeDelay::maximumDelay;
+    const auto longest = (int) tape.getMaximumDelay();
+    EXPECT_EQ (longest, longestDelay);
+    EXPECT_EQ (tape.getLength(), longestDelay + TapeDelay::slotsBeyondLongestDelay);
     int arrival = -1;
     for (int i = 0; i < longest + 100 && arrival < 0; ++i)
         if (std::abs (step (tape, 0, 5.0e6, i == 0 ? 1.0f : 0.0f)) > 0.5f)
@@ -124,8 +128,8 @@ TEST (TapeDelay, ChannelsInLockstepShareOneSearch)
     // Two stereo tapes fed alike: one reads channel 1 from channel 0's search while they stay in
     // step, the other searches for every read. The outputs and the recorded state must agree.
     TapeDelay shared, searched;
-    shared.prepare (stereoSpec());
-    searched.prepare (stereoSpec());
+    shared.prepare (stereoSpec(), longestDelay);
+    searched.prepare (stereoSpec(), longestDelay);
     EXPECT_TRUE (shared.isLockstep());
 
     juce::Random random (2);
@@ -163,6 +167,6 @@ TEST (TapeDelay, ChannelsInLockstepShareOneSearch)
     EXPECT_TRUE (shared.isLockstep());
 
     TapeDelay mono;
-    mono.prepare ({ 48000.0, 512, 1 });
+    mono.prepare ({ 48000.0, 512, 1 }, longestDelay);
     EXPECT_FALSE (mono.isLockstep());
 }

@@ -50,7 +50,8 @@ TEST (DelayTapeLoop, EchoesKeepTheirTimingAndLevelAcrossTheEndOfTheTape)
 
         // Well past one lap of the tape, with an impulse every 30000 samples.
         constexpr size_t spacing = 30000;
-        const auto total = (size_t) TapeDelay::length + 90000;
+        const auto tapeLength = (size_t) (rig.device().getLongestDelayInSamples() + TapeDelay::slotsBeyondLongestDelay);
+        const auto total = tapeLength + 90000;
         std::vector<float> input (total, 0.0f);
         for (size_t s = spacing; s < total; s += spacing)
             input[s] = 1.0f;
@@ -74,7 +75,7 @@ TEST (DelayTapeLoop, EchoesKeepTheirTimingAndLevelAcrossTheEndOfTheTape)
             }
 
             // The last echoes checked were recorded after the tape's end.
-            EXPECT_GT (spacing * (size_t) checked, (size_t) TapeDelay::length) << "channel " << ch;
+            EXPECT_GT (spacing * (size_t) checked, tapeLength) << "channel " << ch;
         }
     }
 }

@@ -188,12 +188,12 @@ namespace
 class StraightforwardReflections
 {
 public:
-    void prepare (const juce::dsp::ProcessSpec& spec)
+    void prepare (const juce::dsp::ProcessSpec& spec, const EarlyReflections& reference)
     {
         rate = spec.sampleRate;
         capacity = (size_t) spec.maximumBlockSize;
         channels = std::min ((size_t) spec.numChannels, (size_t) 2);
-        maxDelay = (int) (11.0 * rate);
+        maxDelay = reference.getMaximumDelayInSamples();
         for (auto* h : { &first, &second })
             h->assign (channels, {});
         filter.prepare (spec);
@@ -287,7 +287,7 @@ void expectSameAsStraightforward (const Scenario& s, EarlyReflections& fast)
     StraightforwardReflections slow;
     const juce::dsp::ProcessSpec spec { s.rate, (juce::uint32) s.preparedBlock, (juce::uint32) s.preparedChannels };
     fast.prepare (spec);
-    slow.prepare (spec);
+    slow.prepare (spec, fast);
 
     const auto longest = *std::max_element (s.hostBlocks.begin(), s.hostBlocks.end());
     juce::AudioBuffer<float> a (2, longest), b (2, longest);
@@ -326,7 +326,7 @@ void expectSameAsStraightforward (const Scenario& s, EarlyReflections& fast)
 } // namespace
 
 // Steady sizes, sizes that move inside a block (ramps, slow and fast wobble, jumps), delays held at the
-// 11-second limit, rings that wrap many times, odd and over-long host blocks, mono and mixed channel counts:
+// longest tap of the largest room, rings that wrap many times, odd and over-long host blocks, mono and mixed channel counts:
 // every output sample equals the straightforward algorithm's, bit for bit.
 TEST (EarlyReflections, MatchesTheStraightforwardAlgorithmBitForBit)
 {
@@ -387,4 +387,17 @@ TEST (EarlyReflections, ProcessingAllocatesNothing)
     for (int repeat = 0; repeat < 3; ++repeat)
         er.process (juce::dsp::ProcessContextReplacing<float> (block), juce::dsp::AudioBlock<float> (&p, 1, sizes.size()));
     EXPECT_EQ (counter.getAllocations(), 0u);
+}
+
+// The lines hold the furthest tap of the largest room the reverb passes (about 139 ms), not seconds.
+TEST (EarlyReflections, LinesHoldTheFurthestTapOfTheLargestRoom)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        EarlyReflections er;
+        er.prepare ({ rate, 512, 2 });
+        const auto furthest = rate * (EarlyReflections::firstStageLeadMs * 0.001 + (999.89 + 0.03) * 137.0e-6);
+        EXPECT_GE (er.getMaximumDelayInSamples(), (int) furthest) << rate;
+        EXPECT_LE (er.getMaximumDelayInSamples(), (int) furthest + 4) << rate;
+    }
 }
