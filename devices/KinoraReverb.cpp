@@ -264,6 +264,18 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
     copyBlock (tail, networkPath);
     copyBlock (earlyPath, networkPath);
 
+    // A held reverb is a freeze: the tails keep what they hold and their input fades out.
+    freezeFade.setTargetValue (hold ? 0.0f : 1.0f);
+    if (freezeFade.isSmoothing() || freezeFade.getTargetValue() != 1.0f)
+    {
+        const auto* freeze = freezeFade.fillBlock (n).getChannelPointer (0);
+        for (size_t ch = 0; ch < numChannels; ++ch)
+        {
+            juce::FloatVectorOperations::multiply (networkPath.getChannelPointer (ch), freeze, (int) n);
+            juce::FloatVectorOperations::multiply (tail.getChannelPointer (ch), freeze, (int) n);
+        }
+    }
+
     // Room size of the reflections (9 ... 137), then the tails' size (0 ... 0.72) in place.
     auto* sizes = size.getChannelPointer (0);
     auto* earlySizes = earlySizeBuffer.getWritePointer (0);

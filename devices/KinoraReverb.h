@@ -79,6 +79,8 @@ private:
 
     double sampleRate = 44100.0;
     zod::dsp::LinearSmoothedBuffer<float> inputFade;
+    // Gain on what enters the two tails: 0 while they hold, so a held tail takes no new input.
+    zod::dsp::LinearSmoothedBuffer<float> freezeFade;
     ThiranDelay preDelay;
     zod::dsp::TiltFilter tilt { 12.0f, 635.0f };
     zod::dsp::Ducker ducker;

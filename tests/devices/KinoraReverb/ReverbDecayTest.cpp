@@ -84,15 +84,18 @@ TEST (ReverbDecay, HeldTailSustainsForAMinute)
         rig.isolateTail();
         rig.set ("distance", 1.0f);
         rig.set ("character", c.character);
-        rig.set ("length", 25000.0f);
+        rig.set ("length", 3000.0f);
         rig.prepare();
-        const auto output = rig.run (noise (2, (int) (c.sampleRate * 62.0), (int) (c.sampleRate * 1.0), 31));
+        // A held reverb takes no new input: the burst rings first, then the hold keeps it.
+        const auto burst = rig.run (noise (2, (int) (c.sampleRate * 1.0), (int) (c.sampleRate * 1.0), 31));
+        rig.set ("length", 25000.0f);
+        const auto output = rig.run (silence (2, (int) (c.sampleRate * 61.0)));
 
-        ASSERT_TRUE (allFinite (output));
+        ASSERT_TRUE (allFinite (burst) && allFinite (output));
         const auto levels = windowLevelsDb (output, (int) (c.sampleRate * 0.5));
-        const auto reference = levels[3]; // 1.5 s: after the burst and the reflections
+        const auto reference = levels[1]; // 0.5 s after engaging: past the reflections
         EXPECT_GT (reference, -40.0);
-        for (size_t w = 3; w < levels.size(); ++w)
+        for (size_t w = 1; w < levels.size(); ++w)
         {
             EXPECT_LE (levels[w], reference + 0.5) << "at " << (double) w * 0.5 << " s";
             EXPECT_GE (levels[w], reference - 3.0) << "at " << (double) w * 0.5 << " s";
