@@ -479,6 +479,7 @@ void PluginAudioProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
     generalParameters.prepare (spec);
     virodudiProcessor->setSampleRate (spec.sampleRate);
+    virodudiProcessor->reserveRecordingRoom (spec.sampleRate, (int) juce::jmin (spec.maximumBlockSize, (juce::uint32) std::numeric_limits<int>::max()));
 
     globalOnDryWet.prepare (spec);
     globalDryWet.prepare (spec);

@@ -13,8 +13,11 @@ constexpr float magnetBound = 1.4285715f;
 constexpr float minimumHandle = 0.1f;
 constexpr float maximumStep = 0.05f;
 constexpr float minimumDrawnLength = 0.001f;
-// Capacity reserved when a recording is armed: a minute of 64-sample blocks at 48 kHz.
-constexpr size_t recordingReserve = 1 << 16;
+// Room for a recording before the first prepare says how much the rate and block size need.
+constexpr size_t initialRecordingRoom = 1 << 16;
+// Blocks shorter than this are counted as this long when the room is figured: a host announcing
+// blocks of a few samples would otherwise ask for gigabytes.
+constexpr int shortestBlockForRoom = 16;
 
 int addSaturating (int counter, int amount) noexcept
 {
@@ -153,7 +156,9 @@ VirodudiProcessor::VirodudiProcessor (juce::AudioProcessorValueTreeState& stateT
           }(),
           stateToUse)
 {
-    recording.reserve (recordingReserve);
+    recordingRoom = initialRecordingRoom;
+    recording.reserve (initialRecordingRoom + 1);
+    armRecordParameter = timelineParameters.getBooleanParameter (timeline::armRecord);
     trimStartParameter = timelineParameters.getSliderParameter (timeline::trimRecordingStart);
     trimEndParameter = timelineParameters.getSliderParameter (timeline::trimRecordingEnd);
 
@@ -174,6 +179,21 @@ VirodudiProcessor::~VirodudiProcessor()
 void VirodudiProcessor::setSampleRate (double newSampleRate)
 {
     sampleRate = newSampleRate;
+}
+
+void VirodudiProcessor::reserveRecordingRoom (double rate, int maximumBlockSize)
+{
+    if (! (rate > 0.0 && std::isfinite (rate)) || maximumBlockSize <= 0)
+        return;
+
+    const auto blocks = std::ceil (minutesOfRecording * 60.0 * rate / (double) juce::jmax (maximumBlockSize, shortestBlockForRoom));
+    const auto room = (size_t) juce::jlimit (1.0, (double) std::numeric_limits<int>::max(), blocks);
+    recordingRoom = room;
+
+    // Never while a block runs; the lock keeps an editor's copy away from the move.
+    const ScopedEngineLock recordingScope (recordingLock);
+    if (recording.capacity() < room + 1)
+        recording.reserve (room + 1);
 }
 
 void VirodudiProcessor::update (int numSamples)
@@ -801,9 +821,13 @@ void VirodudiProcessor::recordMousePosition()
     if (! recordingScope.isLocked())
         return;
 
-    // A full recording stops growing rather than reallocate on the audio thread.
-    if (recording.size() >= recording.capacity())
+    // Never reallocated here: a full recording ends as if the user had stopped it. One slot stays
+    // spare for the end point a cut adds.
+    if (recording.size() >= recordingRoom.load() || recording.size() + 1 >= recording.capacity())
+    {
+        endFullRecording();
         return;
+    }
 
     const auto p = mousePosition.load();
     const auto clicked = mouseState.load();
@@ -972,6 +996,13 @@ void VirodudiProcessor::requestTrimReset()
     trimResetsRequested.fetch_add (1);
 }
 
+void VirodudiProcessor::endFullRecording()
+{
+    // The engine stops now; "armRecord" follows from the message thread, where the host may be told.
+    record (false);
+    recordStopsRequested.fetch_add (1);
+}
+
 bool VirodudiProcessor::isTrimResetOutstanding() const noexcept
 {
     return trimResetsRequested.load() != trimResetsSent.load();
@@ -979,6 +1010,15 @@ bool VirodudiProcessor::isTrimResetOutstanding() const noexcept
 
 void VirodudiProcessor::sendPendingHostParameters()
 {
+    const auto stops = recordStopsRequested.load();
+    if (stops != recordStopsSent.load())
+    {
+        jassert (armRecordParameter != nullptr);
+        if (armRecordParameter != nullptr)
+            armRecordParameter->setValueNotifyingHost (0.0f);
+        recordStopsSent = stops;
+    }
+
     const auto requested = trimResetsRequested.load();
 
     if (requested == trimResetsSent.load())
@@ -1127,7 +1167,7 @@ bool VirodudiProcessor::loadRecording (std::vector<TimestampedPosition> position
     const ScopedEngineLock recordingScope (recordingLock);
     // The taken-over vector becomes the live recording, which the audio thread only appends to
     // within its capacity.
-    positions.reserve (std::max (positions.size() + 1, recordingReserve));
+    positions.reserve (std::max (positions.size(), recordingRoom.load()) + 1);
     pendingRecording = std::move (positions);
     retiredRecordingWaiting = false;
     pendingRecordingSampleRate = recordingRate;

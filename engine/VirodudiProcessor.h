@@ -76,6 +76,10 @@ public:
     VirodudiProcessor (juce::AudioProcessorValueTreeState& state, movement::ChannelValueTarget* channelTarget);
     ~VirodudiProcessor() override;
 
+    // Message thread. A listener already registered is not added twice.
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
+
     juce::ListenerList<Listener> listeners;
 
     // True while the hexagon's own sliders drive the six channels; written by the hexagon editor.
@@ -85,6 +89,12 @@ public:
     // Audio thread.
     void update (int numSamples);
     void setSampleRate (double newSampleRate);
+
+    // Off the audio thread, when preparing: room for at least minutesOfRecording of continuous motion
+    // at this rate and block size, one entry per block. A full recording ends as if the user had
+    // stopped it.
+    void reserveRecordingRoom (double sampleRate, int maximumBlockSize);
+    static constexpr double minutesOfRecording = 5.0;
 
     // Audio thread from update(); the message thread calls it when no block has run for a while, so that
     // requests and loads take effect while the transport is stopped.
@@ -193,6 +203,7 @@ private:
     float getSyncFactor() const;
 
     void requestTrimReset();
+    void endFullRecording();
     void sendPendingHostParameters();
     void releaseRetiredObjects();
     void publishRecordingState();
@@ -263,6 +274,11 @@ private:
     // Host parameter writes wait for the message thread: telling the host takes its listener locks.
     // Resets asked for and resets sent: the engine reads the trims as 0 and 1 while the two differ.
     std::atomic<uint32_t> trimResetsRequested { 0 }, trimResetsSent { 0 };
+    // The same for switching "armRecord" off when a recording has filled its room.
+    std::atomic<uint32_t> recordStopsRequested { 0 }, recordStopsSent { 0 };
+    juce::RangedAudioParameter* armRecordParameter = nullptr;
+    // Entries a recording vector is given room for; one more is kept spare for the cut's end point.
+    std::atomic<size_t> recordingRoom { 0 };
     // The engine applies its own trim reset in the block where it would have heard back from the host.
     bool trimResetToEngine = false;
     std::pair<float, float> trimsAtReset;

@@ -73,7 +73,8 @@ TEST (EditorHandOver, DeletingTheDrawnPathEmptiesItPushesItAndTellsTheListeners)
 {
     Rig rig;
     CountingListener listener;
-    rig.engine->listeners.add (&listener);
+    rig.engine->addListener (&listener);
+    rig.engine->addListener (&listener); // once only
     auto surface = std::make_shared<FakeSurface>();
     rig.engine->setDrawingSurface (surface);
 
@@ -95,14 +96,20 @@ TEST (EditorHandOver, DeletingTheDrawnPathEmptiesItPushesItAndTellsTheListeners)
 
     rig.engine->timerCallback();
     EXPECT_EQ (listener.calls, 2);
-    rig.engine->listeners.remove (&listener);
+    rig.engine->removeListener (&listener);
+
+    rig.set ("timelinearmRecord", 1.0f);
+    rig.run();
+    rig.engine->timerCallback();
+    EXPECT_TRUE (rig.engine->hasRecordedPath());
+    EXPECT_EQ (listener.calls, 2) << "no longer listening";
 }
 
 TEST (EditorHandOver, RecordingsCreatedAndDeletedAreAnnounced)
 {
     Rig rig;
     CountingListener listener;
-    rig.engine->listeners.add (&listener);
+    rig.engine->addListener (&listener);
 
     rig.set ("timelinearmRecord", 1.0f);
     rig.run();
@@ -114,7 +121,13 @@ TEST (EditorHandOver, RecordingsCreatedAndDeletedAreAnnounced)
     rig.run();
     rig.engine->timerCallback();
     EXPECT_EQ (listener.calls, 2);
-    rig.engine->listeners.remove (&listener);
+    rig.engine->removeListener (&listener);
+
+    rig.set ("timelinearmRecord", 1.0f);
+    rig.run();
+    rig.engine->timerCallback();
+    EXPECT_TRUE (rig.engine->hasRecordedPath());
+    EXPECT_EQ (listener.calls, 2) << "no longer listening";
 }
 
 TEST (EditorHandOver, TimelineEditorGetsTrimsPlayStateModeAndCurve)

@@ -1,9 +1,11 @@
 // Recording a magnet gesture, trimming and consolidating it, and reading it from the editor's side.
 #include <gtest/gtest.h>
 
+#include "support/AllocationCounter.h"
 #include "tests/engine/movement/MovementRig.h"
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 using movement_test::Rig;
@@ -250,4 +252,53 @@ TEST (GestureRecording, TheEditorCopiesTheRecordingWhileItGrows)
     const auto recording = rig.engine->getRecording().positions;
     EXPECT_GT (recording.size(), 100u);
     EXPECT_LE (recording.size(), 3000u);
+}
+
+// Room for five minutes of motion at the prepared rate and block size; a recording that fills it ends
+// as if the user had stopped it, without allocating, and plays back what it holds.
+TEST (GestureRecording, AFullRecordingEndsAsIfStoppedAndPlaysBack)
+{
+    constexpr int block = 4096;
+    Rig rig (48000.0, block);
+    rig.engine->reserveRecordingRoom (48000.0, block);
+    const auto room = (size_t) std::ceil (5.0 * 60.0 * 48000.0 / block); // 3516 blocks
+    rig.set ("timelinedraw", 1.0f);
+    rig.set ("timelinesync", 0.0f);
+
+    auto circle = [] (int k) { return juce::Point<float> (0.5f * std::cos ((float) k * 0.01f), 0.5f * std::sin ((float) k * 0.01f)); };
+    rig.engine->setMousePosition (circle (0));
+    rig.set ("timelinearmRecord", 1.0f);
+
+    size_t allocations = 0, blocks = 0;
+    do
+    {
+        rig.engine->setMousePosition (circle ((int) blocks));
+        const ScopedAllocationCounter counter;
+        rig.run (1, block);
+        allocations += counter.getAllocations();
+    } while (rig.engine->isRecording() && ++blocks < room + 200);
+
+    EXPECT_FALSE (rig.engine->isRecording());
+    EXPECT_EQ (blocks, room) << "blocks after the arming one until the room was full";
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_TRUE (rig.engine->recordingChanged());
+    EXPECT_EQ (rig.get ("timelinearmRecord"), 1.0f) << "the host is told from the message thread";
+    rig.engine->timerCallback();
+    EXPECT_EQ (rig.get ("timelinearmRecord"), 0.0f);
+
+    const auto recording = rig.engine->getRecording().positions;
+    ASSERT_EQ (recording.size(), room);
+    EXPECT_EQ (recording.back().samplePosition, (int) (room - 1) * block);
+
+    // Moving the mouse on records nothing more; playing follows the circle that was recorded.
+    rig.engine->setMousePosition ({ -0.9f, 0.9f });
+    rig.run (10, block);
+    EXPECT_EQ (rig.engine->getRecording().positions.size(), room);
+    rig.set ("timelinelengthValue", 10000.0f);
+    rig.set ("timelineplay", 1.0f);
+    for (int b = 0; b < 20; ++b)
+    {
+        rig.run (1, 480);
+        EXPECT_NEAR (rig.magnet().getDistanceFromOrigin(), 0.5f, 0.01f) << "block " << b;
+    }
 }
