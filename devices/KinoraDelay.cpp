@@ -120,6 +120,7 @@ float barsFor (float milliseconds, double tempo) noexcept
 bool KinoraDelay::Parameters::consumeChanged (delay::Booleans i) noexcept
 {
     const auto index = (size_t) i;
+    takeForcedValues();
     return index < booleanFlags.size() && booleanFlags[index].exchange (false);
 }
 
@@ -262,6 +263,13 @@ void KinoraDelay::reset()
     // Head buffers keep playing what they captured; a pending capture still reads line A's old samples.
     lineA.forget();
     lineB.reset();
+}
+
+void KinoraDelay::silence()
+{
+    reset();
+    // The tone stage would ring on with the old signal, and a device after this one would echo it.
+    filters.resetState();
 }
 
 bool KinoraDelay::isBypassed()

@@ -57,6 +57,8 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     // Clears the delayed signal (tapes and lines) in constant time.
     void reset();
+    // reset(), and the tone stage's memory too. Allocates nothing.
+    void silence();
     void process (const juce::dsp::ProcessContextReplacing<float>& context);
     // True once "individualBypass" is off and its fade has ended.
     bool isBypassed();

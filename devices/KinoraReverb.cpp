@@ -154,6 +154,9 @@ void KinoraReverb::prepare (const juce::dsp::ProcessSpec& spec)
 
     inputFade.prepare (spec);
 
+    freezeFade.prepare ({ spec.sampleRate, spec.maximumBlockSize, 1 });
+    freezeFade.setCurrentAndTargetValue (lengthIsAtTop() ? 0.0f : 1.0f);
+
     graphLfos.clear();
     for (int k = 1; k <= numGraphLfos; ++k)
     {
@@ -176,6 +179,16 @@ void KinoraReverb::reset()
 {
     hall.clear();
     network.reset();
+}
+
+void KinoraReverb::silence()
+{
+    reset();
+    preDelay.clear();
+    early.clear();
+    tilt.resetState();
+    for (auto* filter : { &shelf, &highCut, &lowCut })
+        filter->resetState();
 }
 
 void KinoraReverb::forceUpdate()

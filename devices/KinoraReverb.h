@@ -51,6 +51,9 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context);
     // Silences both tails; pre-delayed and early-reflection material drains on its own.
     void reset();
+    // Silences everything that holds sound: the tails, the pre-delayed and reflected input and the
+    // output filters' memory. Allocates nothing.
+    void silence();
     void forceUpdate();
     // Target of the fade on the signal entering the reverb.
     void setInputThrough (bool on) noexcept;

@@ -109,6 +109,7 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override { device.process (context); }
     bool isBypassed() override { return device.isBypassed(); }
     void reset() override { device.reset(); }
+    void silence() override { device.silence(); }
 
 private:
     KinoraDelay& device;
@@ -121,6 +122,7 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override { device.process (context); }
     bool isBypassed() override { return false; }
     void reset() override { device.reset(); }
+    void silence() override { device.silence(); }
 
 private:
     KinoraReverb& device;
@@ -144,6 +146,12 @@ PluginAudioProcessor::PluginAudioProcessor (juce::Identifier stateType, std::uni
     routingFade.setRampLength (0.12f);
     compensationGain.setRampLength (0.1f);
     compensationGain.setCurrentAndTargetValue (0.0f);
+
+    // The devices must not hear their settings jump while they sound: a restore or a preset load
+    // reaches them once the routing fade has silenced the chain (or when preparing).
+    delayA.parameters.setForcedValuesHeld (true);
+    delayB.parameters.setForcedValuesHeld (true);
+    reverb.parameters.setForcedValuesHeld (true);
 
     builtInDevices[0] = std::make_unique<DelaySlot> (delayA);
     builtInDevices[1] = std::make_unique<DelaySlot> (delayB);
@@ -393,13 +401,16 @@ bool PluginAudioProcessor::processBypassed()
 
 void PluginAudioProcessor::forceUpdate()
 {
+    // The devices' sets hand over first; the audio thread holds their values until the chain has
+    // faded out and the devices are reset. The General set's values, when the audio thread takes
+    // them, raise the routing flag that starts that fade, so it goes after them.
+    delayA.parameters.forceUpdate();
+    delayB.parameters.forceUpdate();
+    reverb.forceUpdate();
     generalParameters.forceUpdate();
     eyeDelayAParameters.forceUpdate();
     eyeDelayBParameters.forceUpdate();
     eyeReverbParameters.forceUpdate();
-    delayA.parameters.forceUpdate();
-    delayB.parameters.forceUpdate();
-    reverb.forceUpdate();
 
     if (virodudiProcessor != nullptr)
         virodudiProcessor->forceUpdate();
@@ -486,6 +497,10 @@ void PluginAudioProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
     compensationGain.prepare (spec);
 
+    // The devices start empty here, so a change still pending (the state set before the first block)
+    // needs no fade: the first blocks simply fade in.
+    takeHeldDeviceSettings();
+    generalParameters.consumeChoiceChanged (general::routing);
     appliedRouting = routingOf (generalParameters.getParameter (general::routing));
 
     preparedChannels = (int) spec.numChannels;
@@ -618,16 +633,27 @@ void PluginAudioProcessor::updateRoutingFade()
             return;
 
         appliedRouting = routingOf (generalParameters.getParameter (general::routing));
+        // After a restore or a preset load nothing of the old sound may follow the fade; a plain
+        // routing change lets pre-delayed and reflected input drain.
+        const bool restored = takeHeldDeviceSettings();
         for (auto* device : devices)
-            device->reset();
+            restored ? device->silence() : device->reset();
         routingFade.setTargetValue (1.0f);
         return;
     }
 
-    // A change that ends where it started needs no fade.
-    if (! routingFade.isSmoothing() && generalParameters.consumeChoiceChanged (general::routing)
-        && routingOf (generalParameters.getParameter (general::routing)) != appliedRouting)
+    // Every raised flag fades, also when the routing stays: a restore or a preset load raises it, and
+    // the devices must not carry the old settings' echoes and tails into the new ones.
+    if (! routingFade.isSmoothing() && generalParameters.consumeChoiceChanged (general::routing))
         routingFade.setTargetValue (0.0f);
+}
+
+bool PluginAudioProcessor::takeHeldDeviceSettings() noexcept
+{
+    const bool a = delayA.parameters.takeHeldForcedValues();
+    const bool b = delayB.parameters.takeHeldForcedValues();
+    const bool c = reverb.parameters.takeHeldForcedValues();
+    return a || b || c;
 }
 
 void PluginAudioProcessor::processDeviceGroups (juce::dsp::AudioBlock<float> block,

@@ -48,6 +48,8 @@ public:
         // True once the device's own switch is off and its fade has ended; only the delays have one.
         virtual bool isBypassed() = 0;
         virtual void reset() = 0;
+        // After a restore or a preset load: nothing of the sound before may be heard after.
+        virtual void silence() { reset(); }
     };
 
     PluginAudioProcessor (juce::Identifier stateType, std::unique_ptr<KinoraConfiguration> configuration);
@@ -159,6 +161,9 @@ private:
 
     void processChunk (juce::dsp::AudioBlock<float> block);
     void updateRoutingFade();
+    // The devices' settings of the latest restore or preset load, held while the chain sounded;
+    // false when there were none.
+    bool takeHeldDeviceSettings() noexcept;
     void processDeviceGroups (juce::dsp::AudioBlock<float> block, juce::dsp::AudioBlock<float> delayGain,
                               juce::dsp::AudioBlock<float> reverbGain, const std::array<bool, 3>& sectionActive);
     void applyCompensation (juce::dsp::AudioBlock<float> block, int largestActiveCount);

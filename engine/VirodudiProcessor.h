@@ -162,8 +162,9 @@ private:
         bool consumeChanged (typename Base::ChoicesEnum i) { return take (this->choiceFlags, (int) i); }
 
     private:
-        static bool take (std::vector<std::atomic<bool>>& flags, int i)
+        bool take (std::vector<std::atomic<bool>>& flags, int i)
         {
+            this->takeForcedValues();
             return i >= 0 && (size_t) i < flags.size() && flags[(size_t) i].exchange (false);
         }
     };

@@ -115,6 +115,15 @@ void DelayOutputFilters::prepare (const juce::dsp::ProcessSpec& spec)
     }
 }
 
+void DelayOutputFilters::resetState() noexcept
+{
+    for (auto* stage : { &lowShelf, &highShelf, &highCut, &lowCut })
+    {
+        stage->z1 = {};
+        stage->z2 = {};
+    }
+}
+
 bool DelayOutputFilters::followSettings (int stage, int sample, const float* tilt, const float* lowCutHz,
                                          const float* highCutHz) noexcept
 {

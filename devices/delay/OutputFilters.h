@@ -19,6 +19,8 @@ public:
     DelayOutputFilters (float maxTiltDb, float pivotHz);
 
     void prepare (const juce::dsp::ProcessSpec& spec);
+    // Silences every stage's memory; the settings stay. Allocates nothing.
+    void resetState() noexcept;
 
     // In place; right may be null (mono), which leaves the second channel's state as it is.
     // Per sample: tilt amount, low cut and high cut frequencies.

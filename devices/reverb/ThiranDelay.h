@@ -21,6 +21,13 @@ public:
         setDelay (0.0f);
     }
 
+    // Silences the ring and the all-pass memory. Allocates nothing.
+    void clear() noexcept
+    {
+        std::fill (ring.begin(), ring.end(), 0.0f);
+        std::fill (state.begin(), state.end(), 0.0f);
+    }
+
     int getMaximumDelayInSamples() const noexcept { return size - 1; }
     int getNumChannels() const noexcept { return channels; }
 

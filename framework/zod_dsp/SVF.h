@@ -66,6 +66,12 @@ public:
 
     void update() noexcept;
     void prepare (const juce::dsp::ProcessSpec& spec);
+    // Silences the filter's memory; the settings and coefficients stay. Allocates nothing.
+    void resetState() noexcept
+    {
+        std::fill (s1.begin(), s1.end(), (SampleType) 0);
+        std::fill (s2.begin(), s2.end(), (SampleType) 0);
+    }
 
     SampleType processSample (int channel, SampleType x) noexcept
     {

@@ -17,6 +17,12 @@ public:
     // Prepares the shelves; processes the first two channels of a block only.
     void prepare (const juce::dsp::ProcessSpec& spec);
     void process (const juce::dsp::ProcessContextReplacing<float>& context, juce::dsp::AudioBlock<const float> tilt) noexcept;
+    // Silences both shelves' memory.
+    void resetState() noexcept
+    {
+        highShelf.resetState();
+        lowShelf.resetState();
+    }
 
     const SVF<float>& getHighShelf() const noexcept { return highShelf; }
     const SVF<float>& getLowShelf() const noexcept { return lowShelf; }

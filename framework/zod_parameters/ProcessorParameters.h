@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -110,6 +111,8 @@ public:
 
         sliderSmoothers.resize (descriptor->sliders.size());
         booleanSmoothers.resize (descriptor->booleans.size());
+        forcedSliderValues = std::vector<std::atomic<float>> (descriptor->sliders.size());
+        forcedBooleanValues = std::vector<std::atomic<bool>> (descriptor->booleans.size());
 
         for (const auto& slider : descriptor->sliders)
             sliderParameters.push_back (dynamic_cast<juce::AudioParameterFloat*> (bind (slider.id, sliderIds)));
@@ -208,6 +211,7 @@ public:
         if (! detail::isValidIndex (index, sliderSmoothers.size()))
             return fallbackSmoother;
 
+        takeForcedValues();
         auto& smoother = sliderSmoothers[(size_t) index];
         if (sliderFlags[(size_t) index].exchange (false))
             smoother.setTargetValue (getParameter (i));
@@ -221,6 +225,7 @@ public:
         if (! detail::isValidIndex (index, booleanSmoothers.size()))
             return;
 
+        takeForcedValues();
         if (booleanFlags[(size_t) index].exchange (false))
             booleanSmoothers[(size_t) index].setTargetValue (getParameter (i) ? 1.0f : 0.0f);
     }
@@ -230,6 +235,7 @@ public:
         const int index = (int) i;
         if (! detail::isValidIndex (index, booleanSmoothers.size()))
             return fallbackSmoother;
+        takeForcedValues();
         return booleanSmoothers[(size_t) index];
     }
 
@@ -238,8 +244,17 @@ public:
         const int index = (int) i;
         if (! detail::isValidIndex (index, choiceFlags.size()))
             return false;
+        takeForcedValues();
         return choiceFlags[(size_t) index].exchange (false);
     }
+
+    // Audio thread. While held, values handed over (handOverForcedValues) wait until
+    // takeHeldForcedValues(): an owner that must not hear its smoothers jump takes them at a moment of
+    // its choosing, such as when its output is silent.
+    void setForcedValuesHeld (bool shouldHold) noexcept { forcedValuesHeld = shouldHold; }
+
+    // True when there were values to take.
+    bool takeHeldForcedValues() noexcept { return takeForcedValuesNow(); }
 
     // Smoothed and, with a modulation manager, modulated values of a slider: a view into the
     // slider's own buffer, valid until the next read of the same slider or the next prepare.
@@ -421,6 +436,46 @@ protected:
             juce::FloatVectorOperations::copy (block.getChannelPointer (ch), block.getChannelPointer (0), (int) block.getNumSamples());
     }
 
+    // Any thread: hands the audio thread values for every smoother to rest on, without a ramp, at its
+    // next read of any of them or of a change flag; the audio thread then also raises every change
+    // flag. The smoothers themselves belong to the audio thread and are never written from here; a
+    // second hand-over before that read replaces the first.
+    template <typename SliderValue, typename BooleanValue>
+    void handOverForcedValues (SliderValue&& sliderValue, BooleanValue&& booleanValue)
+    {
+        for (size_t i = 0; i < forcedSliderValues.size(); ++i)
+            forcedSliderValues[i].store (sliderValue (i), std::memory_order_relaxed);
+        for (size_t i = 0; i < forcedBooleanValues.size(); ++i)
+            forcedBooleanValues[i].store (booleanValue (i), std::memory_order_relaxed);
+        forcedSequence.fetch_add (1, std::memory_order_release);
+    }
+
+    // Audio thread: rests every smoother on the values of the latest hand-over and raises every change
+    // flag, once per hand-over, unless the owner holds them.
+    void takeForcedValues() noexcept
+    {
+        if (! forcedValuesHeld)
+            takeForcedValuesNow();
+    }
+
+    bool takeForcedValuesNow() noexcept
+    {
+        const auto sequence = forcedSequence.load (std::memory_order_acquire);
+        if (sequence == takenForcedSequence)
+            return false;
+
+        takenForcedSequence = sequence;
+        for (size_t i = 0; i < sliderSmoothers.size() && i < forcedSliderValues.size(); ++i)
+            sliderSmoothers[i].setCurrentAndTargetValue (forcedSliderValues[i].load (std::memory_order_relaxed));
+        for (size_t i = 0; i < booleanSmoothers.size() && i < forcedBooleanValues.size(); ++i)
+            booleanSmoothers[i].setCurrentAndTargetValue (forcedBooleanValues[i].load (std::memory_order_relaxed) ? 1.0f : 0.0f);
+
+        for (auto* flags : { &sliderFlags, &booleanFlags, &choiceFlags })
+            for (auto& flag : *flags)
+                flag.exchange (true);
+        return true;
+    }
+
     static void raise (std::vector<std::atomic<bool>>& flags, int index) noexcept
     {
         if (detail::isValidIndex (index, flags.size()))
@@ -452,6 +507,13 @@ protected:
     std::vector<juce::AudioParameterChoice*> choiceParameters;
     std::vector<zod::dsp::LinearSmoothedBuffer<float>> sliderSmoothers;
     std::vector<zod::dsp::LinearSmoothedBuffer<float>> booleanSmoothers;
+    // Values handed over for the smoothers (handOverForcedValues), and how many hand-overs there were
+    // and the audio thread has taken.
+    std::vector<std::atomic<float>> forcedSliderValues;
+    std::vector<std::atomic<bool>> forcedBooleanValues;
+    std::atomic<uint32_t> forcedSequence { 0 };
+    uint32_t takenForcedSequence = 0;
+    bool forcedValuesHeld = false;
     juce::OwnedArray<NonAudioParameterManager> nonAudioManagers;
     const std::vector<int>* modulationRow = nullptr;
     std::vector<std::atomic<bool>> sliderFlags;

@@ -78,8 +78,9 @@ public:
 
     int getChoiceIndex (ChoicesEnum i) const override { return getParameter (i); }
 
-    // Copies the whole current state into the mirrors and rests every smoother on it without a ramp.
-    // For owners that have just set the state as a whole (restore, preset load, construction).
+    // Copies the whole current state into the mirrors and has every smoother rest on it without a
+    // ramp, every change flag raised, from the audio thread's next read on. For owners that have just
+    // set the state as a whole (restore, preset load, construction); safe while blocks are processed.
     void forceUpdate()
     {
         for (size_t i = 0; i < sliderMirrors.size(); ++i)
@@ -92,14 +93,10 @@ public:
             choiceMirrors[i].exchange (p != nullptr ? p->getIndex() : 0);
         }
 
-        for (size_t i = 0; i < this->sliderSmoothers.size(); ++i)
-            this->sliderSmoothers[i].setCurrentAndTargetValue (sliderValue (i));
-        for (size_t i = 0; i < this->booleanSmoothers.size(); ++i)
-            this->booleanSmoothers[i].setCurrentAndTargetValue (booleanValue (i) ? 1.0f : 0.0f);
-
-        for (auto* flags : { &this->sliderFlags, &this->booleanFlags, &this->choiceFlags })
-            for (auto& flag : *flags)
-                flag.exchange (true);
+        // The smoothers are the audio thread's: it rests them on these values, and raises every change
+        // flag, at its next read.
+        this->handOverForcedValues ([this] (size_t i) { return sliderValue (i); },
+                                    [this] (size_t i) { return booleanValue (i); });
     }
 
 private:

@@ -116,8 +116,10 @@ TEST (DelayRobustness, ProcessingAllocatesNothingInAnyMode)
                 for (int i = 0; i < buffer->getNumSamples(); ++i)
                     buffer->setSample (ch, i, random.nextFloat() - 0.5f);
 
-        // As after a preset load: the next block clears the tapes, line B and the heads.
+        // As after a preset load, once the processor has faded the chain out and hands the held values
+        // to the device: the next block clears the tapes, line B and the heads.
         device.parameters.forceUpdate();
+        device.parameters.takeHeldForcedValues();
 
         ScopedAllocationCounter counter;
         // Many blocks, so chunk boundaries of the reverse heads fall inside the counted calls.

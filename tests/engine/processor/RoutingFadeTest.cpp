@@ -82,9 +82,31 @@ TEST (RoutingFade, ChangesDuringAFadeWaitAndTheLatestOneApplies)
     EXPECT_EQ (totalResets (rig), 6);
     EXPECT_NEAR (out.back() / input, 2.0f * two, 1.0e-5f); // "A -> B + C"
 
-    // Back and forth between two fades: no fade is needed.
+    // Back and forth between two blocks: the flag was raised, so the chain fades all the same.
     rig.set ("generalrouting", 3.0f);
     rig.set ("generalrouting", 2.0f);
     rig.run (rig.samplesFor (0.3), input);
-    EXPECT_EQ (totalResets (rig), 6);
+    EXPECT_EQ (totalResets (rig), 9);
+    EXPECT_NEAR (rig.run (512, input).back() / input, 2.0f * two, 1.0e-5f);
+}
+
+// A restore or a preset load raises the flag too, so the old settings' echoes and tails never carry
+// into the new ones, also when the routing stays; the first blocks of a new instance only fade in.
+TEST (RoutingFade, RestoresFadeAndResetAndANewInstanceOnlyFadesIn)
+{
+    ProcessorRig rig (44100.0, 512);
+    rig.useGainDevices (1.0f, 1.0f, 1.0f);
+    rig.processor->forceUpdate(); // a restore before the first block
+    rig.prepare();
+    const auto first = rig.run (rig.samplesFor (0.3), input);
+    EXPECT_EQ (totalResets (rig), 0);
+    EXPECT_NEAR (first.back(), input, 1.0e-6f);
+
+    juce::MemoryBlock state;
+    rig.processor->getStateInformation (state);
+    rig.processor->setStateInformation (state.getData(), (int) state.getSize());
+    const auto fade = rig.run (2 * fadeSteps + 1024, input);
+    EXPECT_EQ (totalResets (rig), 3);
+    EXPECT_EQ (fade[(size_t) fadeSteps + 100], 0.0f);
+    EXPECT_NEAR (fade.back(), input, 1.0e-6f);
 }
