@@ -56,4 +56,3 @@ void BM_ProcessBlockChainWithLimiter (benchmark::State& state) { processChain (s
 BENCHMARK (BM_ProcessBlockChain)->Arg (0)->Arg (3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessBlockChainWithLimiter)->Arg (0)->Unit (benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include "editor/PluginEditor.h"
 #include "engine/MovementPathTrees.h"
 #include "engine/StateNumber.h"
+#include "presets/FactoryPresets.h"
 #include "presets/KinoraPresetManager.h"
 
 #if defined(__SSE2__)
@@ -166,6 +167,9 @@ PluginAudioProcessor::PluginAudioProcessor (juce::Identifier stateType, std::uni
     assignationManager = dynamic_cast<zod::synth::MappingMatrixAssignationManager*> (modulationManager.getAssignationManager());
 
     virodudiProcessor = std::make_unique<VirodudiProcessor> (parameters, kinoraProcessor);
+
+    // The shipped presets go into "All" where they are missing, before the library's first scan.
+    factory_presets::install (getPresetRootDirectory());
 
     presetManager = std::make_unique<KinoraPresetManager> (*this, parameters, preferences, getPresetRootDirectory(), &fileWatcherThread);
     favoritesManager = std::make_unique<FavoritesManager> (preferences, *presetManager);

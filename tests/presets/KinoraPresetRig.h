@@ -8,6 +8,7 @@
 
 #include "engine/PluginProcessor.h"
 #include "presets/KinoraPresetManager.h"
+#include "support/DefaultStartState.h"
 #include "tests/presets/PresetTestSupport.h"
 
 #include <cstdlib>
@@ -84,7 +85,8 @@ inline juce::ValueTree parameterRecord (const juce::String& id, const juce::var&
     return juce::ValueTree ("PARAM").setProperty ("id", id, nullptr).setProperty ("value", value, nullptr);
 }
 
-// One processor as the host builds it, with its own preset library, in a scratch home.
+// One processor as the host builds it, with its own preset library, in a scratch home; it starts at
+// the parameter defaults (the welcome preset is kept away).
 struct ProcessorRig
 {
     ScratchFolder home;
@@ -94,6 +96,7 @@ struct ProcessorRig
 
     ProcessorRig()
     {
+        test_support::keepWelcomePresetAway (home.root);
         processor.reset (dynamic_cast<PluginAudioProcessor*> (createPluginFilter()));
         manager = dynamic_cast<KinoraPresetManager*> (processor->getPresetManager());
         if (manager == nullptr)
@@ -102,6 +105,16 @@ struct ProcessorRig
     ~ProcessorRig() { processor.reset(); }
 
     juce::File presetFolder() const { return PluginAudioProcessor::getPresetRootDirectory(); }
+
+    // The files below the preset folder, without "All", which start-up fills with the shipped presets.
+    juce::StringArray filesBesideAll() const
+    {
+        juce::StringArray files;
+        for (const auto& path : presets_test::listFilesBelow (presetFolder()))
+            if (! path.startsWith ("All/"))
+                files.add (path);
+        return files;
+    }
     juce::File userFolder() const { return presetFolder().getChildFile ("User"); }
 
     juce::AudioProcessorValueTreeState& parameters() { return processor->parameters; }

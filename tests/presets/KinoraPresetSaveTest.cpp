@@ -42,7 +42,7 @@ TEST_F (KinoraPresetSave, EachTypeWritesItsExtensionAndExactlyItsParts)
 
         // One name holds one type: the file of this save is the only one left.
         juce::StringArray expectedFiles { juce::String ("User/Typed") + c.extension };
-        EXPECT_EQ (presets_test::listFilesBelow (rig.presetFolder()), expectedFiles);
+        EXPECT_EQ (rig.filesBesideAll(), expectedFiles);
 
         const auto file = rig.userFolder().getChildFile (juce::String ("Typed") + c.extension);
         const auto saved = readPresetTree (file);
@@ -111,8 +111,8 @@ TEST_F (KinoraPresetSave, TypedNamesCreateNothingOutsideTheUserFolder)
 
     for (const auto& path : presets_test::listFilesBelow (rig.home.root))
     {
-        if (path.endsWith ("settings.pref"))
-            continue;
+        if (path.endsWith ("settings.pref") || path.startsWith (".config/Lumora Audio/Kinora Vastel/Presets/All/"))
+            continue; // written at start-up
         EXPECT_TRUE (path.startsWith (".config/Lumora Audio/Kinora Vastel/Presets/User/")) << path;
         EXPECT_FALSE (path.fromFirstOccurrenceOf ("Presets/User/", false, false).containsAnyOf ("/\\")) << path;
     }
@@ -144,7 +144,7 @@ TEST_F (KinoraPresetSave, AFailedWriteKeepsTheOldPresetOfAnotherType)
         juce::MemoryBlock after;
         ASSERT_TRUE (old.loadFileAsData (after));
         EXPECT_EQ (after, before);
-        EXPECT_EQ (presets_test::listFilesBelow (rig.presetFolder()), juce::StringArray ("User/Keep.kva"));
+        EXPECT_EQ (rig.filesBesideAll(), juce::StringArray ("User/Keep.kva"));
         EXPECT_EQ (rig.manager->getCurrentPreset(), currentBefore);
     }
 }

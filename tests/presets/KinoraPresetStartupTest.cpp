@@ -59,10 +59,11 @@ TEST (KinoraPresetStartup, TheWelcomePresetIsAppliedWhenPresent)
     EXPECT_TRUE (dataFolder (home.root).getChildFile ("settings.pref").existsAsFile());
 }
 
-TEST (KinoraPresetStartup, AMissingOrUnreadableWelcomePresetLeavesTheDefaults)
+// (A missing one is installed from the program first: FactoryPresetsTest.)
+TEST (KinoraPresetStartup, AnEmptyOrUnreadableWelcomePresetLeavesTheDefaults)
 {
     const std::function<void (const juce::File&)> setUps[] = {
-        [] (const juce::File&) {},
+        [] (const juce::File& file) { file.getParentDirectory().createDirectory(); file.replaceWithText ({}); },
         [] (const juce::File& file) { file.getParentDirectory().createDirectory(); file.replaceWithText ("garbage"); },
     };
 

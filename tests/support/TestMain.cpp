@@ -1,5 +1,7 @@
-// Test entry: a private HOME and XDG_CONFIG_HOME, X11 set up for windows, one JUCE GUI
-// initialiser for the whole run.
+// Test entry: a private HOME and XDG_CONFIG_HOME (where processors start at the parameter defaults),
+// X11 set up for windows, one JUCE GUI initialiser for the whole run.
+#include "support/DefaultStartState.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,6 +26,7 @@ void usePrivateHome()
         setenv ("HOME", home.c_str(), 1);
         setenv ("XDG_CONFIG_HOME", config.c_str(), 1);
         privateHome = juce::File (home);
+        test_support::keepWelcomePresetAway (privateHome);
     }
 }
 } // namespace

@@ -74,7 +74,7 @@ TEST (ProcessorConstruction, NonAudioValuesHoldTheirDefaults)
     }
 }
 
-TEST (ProcessorConstruction, CreatesTheDataAndPresetFoldersAndStartsWithoutAWelcomePreset)
+TEST (ProcessorConstruction, CreatesTheDataAndPresetFoldersAndStartsWithTheShippedWelcomePreset)
 {
     const auto data = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                           .getChildFile ("Lumora Audio")
@@ -92,9 +92,9 @@ TEST (ProcessorConstruction, CreatesTheDataAndPresetFoldersAndStartsWithoutAWelc
     EXPECT_EQ (processor->getInitPreset().getPresetFile(), data.getChildFile ("Presets/All/-Default-.kval"));
     EXPECT_EQ (processor->getPreferences()->getFile(), data.getChildFile ("settings.pref"));
 
-    // No welcome preset on disk: every parameter keeps its default.
-    for (auto* p : processor->getParameters())
-        EXPECT_FLOAT_EQ (p->getValue(), p->getDefaultValue()) << p->getName (100);
+    // No data folder at all: the shipped presets are written and the welcome preset applies.
+    EXPECT_TRUE (processor->getInitPreset().getPresetFile().existsAsFile());
+    EXPECT_EQ (processor->getPresetManager()->getCurrentPreset().getPresetFile(), processor->getDefaultPreset().getPresetFile());
 }
 
 TEST (ProcessorConstruction, PartsAndAccessFunctionsAreReachable)
