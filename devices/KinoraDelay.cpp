@@ -120,8 +120,7 @@ float barsFor (float milliseconds, double tempo) noexcept
 bool KinoraDelay::Parameters::consumeChanged (delay::Booleans i) noexcept
 {
     const auto index = (size_t) i;
-    takeForcedValues();
-    return index < booleanFlags.size() && booleanFlags[index].exchange (false);
+    return index < booleanFlags.size() && takeForcedValues() && booleanFlags[index].exchange (false);
 }
 
 //==============================================================================

@@ -164,8 +164,7 @@ private:
     private:
         bool take (std::vector<std::atomic<bool>>& flags, int i)
         {
-            this->takeForcedValues();
-            return i >= 0 && (size_t) i < flags.size() && flags[(size_t) i].exchange (false);
+            return i >= 0 && (size_t) i < flags.size() && this->takeForcedValues() && flags[(size_t) i].exchange (false);
         }
     };
 

@@ -211,9 +211,8 @@ public:
         if (! detail::isValidIndex (index, sliderSmoothers.size()))
             return fallbackSmoother;
 
-        takeForcedValues();
         auto& smoother = sliderSmoothers[(size_t) index];
-        if (sliderFlags[(size_t) index].exchange (false))
+        if (takeForcedValues() && sliderFlags[(size_t) index].exchange (false))
             smoother.setTargetValue (getParameter (i));
         return smoother;
     }
@@ -225,8 +224,7 @@ public:
         if (! detail::isValidIndex (index, booleanSmoothers.size()))
             return;
 
-        takeForcedValues();
-        if (booleanFlags[(size_t) index].exchange (false))
+        if (takeForcedValues() && booleanFlags[(size_t) index].exchange (false))
             booleanSmoothers[(size_t) index].setTargetValue (getParameter (i) ? 1.0f : 0.0f);
     }
 
@@ -244,8 +242,7 @@ public:
         const int index = (int) i;
         if (! detail::isValidIndex (index, choiceFlags.size()))
             return false;
-        takeForcedValues();
-        return choiceFlags[(size_t) index].exchange (false);
+        return takeForcedValues() && choiceFlags[(size_t) index].exchange (false);
     }
 
     // Audio thread. While held, values handed over (handOverForcedValues) wait until
@@ -451,11 +448,16 @@ protected:
     }
 
     // Audio thread: rests every smoother on the values of the latest hand-over and raises every change
-    // flag, once per hand-over, unless the owner holds them.
-    void takeForcedValues() noexcept
+    // flag, once per hand-over, unless the owner holds them. False while held values wait: the change
+    // flags wait with them, so the owner's settings stay as they were until it takes the values.
+    bool takeForcedValues() noexcept
     {
         if (! forcedValuesHeld)
+        {
             takeForcedValuesNow();
+            return true;
+        }
+        return forcedSequence.load (std::memory_order_acquire) == takenForcedSequence;
     }
 
     bool takeForcedValuesNow() noexcept
