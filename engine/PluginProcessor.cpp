@@ -5,6 +5,7 @@
 #include "editor/PluginEditor.h"
 #include "engine/MovementPathTrees.h"
 #include "engine/StateNumber.h"
+#include "framework/BinaryXml.h"
 #include "presets/FactoryPresets.h"
 #include "presets/KinoraPresetManager.h"
 
@@ -238,16 +239,10 @@ void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8)
+    if (sizeInBytes <= 0)
         return;
 
-    // The framework parses whatever part of the text it is given, and a cut-off document still reads as
-    // a tree that would reset everything it no longer holds: the text must be there as long as declared.
-    const auto declaredLength = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    if ((juce::uint64) declaredLength > (juce::uint64) sizeInBytes - 8)
-        return;
-
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    auto xml = zod::parseBinaryXml (data, (size_t) sizeInBytes);
     if (xml == nullptr)
         return;
 

@@ -1,5 +1,7 @@
 #include "framework/ZodPluginProcessor.h"
 
+#include "framework/BinaryXml.h"
+
 #include <cmath>
 
 namespace zod
@@ -92,7 +94,7 @@ void ZodPluginProcessor::setStateInformation (void const* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    auto xml = parseBinaryXml (data, (size_t) sizeInBytes);
     if (xml == nullptr)
         return;
 

@@ -1,5 +1,6 @@
 #include "presets/PresetManager.h"
 #include "presets/FileReplace.h"
+#include "framework/BinaryXml.h"
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -519,16 +520,7 @@ void PresetManager::getState (juce::MemoryBlock& destination)
 void PresetManager::getValueTreeFromFile (const void* data, size_t size, juce::ValueTree& result)
 {
     result = {};
-    if (data == nullptr || size <= 8 || size > (size_t) std::numeric_limits<int>::max())
-        return;
-
-    // The container states the length of its text; a file cut short would otherwise parse as
-    // whatever part of the tree survived.
-    const auto textLength = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    if ((size_t) textLength > size - 8)
-        return;
-
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) size))
+    if (auto xml = zod::parseBinaryXml (data, size))
         result = juce::ValueTree::fromXml (*xml);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "presets/PresetManager.h"
 #include "tests/presets/PresetTestSupport.h"
+#include "tests/support/XmlContainer.h"
 #include <memory>
 #include <thread>
 
@@ -201,6 +202,7 @@ TEST_F (PresetFiles, UnreadableFilesLoadAsFalseAndChangeNothing)
         { "another root", otherRoot },
         { "truncated", juce::MemoryBlock (valid.getData(), valid.getSize() / 2) },
         { "header only", juce::MemoryBlock (valid.getData(), 8) },
+        { "text ending in an invalid UTF-8 byte", test_support::xmlContainer ("<KinoraVastel><PARAM id=\"gain\" value=\"0.3\"/><PARAM id=\"g\xff") },
     };
 
     const auto loadsBefore = manager->loadsStarted;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/state/StateRig.h"
+#include "tests/support/XmlContainer.h"
 
 #include <algorithm>
 #include <set>
@@ -194,6 +195,9 @@ TEST (ProcessorState, BytesThatAreNotAStateChangeNothing)
     auto wrongMagic = real;
     wrongMagic[0] = (char) (wrongMagic[0] ^ 0x5a);
     cases.emplace_back ("wrong magic", wrongMagic);
+    // JUCE's parser would step from the last byte over the terminator and read on through the heap.
+    cases.emplace_back ("text ending in an invalid UTF-8 byte",
+                        test_support::xmlContainer ("<KinoraVastel><PARAM id=\"gain\" value=\"0.5\"/><PARAM id=\"gai\xff"));
 
     for (const auto& [name, block] : cases)
     {

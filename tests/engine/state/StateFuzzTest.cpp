@@ -123,3 +123,30 @@ TEST (StateFuzz, ThousandsOfDerivedInputsKeepTheInstanceSound)
 
     kinoraStateFuzzRelease();
 }
+
+// Inputs that made the parser read past the end of the text: one as the fuzzer found it (whether that
+// shows depends on heap bytes after the text), and a small one that a sanitizer build catches every
+// time. Without a sanitizer this checks that they read as nothing.
+TEST (StateFuzz, InputsThatOnceCrashedChangeNothing)
+{
+    const auto folder = juce::File (KV_TEST_DATA_DIR).getChildFile ("state-crashes");
+    const auto files = folder.findChildFiles (juce::File::findFiles, false, "*.bin");
+    ASSERT_FALSE (files.isEmpty()) << folder.getFullPathName();
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        juce::MemoryBlock input;
+        ASSERT_TRUE (file.loadFileAsData (input));
+
+        auto processor = makeProcessor();
+        moveEverythingAwayFromDefaults (*processor);
+        const auto before = fingerprint (*processor);
+        restore (*processor, input);
+        EXPECT_EQ (fingerprint (*processor), before);
+
+        EXPECT_EQ (LLVMFuzzerTestOneInput (static_cast<const std::uint8_t*> (input.getData()), input.getSize()), 0);
+    }
+
+    kinoraStateFuzzRelease();
+}

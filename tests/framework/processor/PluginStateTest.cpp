@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/TestProduct.h"
+#include "tests/support/XmlContainer.h"
 
 using namespace test_product;
 
@@ -68,6 +69,7 @@ TEST (PluginState, BytesThatAreNotAStateChangeNothing)
     juce::MemoryBlock plainXml;
     plainXml.append ("<TestProduct/>", 14);     // XML, but not in the binary wrapping
     garbage.push_back (plainXml);
+    garbage.push_back (test_support::xmlContainer ("<TestProduct><PARAM id=\"alpha\" value=\"1\"/><PARAM id=\"gam\xff"));
 
     for (const auto& block : garbage)
     {
