@@ -31,7 +31,8 @@ VirodudiAudioProcessorEditorComponent::VirodudiAudioProcessorEditorComponent (Pl
       effectsPage (p.parameters, *this, generalGui),
       hexagon (p.parameters, this, pathCursorPage.virodudiGui, pathCursorPage.timelineGui, generalGui,
                pathCursorPage.timelineEditor.get(), mappingMatrixGui),
-      eye (p, background, overBlob)
+      eye (p, background, overBlob),
+      onboarding (p)
 {
     // The tooltip windows measure positions in this component's unscaled pixels.
     setComponentID (CustomToolTipWindow::editorAreaID);
@@ -73,6 +74,7 @@ VirodudiAudioProcessorEditorComponent::VirodudiAudioProcessorEditorComponent (Pl
     showTutorialOnFirstRun();
     setMainPageTooltips();
     setLookAndFeel (&lookAndFeel);
+    addChildComponent (onboarding);
     startTimerHz (timerHz);
 
     // Last: from here on every frame paints this component and its children through the context.
@@ -126,6 +128,15 @@ void VirodudiAudioProcessorEditorComponent::togglePage (Page page)
 
 void VirodudiAudioProcessorEditorComponent::showTutorialOnFirstRun()
 {
+    auto* preferences = processor.getPreferences();
+    if (preferences == nullptr || static_cast<bool> (preferences->getProperty (tutorialShownKey)))
+        return;
+
+    // Shown first: the layout has already run, so only a reset of a visible panel puts the first
+    // box's rectangle where the eye blurs behind it.
+    onboarding.setVisible (true);
+    onboarding.resetStep();
+    preferences->setProperty (tutorialShownKey, true);
 }
 
 void VirodudiAudioProcessorEditorComponent::setMainPageTooltips()
@@ -238,6 +249,8 @@ void VirodudiAudioProcessorEditorComponent::paint (juce::Graphics& g)
 void VirodudiAudioProcessorEditorComponent::resized()
 {
     const auto bounds = getLocalBounds();
+    onboarding.setBounds (bounds);
+
     auto remaining = bounds;
     juce::Rectangle<int> panelArea;
 

@@ -5,6 +5,7 @@
 #include "editor/CustomToolTipWindow.h"
 #include "editor/Draw.h"
 #include "editor/DrawableHolder.h"
+#include "editor/OnboardingPanel.h"
 #include "engine/Config.h"
 #include "eye/EyeRenderComponent.h"
 #include "framework/zod_gui/MappingMatrixGui.h"
@@ -20,8 +21,8 @@ class VirodudiAudioProcessorEditor;
 // Everything the user sees, laid out at a fixed logical size (800 x 800, or 1297 x 800 while a page
 // of the advanced panel is open) that the editor window scales as a whole. It owns the shared
 // styling objects, the widgets of the main page, the two pages of the advanced panel, the hexagon
-// and the eye behind it, keeps at most one page open, and keeps the images drawn behind the
-// advanced panel and over the eye.
+// and the eye behind it and the tutorial over everything, keeps at most one page open, and keeps
+// the images drawn behind the advanced panel and over the eye.
 class VirodudiAudioProcessorEditorComponent : public juce::Component,
                                               public juce::DragAndDropContainer,
                                               public juce::Timer,
@@ -80,6 +81,7 @@ public:
     AudioParametersPanel& getEffectsPage() noexcept { return effectsPage; }
     VirodudiComponent& getHexagon() noexcept { return hexagon; }
     Plugin::EyeRenderComponent& getEye() noexcept { return eye; }
+    OnboardingPanel& getOnboarding() noexcept { return onboarding; }
 
     const juce::Image& getBackgroundNarrow() const noexcept { return backgroundNarrow; }
     const juce::Image& getBackgroundWide() const noexcept { return backgroundWide; }
@@ -108,6 +110,7 @@ private:
     AudioParametersPanel effectsPage;
     VirodudiComponent hexagon;
     Plugin::EyeRenderComponent eye;
+    OnboardingPanel onboarding;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VirodudiAudioProcessorEditorComponent)
 };
