@@ -79,6 +79,11 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
     addChildComponent (presetWindow);
     setupGeneralControls (generalWidgets);
 
+    tooltipWindow.setComponentID (CustomToolTipWindow::mainPanelID);
+    tooltipWindow.setOpaque (false);
+    tooltipWindow.setInterceptsMouseClicks (false, false);
+    startTimerHz (timerHz);
+
     if (editorComponent != nullptr)
         presetWindow.addComponentListener (editorComponent);
 }
@@ -119,6 +124,15 @@ void VirodudiComponent::setupGeneralControls (zod::parameters::ProcessorDescript
 
     for (auto* knob : { sliders[general::inputGain], sliders[general::outputGain], sliders[general::mix] })
         knob->setColour (juce::Slider::rotarySliderFillColourId, knobFill);
+}
+
+void VirodudiComponent::timerCallback()
+{
+    bool enabled = false;
+    if (processor != nullptr)
+        if (auto* preferences = processor->getPreferences())
+            enabled = static_cast<bool> (preferences->getProperty ("TooltipsEnabled"));
+    tooltipWindow.setEnabled (enabled);
 }
 
 void VirodudiComponent::setAssignFlowState (CornerState state, int assignation)

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "editor/CustomToolTipWindow.h"
 #include "engine/Config.h"
 #include "framework/zod_gui/MappingMatrixGui.h"
 #include "framework/zod_gui/ProcessorDescriptorGui.h"
@@ -16,9 +17,10 @@ class VirodudiAudioProcessorEditorComponent;
 // assignment-flow state, the path display and advanced-panel flags it is given, the seven
 // modulation panels' visibility, the preset browser whose visibility the editor watches, and
 // whether Play can start; and it shows the editor's main-page controls (page toggles, gains, mix,
-// limiter, input through, global switch, settings) in their places. The hexagon itself, its
-// sliders, surfaces, meters and panels are not drawn yet.
-class VirodudiComponent : public juce::Component
+// limiter, input through, global switch, settings) in their places, with their tooltips. The
+// hexagon itself, its sliders, surfaces, meters and panels are not drawn yet.
+class VirodudiComponent : public juce::Component,
+                          private juce::Timer
 {
 public:
     // Step of the assignment flow as the corners show it.
@@ -75,13 +77,19 @@ public:
 
     void resized() override;
 
+    static constexpr int timerHz = 30;
+
     ModulationPanels modulationPanels;
     // Stands in for the preset browser: hidden, and watched by the editor component.
     juce::Component presetWindow;
     // Transparent layer over the hexagon that holds the main-page controls.
     juce::Component generalControls;
+    // Tooltips of the main page; the editor component's own window serves the advanced panel.
+    CustomToolTipWindow tooltipWindow { this, 900 };
 
 private:
+    // Enables the tooltip window while the preference "TooltipsEnabled" is true.
+    void timerCallback() override;
     void setupGeneralControls (zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& generalGui);
 
     VirodudiAudioProcessorEditorComponent* editorComponent = nullptr;

@@ -142,3 +142,29 @@ TEST (MainPageControls, TooltipWindowFollowsThePreference)
         }
     }
 }
+
+TEST (MainPageControls, MainPageTipsComeFromTheHexagonsWindow)
+{
+    for (bool enabled : { true, false })
+    {
+        EditorRig rig;
+        rig.processor->getPreferences()->setProperty ("TooltipsEnabled", enabled);
+        rig.openEditor();
+        rig.clickPageToggle (general::audioPanel);
+        test_support::pumpMessagesUntil ([] { return false; }, 150);
+
+        auto& mainTips = rig.inner().getHexagon().tooltipWindow;
+        auto& panelTips = rig.inner().getTooltipWindow();
+        EXPECT_EQ (mainTips.isEnabled(), enabled);
+        EXPECT_EQ (panelTips.isEnabled(), enabled);
+
+        // Each control is served by exactly one of the two windows.
+        auto& limiter = *rig.inner().getGeneralGui().buttonWidgets[general::limiter];
+        auto& effectSlider = *rig.inner().getEffectsPage().reverbGui.sliderWidgets[0];
+        effectSlider.setBounds (10, 10, 40, 40);
+        EXPECT_TRUE (mainTips.servesControl (limiter));
+        EXPECT_FALSE (panelTips.servesControl (limiter));
+        EXPECT_FALSE (mainTips.servesControl (effectSlider));
+        EXPECT_TRUE (panelTips.servesControl (effectSlider));
+    }
+}
