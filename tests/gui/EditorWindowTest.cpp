@@ -30,7 +30,8 @@ TEST (EditorWindow, OpensInARealWindowAndPaints)
     ASSERT_GT (editor->getWidth(), 0);
     ASSERT_GT (editor->getHeight(), 0);
 
-    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    // It declines the keyboard focus, which other tests on the same display wait for.
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIgnoresKeyPresses);
     editor->setVisible (true);
     ASSERT_NE (editor->getPeer(), nullptr);
     EXPECT_TRUE (editor->isOnDesktop());
