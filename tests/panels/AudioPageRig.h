@@ -38,7 +38,6 @@ struct PageRig
 
         rig.openEditor();
         rig.clickPageToggle (general::audioPanel);
-        page().getProperties(); // the page is laid out by the editor from here on
     }
 
     AudioParametersPanel& page() { return rig.inner().getEffectsPage(); }
