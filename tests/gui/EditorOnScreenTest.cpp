@@ -90,7 +90,9 @@ TEST_F (EditorOnScreen, EffectsPageShowsThePanelOnTheVoidBackground)
             ++checked;
             ASSERT_TRUE (isPanel (screen.at (x, y))) << x << ", " << y << ": " << screen.at (x, y).toDisplayString (false);
         }
-    EXPECT_GT (checked, sampled / 2);
+    // A graph backdrop faded in over one half (the display's pointer may rest on the page) covers
+    // that half in the snapshot as well.
+    EXPECT_GT (checked, sampled / 4);
 
     // The strips of the right part around the panel, x >= 1284, y < 12 and y >= 788, less the
     // pixel of the rim that lies outside: the panel's outline is stroked 2 px wide on its edge.
