@@ -220,6 +220,7 @@ AudioParametersPanel::AudioParametersPanel (juce::AudioProcessorValueTreeState& 
       delayTwoGui (getKinoraConfiguration (valueTreeState)->delay, valueTreeState, &delayTwoPage, "1"),
       reverbGui (getKinoraConfiguration (valueTreeState)->reverb, valueTreeState, &reverbSection, {}),
       generalGui (general),
+      routingDisplay (*general.comboBoxWidgets[general::routing], *general.sliderWidgets[general::deviceOrder]),
       parameters (valueTreeState)
 {
     mappingMatrix = &editor.getMappingMatrixGui();
@@ -332,6 +333,7 @@ AudioParametersPanel::AudioParametersPanel (juce::AudioProcessorValueTreeState& 
     // on its own.
     reverbSection.addAndMakeVisible (*generalGui.comboBoxWidgets[general::routing]);
     reverbSection.addAndMakeVisible (*generalGui.sliderWidgets[general::deviceOrder]);
+    reverbSection.addAndMakeVisible (routingDisplay);
     reverbSection.addAndMakeVisible (routingLabel);
     routingLabel.setFont (getH1Font());
     routingLabel.setColour (juce::Label::textColourId, routingLabelColour);
@@ -507,6 +509,7 @@ void AudioParametersPanel::layOutReverbSection()
     reverbGui.buttonWidgets[reverb::linkDryWet]->setBounds (linkToggleBounds (2, reverbKnobRowY[2]));
 
     generalGui.comboBoxWidgets[general::routing]->setBounds (routingBoxBounds);
+    routingDisplay.setBounds (routingDisplayBounds);
     routingLabel.setBounds (routingLabelBounds);
 }
 

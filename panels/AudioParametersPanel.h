@@ -5,6 +5,7 @@
 #include "editor/TextBoxManager.h"
 #include "engine/Config.h"
 #include "framework/zod_gui/ProcessorDescriptorGui.h"
+#include "panels/RoutingDisplay.h"
 
 #include <atomic>
 #include <memory>
@@ -97,6 +98,7 @@ public:
     static inline const juce::Rectangle<int> delayGraphBackgroundInset { 4, 4, 4, 4 };
     static inline const juce::Rectangle<int> routingBoxBounds { 36, 343, 128, 40 };
     static inline const juce::Rectangle<int> routingLabelBounds { 36, 318, 128, 16 };
+    static inline const juce::Rectangle<int> routingDisplayBounds { 184, 304, 282, 88 };
 
     static constexpr int pageTimerHz = 20;
     static constexpr int delaySelectorRadioGroup = 55;
@@ -146,6 +148,8 @@ public:
     Background delayGraphBackground;
     Background reverbGraphBackground;
     juce::Label routingLabel;
+    // The device chain, driven by the General routing box and device-order slider.
+    RoutingDisplay routingDisplay;
 
 private:
     // Tells the user's switch of a sync toggle, which its attachment hands to the host as a

@@ -75,6 +75,7 @@ TEST (AudioPageLayout, BoundsOfTheControls)
         { "reverb link", reverbGui.buttonWidgets[reverb::linkDryWet], &page.reverbSection, { 350, 240, 16, 16 } },
         { "routing box", general.comboBoxWidgets[general::routing], &page.reverbSection, { 36, 343, 128, 40 } },
         { "routing label", &page.routingLabel, &page.reverbSection, { 36, 318, 128, 16 } },
+        { "routing display", &page.routingDisplay, &page.reverbSection, { 184, 304, 282, 88 } },
     };
 
     ASSERT_EQ (page.getBounds(), juce::Rectangle<int> (800, 12, 484, 776));
