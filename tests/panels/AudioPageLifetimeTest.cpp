@@ -10,10 +10,11 @@ using audio_page_test::DestinationRecorder;
 
 namespace
 {
-// A window right of the display's centre, out of the way of the other window tests.
+// A window at the display's top right, out of the way of the other window tests: it shows the page
+// down to the middle of the reverb.
 juce::Rectangle<int> windowArea()
 {
-    return { 1000, 300, 500, 800 };
+    return { 1420, 0, 500, 630 };
 }
 } // namespace
 
@@ -40,7 +41,7 @@ TEST (AudioPageLifetime, BuiltAndDestroyedFiftyTimesWithTheMouseOverAKnob)
             window.addAndMakeVisible (page);
             page.setBounds (0, 0, AudioParametersPanel::pageWidth, AudioParametersPanel::pageHeight);
 
-            auto& knob = cycle % 2 == 0 ? *page.reverbGui.sliderWidgets[reverb::wet] : *page.delayOneGui.sliderWidgets[delay::pan];
+            auto& knob = cycle % 2 == 0 ? *page.reverbGui.sliderWidgets[reverb::length] : *page.delayOneGui.sliderWidgets[delay::pan];
             window.mouseAtCentreOf (knob);
             // The framework's mouse is over the knob (the display's own pointer stays where it is).
             auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
@@ -55,7 +56,7 @@ TEST (AudioPageLifetime, BuiltAndDestroyedFiftyTimesWithTheMouseOverAKnob)
     EXPECT_EQ (hovered, 50);
 
     // The mouse leaves, and the editor's own page is untouched.
-    window.mouseAt ({ 490, 790 });
+    window.mouseAt ({ 490, 620 });
     gui_test::runMessages (50);
     auto& page = inner.getEffectsPage();
     rig.clickPageToggle (general::audioPanel);
