@@ -2,44 +2,211 @@
 
 #include <JuceHeader.h>
 
+#include "editor/TextBoxManager.h"
 #include "engine/Config.h"
 #include "framework/zod_gui/ProcessorDescriptorGui.h"
+#include "panels/RoutingDisplay.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
 
 class VirodudiAudioProcessorEditorComponent;
 
-// The Effects page of the advanced panel. For now it builds and attaches the widgets of Delay 1,
-// Delay 2 and the Reverb, whose sliders the editor binds to their modulation assignment, marks the
-// hovered source on them, and keeps the backdrop image the editor hands it for its graphs; the
-// page is not laid out yet.
-class AudioParametersPanel : public juce::Component
+namespace zod::synth
+{
+class MappingMatrixGui;
+}
+
+// The Effects page of the advanced panel: delay A or delay B (chosen by the selectors "1" and "2")
+// in the upper half, the reverb and the routing controls in the lower half. Switching sync, a link,
+// re-pitch or a section keeps the controls that share a cell, their drawn state and their
+// modulation destinations consistent with the switches. With the graph display on, hovering one
+// half fades an overlay in over the other.
+class AudioParametersPanel : public juce::Component,
+                             public juce::Timer
 {
 public:
-    // Backdrop under a graph: a cut-out of the image the editor gives it.
+    using DelayGui = zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Delay>;
+    using ReverbGui = zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Reverb>;
+    using GeneralGui = zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>;
+
+    // Backdrop under a graph: the part of the editor's backdrop image that lies under it.
     class Background : public juce::Component
     {
     public:
         Background() { setInterceptsMouseClicks (false, false); }
 
+        void paint (juce::Graphics& g) override;
+
         juce::Image image;
     };
 
+    // Fades a group of components in or out in steps of a third, 60 times a second.
+    class VisibilityManager : public juce::Timer,
+                              public juce::MouseListener
+    {
+    public:
+        static constexpr int fadeHz = 60;
+        static constexpr float fadeStep = 0.33333334f;
+
+        VisibilityManager() = default;
+        ~VisibilityManager() override;
+
+        void timerCallback() override;
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+
+        void addComponent (juce::Component* component);
+
+        // Sets the target and starts a fade towards it; only while enabled.
+        void setShowTarget (bool shouldShow);
+        // Forces one more fade step and (re)starts the timer, whatever `enabled` says.
+        void restartFade();
+
+        // Whether hover changes may start a fade; a fade already started completes.
+        bool enabled = false;
+        float alpha = 0.0f;
+        bool showTarget = false;
+        bool updatePending = false;
+        std::vector<juce::Component*> components;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE (VisibilityManager)
+    };
+
+    // Layout of the page at its only size, in each component's parent coordinates.
+    static constexpr int pageWidth = 484;
+    static constexpr int pageHeight = 776;
+    static constexpr int delaySectionHeight = 379;
+    static constexpr int columnX[] = { 25, 141, 257, 373 };
+    static constexpr int cellWidth = 86;
+    static constexpr int cellHeight = 60;
+    static constexpr int delayToggleRowY = 68;
+    static constexpr int delayKnobRowY[] = { 148, 228, 308 };
+    static constexpr int reverbKnobRowY[] = { 70, 150, 230 };
+    static constexpr int linkToggleSize = 16;
+    static constexpr int linkToggleDrop = 18; // below the top of the two cells it links
+    static constexpr int textBoxWidth = 44;
+    static constexpr int textBoxHeight = 16;
+    static inline const juce::Rectangle<int> graphSwitchBounds { 432, 16, 36, 24 };
+    static inline const juce::Rectangle<int> delayTitleBounds { 22, 28, 120, 20 };
+    static inline const juce::Rectangle<int> reverbTitleBounds { 22, 30, 120, 20 };
+    static inline const juce::Rectangle<int> delayOneSelectorBounds { 103, 25, 27, 27 };
+    static inline const juce::Rectangle<int> delayTwoSelectorBounds { 135, 25, 27, 27 };
+    static inline const juce::Rectangle<int> reverbGraphBackgroundBounds { 0, 0, 484, 396 };
+    static inline const juce::Rectangle<int> delayGraphBackgroundInset { 4, 4, 4, 4 };
+    static inline const juce::Rectangle<int> routingBoxBounds { 36, 343, 128, 40 };
+    static inline const juce::Rectangle<int> routingLabelBounds { 36, 318, 128, 16 };
+    static inline const juce::Rectangle<int> routingDisplayBounds { 184, 304, 282, 88 };
+
+    static constexpr int pageTimerHz = 20;
+    static constexpr int delaySelectorRadioGroup = 55;
+    static inline const juce::Colour sectionLineColour { 0x26ffffff };
+    static inline const juce::Colour routingLabelColour { 0xa6ffffff };
+
     AudioParametersPanel (juce::AudioProcessorValueTreeState& valueTreeState,
                           VirodudiAudioProcessorEditorComponent& editorComponent,
-                          zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& generalGui);
+                          GeneralGui& generalGui);
     ~AudioParametersPanel() override;
 
-    // Writes the source to mark (0 clears, 1 to 7 a macro) into every slider's "SelectedModulator".
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    // Starts a fade of a graph overlay when the mouse enters or leaves the opposite half.
+    void timerCallback() override;
+
+    // Writes the source to mark (0 clears, 1 to 7 a macro) into the "SelectedModulator" of every
+    // delay and reverb slider.
     void setHoveredSlider (int assignation);
 
-    zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Delay> delayOneGui;
-    zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Delay> delayTwoGui;
-    zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Reverb> reverbGui;
-    Background delayGraphBackground;
-    Background reverbGraphBackground;
+    juce::Component reverbSection;
+    juce::Component delaySection;
+    juce::Component delayOnePage;
+    juce::Component delayTwoPage;
+    DelayGui delayOneGui;
+    DelayGui delayTwoGui;
+    ReverbGui reverbGui;
 
 private:
-    VirodudiAudioProcessorEditorComponent& editorComponent;
-    zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& generalGui;
+    zod::synth::MappingMatrixGui* mappingMatrix = nullptr;
+
+public:
+    // Shown in the right-feedback cell while feedback is linked; it turns the left feedback.
+    juce::Slider linkedFeedbackSliderOne;
+    juce::Slider linkedFeedbackSliderTwo;
+
+private:
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> linkedFeedbackAttachmentOne;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> linkedFeedbackAttachmentTwo;
+    juce::OwnedArray<TextBoxManager> textBoxManagers;
+    GeneralGui& generalGui;
+
+public:
+    juce::ToggleButton delayOneButton;
+    VisibilityManager reverbGraphVisibility;
+    VisibilityManager delayGraphVisibility;
+    Background delayGraphBackground;
+    Background reverbGraphBackground;
+    juce::Label routingLabel;
+    // The device chain, driven by the General routing box and device-order slider.
+    RoutingDisplay routingDisplay;
+
+private:
+    // Tells the user's switch of a sync toggle, which its attachment hands to the host as a
+    // gesture, from a change that arrives through the parameter tree (automation, a preset).
+    class UserSwitchWatcher : private juce::AudioProcessorParameter::Listener
+    {
+    public:
+        explicit UserSwitchWatcher (juce::RangedAudioParameter* parameter);
+        ~UserSwitchWatcher() override;
+
+        // Whether a gesture ended since the last call.
+        bool takeUserSwitch() { return userSwitch.exchange (false); }
+
+    private:
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool gestureIsStarting) override;
+
+        juce::RangedAudioParameter* parameter = nullptr;
+        std::atomic<bool> userSwitch { false };
+    };
+
+    std::unique_ptr<UserSwitchWatcher> syncSwitchWatchers[2];
+
+    // The widgets of one delay that its rules work on.
+    struct Delay
+    {
+        DelayGui& gui;
+        juce::Slider& linkedFeedback;
+        UserSwitchWatcher* syncSwitch;
+    };
+
+    Delay delayControls (int delayIndex);
+    bool isDelayOn (const Delay& delay) const;
+    bool isReverbOn() const;
+    juce::Button& generalButton (int index) const;
+
+    // Rules that keep the controls consistent with their switches.
+    void updateTimeControls (const Delay& delay, bool visibilityToo);
+    void updateFeedbackLink (const Delay& delay, bool visibilityToo);
+    void updateDryWetLink (const Delay& delay, bool visibilityToo);
+    void switchSyncMode (const Delay& delay);
+    void updateDelayEnablement (const Delay& delay);
+    void updateRepitchControls (const Delay& delay);
+    void updateReverbLink();
+    void updateReverbEnablement();
+    void updateGraphDisplay (bool graphsOn);
+    void showDelayPage (bool delayTwo);
+
+    void setDestinationEnabled (juce::Slider& slider, bool on);
+    static void setDrawnEnabled (juce::Component& component, bool on);
+
+    void wireDelay (int delayIndex);
+    void setTooltipsAndNames();
+    void layOutDelayPage (DelayGui& gui, juce::Slider& linkedFeedback);
+    void layOutReverbSection();
+
+    juce::AudioProcessorValueTreeState& parameters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioParametersPanel)
 };

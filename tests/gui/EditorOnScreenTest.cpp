@@ -65,10 +65,34 @@ TEST_F (EditorOnScreen, EffectsPageShowsThePanelOnTheVoidBackground)
     editor_test::writePng (screen.toImage(), "editor-effects-page-screen");
     EXPECT_TRUE (shown);
 
-    // Inside the panel, away from its rim and corners.
+    // Inside the panel, away from its rim and corners, wherever the page's controls leave it bare
+    // (with a pixel's margin for edges the two renderers smooth differently).
+    auto& page = rig.inner().getEffectsPage();
+    const auto pageDrawing = page.createComponentSnapshot (page.getLocalBounds(), true, 1.0f);
+    const auto bare = [&] (int x, int y)
+    {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                const auto p = juce::Point<int> (x + dx, y + dy) - page.getPosition();
+                if (pageDrawing.getBounds().contains (p) && pageDrawing.getPixelAt (p.x, p.y).getAlpha() != 0)
+                    return false;
+            }
+        return true;
+    };
+    int checked = 0, sampled = 0;
     for (int y = 20; y < 780; y += 19)
         for (int x = 808; x < 1276; x += 13)
+        {
+            ++sampled;
+            if (! bare (x, y))
+                continue;
+            ++checked;
             ASSERT_TRUE (isPanel (screen.at (x, y))) << x << ", " << y << ": " << screen.at (x, y).toDisplayString (false);
+        }
+    // A graph backdrop faded in over one half (the display's pointer may rest on the page) covers
+    // that half in the snapshot as well.
+    EXPECT_GT (checked, sampled / 4);
 
     // The strips of the right part around the panel, x >= 1284, y < 12 and y >= 788, less the
     // pixel of the rim that lies outside: the panel's outline is stroked 2 px wide on its edge.

@@ -1,0 +1,118 @@
+// The graph-display switch and the fades of the overlays over the other half of the page.
+
+#include "panels/AudioPageRig.h"
+
+using audio_page_test::PageRig;
+using Manager = AudioParametersPanel::VisibilityManager;
+
+namespace
+{
+juce::MouseEvent eventOn (juce::Component& component)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (source, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, {}, now, 1, false);
+}
+
+// Ticks a manager until its timer stops; the alpha after each tick.
+std::vector<float> fadeToTheEnd (Manager& manager)
+{
+    std::vector<float> alphas;
+    for (int tick = 0; tick < 10 && manager.isTimerRunning(); ++tick)
+    {
+        manager.timerCallback();
+        alphas.push_back (manager.alpha);
+    }
+    return alphas;
+}
+} // namespace
+
+TEST (GraphOverlay, SwitchedOffKeepsBothOverlaysHidden)
+{
+    PageRig rig ({}, false, false);
+    auto& page = rig.page();
+
+    for (auto* manager : { &page.delayGraphVisibility, &page.reverbGraphVisibility })
+    {
+        EXPECT_FALSE (manager->enabled);
+        fadeToTheEnd (*manager);
+        EXPECT_FALSE (manager->isTimerRunning());
+        for (auto* c : manager->components)
+            EXPECT_FALSE (c->isVisible());
+
+        // A hover changes nothing.
+        manager->mouseEnter (eventOn (page));
+        EXPECT_FALSE (manager->showTarget);
+        EXPECT_FALSE (manager->isTimerRunning());
+    }
+    EXPECT_EQ (page.delayGraphVisibility.components, std::vector<juce::Component*> { &page.delayGraphBackground });
+    EXPECT_EQ (page.reverbGraphVisibility.components, std::vector<juce::Component*> { &page.reverbGraphBackground });
+}
+
+TEST (GraphOverlay, HoverFadesInInThirdsAndSwitchingOffFadesOut)
+{
+    PageRig rig;
+    auto& page = rig.page();
+    auto& manager = page.reverbGraphVisibility;
+    fadeToTheEnd (manager);
+    fadeToTheEnd (page.delayGraphVisibility);
+    ASSERT_TRUE (manager.enabled);
+    EXPECT_FALSE (page.reverbGraphBackground.isVisible());
+
+    manager.mouseEnter (eventOn (page));
+    ASSERT_TRUE (manager.isTimerRunning());
+    EXPECT_EQ (manager.getTimerInterval(), 1000 / 60);
+    const auto in = fadeToTheEnd (manager);
+    ASSERT_EQ (in.size(), 4u);
+    EXPECT_NEAR (in[0], 1.0f / 3.0f, 1e-6f);
+    EXPECT_NEAR (in[1], 2.0f / 3.0f, 1e-6f);
+    EXPECT_EQ (in[2], 1.0f);
+    EXPECT_EQ (in[3], 1.0f);
+    EXPECT_FALSE (manager.isTimerRunning());
+    EXPECT_TRUE (page.reverbGraphBackground.isVisible());
+    EXPECT_EQ (page.reverbGraphBackground.getAlpha(), 1.0f);
+
+    // The switch goes off: both overlays fade out and stay out.
+    PageRig::click (*rig.general().nonAudioToggles[general::visualisations]);
+    EXPECT_FALSE ((bool) editor_test::nonAudioValues (*rig.rig.processor)["generalvisualisations"]);
+    EXPECT_FALSE (manager.enabled);
+    EXPECT_FALSE (page.delayGraphVisibility.enabled);
+    const auto out = fadeToTheEnd (manager);
+    ASSERT_GE (out.size(), 3u);
+    EXPECT_NEAR (out[0], 2.0f / 3.0f, 1e-6f);
+    EXPECT_NEAR (out[1], 1.0f / 3.0f, 1e-6f);
+    EXPECT_EQ (out[2], 0.0f);
+    EXPECT_FALSE (page.reverbGraphBackground.isVisible());
+
+    // Back on: nothing shows until the next hover change.
+    PageRig::click (*rig.general().nonAudioToggles[general::visualisations]);
+    EXPECT_TRUE (manager.enabled);
+    EXPECT_TRUE (page.delayGraphVisibility.enabled);
+    EXPECT_FALSE (page.reverbGraphBackground.isVisible());
+}
+
+TEST (GraphOverlay, DisabledDuringAFadeOutStillFinishesIt)
+{
+    Manager manager;
+    juce::Component a, b;
+    manager.addComponent (&a);
+    manager.addComponent (&b);
+    manager.enabled = true;
+    manager.mouseEnter (eventOn (a));
+    fadeToTheEnd (manager);
+    ASSERT_TRUE (a.isVisible() && b.isVisible());
+
+    manager.mouseExit (eventOn (a));
+    manager.enabled = false;
+    manager.timerCallback();
+    EXPECT_TRUE (a.isVisible());
+    EXPECT_NEAR (b.getAlpha(), 2.0f / 3.0f, 1e-6f);
+    fadeToTheEnd (manager);
+    EXPECT_FALSE (a.isVisible());
+    EXPECT_FALSE (b.isVisible());
+    EXPECT_EQ (manager.alpha, 0.0f);
+
+    // Disabled: a hover starts nothing.
+    manager.mouseEnter (eventOn (a));
+    EXPECT_FALSE (manager.isTimerRunning());
+}
