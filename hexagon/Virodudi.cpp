@@ -2,6 +2,7 @@
 
 #include "editor/EditorComponent.h"
 #include "engine/PluginProcessor.h"
+#include "presets/PresetComponent.h"
 
 #include "editor/DrawableHolder.h"
 #include "framework/zod_gui/ComponentProperties.h"
@@ -76,17 +77,24 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
       mappingMatrix (matrix)
 {
     setInterceptsMouseClicks (false, true);
-    addChildComponent (presetWindow);
-    setupGeneralControls (generalWidgets);
 
-    if (editorComponent != nullptr)
-        presetWindow.addComponentListener (editorComponent);
+    if (processor != nullptr && processor->getPresetManager() != nullptr && processor->getFavoritesManager() != nullptr)
+    {
+        presetWindow = std::make_unique<PresetWindow> (*processor->getPresetManager(), *processor->getFavoritesManager());
+        if (editorComponent != nullptr)
+            presetWindow->addComponentListener (editorComponent);
+        addChildComponent (*presetWindow);
+        // Above the hexagon's own widgets; shown, it is brought to the front of the layers.
+        presetWindow->setAlwaysOnTop (true);
+    }
+
+    setupGeneralControls (generalWidgets);
 }
 
 VirodudiComponent::~VirodudiComponent()
 {
-    if (editorComponent != nullptr)
-        presetWindow.removeComponentListener (editorComponent);
+    if (presetWindow != nullptr && editorComponent != nullptr)
+        presetWindow->removeComponentListener (editorComponent);
 }
 
 void VirodudiComponent::setupGeneralControls (zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& gui)
@@ -156,7 +164,8 @@ bool VirodudiComponent::canPressPlay() const
 void VirodudiComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
-    presetWindow.setBounds (2, 82, juce::jmax (0, w - 4), juce::jmax (0, h - 112));
+    if (presetWindow != nullptr)
+        presetWindow->setBounds (2, 82, juce::jmax (0, w - 4), juce::jmax (0, h - 112));
     generalControls.setBounds (getLocalBounds());
 
     auto& toggles = generalGui.nonAudioToggles;
