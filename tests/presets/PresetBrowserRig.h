@@ -52,6 +52,10 @@ struct BrowserRig : kinora_preset_test::ProcessorRig
 
     BrowserRig()
     {
+        // Only this library: start-up fills "All" with the shipped presets.
+        for (const auto& entry : juce::RangedDirectoryIterator (presetFolder().getChildFile ("All"), false, "*", juce::File::findFiles))
+            entry.getFile().deleteFile();
+
         // Every file holds this processor's state, so each one loads.
         juce::MemoryBlock state;
         processor->getStateInformation (state);
