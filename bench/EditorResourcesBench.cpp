@@ -5,7 +5,7 @@
 #include "BinaryData.h"
 
 // What opening the editor costs before anything is drawn: parsing and recolouring the icon set,
-// and decoding the five embedded typefaces (the font getters keep them for the process, so the
+// and decoding the six embedded typefaces (the font getters keep them for the process, so the
 // benchmark decodes the files directly).
 namespace
 {
@@ -29,6 +29,7 @@ void BM_DecodeTypefaces (benchmark::State& state)
         { BinaryData::InterMedium_ttf, BinaryData::InterMedium_ttfSize },
         { BinaryData::InterSemiBold_ttf, BinaryData::InterSemiBold_ttfSize },
         { BinaryData::InterBoldItalic_ttf, BinaryData::InterBoldItalic_ttfSize },
+        { BinaryData::InterBold_ttf, BinaryData::InterBold_ttfSize },
         { BinaryData::almonidlaaa400_ttf, BinaryData::almonidlaaa400_ttfSize },
     };
     for (auto _ : state)
@@ -44,7 +45,7 @@ void BM_DecodeTypefaces (benchmark::State& state)
                 typeface->getOutlineForGlyph (glyphs[0], outline);
             benchmark::DoNotOptimize (outline);
         }
-    state.SetLabel ("five faces");
+    state.SetLabel ("six faces");
 }
 BENCHMARK (BM_DecodeTypefaces)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "editor/EditorComponent.h"
 #include "engine/PluginProcessor.h"
+#include "presets/PresetComponent.h"
 
 #include "editor/DrawableHolder.h"
 #include "framework/zod_gui/ComponentProperties.h"
@@ -76,22 +77,29 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
       mappingMatrix (matrix)
 {
     setInterceptsMouseClicks (false, true);
-    addChildComponent (presetWindow);
-    setupGeneralControls (generalWidgets);
 
     tooltipWindow.setComponentID (CustomToolTipWindow::mainPanelID);
     tooltipWindow.setOpaque (false);
     tooltipWindow.setInterceptsMouseClicks (false, false);
     startTimerHz (timerHz);
 
-    if (editorComponent != nullptr)
-        presetWindow.addComponentListener (editorComponent);
+    if (processor != nullptr && processor->getPresetManager() != nullptr && processor->getFavoritesManager() != nullptr)
+    {
+        presetWindow = std::make_unique<PresetWindow> (*processor->getPresetManager(), *processor->getFavoritesManager());
+        if (editorComponent != nullptr)
+            presetWindow->addComponentListener (editorComponent);
+        addChildComponent (*presetWindow);
+        // Above the hexagon's own widgets; shown, it is brought to the front of the layers.
+        presetWindow->setAlwaysOnTop (true);
+    }
+
+    setupGeneralControls (generalWidgets);
 }
 
 VirodudiComponent::~VirodudiComponent()
 {
-    if (editorComponent != nullptr)
-        presetWindow.removeComponentListener (editorComponent);
+    if (presetWindow != nullptr && editorComponent != nullptr)
+        presetWindow->removeComponentListener (editorComponent);
 }
 
 void VirodudiComponent::setupGeneralControls (zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& gui)
@@ -170,7 +178,8 @@ bool VirodudiComponent::canPressPlay() const
 void VirodudiComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
-    presetWindow.setBounds (2, 82, juce::jmax (0, w - 4), juce::jmax (0, h - 112));
+    if (presetWindow != nullptr)
+        presetWindow->setBounds (2, 82, juce::jmax (0, w - 4), juce::jmax (0, h - 112));
     generalControls.setBounds (getLocalBounds());
 
     auto& toggles = generalGui.nonAudioToggles;

@@ -8,17 +8,19 @@
 #include "framework/zod_gui/ProcessorDescriptorGui.h"
 
 #include <array>
+#include <memory>
 
 class PluginAudioProcessor;
+class PresetWindow;
 class Timeline;
 class VirodudiAudioProcessorEditorComponent;
 
 // The hexagon editor of the main page. For now it holds what the editor component relies on: the
 // assignment-flow state, the path display and advanced-panel flags it is given, the seven
-// modulation panels' visibility, the preset browser whose visibility the editor watches, and
-// whether Play can start; and it shows the editor's main-page controls (page toggles, gains, mix,
-// limiter, input through, global switch, settings) in their places, with their tooltips. The
-// hexagon itself, its sliders, surfaces, meters and panels are not drawn yet.
+// modulation panels' visibility and whether Play can start; it hosts the preset browser (hidden
+// until shown), whose visibility the editor watches, and shows the editor's main-page controls
+// (page toggles, gains, mix, limiter, input through, global switch, settings) in their places, with
+// their tooltips. The hexagon itself, its sliders, surfaces, meters and panels are not drawn yet.
 class VirodudiComponent : public juce::Component,
                           private juce::Timer
 {
@@ -80,8 +82,8 @@ public:
     static constexpr int timerHz = 30;
 
     ModulationPanels modulationPanels;
-    // Stands in for the preset browser: hidden, and watched by the editor component.
-    juce::Component presetWindow;
+    // The preset browser, hidden until shown; null when the processor has no preset library.
+    std::unique_ptr<PresetWindow> presetWindow;
     // Transparent layer over the hexagon that holds the main-page controls.
     juce::Component generalControls;
     // Tooltips of the main page; the editor component's own window serves the advanced panel.

@@ -26,6 +26,7 @@ PALETTE = {
     "legacy70": ("#857a71", 0.7),
     "legacy50": ("#857a71", 0.5),
     "orange": ("#ef6e6e", 1.0),
+    "orange40": ("#ef6e6e", 0.4),
     "black": ("#000000", 1.0),
     "black32": ("#000000", 0.32),
     "black30": ("#000000", 0.3),
@@ -130,8 +131,8 @@ def arrow_head(tip, towards_deg, size, colour, width):
 _fonts = {}
 
 
-def text(label, font_file, size, cx, baseline, colour):
-    """A label drawn as filled glyph outlines, centred on cx."""
+def text(label, font_file, size, cx, baseline, colour, left=False):
+    """A label drawn as filled glyph outlines, centred on cx (starting at cx when left)."""
     from fontTools.ttLib import TTFont
     from fontTools.pens.svgPathPen import SVGPathPen
     from fontTools.pens.transformPen import TransformPen
@@ -142,7 +143,7 @@ def text(label, font_file, size, cx, baseline, colour):
     scale = size / font["head"].unitsPerEm
     names = [cmap[ord(c)] for c in label]
     advance = sum(glyphs[n].width for n in names) * scale
-    x = cx - advance / 2
+    x = cx if left else cx - advance / 2
     pen = SVGPathPen(glyphs, ntos=lambda v: f"{v:.2f}")
     for name in names:
         glyphs[name].draw(TransformPen(pen, (scale, 0, 0, -scale, x, baseline)))
@@ -270,6 +271,81 @@ def draw_record(record_colour, draw_colour, record_label=None, draw_label=None):
             pencil(180, 19, draw_colour),
             text("Record", "InterSemiBold.ttf", 13, 60, 53, record_label or record_colour),
             text("Draw", "InterSemiBold.ttf", 13, 180, 53, draw_label or draw_colour)]
+
+
+def heart(colour, filled, x=0.0, y=0.0, scale=1.0):
+    """A heart in a 16 x 16 box."""
+    segments = [((8, 13.5), (1.8, 9.6), (1.8, 5.6)), ((1.8, 3.8), (3.2, 2.4), (5, 2.4)),
+                ((6.3, 2.4), (7.4, 3.1), (8, 4.2)), ((8.6, 3.1), (9.7, 2.4), (11, 2.4)),
+                ((12.8, 2.4), (14.2, 3.8), (14.2, 5.6)), ((14.2, 9.6), (8, 13.5), (8, 13.5))]
+    f = lambda q: f"{x + q[0] * scale:.2f} {y + q[1] * scale:.2f}"
+    d = f"M{f((8, 13.5))} " + " ".join("C" + " ".join(f(q) for q in seg) for seg in segments) + " Z"
+    return path(d, fill=colour) if filled else path(d, stroke=colour, width=1.3 * max(scale, 0.9))
+
+
+def _cubic_point(c, t):
+    (x0, y0), (x1, y1), (x2, y2), (x3, y3) = c
+    u = 1 - t
+    return (u * u * u * x0 + 3 * u * u * t * x1 + 3 * u * t * t * x2 + t * t * t * x3,
+            u * u * u * y0 + 3 * u * u * t * y1 + 3 * u * t * t * y2 + t * t * t * y3)
+
+
+def _cubic_split(c, t):
+    """De Casteljau: the two halves of a cubic at t."""
+    lerp = lambda a, b: (a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t)
+    p01, p12, p23 = lerp(c[0], c[1]), lerp(c[1], c[2]), lerp(c[2], c[3])
+    p012, p123 = lerp(p01, p12), lerp(p12, p23)
+    mid = lerp(p012, p123)
+    return (c[0], p01, p012, mid), (mid, p123, p23, c[3])
+
+
+def _cubic_between_discs(c, clearance):
+    """The part of a cubic that stays `clearance` away from its two end points."""
+    def leave(start, sign):
+        centre = c[0] if sign > 0 else c[3]
+        t = start
+        while 0 <= t <= 1 and math.dist(_cubic_point(c, t), centre) < clearance:
+            t += sign * 0.001
+        return t
+    t0, t1 = leave(0.0, 1), leave(1.0, -1)
+    tail = _cubic_split(c, t0)[1]
+    return _cubic_split(tail, (t1 - t0) / (1 - t0))[0]
+
+
+def preset_path_glyph(colour, x=0.0, y=0.0, scale=1.0):
+    """A drawn path through three points, in a 16 x 16 box. Nothing overlaps, so a translucent
+    colour stays even."""
+    t = lambda px, py: (x + px * scale, y + py * scale)
+    a, b, c = t(2.5, 12.5), t(8, 3.5), t(13.5, 12.5)
+    width, dot = 1.2 * max(scale, 0.9), 1.6 * scale
+    curves = [(a, t(4.5, 12.5), t(5.5, 3.5), b), (b, t(10.5, 3.5), t(11.5, 12.5), c)]
+    f = lambda q: f"{q[0]:.2f} {q[1]:.2f}"
+    shapes = []
+    for curve in curves:
+        part = _cubic_between_discs(curve, dot + 1.1 * scale)
+        shapes.append(path(f"M{f(part[0])} C{f(part[1])} {f(part[2])} {f(part[3])}", stroke=colour, width=width, cap="butt"))
+    shapes += [circle(p[0], p[1], dot, fill=colour) for p in (a, b, c)]
+    return shapes
+
+
+def preset_sliders_glyph(colour, x=0.0, y=0.0, scale=1.0):
+    """Three faders with round knobs, in a 16 x 16 box; the rails stop short of the knobs."""
+    shapes = []
+    width, knob, gap = 1.2 * max(scale, 0.9), 1.8 * scale, 0.9 * scale
+    for px, ky in ((3.5, 10), (8, 6), (12.5, 8.5)):
+        cx, cy = x + px * scale, y + ky * scale
+        top, bottom = y + 1.5 * scale, y + 14.5 * scale
+        shapes += [line(cx, top, cx, cy - knob - gap, colour, width, "butt"),
+                   line(cx, cy + knob + gap, cx, bottom, colour, width, "butt"),
+                   circle(cx, cy, knob, fill=colour)]
+    return shapes
+
+
+def filter_button(glyph, label):
+    """A browser filter toggle, 168 x 28: the frame in the old line colour, glyph and label in the
+    old control colour; the browser recolours both per state."""
+    return svg(168, 28, rect(0.5, 0.5, 167, 27, rx=6, stroke="black20"), glyph,
+               text(label, "InterMedium.ttf", 12, 38, 18.3, "legacy", left=True))
 
 
 def waveform(colour):
@@ -436,6 +512,19 @@ ICONS = {
     "centerReactive.svg": svg(26, 26, circle(13, 13, 11, stroke="white55", width=1.2), circle(13, 13, 3, fill="white55")),
     "centerOpen.svg": svg(26, 26, path(arc(13, 13, 11, 30, 330), stroke="white55", width=1.2), circle(13, 13, 3, stroke="white55")),
     "centerReactiveWaveform.svg": svg(26, 26, circle(13, 13, 11.5, stroke="purple", width=1.2), waveform("white85")),
+
+    # Preset browser: the favourite heart, the row icons, the category mark and the filter toggles.
+    "favourite_off.svg": svg(16, 16, heart("legacy", False)),
+    "favourite_off_hover.svg": svg(16, 16, heart("orange", False)),
+    "favourite_on.svg": svg(16, 16, heart("orange", True)),
+    "favourite_on_hover.svg": svg(16, 16, heart("orange40", True)),
+    "checkmark.svg": svg(16, 16, polyline([(3, 8.5), (6.5, 12), (13, 4.5)], "orange", 1.6)),
+    "pathpreseticon.svg": svg(16, 16, preset_path_glyph("legacy")),
+    "fxpresetsicon.svg": svg(16, 16, preset_sliders_glyph("legacy")),
+    "preset_category_selected.svg": svg(8, 8, circle(4, 4, 3, fill="orange")),
+    "btn_filter_favourites.svg": filter_button(heart("legacy", False, 13, 6, 1.0), "Favourites"),
+    "btn_filter_path.svg": filter_button(preset_path_glyph("legacy", 13, 6, 1.0), "Path & Cursor"),
+    "btn_filter_fx.svg": filter_button(preset_sliders_glyph("legacy", 13, 6, 1.0), "FX & Mapping"),
 
     "linkDefault.svg": svg(16, 16, link("white30")),
     "linkActive.svg": svg(16, 16, link("purple85")),

@@ -1,6 +1,7 @@
 // The editor over its life: the framework's default look-and-feel, repeated opening and closing,
 // two instances' editors at once, and what the hexagon's preset browser tells the editor.
 #include "editor/EditorRig.h"
+#include "presets/PresetComponent.h"
 
 using editor_test::EditorRig;
 
@@ -53,7 +54,8 @@ TEST (EditorLifecycle, ShowingOrHidingThePresetBrowserClosesTheModulationPanels)
     {
         hexagon.openAssignmentWindow (2);
         ASSERT_TRUE (hexagon.modulationPanels.isVisible (2));
-        hexagon.presetWindow.setVisible (show);
+        ASSERT_NE (hexagon.presetWindow, nullptr);
+        hexagon.presetWindow->setVisible (show);
         EXPECT_FALSE (hexagon.modulationPanels.anyVisible());
     }
 }

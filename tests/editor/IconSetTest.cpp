@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
 #include "editor/DrawableHolder.h"
+#include "presets/PresetComponent.h"
 #include "framework/zod_gui/Colours.h"
 #include "BinaryData.h"
 #include "tests/editor/EditorPictures.h"
@@ -250,36 +251,75 @@ TEST (IconSet, UnreadableFilesLeaveEmptyEntries)
     EXPECT_FALSE (editor_test::inkBounds (render (*holder.getDrawable (DrawableHolder::crossHover), 24)).isEmpty());
 }
 
+namespace
+{
+// The preset browser's own images, which it loads and recolours itself.
+const char* const browserResources[] = {
+    "favourite_off_svg", "favourite_off_hover_svg", "favourite_on_svg", "favourite_on_hover_svg",
+    "checkmark_svg", "pathpreseticon_svg", "fxpresetsicon_svg", "preset_category_selected_svg",
+    "btn_filter_favourites_svg", "btn_filter_path_svg", "btn_filter_fx_svg",
+};
+} // namespace
+
 // The framework's parser skips what it does not know without a word, so the files keep to the subset it reads.
 TEST (IconSet, FilesUseOnlyTheElementsTheParserReads)
 {
     const juce::StringArray shapes { "path", "rect", "circle", "ellipse", "line", "polyline", "polygon" };
+    std::vector<const char*> resources;
     for (const auto& source : DrawableHolder::getSources())
+        resources.push_back (source.resource);
+    resources.insert (resources.end(), std::begin (browserResources), std::end (browserResources));
+
+    for (auto* resource : resources)
     {
         int size = 0;
-        const char* data = BinaryData::getNamedResource (source.resource, size);
-        ASSERT_NE (data, nullptr) << source.resource;
+        const char* data = BinaryData::getNamedResource (resource, size);
+        ASSERT_NE (data, nullptr) << resource;
         auto xml = juce::parseXML (juce::String::fromUTF8 (data, size));
-        ASSERT_NE (xml, nullptr) << source.resource;
-        EXPECT_TRUE (xml->hasTagName ("svg")) << source.resource;
-        EXPECT_TRUE (xml->hasAttribute ("viewBox")) << source.resource;
+        ASSERT_NE (xml, nullptr) << resource;
+        EXPECT_TRUE (xml->hasTagName ("svg")) << resource;
+        EXPECT_TRUE (xml->hasAttribute ("viewBox")) << resource;
         for (auto* shape : xml->getChildIterator())
         {
-            EXPECT_TRUE (shapes.contains (shape->getTagName())) << source.resource << ": " << shape->getTagName();
-            EXPECT_FALSE (shape->hasAttribute ("opacity")) << source.resource;
-            EXPECT_FALSE (shape->hasAttribute ("class")) << source.resource;
+            EXPECT_TRUE (shapes.contains (shape->getTagName())) << resource << ": " << shape->getTagName();
+            EXPECT_FALSE (shape->hasAttribute ("opacity")) << resource;
+            EXPECT_FALSE (shape->hasAttribute ("class")) << resource;
         }
     }
 }
 
-// All entries on both editor backgrounds, index under each, for a person to look at.
+// All entries on both editor backgrounds, index under each, for a person to look at; below them the
+// preset browser's images in the states it makes of them, on its panel colour, at twice their size.
 TEST (IconSet, ContactSheet)
 {
     const auto& holder = sharedHolder();
     constexpr int columns = 16, cell = 56, icon = 36, label = 14;
     const int rows = (holder.size() + columns - 1) / columns;
     const int half = rows * (cell + label);
-    auto sheet = editor_test::blankImage (columns * cell, half * 2);
+
+    // Browser images: the small ones in a row of cells, the filter toggles four states a row.
+    std::vector<std::unique_ptr<juce::Drawable>> small;
+    auto heart = FavoriteButton::makeImages();
+    for (auto* image : { &heart.normal, &heart.over, &heart.normalOn, &heart.overOn })
+        small.push_back (std::move (*image));
+    small.push_back (recolouredCopy (*loadPresetImage ("checkmark_svg"), colors::sidebarOrange, colors::sidebarBlue));
+    small.push_back (recolouredCopy (*loadPresetImage ("preset_category_selected_svg"), colors::sidebarOrange, colors::sidebarBlue));
+    for (auto* resource : { "pathpreseticon_svg", "fxpresetsicon_svg" })
+    {
+        auto plain = recolouredCopy (*loadPresetImage (resource), colors::mainControlLegacy, colors::mainControl);
+        auto hover = recolouredCopy (*plain, colors::mainControl, colors::sidebarAccent);
+        auto active = recolouredCopy (*plain, colors::mainControl, colors::sidebarBlue);
+        small.push_back (std::move (plain));
+        small.push_back (std::move (hover));
+        small.push_back (std::move (active));
+    }
+    const ToggleImages filters[] = { PresetWindow::makeFilterImages ("btn_filter_favourites_svg"),
+                                     PresetWindow::makeFilterImages ("btn_filter_path_svg"),
+                                     PresetWindow::makeFilterImages ("btn_filter_fx_svg") };
+    constexpr int filterCellWidth = 2 * 168 + 16, filterCellHeight = 2 * 28 + 12;
+    const int browserTop = half * 2, browserHeight = cell + label + 3 * filterCellHeight + 8;
+
+    auto sheet = editor_test::blankImage (juce::jmax (columns * cell, 4 * filterCellWidth), browserTop + browserHeight);
     juce::Graphics g (sheet);
 
     const juce::Colour backgrounds[] = { juce::Colour (0xff2c2e37), juce::Colour (0xff101012) };
@@ -297,6 +337,30 @@ TEST (IconSet, ContactSheet)
             g.setColour (juce::Colours::white.withAlpha (0.6f));
             g.setFont (11.0f);
             g.drawText (juce::String (i), x, y + cell, cell, label, juce::Justification::centredTop);
+        }
+    }
+
+    g.setColour (colors::whitePresets);
+    g.fillRect (0, browserTop, sheet.getWidth(), browserHeight);
+    for (int i = 0; i < (int) small.size(); ++i)
+    {
+        const juce::Rectangle<float> box ((float) i * cell + (cell - 32) / 2.0f, (float) browserTop + (cell - 32) / 2.0f, 32.0f, 32.0f);
+        small[i]->drawWithin (g, box, juce::RectanglePlacement::centred, 1.0f);
+    }
+    const char* const states[] = { "normal", "over", "on", "on, over" };
+    for (int f = 0; f < 3; ++f)
+    {
+        const juce::Drawable* images[] = { filters[f].normal.get(), filters[f].over.get(), filters[f].normalOn.get(), filters[f].overOn.get() };
+        for (int s = 0; s < 4; ++s)
+        {
+            const int x = s * filterCellWidth + 8, y = browserTop + cell + label + f * filterCellHeight;
+            images[s]->drawWithin (g, { (float) x, (float) y, 2.0f * 168, 2.0f * 28 }, juce::RectanglePlacement::stretchToFit, 1.0f);
+            if (f == 0)
+            {
+                g.setColour (juce::Colours::white.withAlpha (0.6f));
+                g.setFont (11.0f);
+                g.drawText (states[s], x, y - label, 2 * 168, label, juce::Justification::centredLeft);
+            }
         }
     }
 
