@@ -68,10 +68,13 @@ TEST_F (EyeComponentTest, ImagesHandedOverUnderTheLockWhileFramesPaintThem)
 
     // The editor replaces its images as it does on every layout; each frame paints the over-blob
     // image on the render thread.
+    // A fixed number of hand-overs rather than a time window: on a loaded machine a software frame
+    // can hold the lock for a long while, which must slow the hand-overs, not fail them.
     const juce::Colour colours[] = { juce::Colour (0x40ff0000), juce::Colour (0x4000ff00) };
-    const auto end = juce::Time::getMillisecondCounter() + 1000;
+    constexpr int wanted = 24;
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
     int handovers = 0;
-    while (juce::Time::getMillisecondCounter() < end)
+    while (handovers < wanted && juce::Time::getMillisecondCounter() < deadline)
     {
         {
             const juce::ScopedLock lock (editor->eye.getImageLock());
@@ -82,7 +85,7 @@ TEST_F (EyeComponentTest, ImagesHandedOverUnderTheLockWhileFramesPaintThem)
         ++handovers;
         pumpFor (5);
     }
-    EXPECT_GT (handovers, 20);
+    ASSERT_EQ (handovers, wanted) << "the image lock was not free for a minute";
 
     // The last over-blob image is what the eye area shows over the eye.
     pumpFor (200);
