@@ -4,12 +4,29 @@
 #include "engine/PluginProcessor.h"
 #include "framework/zod_gui/Colours.h"
 
+#include <cmath>
+
 namespace
 {
 const juce::String tooltipsEnabledKey { "TooltipsEnabled" };
 const juce::String tutorialShownKey { "tutorial_shown" };
 
 const juce::Colour outlineGlow { 0xffa1f4ff };
+
+const juce::Colour dragImageFill { 0xff4e5260 };
+const juce::Colour dragImageOutline { 0xff323232 };
+// The card's corner and the target outline's thickness in logical units; the card's own outline
+// is one image pixel wide.
+constexpr float dragImageCorner = 2.0f;
+constexpr float dragImageOutlinePixels = 1.0f;
+constexpr float dragOverThickness = 1.0f;
+
+// The scale a component is shown at on screen; 1 where that cannot be told.
+float displayScaleOf (const juce::Component& component)
+{
+    const float scale = juce::Component::getApproximateScaleFactorForComponent (&component);
+    return std::isfinite (scale) && scale > 0.0f ? scale : 1.0f;
+}
 const juce::Colour panelShineTop { 0xffb9f7ff };
 const juce::Colour panelShineBottom { 0xff5a898f };
 
@@ -156,6 +173,102 @@ void VirodudiAudioProcessorEditorComponent::setMainPageTooltips()
 
     toggles[general::mainPageConfig]->setName ("Settings");
     toggles[general::mainPageConfig]->setTooltip ("Click to view and change cursor settings.");
+}
+
+//==============================================================================
+bool VirodudiAudioProcessorEditorComponent::isDestination (int parameterIndex) const
+{
+    const bool known = parameterIndex >= 0 && parameterIndex < mappingMatrixGui.assignGuis.size();
+    jassert (known);
+    return known;
+}
+
+juce::Image VirodudiAudioProcessorEditorComponent::makeDragImage (const juce::String& name, float scale)
+{
+    if (! std::isfinite (scale) || scale <= 0.0f)
+        scale = 1.0f;
+
+    const float k = 2.0f * scale;
+    const juce::Rectangle<float> area ((float) dragImageWidth * k, (float) dragImageHeight * k);
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, (int) area.getWidth()), juce::jmax (1, (int) area.getHeight()), true);
+    juce::Graphics g (image);
+
+    g.setColour (dragImageFill);
+    g.fillRoundedRectangle (area, dragImageCorner * k);
+    g.setColour (dragImageOutline);
+    g.drawRoundedRectangle (area, dragImageCorner * k, dragImageOutlinePixels);
+
+    auto font = getLabelsFont();
+    g.setFont (font.withPointHeight (font.getHeightInPoints() * k));
+    g.setColour (colors::mainControl);
+    g.drawText (name, area, juce::Justification::centred, true);
+    return image;
+}
+
+void VirodudiAudioProcessorEditorComponent::startDraggingFlow (const juce::String& name, int parameterIndex,
+                                                               juce::Component* source)
+{
+    // Handles report every mouse move of their drag; only the first one starts it.
+    if (source == nullptr || ! isDestination (parameterIndex) || isDragAndDropActive())
+        return;
+
+    const float scale = displayScaleOf (*this);
+    dragImageScale = 2.0f * scale;
+    dragImage = makeDragImage (name, scale);
+    draggedAssignationIndex = mappingMatrixGui.getAssignationIndex (parameterIndex);
+
+    // Shown at its logical size whatever the scale, drawn at the screen's resolution twice over.
+    startDragging (juce::var (parameterIndex), source, juce::ScaledImage (dragImage, dragImageScale), false);
+}
+
+void VirodudiAudioProcessorEditorComponent::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&)
+{
+    hexagon.setAssignFlowState (VirodudiComponent::Dragging, draggedAssignationIndex);
+}
+
+void VirodudiAudioProcessorEditorComponent::itemDragHover (bool overTarget)
+{
+    if (! dragImage.isValid())
+        return;
+
+    if (overTarget)
+    {
+        // Drawn into the image itself: it stays until the next drag makes a new image.
+        juce::Graphics g (dragImage);
+        g.setColour (colors::sidebarBlue);
+        g.drawRoundedRectangle (dragImage.getBounds().toFloat(), dragImageCorner * dragImageScale,
+                                dragOverThickness * dragImageScale);
+    }
+
+    // No drag running: nothing to show it on.
+    setDragImageForIndex (0, juce::ScaledImage (dragImage, dragImageScale));
+}
+
+void VirodudiAudioProcessorEditorComponent::setHoverFlow (const VirodudiComponent::CornerState& state,
+                                                          int parameterIndex, bool on)
+{
+    if (! isDestination (parameterIndex))
+        return;
+
+    const int assignation = mappingMatrixGui.getAssignationIndex (parameterIndex);
+    hexagon.setAssignFlowState (on ? state : VirodudiComponent::None, assignation);
+
+    if (state == VirodudiComponent::KnobHovered)
+        effectsPage.setHoveredSlider (on ? assignation : 0);
+}
+
+void VirodudiAudioProcessorEditorComponent::parameterRightClicked (int parameterIndex)
+{
+    if (! isDestination (parameterIndex))
+        return;
+
+    // An unassigned control gives -1, which opens nothing.
+    hexagon.openAssignmentWindow (mappingMatrixGui.getAssignationIndex (parameterIndex) - 1);
+}
+
+void VirodudiAudioProcessorEditorComponent::setRepelState (bool state)
+{
+    pathCursorPage.repelButton.setToggleState (state, juce::sendNotification);
 }
 
 //==============================================================================

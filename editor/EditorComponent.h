@@ -64,6 +64,39 @@ public:
     template <typename Section>
     static bool bindEffectSlider (zod::synth::MappingMatrixGui& matrix, juce::Slider& slider);
 
+    // Assignment flow. The Effects page's drag handles and knobs report here, the hexagon shows
+    // the step under way and its drop targets make the assignment. A parameter index is a
+    // destination (0-based); an index outside the destinations is ignored.
+
+    // Starts dragging a control: an image with its name under the mouse, the destination index as
+    // the drag description. Ignored while a drag is already running, so the image built for the
+    // running drag (and the outline a target drew into it) stays.
+    void startDraggingFlow (const juce::String& name, int parameterIndex, juce::Component* source);
+    void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&) override;
+    // Nothing to do: a drop target, or the handle's mouse leaving, ends the flow.
+    void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&) override {}
+    // A hexagon target was entered (outlines the drag image) or left (the image stays as it is);
+    // either way the running drag shows the image again.
+    void itemDragHover (bool overTarget);
+    // The mouse entered (on) or left a knob (KnobHovered) or drag handle (DragSourceHovered).
+    void setHoverFlow (const VirodudiComponent::CornerState& state, int parameterIndex, bool on);
+    // A press on a knob: toggles the modulation panel of the source it follows, if any.
+    void parameterRightClicked (int parameterIndex);
+    // Keeps the Path & Cursor page's "Repel" toggle in step with the hexagon's magnet mode.
+    void setRepelState (bool state);
+
+    // The drag image for a control's name at a scale (editor scale x display scale): 96 x 80
+    // logical units drawn at twice that scale.
+    static juce::Image makeDragImage (const juce::String& name, float scale);
+
+    int getDraggedAssignationIndex() const noexcept { return draggedAssignationIndex; }
+    const juce::Image& getDragImage() const noexcept { return dragImage; }
+    // Pixels per logical unit of the current drag image.
+    float getDragImageScale() const noexcept { return dragImageScale; }
+
+    static constexpr int dragImageWidth = 96;
+    static constexpr int dragImageHeight = 80;
+
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
@@ -94,8 +127,11 @@ private:
     void setMainPageTooltips();
     void showTutorialOnFirstRun();
 
+    bool isDestination (int parameterIndex) const;
+
     int draggedAssignationIndex = -1;
     juce::Image dragImage;
+    float dragImageScale = 2.0f;
     juce::Component tooltipOverlay;
     CustomToolTipWindow tooltipWindow { &tooltipOverlay, tooltipDelayMilliseconds };
     DrawableHolder drawableHolder;

@@ -25,6 +25,13 @@ constexpr int bottomRowMargin = 40, bottomRowTop = 32, bottomRowHeight = 56;
 constexpr int playWidth = 56, playGap = 12, settingsWidth = 60;
 const juce::Colour knobFill = juce::Colours::white.withAlpha (0.85f);
 constexpr double stretchToFit = 64.0;
+// Drop targets: the hexagon box is this fraction of the width; a spoke's target is a strip of
+// this width at the spoke's tip, shortened by this much; the follower's is a square at the centre.
+constexpr float hexagonBoxFraction = 0.7f;
+constexpr int spokeTargetWidth = 80, spokeTargetTop = 160, spokeTargetShortening = 320;
+constexpr int followerTargetSize = 140;
+constexpr int numSpokes = 6;
+constexpr float spokeAngleStep = 1.0471976f, firstSpokeAngle = -2.0943952f;
 
 void setIcons (juce::Component& c, int normal, int on, int hover, int onHover = -1)
 {
@@ -94,10 +101,15 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
     }
 
     setupGeneralControls (generalWidgets);
+    setupDropTargets();
 }
 
 VirodudiComponent::~VirodudiComponent()
 {
+    // The mapping matrix outlives this component.
+    for (auto* button : mappingMatrix.assignButtons)
+        button->removeListener (&dropTargetHover);
+
     if (presetWindow != nullptr && editorComponent != nullptr)
         presetWindow->removeComponentListener (editorComponent);
 }
@@ -134,6 +146,57 @@ void VirodudiComponent::setupGeneralControls (zod::parameters::ProcessorDescript
         knob->setColour (juce::Slider::rotarySliderFillColourId, knobFill);
 }
 
+void VirodudiComponent::setupDropTargets()
+{
+    for (auto* button : mappingMatrix.assignButtons)
+    {
+        addChildComponent (button);
+        button->setAlwaysOnTop (true);
+        button->addListener (&dropTargetHover);
+    }
+}
+
+void VirodudiComponent::layOutDropTargets()
+{
+    const int w = getWidth(), h = getHeight();
+    const int size = (int) (hexagonBoxFraction * (float) w);
+    const juce::Rectangle<int> box ((w - size) / 2, (h - size) / 2, size, size);
+    const auto centre = box.toFloat().getCentre();
+    const int half = (int) ((float) size * 0.5f);
+    const int spokeStart = box.getX() + size - half;
+    const int targetX = spokeStart + half - spokeTargetWidth / 2;
+    const int length = juce::jmax (size - spokeTargetShortening, 0);
+
+    // Each spoke's target is laid out on the spoke pointing right, then turned onto its spoke.
+    auto& buttons = mappingMatrix.assignButtons;
+    for (int i = 0; i < juce::jmin (numSpokes, buttons.size()); ++i)
+    {
+        auto* button = buttons.getUnchecked (i);
+        button->setTransform ({});
+        button->setBounds (targetX, box.getY() + spokeTargetTop, spokeTargetWidth, length);
+        button->setTransform (juce::AffineTransform::rotation ((float) i * spokeAngleStep + firstSpokeAngle,
+                                                               centre.x, centre.y));
+    }
+
+    if (buttons.size() > numSpokes)
+        buttons.getUnchecked (numSpokes)
+            ->setBounds (juce::Rectangle<float> ((float) followerTargetSize, (float) followerTargetSize)
+                             .withCentre (centre)
+                             .toNearestInt());
+}
+
+void VirodudiComponent::DropTargetHover::itemDragEnter (const juce::DragAndDropTarget::SourceDetails&)
+{
+    if (owner.editorComponent != nullptr)
+        owner.editorComponent->itemDragHover (true);
+}
+
+void VirodudiComponent::DropTargetHover::itemDragExit (const juce::DragAndDropTarget::SourceDetails&)
+{
+    if (owner.editorComponent != nullptr)
+        owner.editorComponent->itemDragHover (false);
+}
+
 void VirodudiComponent::timerCallback()
 {
     bool enabled = false;
@@ -147,6 +210,9 @@ void VirodudiComponent::setAssignFlowState (CornerState state, int assignation)
 {
     flowState = state;
     flowAssignation = assignation;
+
+    for (auto* button : mappingMatrix.assignButtons)
+        button->setVisible (state == Dragging);
 }
 
 void VirodudiComponent::openAssignmentWindow (int index)
@@ -181,6 +247,7 @@ void VirodudiComponent::resized()
     if (presetWindow != nullptr)
         presetWindow->setBounds (2, 82, juce::jmax (0, w - 4), juce::jmax (0, h - 112));
     generalControls.setBounds (getLocalBounds());
+    layOutDropTargets();
 
     auto& toggles = generalGui.nonAudioToggles;
     auto& buttons = generalGui.buttonWidgets;

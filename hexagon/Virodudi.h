@@ -94,6 +94,22 @@ private:
     void timerCallback() override;
     void setupGeneralControls (zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& generalGui);
 
+    // The mapping matrix's drop targets, one per macro: hidden children here, shown only while a
+    // control is dragged. A drag entering or leaving one is reported to the editor.
+    struct DropTargetHover : zod::synth::MappingMatrixGui::AssignButton::Listener
+    {
+        explicit DropTargetHover (VirodudiComponent& o) : owner (o) {}
+        void itemDragEnter (const juce::DragAndDropTarget::SourceDetails&) override;
+        void itemDragExit (const juce::DragAndDropTarget::SourceDetails&) override;
+        void itemDropped (const juce::DragAndDropTarget::SourceDetails&) override {}
+
+        VirodudiComponent& owner;
+    };
+
+    void setupDropTargets();
+    void layOutDropTargets();
+    DropTargetHover dropTargetHover { *this };
+
     VirodudiAudioProcessorEditorComponent* editorComponent = nullptr;
     PluginAudioProcessor* processor = nullptr;
     zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Timeline>& timelineGui;
