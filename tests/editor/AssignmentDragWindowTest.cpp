@@ -53,9 +53,9 @@ protected:
         inner().addAndMakeVisible (*handle);
         handle->setBounds (handleBounds);
 
-        // Right of and below the display's centre at scale 1, where the pointer starts; the larger
-        // window fills the display's right side.
-        editor.setTopLeftPosition (GetParam() > 1.0 ? juce::Point<int> (720, 0) : juce::Point<int> (1040, 360));
+        // Nearly all of it beyond the display's bottom right corner: the events go to the window
+        // itself, and the windows that other tests read back from the screen stay uncovered.
+        editor.setTopLeftPosition (1900, 1180);
         editor.addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
         editor.setVisible (true);
         ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
