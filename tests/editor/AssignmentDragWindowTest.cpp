@@ -20,6 +20,8 @@ public:
         getProperties().set (zod::gui::sModulatedIdentifier, true);
     }
 
+    void setModulated (bool modulated) { getProperties().set (zod::gui::sModulatedIdentifier, modulated); }
+
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::orange); }
     void mouseEnter (const juce::MouseEvent&) override { editor.setHoverFlow (VirodudiComponent::DragSourceHovered, destination, true); }
     void mouseExit (const juce::MouseEvent&) override { editor.setHoverFlow (VirodudiComponent::DragSourceHovered, destination, false); }
@@ -203,3 +205,20 @@ TEST_P (AssignmentDragWindow, DropOnAHexagonTargetAssignsAndTheFlowEndsWhenTheMo
 }
 
 INSTANTIATE_TEST_SUITE_P (EditorScales, AssignmentDragWindow, ::testing::Values (1.0, 1.5));
+
+TEST_P (AssignmentDragWindow, TargetsRefuseASourceThatIsNotModulated)
+{
+    handle->setModulated (false);
+
+    mouseAt (handleCentre(), false);
+    mouseAt (handleCentre(), true);
+    dragTo (handleCentre(), followerTarget);
+    ASSERT_TRUE (inner().isDragAndDropActive());
+    EXPECT_TRUE (dropTargetsShown());
+    EXPECT_FALSE (outlined (inner().getDragImage()));
+
+    mouseAt (followerTarget, false);
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! inner().isDragAndDropActive(); }, 3000));
+    EXPECT_EQ (assignParameter(), 0.0f);
+    EXPECT_EQ (hexagon().getAssignFlowState(), VirodudiComponent::None);
+}
