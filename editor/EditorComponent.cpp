@@ -12,6 +12,8 @@ const juce::String tooltipsEnabledKey { "TooltipsEnabled" };
 const juce::String tutorialShownKey { "tutorial_shown" };
 
 const juce::Colour outlineGlow { 0xffa1f4ff };
+const juce::Colour panelShineTop { 0xffb9f7ff };
+const juce::Colour panelShineBottom { 0xff5a898f };
 
 const juce::Colour dragImageFill { 0xff4e5260 };
 const juce::Colour dragImageOutline { 0xff323232 };
@@ -27,8 +29,6 @@ float displayScaleOf (const juce::Component& component)
     const float scale = juce::Component::getApproximateScaleFactorForComponent (&component);
     return std::isfinite (scale) && scale > 0.0f ? scale : 1.0f;
 }
-const juce::Colour panelShineTop { 0xffb9f7ff };
-const juce::Colour panelShineBottom { 0xff5a898f };
 
 KinoraConfiguration& configurationOf (PluginAudioProcessor& processor)
 {
@@ -240,7 +240,7 @@ void VirodudiAudioProcessorEditorComponent::itemDragHover (bool overTarget)
                                 dragOverThickness * dragImageScale);
     }
 
-    // No drag running: nothing to show it on.
+    // Checks the index: with no drag running there is nothing to show the image on.
     setDragImageForIndex (0, juce::ScaledImage (dragImage, dragImageScale));
 }
 

@@ -17,7 +17,8 @@ class VirodudiAudioProcessorEditorComponent;
 
 // The hexagon editor of the main page. For now it holds what the editor component relies on: the
 // assignment-flow state, the path display and advanced-panel flags it is given, the seven
-// modulation panels' visibility and whether Play can start; it hosts the preset browser (hidden
+// modulation panels' visibility and whether Play can start; it places the mapping matrix's drop
+// targets, shown only while a control is dragged; it hosts the preset browser (hidden
 // until shown), whose visibility the editor watches, and shows the editor's main-page controls
 // (page toggles, gains, mix, limiter, input through, global switch, settings) in their places, with
 // their tooltips. The hexagon itself, its sliders, surfaces, meters and panels are not drawn yet.
