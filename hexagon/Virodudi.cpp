@@ -32,6 +32,12 @@ constexpr int spokeTargetWidth = 80, spokeTargetTop = 160, spokeTargetShortening
 constexpr int followerTargetSize = 140;
 constexpr int numSpokes = 6;
 constexpr float spokeAngleStep = 1.0471976f, firstSpokeAngle = -2.0943952f;
+// Preset widgets. The browser and the bar grow with the component: the bar is 190, 45 from the
+// top left and 360 narrower and 768 lower than the component; the browser is inset from its edges.
+const juce::Rectangle<int> saveWindowArea { 234, 282, 372, 260 };
+const juce::Rectangle<int> initWindowArea { 234, 282, 372, 200 };
+constexpr int presetBarX = 190, presetBarY = 45, presetBarWidthLess = 360, presetBarHeightLess = 768;
+constexpr int browserX = 2, browserY = 82, browserWidthLess = 4, browserHeightLess = 112;
 
 void setIcons (juce::Component& c, int normal, int on, int hover, int onHover = -1)
 {
@@ -90,14 +96,25 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
     tooltipWindow.setInterceptsMouseClicks (false, false);
     startTimerHz (timerHz);
 
-    if (processor != nullptr && processor->getPresetManager() != nullptr && processor->getFavoritesManager() != nullptr)
+    if (processor != nullptr && processor->getPresetManager() != nullptr && processor->getFavoritesManager() != nullptr
+        && processor->getPreferences() != nullptr)
     {
-        presetWindow = std::make_unique<PresetWindow> (*processor->getPresetManager(), *processor->getFavoritesManager());
+        auto& presetManager = *processor->getPresetManager();
+        presetSaveWindow = std::make_unique<PresetSaveWindow> (presetManager);
+        presetInitWindow = std::make_unique<PresetInitWindow> (presetManager);
+        presetWindow = std::make_unique<PresetWindow> (presetManager, *processor->getFavoritesManager());
+        presetCombo = std::make_unique<PresetCombo> (presetManager, *processor->getFavoritesManager(), *processor->getPreferences(),
+                                                     *presetWindow, *presetSaveWindow, *presetInitWindow);
         if (editorComponent != nullptr)
             presetWindow->addComponentListener (editorComponent);
-        addChildComponent (*presetWindow);
-        // Above the hexagon's own widgets; shown, it is brought to the front of the layers.
-        presetWindow->setAlwaysOnTop (true);
+
+        addAndMakeVisible (*presetCombo);
+        // Above the hexagon's own widgets; shown, each is brought to the front of the layers.
+        for (auto* panel : std::initializer_list<juce::Component*> { presetSaveWindow.get(), presetInitWindow.get(), presetWindow.get() })
+        {
+            addChildComponent (panel);
+            panel->setAlwaysOnTop (true);
+        }
     }
 
     setupGeneralControls (generalWidgets);
@@ -245,7 +262,15 @@ void VirodudiComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
     if (presetWindow != nullptr)
-        presetWindow->setBounds (2, 82, juce::jmax (0, w - 4), juce::jmax (0, h - 112));
+    {
+        presetWindow->setBounds (browserX, browserY, juce::jmax (0, w - browserWidthLess), juce::jmax (0, h - browserHeightLess));
+        presetSaveWindow->setBounds (saveWindowArea);
+        presetInitWindow->setBounds (initWindowArea);
+        presetCombo->setBaseBounds (juce::Rectangle<int> (presetBarX, presetBarY, juce::jmax (0, w - presetBarWidthLess),
+                                                          juce::jmax (0, h - presetBarHeightLess))
+                                        .toFloat());
+        presetCombo->setBounds (presetCombo->getScaledBounds());
+    }
     generalControls.setBounds (getLocalBounds());
     layOutDropTargets();
 

@@ -11,6 +11,9 @@
 #include <memory>
 
 class PluginAudioProcessor;
+class PresetCombo;
+class PresetInitWindow;
+class PresetSaveWindow;
 class PresetWindow;
 class Timeline;
 class VirodudiAudioProcessorEditorComponent;
@@ -18,8 +21,9 @@ class VirodudiAudioProcessorEditorComponent;
 // The hexagon editor of the main page. For now it holds what the editor component relies on: the
 // assignment-flow state, the path display and advanced-panel flags it is given, the seven
 // modulation panels' visibility and whether Play can start; it places the mapping matrix's drop
-// targets, shown only while a control is dragged; it hosts the preset browser (hidden
-// until shown), whose visibility the editor watches, and shows the editor's main-page controls
+// targets, shown only while a control is dragged; it hosts the preset bar and, hidden until the bar
+// shows them, the save and clear panels and the preset browser, whose visibility the editor
+// watches; and it shows the editor's main-page controls
 // (page toggles, gains, mix, limiter, input through, global switch, settings) in their places, with
 // their tooltips. The hexagon itself, its sliders, surfaces, meters and panels are not drawn yet.
 class VirodudiComponent : public juce::Component,
@@ -83,8 +87,12 @@ public:
     static constexpr int timerHz = 30;
 
     ModulationPanels modulationPanels;
-    // The preset browser, hidden until shown; null when the processor has no preset library.
+    // The preset widgets, built in this order; all null when the processor has no preset library.
+    // The panels and the browser are hidden until the bar shows them.
+    std::unique_ptr<PresetSaveWindow> presetSaveWindow;
+    std::unique_ptr<PresetInitWindow> presetInitWindow;
     std::unique_ptr<PresetWindow> presetWindow;
+    std::unique_ptr<PresetCombo> presetCombo;
     // Transparent layer over the hexagon that holds the main-page controls.
     juce::Component generalControls;
     // Tooltips of the main page; the editor component's own window serves the advanced panel.

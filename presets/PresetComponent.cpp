@@ -1,7 +1,9 @@
 #include "presets/PresetComponent.h"
 
 #include "editor/Draw.h"
+#include "editor/DrawableHolder.h"
 #include "framework/zod_gui/Colours.h"
+#include "framework/zod_gui/ComponentProperties.h"
 #include "BinaryData.h"
 
 namespace
@@ -10,6 +12,8 @@ constexpr float labelsKerning = 0.02f;
 constexpr float smallLabelsKerning = 0.06f;
 constexpr float labelsPointHeight = 13.0f;
 constexpr float smallLabelsPointHeight = 9.0f;
+constexpr float presetBarPointHeight = 16.0f;
+constexpr float presetBarKerning = 0.03f;
 
 // The frame of a filter toggle that is off.
 const juce::Colour filterFrame = juce::Colour (0xffa2a3a7).withAlpha (0.3f);
@@ -27,6 +31,13 @@ const juce::Typeface::Ptr& interBoldTypeface()
 {
     static const auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::InterBold_ttf,
                                                                           (size_t) BinaryData::InterBold_ttfSize);
+    return typeface;
+}
+
+const juce::Typeface::Ptr& nexaRegularTypeface()
+{
+    static const auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::NexaRegular_otf,
+                                                                          (size_t) BinaryData::NexaRegular_otfSize);
     return typeface;
 }
 
@@ -52,6 +63,11 @@ juce::Font getLabelsBoldFont()
 juce::Font getPresetLabelsSmall()
 {
     return getLabelsMButtonsFont().withPointHeight (smallLabelsPointHeight).withExtraKerningFactor (smallLabelsKerning);
+}
+
+juce::Font getPresetBarFont()
+{
+    return juce::Font (nexaRegularTypeface()).withPointHeight (presetBarPointHeight).withExtraKerningFactor (presetBarKerning);
 }
 
 KinoraPresetManager::PresetTypeFlags getFlagsFromPreset (const PresetManager::Preset& preset)
@@ -773,4 +789,415 @@ void PresetWindow::paint (juce::Graphics& g)
     const int dividerBottom = getHeight() - 2 * panelMargin;
     if (dividerBottom > panelMargin)
         g.fillRect (leftColumn.getRight(), panelMargin, 1, dividerBottom - panelMargin);
+}
+
+//==============================================================================
+PresetPartsPanel::PresetPartsPanel (PresetManager& manager, const juce::String& titleText, const juce::String& actionText,
+                                    FlagsMember flags)
+    : presetManager (dynamic_cast<KinoraPresetManager*> (&manager)),
+      library (manager),
+      flagsWritten (flags)
+{
+    for (auto* button : { &actionButton, &cancelButton })
+        button->setClickingTogglesState (false);
+    for (auto* toggle : { &effectMappingToggle, &pathToggle })
+    {
+        toggle->setClickingTogglesState (true);
+        toggle->getProperties().set (sPresetWindowToggleIdentifier, true);
+    }
+    actionButton.getProperties().set (zod::gui::sBordersIdentifier, true);
+    actionButton.getProperties().set (zod::gui::sActionButtonIdentifier, true);
+    cancelButton.getProperties().set (zod::gui::sBordersIdentifier, true);
+
+    title.setFont (getH1Font());
+    title.setJustificationType (juce::Justification::topLeft);
+    title.setBorderSize ({});
+    title.setColour (juce::Label::textColourId, colors::mainControl);
+
+    for (auto* child : std::initializer_list<juce::Component*> { &title, &effectMappingToggle, &pathToggle, &actionButton, &cancelButton })
+        addAndMakeVisible (child);
+
+    actionButton.setButtonText (actionText);
+    cancelButton.setButtonText ("Cancel");
+    effectMappingToggle.setButtonText ("Effect Mapping");
+    pathToggle.setButtonText ("Path & Cursor");
+    title.setText (titleText, juce::dontSendNotification);
+
+    actionButton.onClick = [this] { actionClicked(); };
+    cancelButton.onClick = [this] { setVisible (false); };
+    for (auto* toggle : { &effectMappingToggle, &pathToggle })
+        toggle->onClick = [this] { writeFlags(); };
+
+    // Both toggles are still off: until the first show the flags read 0.
+    writeFlags();
+}
+
+PresetPartsPanel::~PresetPartsPanel() = default;
+
+KinoraPresetManager::PresetTypeFlags PresetPartsPanel::getChosenFlags() const
+{
+    return (effectMappingToggle.getToggleState() ? KinoraPresetManager::effectMapping : 0)
+           + (pathToggle.getToggleState() ? KinoraPresetManager::pathAndCursor : 0);
+}
+
+void PresetPartsPanel::writeFlags()
+{
+    if (presetManager != nullptr)
+        (presetManager->*flagsWritten).store (getChosenFlags());
+}
+
+void PresetPartsPanel::visibilityChanged()
+{
+    aboutToReset();
+    pathToggle.setToggleState (true, juce::sendNotification);
+    effectMappingToggle.setToggleState (true, juce::sendNotification);
+    // Once more, for a toggle that was on already.
+    writeFlags();
+}
+
+void PresetPartsPanel::paint (juce::Graphics& g)
+{
+    g.setColour (colors::whitePresets);
+    g.fillRoundedRectangle (getLocalBounds().reduced (panelMargin).toFloat(), panelCornerSize);
+}
+
+void PresetPartsPanel::resized()
+{
+    const auto take = [] (juce::Rectangle<int>& area, int size, bool fromTop)
+    {
+        size = juce::jmin (size, area.getHeight());
+        return fromTop ? area.removeFromTop (size) : area.removeFromBottom (size);
+    };
+
+    const auto panel = getLocalBounds().reduced (panelMargin);
+    auto content = panel.reduced (scaled (sideInset), scaled (verticalInset));
+    take (content, scaled (bottomTrim), false);
+
+    title.setBounds (take (content, scaled (titleHeight), true));
+    take (content, scaled (stripGap), true);
+
+    layOutAboveToggles (content);
+
+    auto toggles = take (content, scaled (toggleRowHeight), true);
+    pathToggle.setBounds (toggles.removeFromLeft (toggles.getWidth() / 2));
+    effectMappingToggle.setBounds (toggles);
+
+    auto buttons = take (content, scaled (buttonRowHeight), false);
+    cancelButton.setBounds (buttons.removeFromRight (juce::jmin (scaled (buttonWidth), buttons.getWidth())));
+    buttons.removeFromRight (juce::jmin (scaled (buttonGap), buttons.getWidth()));
+    actionButton.setBounds (buttons.removeFromRight (juce::jmin (scaled (buttonWidth), buttons.getWidth())));
+
+    layOutAboveButtons (content);
+}
+
+//==============================================================================
+PresetSaveWindow::PresetSaveWindow (PresetManager& manager)
+    : PresetPartsPanel (manager, "Save Preset", "Save", &KinoraPresetManager::saveFlags)
+{
+    addAndMakeVisible (messageLabel);
+    messageLabel.setFont (getLabelsFont());
+    messageLabel.setJustificationType (juce::Justification::centredLeft);
+    messageLabel.setMinimumHorizontalScale (1.0f);
+    messageLabel.setBorderSize ({});
+    messageLabel.setColour (juce::Label::textColourId, colors::sidebarOrange);
+
+    addAndMakeVisible (nameEditor);
+    nameEditor.setFont (getLabelsFont());
+    nameEditor.setJustification (juce::Justification::centredLeft);
+    nameEditor.setTextToShowWhenEmpty ("Preset Name", colors::mainControl.withAlpha (placeholderAlpha));
+    nameEditor.setColour (juce::TextEditor::outlineColourId, colors::greyLinesButtons);
+    // A message about the last name goes once the name changes.
+    nameEditor.onTextChange = [this] { showMessage ({}); };
+}
+
+PresetSaveWindow::~PresetSaveWindow() = default;
+
+void PresetSaveWindow::setReplaceQuestion (ReplaceQuestion question)
+{
+    askToReplace = std::move (question);
+}
+
+bool PresetSaveWindow::savePreset() const
+{
+    const auto name = nameEditor.getText();
+    return name.isNotEmpty() && library.savePreset (name);
+}
+
+juce::Array<juce::File> PresetSaveWindow::findPresetsReplacedBy (const juce::String& typedName) const
+{
+    juce::Array<juce::File> found;
+    const auto name = PresetManager::sanitisePresetName (typedName);
+    if (name.isEmpty())
+        return found;
+
+    const auto userFolder = library.getPresetFolder().getChildFile (PresetManager::UserCat.toString());
+    for (auto* extension : { ".kva", ".kve", ".kvp" })
+    {
+        const auto file = userFolder.getChildFile (name + extension);
+        if (file.getParentDirectory() == userFolder && file.existsAsFile())
+            found.add (file);
+    }
+    return found;
+}
+
+void PresetSaveWindow::actionClicked()
+{
+    const auto typed = nameEditor.getText();
+    if (PresetManager::sanitisePresetName (typed).isEmpty())
+    {
+        showMessage (typed.trim().isEmpty() ? juce::String ("Type a name for the preset.")
+                                            : "\"" + typed.trim() + "\" cannot be a preset name.");
+        return;
+    }
+
+    const auto flags = getChosenFlags();
+    const auto replaced = findPresetsReplacedBy (typed);
+    if (replaced.isEmpty())
+    {
+        saveAs (typed, flags);
+        return;
+    }
+
+    juce::StringArray names;
+    for (const auto& file : replaced)
+        names.add (file.getFileName());
+    const auto message = "\"User\" already holds " + names.joinIntoString (", ") + ". Replace it with the current settings?";
+
+    auto answer = [safe = juce::Component::SafePointer<PresetSaveWindow> (this), typed, flags] (bool replace)
+    {
+        if (safe != nullptr && replace)
+            safe->saveAs (typed, flags);
+    };
+    if (askToReplace != nullptr)
+        askToReplace (message, std::move (answer));
+    else
+        askWithAlertWindow (*this, message, std::move (answer));
+}
+
+void PresetSaveWindow::saveAs (const juce::String& typedName, KinoraPresetManager::PresetTypeFlags flags)
+{
+    // What the toggles said when Save was clicked, even if the panel was reset since.
+    if (presetManager != nullptr)
+        presetManager->saveFlags = flags;
+
+    if (library.savePreset (typedName))
+    {
+        setVisible (false);
+        return;
+    }
+
+    writeFlags();
+    showMessage ("Could not save \"" + PresetManager::sanitisePresetName (typedName) + "\".");
+}
+
+void PresetSaveWindow::showMessage (const juce::String& text)
+{
+    messageLabel.setText (text, juce::dontSendNotification);
+}
+
+void PresetSaveWindow::askWithAlertWindow (juce::Component& over, const juce::String& message, std::function<void (bool)> answer)
+{
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Replace Preset", message, "OK", "Cancel", &over,
+                                        juce::ModalCallbackFunction::create ([answer = std::move (answer)] (int result)
+                                        {
+                                            answer (result != 0);
+                                        }));
+}
+
+void PresetSaveWindow::aboutToReset()
+{
+    nameEditor.setText (library.getCurrentPreset().getPresetName().toString(), true);
+    showMessage ({});
+}
+
+void PresetSaveWindow::layOutAboveToggles (juce::Rectangle<int>& content)
+{
+    nameEditor.setBounds (content.removeFromTop (juce::jmin (scaled (nameEditorHeight), content.getHeight())));
+    content.removeFromTop (juce::jmin (scaled (stripGap), content.getHeight()));
+}
+
+void PresetSaveWindow::layOutAboveButtons (juce::Rectangle<int> area)
+{
+    messageLabel.setBounds (area);
+}
+
+//==============================================================================
+PresetInitWindow::PresetInitWindow (PresetManager& manager)
+    : PresetPartsPanel (manager, "Clear Preset", "Clear", &KinoraPresetManager::loadFlags)
+{
+}
+
+void PresetInitWindow::actionClicked()
+{
+    if (presetManager != nullptr)
+        presetManager->initState();
+    setVisible (false);
+}
+
+//==============================================================================
+PresetCombo::PresetCombo (PresetManager& manager, FavoritesManager& f, Preferences& prefs, PresetWindow& b,
+                          PresetSaveWindow& save, PresetInitWindow& init)
+    : saveWindow (save),
+      initWindow (init),
+      browser (b),
+      presetManager (manager),
+      favourites (f),
+      preferences (prefs)
+{
+    juce::ignoreUnused (favourites);
+    preferences.setPropertyDefault (tooltipsEnabledKey, "true");
+    // Registering reports the current preset at once.
+    presetManager.addListener (this);
+    font = getPresetBarFont();
+
+    setInterceptsMouseClicks (true, true);
+    setRepaintsOnMouseActivity (true);
+
+    using Icon = DrawableHolder::DrawableNames;
+    struct ButtonSetup
+    {
+        juce::ToggleButton& button;
+        const char* name;
+        const char* tooltip;
+        int normal, hover, on, onHover;
+        std::function<void()> action;
+    };
+    const ButtonSetup setups[] = {
+        { previousButton, "Previous Preset", "Click to load the previous preset.", Icon::arrowLeftDefault, Icon::arrowLeftHover, -1, -1,
+          [this] { browser.incrementPreset (true); } },
+        { nextButton, "Next Preset", "Click to load the next preset.", Icon::arrowRightDefault, Icon::arrowRightHover, -1, -1,
+          [this] { browser.incrementPreset (false); } },
+        { browserButton, "Preset Browser", "Click to open the preset browser.", Icon::searchDefault, Icon::searchHover, -1, -1,
+          [this] { toggleBrowser(); } },
+        { clearButton, "", "", Icon::initDefault, Icon::initHover, -1, -1,
+          [this]
+          {
+              initWindow.setVisible (true);
+              saveWindow.setVisible (false);
+              initWindow.toFront (false);
+          } },
+        { saveButton, "Save Preset", "Saves the current settings as a new preset.", Icon::saveDefault, Icon::saveOn, -1, -1,
+          [this]
+          {
+              saveWindow.setVisible (true);
+              initWindow.setVisible (false);
+              saveWindow.toFront (false);
+          } },
+        { tooltipButton, "Tooltip On/Off", "Click to turn the tooltip windows on or off.", Icon::infoDefault, Icon::infoHover,
+          Icon::infoOn, Icon::infoHoverOn,
+          [this] { preferences.setProperty (tooltipsEnabledKey, tooltipButton.getToggleState()); } },
+    };
+    for (const auto& s : setups)
+    {
+        s.button.setName (s.name);
+        s.button.setTooltip (s.tooltip);
+        auto& properties = s.button.getProperties();
+        properties.set (sDrawableDefaultIdentifier, s.normal);
+        properties.set (sDrawableHoverIdentifier, s.hover);
+        if (s.on >= 0)
+            properties.set (sDrawableOnIdentifier, s.on);
+        if (s.onHover >= 0)
+            properties.set (sDrawableOnHoverIdentifier, s.onHover);
+        s.button.onClick = s.action;
+        s.button.setClickingTogglesState (false);
+    }
+    clearButton.getProperties().set (zod::gui::sPlacementIdentifier, clearIconPlacement);
+    tooltipButton.setClickingTogglesState (true);
+
+    for (auto* button : { &previousButton, &nextButton, &browserButton, &tooltipButton, &saveButton, &clearButton })
+        addAndMakeVisible (button);
+
+    presetChanged (presetManager.getCurrentPreset());
+    startTimerHz (timerHz);
+}
+
+PresetCombo::~PresetCombo()
+{
+    presetManager.removeListener (this);
+}
+
+void PresetCombo::toggleBrowser()
+{
+    if (browser.isVisible())
+    {
+        browser.setVisible (false);
+        return;
+    }
+    browser.setVisible (true);
+    browser.toFront (true);
+}
+
+void PresetCombo::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == this)
+        toggleBrowser();
+}
+
+void PresetCombo::timerCallback()
+{
+    setHoveredState (getLocalBounds().contains (getMouseXYRelative()));
+
+    // A change made anywhere (this switch, another instance) reaches the switch; when it changes the
+    // switch, the click action writes the same state back as a boolean.
+    const bool enabled = static_cast<bool> (preferences.getProperty (tooltipsEnabledKey));
+    tooltipButton.setToggleState (enabled, juce::sendNotification);
+}
+
+void PresetCombo::setHoveredState (bool isHovered)
+{
+    for (auto* button : { &previousButton, &nextButton, &browserButton, &clearButton, &saveButton, &tooltipButton })
+        button->setVisible (isHovered);
+
+    if (hovered != isHovered)
+    {
+        hovered = isHovered;
+        repaint();
+    }
+}
+
+void PresetCombo::presetChanged (const PresetManager::Preset& preset)
+{
+    currentPreset = preset;
+    repaint();
+}
+
+void PresetCombo::resized()
+{
+    setName (presetBrowserName);
+    setTooltip ("Click to open the preset browser.");
+
+    for (auto* button : { &previousButton, &nextButton, &browserButton, &clearButton, &saveButton, &tooltipButton })
+        button->getProperties().set (zod::gui::sScaleFactorIdentifier, (double) getScaleFactor());
+
+    const auto take = [] (juce::Rectangle<int>& area, int size, bool fromLeft)
+    {
+        size = juce::jmin (size, area.getWidth());
+        return fromLeft ? area.removeFromLeft (size) : area.removeFromRight (size);
+    };
+
+    auto area = getLocalBounds();
+    previousButton.setBounds (take (area, navigationButtonWidth, true).translated (0, -navigationButtonLift));
+    nextButton.setBounds (take (area, navigationButtonWidth, true).translated (0, -navigationButtonLift));
+    browserButton.setBounds (take (area, navigationButtonWidth, true).translated (0, -navigationButtonLift));
+    tooltipButton.setBounds (take (area, tooltipButtonWidth, false).translated (0, -tooltipButtonLift));
+    saveButton.setBounds (take (area, saveButtonWidth, false).translated (0, -saveButtonLift));
+    clearButton.setBounds (take (area, clearButtonWidth, false).reduced (clearButtonInset).translated (0, -clearButtonLift));
+
+    const int left = juce::jmin (textLeftInset, area.getWidth());
+    area.removeFromLeft (left);
+    area.removeFromRight (juce::jmin (textRightInset, area.getWidth()));
+    textArea = area.translated (0, textDrop);
+}
+
+void PresetCombo::paint (juce::Graphics& g)
+{
+    g.setFont (font);
+    g.setColour (colors::mainControl);
+    g.drawFittedText (currentPreset.getPresetName().toString(), textArea, juce::Justification::centredTop, 1, 1.0f);
+
+    if (hovered)
+    {
+        g.setColour (colors::mainControl.withMultipliedAlpha (underlineAlpha));
+        g.fillRect (0, getHeight() - 1, getWidth(), 1);
+    }
 }

@@ -109,7 +109,8 @@ TEST (MainPageControls, TooltipWindowFollowsThePreference)
         juce::var stored; // void: absent
         bool enabled;
     };
-    const Case cases[] = { { {}, false }, { false, false }, { true, true } };
+    // Absent: the preset bar stores "true" when the editor opens.
+    const Case cases[] = { { {}, true }, { false, false }, { true, true } };
 
     for (const auto& c : cases)
     {
