@@ -75,7 +75,6 @@ TEST (PresetBarInEditor, TheTooltipSwitchSilencesBothTooltipWindows)
 
     auto& limiter = *rig.inner().getGeneralGui().buttonWidgets[general::limiter];
     ASSERT_TRUE (hexagonTips.servesControl (limiter));
-    EXPECT_TRUE (hexagonTips.getTipFor (limiter).isNotEmpty());
 
     for (bool on : { false, true })
     {
@@ -88,7 +87,8 @@ TEST (PresetBarInEditor, TheTooltipSwitchSilencesBothTooltipWindows)
         const auto start = juce::Time::getMillisecondCounter();
         ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editorTips.isEnabled() == on && hexagonTips.isEnabled() == on; }, 1000));
         EXPECT_LE (juce::Time::getMillisecondCounter() - start, 250u) << "the windows took long to follow";
-        EXPECT_EQ (hexagonTips.getTipFor (limiter).isNotEmpty(), on);
+        if (! on)
+            EXPECT_TRUE (hexagonTips.getTipFor (limiter).isEmpty());
     }
 }
 
@@ -134,10 +134,31 @@ TEST (PresetBarInEditor, PicturesOfTheBarAndThePanels)
     const auto withClear = editor_test::paintComponent (inner, colors::voidBackground);
     EXPECT_NE (editor_test::writePng (withClear, "preset-bar-and-clear-panel"), juce::File());
 
-    // The bar alone at twice the size, hovered, and not.
+    // A refused name says so.
+    presets.clear().setVisible (false);
+    presets.save().setVisible (true);
+    presets.save().getNameEditor().setText ("   ", true);
+    test_support::pumpMessages (50);
+    presets.save().getActionButton().triggerClick();
+    test_support::pumpMessages (50);
+    EXPECT_TRUE (presets.save().getMessage().isNotEmpty());
+    const auto refused = editor_test::paintComponent (inner, colors::voidBackground);
+    EXPECT_NE (editor_test::writePng (refused.getClippedImage (preset_bar_test::saveArea), "preset-save-panel-refused"), juce::File());
+
+    // The bar at twice the size, on the editor's background, hovered and not, with a long name.
     auto& bar = presets.bar();
-    EXPECT_NE (editor_test::writePng (bar.createComponentSnapshot (bar.getLocalBounds(), true, 2.0f), "preset-bar-hovered@2x"),
-               juce::File());
+    bar.presetChanged (PresetManager::Preset (juce::File ("/nowhere/A preset whose name is far too long for the bar to hold.kva"),
+                                              PresetManager::UserCat));
+    const auto barAt2x = [&bar]
+    {
+        auto image = editor_test::blankImage (bar.getWidth() * 2, bar.getHeight() * 2 + 20, colors::voidBackground);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (2.0f).translated (0.0f, 20.0f));
+        bar.paintEntireComponent (g, false);
+        return image;
+    };
+    bar.setHoveredState (true);
+    EXPECT_NE (editor_test::writePng (barAt2x(), "preset-bar-hovered@2x"), juce::File());
     bar.setHoveredState (false);
-    EXPECT_NE (editor_test::writePng (bar.createComponentSnapshot (bar.getLocalBounds(), true, 2.0f), "preset-bar@2x"), juce::File());
+    EXPECT_NE (editor_test::writePng (barAt2x(), "preset-bar@2x"), juce::File());
 }

@@ -175,7 +175,9 @@ TEST (PresetBar, SaveAndClearShowOnePanelAtATime)
 TEST (PresetBar, ShowsTheCurrentPreset)
 {
     BarRig rig;
-    const auto file = rig.presetFolder().getChildFile ("All").findChildFiles (juce::File::findFiles, false, "*.kv*").getFirst();
+    for (const auto* name : { "One", "Two" })
+        ASSERT_TRUE (rig.manager->savePreset (juce::String (name)));
+    const auto file = rig.userFolder().getChildFile ("One.kva");
     ASSERT_TRUE (rig.manager->loadPreset (rig.manager->createPresetFromFile (file)));
     test_support::pumpMessages (50);
     EXPECT_EQ (rig.bar->getShownPreset().getPresetFile(), file);

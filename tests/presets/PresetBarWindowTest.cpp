@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "tests/presets/PresetBarRig.h"
 #include "tests/editor/DisplayTestSupport.h"
+#include "tests/editor/EditorPictures.h"
 #include "framework/gui/GuiTestSupport.h"
 
 using namespace preset_bar_test;
@@ -51,6 +52,10 @@ TEST (PresetBarWindow, ClicksOnTheBarOpenAndCloseTheBrowserAndSteppingClosesIt)
         GTEST_SKIP() << "no display: the test command runs this under Xvfb";
 
     BarRig rig;
+    // The browser lists the current preset's category: two presets to step between.
+    for (const auto* name : { "One", "Two" })
+        ASSERT_TRUE (rig.manager->savePreset (juce::String (name)));
+    test_support::pumpMessages (50);
     BarWindow window (rig.host);
     auto& bar = *rig.bar;
     auto& browser = *rig.browser;
@@ -134,6 +139,8 @@ TEST (PresetBarWindow, TheReplaceQuestionIsAnOkCancelBox)
         }, 2000));
         EXPECT_EQ (box->getName(), "Replace Preset");
         EXPECT_EQ (box->getNumButtons(), 2);
+        if (answer == 0)
+            editor_test::writePng (box->createComponentSnapshot (box->getLocalBounds()), "preset-replace-question");
 
         box->triggerButtonClick (answer == 1 ? "OK" : "Cancel");
         test_support::pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 2000);

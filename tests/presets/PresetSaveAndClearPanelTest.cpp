@@ -134,10 +134,9 @@ TEST (PresetSaveAndClearPanels, SaveWritesTheTypeTheTogglesChoose)
 
     PanelsRig rig;
     auto& save = *rig.save;
-    ASSERT_TRUE (rig.manager->loadPreset (rig.manager->createPresetFromFile (
-        rig.presetFolder().getChildFile ("All").findChildFiles (juce::File::findFiles, false, "*.kv*").getFirst())));
+    ASSERT_TRUE (rig.manager->savePreset (juce::String ("Where We Are")));
     const auto current = rig.manager->getCurrentPreset().getPresetName().toString();
-    ASSERT_TRUE (current.isNotEmpty());
+    ASSERT_EQ (current, "Where We Are");
 
     int n = 0;
     for (const auto& c : cases)
@@ -354,5 +353,6 @@ TEST (PresetSaveAndClearPanels, AFailedSaveKeepsThePanelOpenAndClaimsNothing)
 
     // Typing clears the message.
     save.getNameEditor().setText ("Elsewhere", true);
+    test_support::pumpMessages (50);
     EXPECT_TRUE (save.getMessage().isEmpty());
 }
