@@ -12,6 +12,11 @@ namespace
 {
 using Icon = DrawableHolder::DrawableNames;
 
+PluginAudioProcessor& processorOf (juce::AudioProcessorValueTreeState& tree)
+{
+    return dynamic_cast<PluginAudioProcessor&> (tree.processor);
+}
+
 // Tooltips of the delay widgets: the automatable toggles, then the sliders (none for the two
 // feedback knobs).
 const char* const delayToggleTooltips[delay::numBooleans] = {
@@ -220,6 +225,9 @@ AudioParametersPanel::AudioParametersPanel (juce::AudioProcessorValueTreeState& 
       delayTwoGui (getKinoraConfiguration (valueTreeState)->delay, valueTreeState, &delayTwoPage, "1"),
       reverbGui (getKinoraConfiguration (valueTreeState)->reverb, valueTreeState, &reverbSection, {}),
       generalGui (general),
+      delayGraph (processorOf (valueTreeState)),
+      reverbGraph (processorOf (valueTreeState)),
+      filterVisualiser (true),
       routingDisplay (*general.comboBoxWidgets[general::routing], *general.sliderWidgets[general::deviceOrder]),
       parameters (valueTreeState)
 {
@@ -320,8 +328,11 @@ AudioParametersPanel::AudioParametersPanel (juce::AudioProcessorValueTreeState& 
     graphSwitch.setTooltip (graphSwitchTooltip);
     generalGui.nonAudioBooleanManagers[general::visualisations]->setNewCallback ([this] (bool on) { updateGraphDisplay (on); });
 
-    // Until the graphs come, each overlay is its backdrop alone. Both start hidden.
+    // Each overlay is a graph over its backdrop; both start hidden.
+    delayGraphVisibility.addComponent (&delayGraph);
     delayGraphVisibility.addComponent (&delayGraphBackground);
+    reverbGraphVisibility.addComponent (&reverbGraph);
+    reverbGraphVisibility.addComponent (&filterVisualiser);
     reverbGraphVisibility.addComponent (&reverbGraphBackground);
     for (auto* manager : { &delayGraphVisibility, &reverbGraphVisibility })
     {
@@ -340,9 +351,26 @@ AudioParametersPanel::AudioParametersPanel (juce::AudioProcessorValueTreeState& 
     routingLabel.setText ("Routing", juce::sendNotification);
     routingLabel.setJustificationType (juce::Justification::centredLeft);
 
-    // Overlays: each half's backdrop lies over the other half's controls.
+    // Overlays: each half's graph, on its backdrop, lies over the other half's controls, and the
+    // filter response over the reverb graph. They leave the mouse to the controls under them.
     reverbSection.addChildComponent (delayGraphBackground);
+    reverbSection.addChildComponent (delayGraph);
+    delayGraph.setAlwaysOnTop (true);
     delaySection.addChildComponent (reverbGraphBackground);
+    delaySection.addChildComponent (reverbGraph);
+    delaySection.addChildComponent (filterVisualiser);
+    reverbGraph.setAlwaysOnTop (true);
+    filterVisualiser.setAlwaysOnTop (true);
+    for (auto* overlay : std::initializer_list<juce::Component*> { &delayGraph, &reverbGraph, &filterVisualiser })
+        overlay->setInterceptsMouseClicks (false, false);
+
+    filterVisualiser.curveColour = colors::coldPurple;
+    filterVisualiser.curveStroke = juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    filterVisualiser.magnitudeFunction = [&processor = processorOf (parameters)] (float* magnitudes, std::complex<float>* points, int count)
+    {
+        processor.getMagnitudes (magnitudes, points, count);
+        return true;
+    };
     delayOneButton.toBehind (&reverbGraphBackground);
 
     // Page selectors "1" and "2".
@@ -468,6 +496,13 @@ void AudioParametersPanel::resized()
 
     reverbGraphBackground.setBounds (reverbGraphBackgroundBounds);
     delayGraphBackground.setBounds (reverbSection.getLocalBounds().reduced (delayGraphBackgroundInset.getX()));
+    reverbGraph.setBounds (delaySection.getLocalBounds()
+                               .withTrimmedLeft (graphInset)
+                               .withTrimmedTop (graphInset)
+                               .withTrimmedRight (graphInset)
+                               .withTrimmedBottom (reverbGraphBottomGap));
+    filterVisualiser.setBounds (reverbGraph.getGraphBounds().toNearestInt());
+    delayGraph.setBounds (reverbSection.getLocalBounds().reduced (graphInset));
 
     generalButton (general::delayBypass).setBounds (delayTitleBounds);
     delayOneButton.setBounds (delayOneSelectorBounds);

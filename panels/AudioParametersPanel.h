@@ -5,6 +5,9 @@
 #include "editor/TextBoxManager.h"
 #include "engine/Config.h"
 #include "framework/zod_gui/ProcessorDescriptorGui.h"
+#include "panels/DelayGraphs.h"
+#include "panels/FilterVisualiser.h"
+#include "panels/ReverbGraph.h"
 #include "panels/RoutingDisplay.h"
 
 #include <atomic>
@@ -96,6 +99,8 @@ public:
     static inline const juce::Rectangle<int> delayTwoSelectorBounds { 135, 25, 27, 27 };
     static inline const juce::Rectangle<int> reverbGraphBackgroundBounds { 0, 0, 484, 396 };
     static inline const juce::Rectangle<int> delayGraphBackgroundInset { 4, 4, 4, 4 };
+    static constexpr int graphInset = 28;             // of each graph in its section
+    static constexpr int reverbGraphBottomGap = 11;   // between the reverb graph and the section's bottom
     static inline const juce::Rectangle<int> routingBoxBounds { 36, 343, 128, 40 };
     static inline const juce::Rectangle<int> routingLabelBounds { 36, 318, 128, 16 };
     static inline const juce::Rectangle<int> routingDisplayBounds { 184, 304, 282, 88 };
@@ -143,6 +148,10 @@ private:
 
 public:
     juce::ToggleButton delayOneButton;
+    DelayGraph delayGraph;
+    ReverbGraph reverbGraph;
+    // The reverb filters' response, laid over the reverb graph's plot.
+    FilterVisualiser filterVisualiser;
     VisibilityManager reverbGraphVisibility;
     VisibilityManager delayGraphVisibility;
     Background delayGraphBackground;

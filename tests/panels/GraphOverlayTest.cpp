@@ -1,5 +1,6 @@
 // The graph-display switch and the fades of the overlays over the other half of the page.
 
+#include "framework/zod_gui/Colours.h"
 #include "panels/AudioPageRig.h"
 
 using audio_page_test::PageRig;
@@ -45,8 +46,10 @@ TEST (GraphOverlay, SwitchedOffKeepsBothOverlaysHidden)
         EXPECT_FALSE (manager->showTarget);
         EXPECT_FALSE (manager->isTimerRunning());
     }
-    EXPECT_EQ (page.delayGraphVisibility.components, std::vector<juce::Component*> { &page.delayGraphBackground });
-    EXPECT_EQ (page.reverbGraphVisibility.components, std::vector<juce::Component*> { &page.reverbGraphBackground });
+    EXPECT_EQ (page.delayGraphVisibility.components,
+               (std::vector<juce::Component*> { &page.delayGraph, &page.delayGraphBackground }));
+    EXPECT_EQ (page.reverbGraphVisibility.components,
+               (std::vector<juce::Component*> { &page.reverbGraph, &page.filterVisualiser, &page.reverbGraphBackground }));
 }
 
 TEST (GraphOverlay, HoverFadesInInThirdsAndSwitchingOffFadesOut)
@@ -69,8 +72,11 @@ TEST (GraphOverlay, HoverFadesInInThirdsAndSwitchingOffFadesOut)
     EXPECT_EQ (in[2], 1.0f);
     EXPECT_EQ (in[3], 1.0f);
     EXPECT_FALSE (manager.isTimerRunning());
-    EXPECT_TRUE (page.reverbGraphBackground.isVisible());
-    EXPECT_EQ (page.reverbGraphBackground.getAlpha(), 1.0f);
+    for (juce::Component* c : manager.components)
+    {
+        EXPECT_TRUE (c->isVisible());
+        EXPECT_EQ (c->getAlpha(), 1.0f);
+    }
 
     // The switch goes off: both overlays fade out and stay out.
     PageRig::click (*rig.general().nonAudioToggles[general::visualisations]);
@@ -115,4 +121,38 @@ TEST (GraphOverlay, DisabledDuringAFadeOutStillFinishesIt)
     // Disabled: a hover starts nothing.
     manager.mouseEnter (eventOn (a));
     EXPECT_FALSE (manager.isTimerRunning());
+}
+
+TEST (GraphOverlay, GraphsLieOverTheOtherHalfInFrontOfTheirBackdrops)
+{
+    PageRig rig;
+    auto& page = rig.page();
+
+    EXPECT_EQ (page.reverbGraph.getParentComponent(), &page.delaySection);
+    EXPECT_EQ (page.filterVisualiser.getParentComponent(), &page.delaySection);
+    EXPECT_EQ (page.delayGraph.getParentComponent(), &page.reverbSection);
+    EXPECT_EQ (page.reverbGraph.getBounds(), juce::Rectangle<int> (28, 28, 428, 340));
+    EXPECT_EQ (page.delayGraph.getBounds(), juce::Rectangle<int> (28, 28, 428, 341));
+    EXPECT_EQ (page.reverbGraph.getGraphBounds(), juce::Rectangle<float> (38, 66, 393, 287));
+    EXPECT_EQ (page.filterVisualiser.getBounds(), juce::Rectangle<int> (38, 66, 393, 287));
+
+    // Backdrop, graph, then the filter view in front, above every control of the half.
+    const auto& upper = page.delaySection;
+    EXPECT_LT (upper.getIndexOfChildComponent (&page.reverbGraphBackground), upper.getIndexOfChildComponent (&page.reverbGraph));
+    EXPECT_EQ (upper.getIndexOfChildComponent (&page.filterVisualiser), upper.getNumChildComponents() - 1);
+    EXPECT_EQ (upper.getIndexOfChildComponent (&page.reverbGraph), upper.getNumChildComponents() - 2);
+    EXPECT_TRUE (page.reverbGraph.isAlwaysOnTop());
+    EXPECT_TRUE (page.filterVisualiser.isAlwaysOnTop());
+
+    const auto& lower = page.reverbSection;
+    EXPECT_EQ (lower.getIndexOfChildComponent (&page.delayGraph), lower.getNumChildComponents() - 1);
+    EXPECT_LT (lower.getIndexOfChildComponent (&page.delayGraphBackground), lower.getIndexOfChildComponent (&page.delayGraph));
+    EXPECT_TRUE (page.delayGraph.isAlwaysOnTop());
+
+    // The filter view shows the reverb's response in the page's colour.
+    EXPECT_EQ (page.filterVisualiser.curveColour, colors::coldPurple);
+    ASSERT_TRUE ((bool) page.filterVisualiser.magnitudeFunction);
+    auto points = page.filterVisualiser.getFrequencies();
+    std::vector<float> magnitudes (points.size());
+    EXPECT_TRUE (page.filterVisualiser.magnitudeFunction (magnitudes.data(), points.data(), (int) points.size()));
 }
