@@ -83,16 +83,35 @@ TEST (AudioPageLifetime, OverlaysFollowTheMouseAcrossTheHalves)
     page.setBounds (0, 0, AudioParametersPanel::pageWidth, AudioParametersPanel::pageHeight);
     page.stopTimer(); // ticked by hand below
 
+    const auto fadeToTheEnd = [] (AudioParametersPanel::VisibilityManager& manager)
+    {
+        for (int tick = 0; tick < 10 && manager.isTimerRunning(); ++tick)
+            manager.timerCallback();
+    };
+
     window.mouseAtCentreOf (page.reverbSection);
     page.timerCallback();
     EXPECT_TRUE (page.reverbGraphVisibility.showTarget);
     EXPECT_TRUE (page.reverbGraphVisibility.isTimerRunning());
     EXPECT_FALSE (page.delayGraphVisibility.showTarget);
 
+    // The reverb graph, its filter view and its backdrop come in over the delays.
+    fadeToTheEnd (page.reverbGraphVisibility);
+    fadeToTheEnd (page.delayGraphVisibility);
+    for (juce::Component* c : { (juce::Component*) &page.reverbGraph, (juce::Component*) &page.filterVisualiser,
+                                (juce::Component*) &page.reverbGraphBackground })
+        EXPECT_TRUE (c->isShowing());
+    EXPECT_FALSE (page.delayGraph.isVisible());
+
     window.mouseAtCentreOf (page.delaySection);
     page.timerCallback();
     EXPECT_FALSE (page.reverbGraphVisibility.showTarget);
     EXPECT_TRUE (page.delayGraphVisibility.showTarget);
+    fadeToTheEnd (page.reverbGraphVisibility);
+    fadeToTheEnd (page.delayGraphVisibility);
+    EXPECT_TRUE (page.delayGraph.isShowing());
+    EXPECT_FALSE (page.reverbGraph.isVisible());
+    EXPECT_FALSE (page.filterVisualiser.isVisible());
 
     // With the display switched off the mouse moves no overlay.
     general.nonAudioToggles[general::visualisations]->triggerClick();
