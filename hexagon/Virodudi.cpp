@@ -5,6 +5,7 @@
 #include "presets/PresetComponent.h"
 
 #include "editor/DrawableHolder.h"
+#include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
 
 #include <algorithm>
@@ -25,13 +26,32 @@ constexpr int bottomRowMargin = 40, bottomRowTop = 32, bottomRowHeight = 56;
 constexpr int playWidth = 56, playGap = 12, settingsWidth = 60;
 const juce::Colour knobFill = juce::Colours::white.withAlpha (0.85f);
 constexpr double stretchToFit = 64.0;
-// Drop targets: the hexagon box is this fraction of the width; a spoke's target is a strip of
-// this width at the spoke's tip, shortened by this much; the follower's is a square at the centre.
+// Meters, magnet options and their outlines at the design size.
+const juce::Rectangle<int> outputMeterArea { 747, 721, 22, 63 };
+const juce::Rectangle<int> inputMeterArea { 753, 721, 2, 63 };
+const juce::NormalisableRange<float> meterRange { -72.0f, 0.0f, 0.0f, 1.0f };
+const juce::Rectangle<int> attractArea { 241, 730, 20, 20 };
+const juce::Rectangle<int> repelArea { 294, 730, 20, 20 };
+const juce::Rectangle<int> magnetOffClickArea { 377, 730, 20, 20 };
+const juce::Rectangle<int> magnetOnClickArea { 432, 730, 20, 20 };
+const juce::Rectangle<float> magnetModeOutline { 222.0f, 712.0f, 112.0f, 56.0f };
+const juce::Rectangle<float> magnetClickOutline { 358.0f, 712.0f, 112.0f, 56.0f };
+constexpr float outlineCorner = 30.0f, dividerTop = 719.75f, dividerBottom = 760.25f;
+constexpr float dividerXs[] = { 278.0f, 414.0f };
+// The hexagon box is this fraction of the width, square and centred.
 constexpr float hexagonBoxFraction = 0.7f;
-constexpr int spokeTargetWidth = 80, spokeTargetTop = 160, spokeTargetShortening = 320;
-constexpr int followerTargetSize = 140;
-constexpr int numSpokes = 6;
+// Spokes are laid out pointing right, then turned about the box centre by these angles.
 constexpr float spokeAngleStep = 1.0471976f, firstSpokeAngle = -2.0943952f;
+// In that frame: the assign strip at the tip, its height the box less this; the slider starts
+// this far before a tenth of the half-box and reaches this much beyond the tip; corner and button.
+constexpr int assignWidth = 80, assignTop = 160, assignShortening = 320;
+constexpr int sliderOverhang = 12, sliderTop = 60, sliderExtraHeight = 200;
+constexpr int cornerSize = 45, panelButtonSize = 32, panelButtonOffset = 60, panelButtonInset = 20, panelButtonShift = 40;
+constexpr float cornerBack = 19.5f;
+constexpr int followerAssignSize = 140;
+// Modulation panels, unrotated, by macro.
+constexpr int panelWidth = 384, panelHeight = 236, followerPanelHeight = 340;
+const juce::Point<int> panelPositions[] = { { 206, 228 }, { 206, 228 }, { 346, 428 }, { 206, 336 }, { 206, 336 }, { 70, 428 }, { 346, 428 } };
 // Preset widgets. The browser and the bar grow with the component: the bar is 190, 45 from the
 // top left and 360 narrower and 768 lower than the component; the browser is inset from its edges.
 const juce::Rectangle<int> saveWindowArea { 234, 282, 372, 260 };
@@ -50,9 +70,19 @@ void setIcons (juce::Component& c, int normal, int on, int hover, int onHover = 
 }
 } // namespace
 
+VirodudiComponent::ModulationPanels::ModulationPanels()
+{
+    for (auto& panel : panels)
+    {
+        panel = std::make_unique<juce::Component>();
+        panel->setVisible (false);
+    }
+}
+
 void VirodudiComponent::ModulationPanels::setAllVisible (bool shouldBeVisible)
 {
-    visible.fill (shouldBeVisible);
+    for (auto& panel : panels)
+        panel->setVisible (shouldBeVisible);
 }
 
 void VirodudiComponent::ModulationPanels::toggle (int index)
@@ -60,41 +90,84 @@ void VirodudiComponent::ModulationPanels::toggle (int index)
     if (index < 0 || index >= numPanels)
         return;
 
-    const bool show = ! visible[(size_t) index];
-    visible.fill (false);
-    visible[(size_t) index] = show;
+    const bool show = ! panels[(size_t) index]->isVisible();
+    for (int i = 0; i < numPanels; ++i)
+        if (i != index)
+            panels[(size_t) i]->setVisible (false);
+    panels[(size_t) index]->setVisible (show);
 }
 
 bool VirodudiComponent::ModulationPanels::isVisible (int index) const
 {
-    return index >= 0 && index < numPanels && visible[(size_t) index];
+    return index >= 0 && index < numPanels && panels[(size_t) index]->isVisible();
 }
 
 bool VirodudiComponent::ModulationPanels::anyVisible() const
 {
-    return std::any_of (visible.begin(), visible.end(), [] (bool v) { return v; });
+    return std::any_of (panels.begin(), panels.end(), [] (const auto& p) { return p->isVisible(); });
+}
+
+//==============================================================================
+VirodudiComponent::PanelOpenButton::PanelOpenButton (const juce::String& name, juce::DrawableButton::ButtonStyle style,
+                                                     juce::Component& p)
+    : juce::DrawableButton (name, style), panel (p)
+{
+    panel.addComponentListener (this);
+}
+
+VirodudiComponent::PanelOpenButton::~PanelOpenButton()
+{
+    panel.removeComponentListener (this);
+}
+
+void VirodudiComponent::PanelOpenButton::visibilityChanged()
+{
+    juce::DrawableButton::visibilityChanged();
+    if (! isVisible())
+        panel.setVisible (false);
+}
+
+void VirodudiComponent::PanelOpenButton::buttonStateChanged()
+{
+    juce::DrawableButton::buttonStateChanged();
+    panel.setVisible (getToggleState());
+}
+
+void VirodudiComponent::PanelOpenButton::componentVisibilityChanged (juce::Component& c)
+{
+    if (&c == &panel)
+        setToggleState (panel.isVisible(), juce::sendNotification);
 }
 
 //==============================================================================
 VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueTreeState,
                                       VirodudiAudioProcessorEditorComponent* editor,
-                                      zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Virodudi>&,
+                                      zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Virodudi>& virodudi,
                                       zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Timeline>& timeline,
                                       zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& generalWidgets,
                                       Timeline*,
                                       zod::synth::MappingMatrixGui& matrix)
-    : editorComponent (editor),
+    : kinoraGui (getKinoraConfiguration (valueTreeState)->kinora, valueTreeState, nullptr, {}),
+      editorComponent (editor),
       processor (getKinoraAudioProcessor (valueTreeState)),
+      virodudiGui (virodudi),
       timelineGui (timeline),
       generalGui (generalWidgets),
       mappingMatrix (matrix)
 {
     setInterceptsMouseClicks (false, true);
 
+    if (processor != nullptr)
+    {
+        inputMeter = std::make_unique<MeterComponent> (processor->inputMeter, meterRange, true);
+        outputMeter = std::make_unique<MeterComponent> (processor->outputMeter, meterRange, true);
+        virodudiProcessor = processor->virodudiProcessor.get();
+    }
+
     tooltipWindow.setComponentID (CustomToolTipWindow::mainPanelID);
     tooltipWindow.setOpaque (false);
     tooltipWindow.setInterceptsMouseClicks (false, false);
-    startTimerHz (timerHz);
+    tooltipWindow.setAlwaysOnTop (true);
 
     if (processor != nullptr && processor->getPresetManager() != nullptr && processor->getFavoritesManager() != nullptr
         && processor->getPreferences() != nullptr)
@@ -109,6 +182,7 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
             presetWindow->addComponentListener (editorComponent);
 
         addAndMakeVisible (*presetCombo);
+        presetCombo->setName ("PresetOpen");
         // Above the hexagon's own widgets; shown, each is brought to the front of the layers.
         for (auto* panel : std::initializer_list<juce::Component*> { presetSaveWindow.get(), presetInitWindow.get(), presetWindow.get() })
         {
@@ -117,18 +191,159 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
         }
     }
 
+    // The attract toggle drives the magnet surface until the page's own wiring replaces it.
+    if (auto* attract = virodudiGui.buttonWidgets[virodudi::attract])
+    {
+        attract->onClick = [this, attract]
+        {
+            magnetSurface.attract = attract->getToggleState();
+            magnetSurface.repaint();
+        };
+        attract->onClick();
+    }
+
+    addChildComponent (sliderOverlay);
+    sliderOverlay.setInterceptsMouseClicks (true, true);
+
+    for (int i = 0; i < numSpokes; ++i)
+    {
+        auto* idle = virodudiGui.sliderWidgets[virodudi::idleValue0 + i];
+        auto* channel = kinoraGui.sliderWidgets[kinora::channel0 + i];
+        if (idle == nullptr || channel == nullptr)
+        {
+            jassertfalse;
+            continue;
+        }
+        auto* spoke = sliders.add (new VirodudiSlider (idle, channel, i, valueTreeState));
+        addAndMakeVisible (spoke);
+        sliderOverlay.addMouseListener (spoke, true);
+    }
+
+    panelOpenDefault = juce::Drawable::createFromImageData (BinaryData::panel_open_default_svg, BinaryData::panel_open_default_svgSize);
+    panelOpenActive = juce::Drawable::createFromImageData (BinaryData::panel_open_active_svg, BinaryData::panel_open_active_svgSize);
+    if (panelOpenActive != nullptr)
+        panelOpenActive->replaceColour (colors::sidebarOrange, colors::sidebarBlue);
+
+    for (int i = 0; i < numMacros; ++i)
+    {
+        auto* corner = corners.add (new VirodudiCorner());
+        corner->setComponentID (juce::String (i + 1));
+        addAndMakeVisible (corner);
+        corner->toBack();
+
+        auto* button = panelOpenButtons.add (new PanelOpenButton (juce::String (i + 1), juce::DrawableButton::ImageFitted,
+                                                                  modulationPanels[i]));
+        button->setComponentID (juce::String (i + 1));
+        sliderOverlay.addAndMakeVisible (button);
+        button->setImages (panelOpenDefault.get(), nullptr, nullptr, nullptr, panelOpenActive.get());
+        button->setClickingTogglesState (true);
+    }
+    corners.getLast()->isFollower = true;
+
+    if (auto* select = virodudiGui.buttonWidgets[virodudi::select])
+    {
+        select->onClick = [this, select]
+        {
+            selectMode = select->getToggleState();
+            updateMode();
+            if (selectMode)
+            {
+                attractButton.setToggleState (false, juce::dontSendNotification);
+                repelButton.setToggleState (false, juce::dontSendNotification);
+            }
+        };
+        select->onClick();
+    }
+    if (auto* write = virodudiGui.buttonWidgets[virodudi::write])
+    {
+        write->onClick = [this, write]
+        {
+            const bool showChannel = write->getToggleState();
+            for (auto* spoke : sliders)
+            {
+                spoke->getChannelSlider().setVisible (showChannel);
+                spoke->displaySlider.setVisible (! showChannel);
+            }
+        };
+        write->onClick();
+    }
+
+    addAndMakeVisible (magnetSurface);
+    magnetSurface.toBack();
     setupGeneralControls (generalWidgets);
     setupDropTargets();
+
+    sliderOverlay.toBehind (&generalControls);
+    for (int i = 0; i < ModulationPanels::numPanels; ++i)
+    {
+        addChildComponent (modulationPanels[i]);
+        modulationPanels[i].toFront (false);
+    }
+
+    updateMode();
+    startTimerHz (timerHz);
+    generalControls.setAlwaysOnTop (true);
 }
 
 VirodudiComponent::~VirodudiComponent()
 {
+    // The engine drives the channels again once this page is gone.
+    if (virodudiProcessor != nullptr)
+        virodudiProcessor->slidersActive.exchange (false);
+
     // The mapping matrix outlives this component.
     for (auto* button : mappingMatrix.assignButtons)
         button->removeListener (&dropTargetHover);
 
     if (presetWindow != nullptr && editorComponent != nullptr)
         presetWindow->removeComponentListener (editorComponent);
+
+    for (auto* button : { virodudiGui.buttonWidgets[virodudi::attract], virodudiGui.buttonWidgets[virodudi::select],
+                          virodudiGui.buttonWidgets[virodudi::write] })
+        if (button != nullptr)
+            button->onClick = nullptr;
+}
+
+void VirodudiComponent::updateMode()
+{
+    drawingActive = drawMode && ! magnetToolSelected;
+    slidersActive = selectMode && ! drawingActive;
+
+    if (virodudiProcessor != nullptr)
+        virodudiProcessor->slidersActive.exchange (slidersActive);
+
+    for (auto* spoke : sliders)
+    {
+        spoke->slidersActive = slidersActive;
+        spoke->getIdleSlider().setVisible (false);
+        spoke->shouldDisplayTrack (true);
+    }
+
+    sliderOverlay.setInterceptsMouseClicks (flowState == None && slidersActive, flowState == None && slidersActive);
+    sliderOverlay.setVisible (slidersActive);
+
+    if (auto* arm = timelineGui.buttonWidgets[timeline::armRecord])
+        arm->setEnabled (! slidersActive);
+}
+
+void VirodudiComponent::setMagnetOptionsVisible (bool visible)
+{
+    if (magnetOptionsVisible == visible)
+        return;
+    magnetOptionsVisible = visible;
+    repaint();
+}
+
+void VirodudiComponent::paint (juce::Graphics& g)
+{
+    if (! magnetOptionsVisible)
+        return;
+
+    g.setColour (colors::transparentGreyLines);
+    g.drawRoundedRectangle (magnetModeOutline, outlineCorner, 1.0f);
+    g.drawRoundedRectangle (magnetClickOutline, outlineCorner, 1.0f);
+    for (auto x : dividerXs)
+        g.drawLine (x, dividerTop, x, dividerBottom, 1.0f);
 }
 
 void VirodudiComponent::setupGeneralControls (zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& gui)
@@ -146,6 +361,24 @@ void VirodudiComponent::setupGeneralControls (zod::parameters::ProcessorDescript
              buttons[general::limiter], sliders[general::mix], sliders[general::outputGain],
              sliders[general::inputGain], buttons[general::bypass], toggles[general::mainPageConfig] })
         generalControls.addAndMakeVisible (control);
+
+    for (auto* control : std::initializer_list<juce::Component*> { &playButton, &attractButton, &repelButton,
+                                                                   &magnetOffClickButton, &magnetOnClickButton })
+        generalControls.addAndMakeVisible (control);
+    for (auto* meter : { outputMeter.get(), inputMeter.get() })
+        if (meter != nullptr)
+            generalControls.addAndMakeVisible (meter);
+
+    const auto attach = [this] (const juce::String& id, juce::Button& button)
+    {
+        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+        if (processor != nullptr && processor->parameters.getParameter (id) != nullptr)
+            attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor->parameters, id, button);
+        return attachment;
+    };
+    playAttachment = attach ("timelineplay", playButton);
+    magnetOnClickAttachment = attach ("hexclickOnMagnet", magnetOnClickButton);
+    magnetOffClickAttachment = attach ("hexclickOffMagnet", magnetOffClickButton);
 
     using Icon = DrawableHolder::DrawableNames;
     setIcons (*toggles[general::audioPanel], Icon::audioParametersSlim, Icon::audioParametersBold, Icon::audioParametersBoldHover);
@@ -173,33 +406,81 @@ void VirodudiComponent::setupDropTargets()
     }
 }
 
-void VirodudiComponent::layOutDropTargets()
+void VirodudiComponent::layOutSpokes (juce::Rectangle<int> box)
 {
-    const int w = getWidth(), h = getHeight();
-    const int size = (int) (hexagonBoxFraction * (float) w);
-    const juce::Rectangle<int> box ((w - size) / 2, (h - size) / 2, size, size);
-    const auto centre = box.toFloat().getCentre();
+    const int size = box.getWidth();
+    const juce::Point<float> centre ((float) box.getX() + (float) size / 2.0f, (float) box.getY() + (float) size / 2.0f);
     const int half = (int) ((float) size * 0.5f);
-    const int spokeStart = box.getX() + size - half;
-    const int targetX = spokeStart + half - spokeTargetWidth / 2;
-    const int length = juce::jmax (size - spokeTargetShortening, 0);
+    const int x0 = box.getX() + size - half;
+    const int gap = juce::jmin (half, (int) ((float) half * 0.1f));
+    const int length = juce::jmax (size - assignShortening, 0);
+    const int cornerX = (int) ((float) (x0 + half) - cornerBack);
 
-    // Each spoke's target is laid out on the spoke pointing right, then turned onto its spoke.
-    auto& buttons = mappingMatrix.assignButtons;
-    for (int i = 0; i < juce::jmin (numSpokes, buttons.size()); ++i)
+    // Rotation about a child's own centre, then about the box centre: it reaches the spoke's tip
+    // and stays upright.
+    const auto upright = [] (juce::Component& c, const juce::AffineTransform& spoke, float angle)
     {
-        auto* button = buttons.getUnchecked (i);
+        const auto own = c.getBounds().toFloat().getCentre();
+        c.setTransform (juce::AffineTransform::rotation (-angle, own.x, own.y).followedBy (spoke));
+    };
+
+    auto& buttons = mappingMatrix.assignButtons;
+    for (int i = 0; i < numSpokes; ++i)
+    {
+        const float angle = (float) i * spokeAngleStep + firstSpokeAngle;
+        const auto spoke = juce::AffineTransform::rotation (angle, centre.x, centre.y);
+
+        if (i < buttons.size())
+        {
+            auto* button = buttons.getUnchecked (i);
+            button->setTransform ({});
+            button->setBounds (x0 + half - assignWidth / 2, box.getY() + assignTop, assignWidth, length);
+            button->setTransform (spoke);
+            button->setAlwaysOnTop (true);
+        }
+
+        if (i < sliders.size())
+        {
+            auto* slider = sliders.getUnchecked (i);
+            slider->setTransform ({});
+            slider->setBounds (x0 + gap - sliderOverhang, box.getY() + sliderTop, half - gap + 2 * sliderOverhang,
+                               length + sliderExtraHeight);
+            slider->setTransform (spoke);
+        }
+
+        auto* corner = corners.getUnchecked (i);
+        corner->setTransform ({});
+        corner->setBounds (cornerX, box.getY() + assignTop + (length - cornerSize) / 2, cornerSize, cornerSize);
+        upright (*corner, spoke, angle);
+
+        auto* button = panelOpenButtons.getUnchecked (i);
         button->setTransform ({});
-        button->setBounds (targetX, box.getY() + spokeTargetTop, spokeTargetWidth, length);
-        button->setTransform (juce::AffineTransform::rotation ((float) i * spokeAngleStep + firstSpokeAngle,
-                                                               centre.x, centre.y));
+        const auto id = button->getComponentID();
+        const int top = box.getY() + assignTop + (length - panelButtonSize) / 2;
+        if (id == "3")
+            button->setBounds (cornerX + panelButtonInset, top + panelButtonShift, panelButtonSize, panelButtonSize);
+        else if (id == "6")
+            button->setBounds (cornerX + panelButtonInset, top - panelButtonShift, panelButtonSize, panelButtonSize);
+        else
+            button->setBounds (cornerX + panelButtonOffset, top, panelButtonSize, panelButtonSize);
+        upright (*button, spoke, angle);
     }
 
+    // The follower sits unturned at the centre.
     if (buttons.size() > numSpokes)
-        buttons.getUnchecked (numSpokes)
-            ->setBounds (juce::Rectangle<float> ((float) followerTargetSize, (float) followerTargetSize)
-                             .withCentre (centre)
-                             .toNearestInt());
+    {
+        auto* follower = buttons.getUnchecked (numSpokes);
+        follower->setBounds ((int) (centre.x - followerAssignSize / 2), (int) (centre.y - followerAssignSize / 2),
+                             followerAssignSize, followerAssignSize);
+        follower->setAlwaysOnTop (true);
+    }
+    corners.getUnchecked (numSpokes)->setBounds (juce::Rectangle<float> ((float) cornerSize, (float) cornerSize).withCentre (centre).toNearestInt());
+    panelOpenButtons.getUnchecked (numSpokes)
+        ->setBounds ((int) (centre.x - panelButtonSize / 2), (int) (centre.y - panelButtonSize / 2), panelButtonSize, panelButtonSize);
+
+    for (int i = 0; i < ModulationPanels::numPanels; ++i)
+        modulationPanels[i].setBounds (panelPositions[i].x, panelPositions[i].y, panelWidth,
+                                       i == numSpokes ? followerPanelHeight : panelHeight);
 }
 
 void VirodudiComponent::DropTargetHover::itemDragEnter (const juce::DragAndDropTarget::SourceDetails&)
@@ -221,6 +502,10 @@ void VirodudiComponent::timerCallback()
         if (auto* preferences = processor->getPreferences())
             enabled = static_cast<bool> (preferences->getProperty ("TooltipsEnabled"));
     tooltipWindow.setEnabled (enabled);
+
+    if (processor != nullptr && processor->kinoraProcessor != nullptr)
+        for (auto* spoke : sliders)
+            spoke->displaySlider.setValue (processor->kinoraProcessor->getChannelValue (spoke->getIndex()), juce::sendNotificationAsync);
 }
 
 void VirodudiComponent::setAssignFlowState (CornerState state, int assignation)
@@ -230,6 +515,8 @@ void VirodudiComponent::setAssignFlowState (CornerState state, int assignation)
 
     for (auto* button : mappingMatrix.assignButtons)
         button->setVisible (state == Dragging);
+
+    sliderOverlay.setInterceptsMouseClicks (state == None && slidersActive, state == None && slidersActive);
 }
 
 void VirodudiComponent::openAssignmentWindow (int index)
@@ -271,8 +558,23 @@ void VirodudiComponent::resized()
                                         .toFloat());
         presetCombo->setBounds (presetCombo->getScaledBounds());
     }
-    generalControls.setBounds (getLocalBounds());
-    layOutDropTargets();
+    for (auto* layer : std::initializer_list<juce::Component*> { &magnetSurface, &generalControls, &sliderOverlay })
+        layer->setBounds (getLocalBounds());
+
+    const int size = (int) (hexagonBoxFraction * (float) w);
+    const juce::Rectangle<int> box ((w - size) / 2, (h - size) / 2, size, size);
+    coordinates->setHexagonBounds (box);
+    layOutSpokes (box);
+
+    if (outputMeter != nullptr && inputMeter != nullptr)
+    {
+        outputMeter->setBounds (outputMeterArea);
+        inputMeter->setBounds (inputMeterArea);
+    }
+    attractButton.setBounds (attractArea);
+    repelButton.setBounds (repelArea);
+    magnetOffClickButton.setBounds (magnetOffClickArea);
+    magnetOnClickButton.setBounds (magnetOnClickArea);
 
     auto& toggles = generalGui.nonAudioToggles;
     auto& buttons = generalGui.buttonWidgets;
@@ -293,7 +595,7 @@ void VirodudiComponent::resized()
     const auto area = juce::Rectangle<int> (bottomRowMargin, bottomRowTop, juce::jmax (w - 2 * bottomRowMargin, 0),
                                             juce::jmax (h - 2 * bottomRowTop, 0));
     auto row = area.withTrimmedTop (area.getHeight() - juce::jmin (bottomRowHeight, area.getHeight()));
-    row.removeFromLeft (juce::jmin (playWidth, row.getWidth()));
+    playButton.setBounds (row.removeFromLeft (juce::jmin (playWidth, row.getWidth())));
     row.removeFromLeft (juce::jmin (playGap, row.getWidth()));
     toggles[general::mainPageConfig]->setBounds (row.removeFromLeft (juce::jmin (settingsWidth, row.getWidth())));
 }

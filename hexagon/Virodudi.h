@@ -3,9 +3,12 @@
 #include <JuceHeader.h>
 
 #include "editor/CustomToolTipWindow.h"
+#include "editor/MeterManager.h"
 #include "engine/Config.h"
 #include "framework/zod_gui/MappingMatrixGui.h"
 #include "framework/zod_gui/ProcessorDescriptorGui.h"
+#include "hexagon/HexagonCoordinates.h"
+#include "hexagon/VirodudiSlider.h"
 
 #include <array>
 #include <memory>
@@ -17,15 +20,14 @@ class PresetSaveWindow;
 class PresetWindow;
 class Timeline;
 class VirodudiAudioProcessorEditorComponent;
+class VirodudiProcessor;
 
-// The hexagon editor of the main page. For now it holds what the editor component relies on: the
-// assignment-flow state, the path display and advanced-panel flags it is given, the seven
-// modulation panels' visibility and whether Play can start; it places the mapping matrix's drop
-// targets, shown only while a control is dragged; it hosts the preset bar and, hidden until the bar
-// shows them, the save and clear panels and the preset browser, whose visibility the editor
-// watches; and it shows the editor's main-page controls
-// (page toggles, gains, mix, limiter, input through, global switch, settings) in their places, with
-// their tooltips. The hexagon itself, its sliders, surfaces, meters and panels are not drawn yet.
+// The main page: the hexagon with its six macro spokes, the seven assignment corners and the
+// buttons that open each macro's assignments, the bottom row (Play, settings, magnet options,
+// gains, mix, meters, limiter, input through), the page toggles and global switch, the preset bar
+// with its panels and browser, and the assignment-flow state the editor component drives. In select
+// mode the spokes are dragged directly and write their macro's channel. The magnet surface, the
+// corners and the modulation panels are placeholders of the right size and place for now.
 class VirodudiComponent : public juce::Component,
                           private juce::Timer
 {
@@ -47,14 +49,51 @@ public:
     public:
         static constexpr int numPanels = 7;
 
+        ModulationPanels();
+
         void setAllVisible (bool visible);
         // Shows a hidden panel, hiding the one open before, or hides a shown one.
         void toggle (int index);
         bool isVisible (int index) const;
         bool anyVisible() const;
 
+        juce::Component& operator[] (int index) { return *panels[(size_t) index]; }
+
     private:
-        std::array<bool, numPanels> visible {};
+        std::array<std::unique_ptr<juce::Component>, numPanels> panels;
+    };
+
+    // The magnet's surface over the hexagon; for now it only keeps the attract flag.
+    class MagnetSurface : public juce::Component
+    {
+    public:
+        MagnetSurface() { setInterceptsMouseClicks (false, false); }
+        bool attract = false;
+    };
+
+    // A macro's assignment corner at its spoke's tip (the follower's at the centre).
+    class VirodudiCorner : public juce::Component
+    {
+    public:
+        VirodudiCorner() { setInterceptsMouseClicks (false, false); }
+        bool isFollower = false;
+    };
+
+    // Opens its macro's modulation panel while toggled on, and follows the panel when it is opened
+    // or closed elsewhere.
+    class PanelOpenButton : public juce::DrawableButton,
+                            private juce::ComponentListener
+    {
+    public:
+        PanelOpenButton (const juce::String& name, juce::DrawableButton::ButtonStyle style, juce::Component& panel);
+        ~PanelOpenButton() override;
+
+    private:
+        void visibilityChanged() override;
+        void buttonStateChanged() override;
+        void componentVisibilityChanged (juce::Component&) override;
+
+        juce::Component& panel;
     };
 
     VirodudiComponent (juce::AudioProcessorValueTreeState& valueTreeState,
@@ -81,12 +120,33 @@ public:
     int getAssignFlowAssignation() const noexcept { return flowAssignation; }
     bool arePathsDisplayed() const noexcept { return pathsDisplayed; }
     bool isExtendedPanelVisible() const noexcept { return extendedPanelVisible; }
+    bool areSlidersActive() const noexcept { return slidersActive; }
 
     void resized() override;
+    void paint (juce::Graphics&) override;
+
+    // Shows the outlines around the magnet options in the bottom row.
+    void setMagnetOptionsVisible (bool visible);
 
     static constexpr int timerHz = 30;
+    static constexpr int numSpokes = 6, numMacros = 7;
 
+    // Full-size layer that forwards its mouse events to the six spokes and holds the buttons that
+    // open the modulation panels; shown only while the sliders are active.
+    juce::Component sliderOverlay;
+    std::shared_ptr<HexagonCoordinatesUtility> coordinates = std::make_shared<HexagonCoordinatesUtility>();
+    // The six "Channel" sliders of the modulation source, owned here and carried by the spokes.
+    zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Kinora> kinoraGui;
+    juce::OwnedArray<VirodudiSlider> sliders;
+    juce::ToggleButton playButton { "Play" };
+    std::unique_ptr<MeterComponent> inputMeter, outputMeter;
+    juce::ToggleButton attractButton { "Attract" }, repelButton { "Repel" }, magnetOnClickButton { "Click On" },
+        magnetOffClickButton { "Click Off" };
+    MagnetSurface magnetSurface;
     ModulationPanels modulationPanels;
+    juce::OwnedArray<VirodudiCorner> corners;
+    juce::OwnedArray<PanelOpenButton> panelOpenButtons;
+    std::unique_ptr<juce::Drawable> panelOpenDefault, panelOpenActive;
     // The preset widgets, built in this order; all null when the processor has no preset library.
     // The panels and the browser are hidden until the bar shows them.
     std::unique_ptr<PresetSaveWindow> presetSaveWindow;
@@ -99,6 +159,8 @@ public:
     CustomToolTipWindow tooltipWindow { this, 900 };
 
 private:
+    void updateMode();
+    void layOutSpokes (juce::Rectangle<int> box);
     // Enables the tooltip window while the preference "TooltipsEnabled" is true.
     void timerCallback() override;
     void setupGeneralControls (zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& generalGui);
@@ -116,11 +178,12 @@ private:
     };
 
     void setupDropTargets();
-    void layOutDropTargets();
     DropTargetHover dropTargetHover { *this };
 
     VirodudiAudioProcessorEditorComponent* editorComponent = nullptr;
     PluginAudioProcessor* processor = nullptr;
+    VirodudiProcessor* virodudiProcessor = nullptr;
+    zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Virodudi>& virodudiGui;
     zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Timeline>& timelineGui;
     zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& generalGui;
     zod::synth::MappingMatrixGui& mappingMatrix;
@@ -129,6 +192,10 @@ private:
     int flowAssignation = 0;
     bool pathsDisplayed = false;
     bool extendedPanelVisible = false;
+    bool selectMode = false, slidersActive = false, drawingActive = false, drawMode = false,
+         magnetToolSelected = false, magnetOptionsVisible = false;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> playAttachment, magnetOnClickAttachment,
+        magnetOffClickAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VirodudiComponent)
 };
