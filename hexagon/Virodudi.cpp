@@ -182,7 +182,6 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
             presetWindow->addComponentListener (editorComponent);
 
         addAndMakeVisible (*presetCombo);
-        presetCombo->setName ("PresetOpen");
         // Above the hexagon's own widgets; shown, each is brought to the front of the layers.
         for (auto* panel : std::initializer_list<juce::Component*> { presetSaveWindow.get(), presetInitWindow.get(), presetWindow.get() })
         {

@@ -2,6 +2,7 @@
 // angles with corners and panel buttons kept upright, the follower at the centre, the panels, and
 // what moves when the page is another size.
 #include "editor/EditorRig.h"
+#include "presets/PresetComponent.h"
 
 using editor_test::EditorRig;
 
@@ -154,9 +155,10 @@ TEST (HexagonPageLayout, AnotherSizeMovesOnlyTheBoxTheBottomRowAndThePresetUi)
     // Spoke 3 points right from the new centre (300, 400): half 210, gap 21, height 100 + 200.
     EXPECT_EQ (hexagon.sliders[2]->getBounds(), Rect (300 + 21 - 12, 190 + 60, 210 - 21 + 24, 300));
     const auto corner = shownCentre (hexagon, *hexagon.corners[2]);
+    // Its corner sits 19.5 px short of the tip, truncated: x 490, centre 512.5.
+    EXPECT_NEAR (corner.x, 512.5f, 0.1f);
     EXPECT_NEAR (corner.y, 400.0f, 1.0f);
-    EXPECT_NEAR (corner.x, 300.0f + 210.0f, 2.0f);
-    EXPECT_EQ (hexagon.corners[6]->getBounds().getCentre(), juce::Point<int> (300, 400) + juce::Point<int> (0, 0));
+    EXPECT_EQ (hexagon.corners[6]->getBounds().getCentre(), juce::Point<int> (300, 400));
 }
 
 TEST (HexagonPageLayout, ConstructionNamesAndFlags)
@@ -177,7 +179,6 @@ TEST (HexagonPageLayout, ConstructionNamesAndFlags)
     EXPECT_FALSE (hexagon.corners[0]->isFollower);
 
     EXPECT_EQ (hexagon.tooltipWindow.getComponentID(), juce::String ("MAINPANELTOOLTIP"));
-    EXPECT_EQ (hexagon.presetCombo->getName(), juce::String ("PresetOpen"));
 
     for (int i = 0; i < 6; ++i)
     {

@@ -75,10 +75,13 @@ TEST (HexagonPagePaint, PanelButtonImagesAndTheirRecolouredActiveState)
     // Inside the disc, between two list lines.
     EXPECT_EQ (active.getPixelAt (16, 14), colors::sidebarBlue);
     EXPECT_EQ (normal.getPixelAt (16, 14).getAlpha(), 0);
-    // The outline is white at a little more than half strength.
-    const auto ring = normal.getPixelAt (16, 3);
-    EXPECT_GT (ring.getAlpha(), 0x30);
-    EXPECT_LT (ring.getAlpha(), 0x90);
+    // The strokes are white at a little more than half strength, never stronger.
+    int strongest = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            strongest = juce::jmax (strongest, (int) normal.getPixelAt (x, y).getAlpha());
+    EXPECT_GT (strongest, 0x60);
+    EXPECT_LE (strongest, 0x8e);
 
     // A sheet of both at four times their size, on the page's dark background.
     auto sheet = editor_test::blankImage (2 * 128 + 24, 128 + 16, juce::Colour (0xff101012));
