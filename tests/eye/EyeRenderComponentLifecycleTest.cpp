@@ -87,12 +87,19 @@ TEST_F (EyeComponentTest, ImagesHandedOverUnderTheLockWhileFramesPaintThem)
     }
     ASSERT_EQ (handovers, wanted) << "the image lock was not free for a minute";
 
-    // The last over-blob image is what the eye area shows over the eye.
-    pumpFor (200);
-    const auto screen = readScreen (128, 128);
-    const auto shown = pixelAt (screen, 128, 100, 100);
+    // The last over-blob image is what the eye area shows over the eye, once a frame has painted
+    // it; a software frame can take a while on a loaded machine, so poll rather than wait a fixed time.
     const bool red = (handovers - 1) % 2 == 0;
-    EXPECT_GT (red ? shown.getRed() : shown.getGreen(), 40);
+    int shownLevel = 0;
+    const auto shownDeadline = juce::Time::getMillisecondCounter() + 20000;
+    do
+    {
+        pumpFor (50);
+        const auto screen = readScreen (128, 128);
+        const auto shown = pixelAt (screen, 128, 100, 100);
+        shownLevel = red ? shown.getRed() : shown.getGreen();
+    } while (shownLevel <= 40 && juce::Time::getMillisecondCounter() < shownDeadline);
+    EXPECT_GT (shownLevel, 40);
 }
 
 // Named for the real-time test set (./kv rtsan), which also runs it under RealtimeSanitizer.
