@@ -224,10 +224,15 @@ AudioParametersPanel::AudioParametersPanel (juce::AudioProcessorValueTreeState& 
     : delayOneGui (getKinoraConfiguration (valueTreeState)->delay, valueTreeState, &delayOnePage, "0"),
       delayTwoGui (getKinoraConfiguration (valueTreeState)->delay, valueTreeState, &delayTwoPage, "1"),
       reverbGui (getKinoraConfiguration (valueTreeState)->reverb, valueTreeState, &reverbSection, {}),
+      knobMouseManager (editor),
       generalGui (general),
       delayGraph (processorOf (valueTreeState)),
       reverbGraph (processorOf (valueTreeState)),
       filterVisualiser (true),
+      dragSourceManager (editor),
+      delayOneFrequency (delayOnePage),
+      delayTwoFrequency (delayTwoPage),
+      reverbFrequency (reverbSection),
       routingDisplay (*general.comboBoxWidgets[general::routing], *general.sliderWidgets[general::deviceOrder]),
       parameters (valueTreeState)
 {
@@ -278,11 +283,25 @@ AudioParametersPanel::AudioParametersPanel (juce::AudioProcessorValueTreeState& 
 
     setOpaque (false);
 
+    createDragSources();
+    // Hover on a knob shows its source on the hexagon; a press toggles that source's panel.
+    for (auto* sliders : { &delayOneGui.sliderWidgets, &delayTwoGui.sliderWidgets, &reverbGui.sliderWidgets })
+        for (auto* slider : *sliders)
+            slider->addMouseListener (&knobMouseManager, false);
+
     generalButton (general::delayBypass).getProperties().set (zod::gui::sTitleIdentifier, true);
     generalButton (general::reverbBypass).getProperties().set (zod::gui::sTitleIdentifier, true);
     for (auto* gui : { &delayOneGui, &delayTwoGui })
         for (int i = delay::individualBypass; i < delay::linkTime; ++i)
             gui->buttonWidgets[i]->getProperties().set (zod::gui::sSlidingToggleIdentifier, true);
+
+    // Each section's cut-offs on its frequency slider.
+    delayOneFrequency.setColour (juce::Slider::trackColourId, colors::sidebarBlue);
+    delayTwoFrequency.setColour (juce::Slider::trackColourId, colors::algaeGreen);
+    reverbFrequency.setColour (juce::Slider::trackColourId, colors::sidebarBlue);
+    delayOneFrequency.bindCutOffs (*delayOneGui.sliderWidgets[delay::loFreq], *delayOneGui.sliderWidgets[delay::hiFreq], *this);
+    delayTwoFrequency.bindCutOffs (*delayTwoGui.sliderWidgets[delay::loFreq], *delayTwoGui.sliderWidgets[delay::hiFreq], *this);
+    reverbFrequency.bindCutOffs (*reverbGui.sliderWidgets[reverb::loFreq], *reverbGui.sliderWidgets[reverb::hiFreq], *this);
 
     generalButton (general::limiter).getProperties().set (zod::gui::sDisplayNameIdentifier, true);
 
@@ -351,6 +370,10 @@ AudioParametersPanel::AudioParametersPanel (juce::AudioProcessorValueTreeState& 
     routingLabel.setText ("Routing", juce::sendNotification);
     routingLabel.setJustificationType (juce::Justification::centredLeft);
 
+    // The frequency sliders' hover groups show the cut-off handles in the labels' place.
+    for (auto* frequency : { &delayOneFrequency, &delayTwoFrequency, &reverbFrequency })
+        frequency->setupDragPanels (dragSourceAt (frequency->lowHandleIndex), dragSourceAt (frequency->highHandleIndex));
+
     // Overlays: each half's graph, on its backdrop, lies over the other half's controls, and the
     // filter response over the reverb graph. They leave the mouse to the controls under them.
     reverbSection.addChildComponent (delayGraphBackground);
@@ -403,7 +426,16 @@ AudioParametersPanel::~AudioParametersPanel()
     stopTimer();
 
     // Nothing that listens to a slider outlives it, and the General widgets, which outlive the
-    // page, keep no callback into it.
+    // page, keep no callback into it. The frequency handles listen to the "Lo" and "Hi" labels of
+    // the frequency sliders, which go before them.
+    for (auto* sliders : { &delayOneGui.sliderWidgets, &delayTwoGui.sliderWidgets, &reverbGui.sliderWidgets })
+        for (auto* slider : *sliders)
+            slider->removeMouseListener (&knobMouseManager);
+    for (auto* handle : dragSources)
+        handle->removeMouseListener (&knobMouseManager);
+    for (auto* frequency : { &delayOneFrequency, &delayTwoFrequency, &reverbFrequency })
+        frequency->hoverGroup.onHoverChanged = nullptr;
+    dragSources.clear();
     textBoxManagers.clear();
 
     generalButton (general::delayBypass).onClick = nullptr;
@@ -415,6 +447,12 @@ AudioParametersPanel::~AudioParametersPanel()
 //==============================================================================
 void AudioParametersPanel::setTooltipsAndNames()
 {
+    for (auto* frequency : { &reverbFrequency, &delayOneFrequency, &delayTwoFrequency })
+        frequency->setName ("Lo-Cut & Hi-Cut Slider");
+    reverbFrequency.setTooltip ("Filter out low and high frequencies from the reverb signal.");
+    delayOneFrequency.setTooltip ("Filter out low and high frequencies from the delay signal.");
+    delayTwoFrequency.setTooltip ("Filter out low and high frequencies from the delay signal.");
+
     for (auto* gui : { &delayOneGui, &delayTwoGui })
     {
         for (int i = 0; i < delay::numBooleans; ++i)
@@ -466,8 +504,8 @@ void AudioParametersPanel::wireDelay (int delayIndex)
 AudioParametersPanel::Delay AudioParametersPanel::delayControls (int delayIndex)
 {
     if (delayIndex == 0)
-        return { delayOneGui, linkedFeedbackSliderOne, syncSwitchWatchers[0].get() };
-    return { delayTwoGui, linkedFeedbackSliderTwo, syncSwitchWatchers[1].get() };
+        return { delayOneGui, linkedFeedbackSliderOne, syncSwitchWatchers[0].get(), delayOneFrequency };
+    return { delayTwoGui, linkedFeedbackSliderTwo, syncSwitchWatchers[1].get(), delayTwoFrequency };
 }
 
 juce::Button& AudioParametersPanel::generalButton (int index) const
@@ -482,11 +520,16 @@ void AudioParametersPanel::paint (juce::Graphics& g)
     g.fillRect (lineMargin, sectionLineY, juce::jmax (getWidth() - 2 * lineMargin + 1, 0), 1);
     for (const auto& line : fixedLines)
         g.fillRect (line.left, line.y, line.right - line.left + 1, 1);
+
+    // The frame round the control under a drag handle, under every child.
+    dragSourceManager.paintHighlight (g);
 }
 
 void AudioParametersPanel::resized()
 {
     generalGui.nonAudioToggles[general::visualisations]->setBounds (graphSwitchBounds);
+    for (auto* handle : dragSources)
+        handle->show (handle->isMouseOverHandleOrTarget());
 
     const auto area = getLocalBounds();
     delaySection.setBounds (area.withHeight (juce::jmin (area.getHeight(), delaySectionHeight)));
@@ -510,6 +553,76 @@ void AudioParametersPanel::resized()
     layOutDelayPage (delayOneGui, linkedFeedbackSliderOne);
     layOutDelayPage (delayTwoGui, linkedFeedbackSliderTwo);
     layOutReverbSection();
+    layOutFrequencySlider (delayOneFrequency, delayFrequencyIconX, delayTitleBounds.getY());
+    layOutFrequencySlider (delayTwoFrequency, delayFrequencyIconX, delayTitleBounds.getY());
+    layOutFrequencySlider (reverbFrequency, reverbFrequencyIconX, reverbTitleBounds.getY());
+    layOutDragSources();
+}
+
+void AudioParametersPanel::layOutFrequencySlider (FrequencySlider& slider, int iconX, int rowY)
+{
+    slider.crossoverButton.setBounds (iconX, rowY - frequencyIconRaise, frequencyIconSize, frequencyIconSize);
+    juce::Rectangle<int> row (iconX + frequencyIconSize + frequencyIconGap, rowY,
+                              2 * frequencyLabelWidth + frequencySliderWidth, frequencyRowHeight);
+    slider.lowLabel.setBounds (row.removeFromLeft (frequencyLabelWidth));
+    slider.setBounds (row.removeFromLeft (frequencySliderWidth));
+    slider.highLabel.setBounds (row);
+}
+
+void AudioParametersPanel::layOutDragSources()
+{
+    for (auto* handle : dragSources)
+    {
+        auto* target = handle->getTarget();
+        if (target == nullptr)
+            continue;
+
+        // A frequency handle stands in its label's place.
+        if (handle->frequencyHandle())
+        {
+            handle->setBounds (target->getBounds());
+            continue;
+        }
+
+        // Controls that share a cell have the same bounds, so their handles coincide.
+        const auto knob = target->getBounds().toFloat();
+        handle->setBounds ((int) (knob.getX() + knob.getWidth() / 2.0f + handleOffsetX), (int) (knob.getY() - handleRaise),
+                           handleSize, handleSize);
+    }
+}
+
+void AudioParametersPanel::createDragSources()
+{
+    // Handle k + 1 drags destination k: delay A, delay B, then the reverb, in slider order. The
+    // two cut-offs of each section are dragged from their frequency slider's "Lo" and "Hi".
+    int index = 1;
+    const auto addHandles = [this, &index] (auto& sliders, juce::Component& page, FrequencySlider& frequency)
+    {
+        const int count = sliders.size();
+        for (int i = 0; i < count; ++i)
+        {
+            const bool low = i == count - 2, high = i == count - 1;
+            juce::Component* target = low ? &frequency.lowLabel : high ? static_cast<juce::Component*> (&frequency.highLabel) : sliders[i];
+            auto* handle = dragSources.add (new DragSource (&dragSourceManager.editor, index++, target, dragSourceManager, low || high));
+            if (low)
+                frequency.lowHandleIndex = dragSources.size() - 1;
+            if (high)
+                frequency.highHandleIndex = dragSources.size() - 1;
+
+            page.addAndMakeVisible (handle);
+            handle->setAlwaysOnTop (true);
+            if (low || high)
+                handle->addMouseListener (&knobMouseManager, true);
+        }
+    };
+    addHandles (delayOneGui.sliderWidgets, delayOnePage, delayOneFrequency);
+    addHandles (delayTwoGui.sliderWidgets, delayTwoPage, delayTwoFrequency);
+    addHandles (reverbGui.sliderWidgets, reverbSection, reverbFrequency);
+}
+
+AudioParametersPanel::DragSource* AudioParametersPanel::dragSourceAt (int position) const
+{
+    return juce::isPositiveAndBelow (position, dragSources.size()) ? dragSources.getUnchecked (position) : nullptr;
 }
 
 void AudioParametersPanel::layOutDelayPage (DelayGui& gui, juce::Slider& linkedFeedback)

@@ -8,6 +8,8 @@
 #include "panels/DelayGraphs.h"
 #include "panels/FilterVisualiser.h"
 #include "panels/ReverbGraph.h"
+#include "panels/DragSource.h"
+#include "panels/FrequencySlider.h"
 #include "panels/RoutingDisplay.h"
 
 #include <atomic>
@@ -33,6 +35,9 @@ public:
     using DelayGui = zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Delay>;
     using ReverbGui = zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Reverb>;
     using GeneralGui = zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>;
+    using DragSource = ::DragSource;
+    using DragSourceManager = ::DragSourceManager;
+    using FrequencySlider = ::FrequencySlider;
 
     // Backdrop under a graph: the part of the editor's backdrop image that lies under it.
     class Background : public juce::Component
@@ -104,6 +109,20 @@ public:
     static inline const juce::Rectangle<int> routingBoxBounds { 36, 343, 128, 40 };
     static inline const juce::Rectangle<int> routingLabelBounds { 36, 318, 128, 16 };
     static inline const juce::Rectangle<int> routingDisplayBounds { 184, 304, 282, 88 };
+    // A knob's drag handle: 14 x 14, its left edge this far right of the knob's centre, its top
+    // this far above the knob.
+    static constexpr int handleSize = 14;
+    static constexpr float handleOffsetX = 18.0f + 2.0f;
+    static constexpr float handleRaise = 7.0f;
+    // Frequency slider group in a section's header row: the icon, a gap, "Lo", slider, "Hi".
+    static constexpr int delayFrequencyIconX = 180;
+    static constexpr int reverbFrequencyIconX = 113;
+    static constexpr int frequencyIconSize = 24;
+    static constexpr int frequencyIconRaise = 2;
+    static constexpr int frequencyIconGap = 12;
+    static constexpr int frequencyLabelWidth = 41;
+    static constexpr int frequencySliderWidth = 128;
+    static constexpr int frequencyRowHeight = 20;
 
     static constexpr int pageTimerHz = 20;
     static constexpr int delaySelectorRadioGroup = 55;
@@ -144,6 +163,7 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> linkedFeedbackAttachmentOne;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> linkedFeedbackAttachmentTwo;
     juce::OwnedArray<TextBoxManager> textBoxManagers;
+    KnobMouseManager knobMouseManager;
     GeneralGui& generalGui;
 
 public:
@@ -156,6 +176,12 @@ public:
     VisibilityManager delayGraphVisibility;
     Background delayGraphBackground;
     Background reverbGraphBackground;
+    DragSourceManager dragSourceManager;
+    // The drag handles in creation order: position k holds the handle of destination k.
+    juce::OwnedArray<DragSource> dragSources;
+    FrequencySlider delayOneFrequency;
+    FrequencySlider delayTwoFrequency;
+    FrequencySlider reverbFrequency;
     juce::Label routingLabel;
     // The device chain, driven by the General routing box and device-order slider.
     RoutingDisplay routingDisplay;
@@ -188,6 +214,7 @@ private:
         DelayGui& gui;
         juce::Slider& linkedFeedback;
         UserSwitchWatcher* syncSwitch;
+        FrequencySlider& frequency;
     };
 
     Delay delayControls (int delayIndex);
@@ -208,12 +235,17 @@ private:
     void showDelayPage (bool delayTwo);
 
     void setDestinationEnabled (juce::Slider& slider, bool on);
+    // The handle at a position of `dragSources`, or null outside it.
+    DragSource* dragSourceAt (int position) const;
+    void createDragSources();
     static void setDrawnEnabled (juce::Component& component, bool on);
 
     void wireDelay (int delayIndex);
     void setTooltipsAndNames();
     void layOutDelayPage (DelayGui& gui, juce::Slider& linkedFeedback);
     void layOutReverbSection();
+    void layOutFrequencySlider (FrequencySlider& slider, int iconX, int rowY);
+    void layOutDragSources();
 
     juce::AudioProcessorValueTreeState& parameters;
 

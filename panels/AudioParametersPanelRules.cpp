@@ -160,6 +160,10 @@ void AudioParametersPanel::updateDelayEnablement (const Delay& delay)
     updateFeedbackLink (delay, false);
     updateDryWetLink (delay, false);
 
+    // A switched-off delay's frequency slider stays closed; its icon keeps taking clicks.
+    delay.frequency.hoverGroup.enabled = en;
+    setDrawnEnabled (delay.frequency.crossoverButton, en);
+
     setDrawnEnabled (delay.linkedFeedback, en);
 
     // The delay's own switch still takes clicks while the General one is off.
@@ -206,6 +210,9 @@ void AudioParametersPanel::updateReverbEnablement()
         toggle->setEnabled (on);
     for (auto* slider : reverbGui.sliderWidgets)
         setDestinationEnabled (*slider, on);
+
+    reverbFrequency.crossoverButton.setEnabled (on);
+    reverbFrequency.hoverGroup.enabled = on;
 
     updateReverbLink();
 }

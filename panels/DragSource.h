@@ -1,0 +1,106 @@
+#pragma once
+
+// The handles beside the Effects page's knobs, from which a control is dragged onto a macro of
+// the hexagon, and the dashed frame the page draws round the control under a handle.
+
+#include <JuceHeader.h>
+
+#include <memory>
+
+class VirodudiAudioProcessorEditorComponent;
+
+// Where the page draws the frame of the hovered handle's control, in page coordinates. A frame
+// at `hiddenPosition` is not drawn.
+class DragSourceManager
+{
+public:
+    explicit DragSourceManager (VirodudiAudioProcessorEditorComponent& editor);
+
+    // Frames the control centred on `centre`: the large frame round a knob, the small one
+    // round a "Lo" or "Hi" handle.
+    void showHighlight (juce::Point<float> centre, bool small);
+    void hideHighlights();
+
+    // Draws the frame in use, unless it is hidden.
+    void paintHighlight (juce::Graphics& g) const;
+
+    VirodudiAudioProcessorEditorComponent& editor;
+    const juce::Point<float> hiddenPosition { 9999.0f, 9999.0f };
+    juce::Rectangle<float> largeHighlight;
+    juce::Rectangle<float> smallHighlight;
+    bool useSmallHighlight = false;
+    std::unique_ptr<juce::Drawable> dashedRectangle;
+    std::unique_ptr<juce::Drawable> smallDashedBox;
+
+private:
+    void repaintEditor();
+
+    JUCE_DECLARE_NON_COPYABLE (DragSourceManager)
+};
+
+// A knob's drag handle: shown while the mouse is over the knob or the handle, hidden 300 ms after
+// it has left both. Its component ID is the control's destination + 1. A frequency handle stands
+// in place of its frequency slider's "Lo" or "Hi" label; its frequency slider's hover group shows
+// and hides it.
+class DragSource : public juce::Component,
+                   public juce::Timer
+{
+public:
+    static constexpr int hideDelayMilliseconds = 300;
+
+    DragSource (VirodudiAudioProcessorEditorComponent* editor, int index, juce::Component* target,
+                DragSourceManager& manager, bool isFrequencyHandle);
+    ~DragSource() override;
+
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void visibilityChanged() override;
+    void paint (juce::Graphics& g) override;
+    // Hides a knob handle once the mouse has been away for the delay.
+    void timerCallback() override;
+
+    // Whether the handle should show: a knob handle shows at once and hides after the delay; a
+    // frequency handle only records the wish for its hover group.
+    void show (bool on);
+
+    // Whether the mouse is over the handle or its target, or dragging either.
+    bool isMouseOverHandleOrTarget() const;
+
+    bool frequencyHandle() const noexcept { return isFrequencyHandle; }
+    juce::Component* getTarget() const noexcept { return target; }
+
+private:
+    // The destination the component ID names, or -1 when it names none.
+    int destination() const;
+
+    juce::Component* target = nullptr;
+    std::unique_ptr<juce::Drawable> icon;
+    bool isFrequencyHandle = false;
+    VirodudiAudioProcessorEditorComponent* editor = nullptr;
+    DragSourceManager& manager;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragSource)
+};
+
+// Reports the mouse on the Effects page's knobs (and frequency handles) to the editor: hover
+// shows the knob's source on the hexagon, any press toggles that source's modulation panel.
+class KnobMouseManager : public juce::MouseListener
+{
+public:
+    explicit KnobMouseManager (VirodudiAudioProcessorEditorComponent& editorComponent) : editor (editorComponent) {}
+    ~KnobMouseManager() override = default;
+
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+
+    // The destination a control's component ID names (the ID is destination + 1), or -1 when it
+    // names none of the 52.
+    static int destinationOf (const juce::Component& control);
+
+private:
+    VirodudiAudioProcessorEditorComponent& editor;
+
+    JUCE_DECLARE_NON_COPYABLE (KnobMouseManager)
+};

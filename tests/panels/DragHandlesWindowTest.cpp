@@ -1,0 +1,315 @@
+// The Effects page's drag handles, knobs and frequency sliders under the display's own pointer,
+// moved with xdotool: a page of its own, bound to a real editor, in a window low on the display's
+// left where no other window test puts one. Then a handle dragged onto a macro's drop target in
+// an editor window, with events handed to the window's peer.
+
+#include "panels/AudioPageRig.h"
+
+#include "editor/DisplayTestSupport.h"
+#include "engine/PluginProcessor.h"
+
+namespace
+{
+bool canMovePointer()
+{
+    return gui_test::haveDisplay() && juce::File ("/usr/bin/xdotool").existsAsFile();
+}
+
+// Runs xdotool with the given commands while the message loop keeps going.
+bool xdotool (const juce::StringArray& commands)
+{
+    juce::ChildProcess process;
+    juce::StringArray arguments { "xdotool" };
+    arguments.addArray (commands);
+    if (! process.start (arguments, 0))
+        return false;
+    if (! gui_test::runMessagesUntil ([&] { return ! process.isRunning(); }, 10000))
+    {
+        process.kill();
+        return false;
+    }
+    return process.getExitCode() == 0;
+}
+
+class HandlesUnderThePointer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! canMovePointer())
+            GTEST_SKIP() << "needs the test command's display and xdotool";
+
+        rig.openEditor();
+        general = std::make_unique<AudioParametersPanel::GeneralGui> (getKinoraConfiguration (tree())->general, tree(), nullptr, juce::String());
+        page = std::make_unique<AudioParametersPanel> (tree(), editor(), *general);
+        window.setOpaque (true);
+        window.setBounds (windowArea);
+        window.addAndMakeVisible (*page);
+        page->setBounds (0, 0, AudioParametersPanel::pageWidth, AudioParametersPanel::pageHeight);
+        window.addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+        window.setVisible (true);
+        window.toFront (false);
+        ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; }, 2000));
+        // Every knob handle has had its first 300 ms.
+        gui_test::runMessages (400);
+    }
+
+    void TearDown() override
+    {
+        if (page != nullptr)
+            xdotool (moveTo (away()));
+        window.removeFromDesktop();
+    }
+
+    juce::AudioProcessorValueTreeState& tree() { return rig.processor->parameters; }
+    VirodudiAudioProcessorEditorComponent& editor() { return rig.inner(); }
+    VirodudiComponent& hexagon() { return editor().getHexagon(); }
+    AudioParametersPanel::DragSource& handle (int id) { return *page->dragSources[id - 1]; }
+
+    // Shows the page from this page height down in the window.
+    void scrollTo (int pageY) { page->setTopLeftPosition (0, -pageY); }
+
+    static juce::StringArray moveTo (juce::Point<int> p) { return { "mousemove", juce::String (p.x), juce::String (p.y), "sleep", "0.05" }; }
+    static juce::Point<int> centreOf (juce::Component& c) { return c.getScreenBounds().getCentre(); }
+    juce::Point<int> away() const { return windowArea.getBottomRight() - juce::Point<int> (4, 4); }
+
+    bool pointAt (juce::Component& c) { return xdotool (moveTo (centreOf (c))); }
+    bool pointAway() { return xdotool (moveTo (away())); }
+    // A small move where the pointer is: a component that appeared under it hears the mouse.
+    bool nudge() { return xdotool ({ "mousemove_relative", "--", "1", "0", "sleep", "0.05" }); }
+
+    int runningKnobHandleTimers()
+    {
+        int running = 0;
+        for (auto* h : page->dragSources)
+            running += h->isTimerRunning() ? 1 : 0;
+        return running;
+    }
+
+    const juce::Rectangle<int> windowArea { 20, 850, 490, 340 };
+    editor_test::EditorRig rig;
+    std::unique_ptr<AudioParametersPanel::GeneralGui> general;
+    std::unique_ptr<AudioParametersPanel> page;
+    juce::Component window;
+};
+} // namespace
+
+TEST_F (HandlesUnderThePointer, AKnobsHandleShowsOverKnobOrHandleAndHides300msAfterTheMouseLeftBoth)
+{
+    for (auto* h : page->dragSources)
+        if (! h->frequencyHandle())
+            EXPECT_FALSE (h->isVisible()) << h->getComponentID();
+    EXPECT_EQ (runningKnobHandleTimers(), 0);
+
+    auto& knob = *page->delayOneGui.sliderWidgets[delay::feedbackLeft];
+    auto& h = handle (delay::feedbackLeft + 1);
+    ASSERT_TRUE (pointAt (knob));
+    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return h.isVisible(); }, 500));
+    EXPECT_EQ (hexagon().getAssignFlowState(), VirodudiComponent::KnobHovered);
+
+    ASSERT_TRUE (pointAt (h));
+    EXPECT_TRUE (h.isVisible());
+    EXPECT_EQ (hexagon().getAssignFlowState(), VirodudiComponent::DragSourceHovered);
+    EXPECT_EQ (page->dragSourceManager.largeHighlight.getCentre(), knob.getBounds().getCentre().toFloat());
+    editor_test::writePng (window.createComponentSnapshot (window.getLocalBounds()), "drag-handle-hovered-under-pointer");
+
+    // Away from both: it stays a while, then hides and its timer stops.
+    ASSERT_TRUE (pointAway());
+    const auto left = juce::Time::getMillisecondCounter();
+    EXPECT_EQ (hexagon().getAssignFlowState(), VirodudiComponent::None);
+    EXPECT_EQ (page->dragSourceManager.largeHighlight.getX(), 9999.0f);
+    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return ! h.isVisible(); }, 1500));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - left, 200u);
+    EXPECT_FALSE (h.isTimerRunning());
+
+    // Back within 300 ms: it stays.
+    ASSERT_TRUE (pointAt (knob));
+    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return h.isVisible(); }, 500));
+    ASSERT_TRUE (xdotool ({ "mousemove", juce::String (away().x), juce::String (away().y), "sleep", "0.1",
+                            "mousemove", juce::String (centreOf (h).x), juce::String (centreOf (h).y), "sleep", "0.05" }));
+    gui_test::runMessages (500);
+    EXPECT_TRUE (h.isVisible());
+    EXPECT_FALSE (h.isTimerRunning());
+}
+
+TEST_F (HandlesUnderThePointer, AHoverSweepOverEveryKnobLeavesNoHandleTimerRunning)
+{
+    int visited = 0;
+    for (int pageY : { 0, 400 })
+    {
+        scrollTo (pageY);
+        gui_test::runMessages (50);
+        for (auto* h : page->dragSources)
+        {
+            auto* knob = h->getTarget();
+            if (h->frequencyHandle() || ! knob->isShowing() || ! window.getScreenBounds().contains (knob->getScreenBounds()))
+                continue;
+            ASSERT_TRUE (pointAt (*knob));
+            ++visited;
+        }
+    }
+    EXPECT_GE (visited, 24);
+    ASSERT_TRUE (pointAway());
+    gui_test::runMessages (600);
+    EXPECT_EQ (runningKnobHandleTimers(), 0);
+    for (auto* h : page->dragSources)
+        if (! h->frequencyHandle())
+            EXPECT_FALSE (h->isVisible()) << h->getComponentID();
+}
+
+TEST_F (HandlesUnderThePointer, AFrequencySliderOpensNearItsIconAndSwapsALabelForItsHandle)
+{
+    auto& frequency = page->delayOneFrequency;
+    auto& low = handle (17);
+    auto& high = handle (18);
+    const auto atRest = [&]
+    {
+        return frequency.crossoverButton.isVisible() && ! frequency.isVisible() && ! frequency.lowLabel.isVisible()
+               && ! frequency.highLabel.isVisible() && ! low.isVisible() && ! high.isVisible();
+    };
+    EXPECT_TRUE (atRest());
+
+    ASSERT_TRUE (pointAt (frequency.crossoverButton));
+    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return frequency.isVisible() && frequency.lowLabel.isVisible() && frequency.highLabel.isVisible(); }, 300));
+
+    // "Lo" gives way to its handle over two ticks; "Hi" stays.
+    ASSERT_TRUE (pointAt (frequency.lowLabel));
+    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return low.isVisible() && ! frequency.lowLabel.isVisible(); }, 500));
+    EXPECT_TRUE (frequency.highLabel.isVisible());
+    EXPECT_FALSE (high.isVisible());
+    ASSERT_TRUE (nudge());
+    EXPECT_EQ (hexagon().getAssignFlowState(), VirodudiComponent::KnobHovered);
+    EXPECT_TRUE (page->dragSourceManager.useSmallHighlight);
+    EXPECT_EQ (page->dragSourceManager.smallHighlight.getCentre(), juce::Point<float> (236.0f, 38.0f));
+    editor_test::writePng (window.createComponentSnapshot (window.getLocalBounds()), "frequency-slider-lo-handle-under-pointer");
+
+    // Back to the icon: the label returns.
+    ASSERT_TRUE (pointAt (frequency.crossoverButton));
+    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return ! low.isVisible() && frequency.lowLabel.isVisible(); }, 500));
+    EXPECT_EQ (hexagon().getAssignFlowState(), VirodudiComponent::None);
+
+    // More than 12 px from every member: closed at the next tick.
+    ASSERT_TRUE (pointAway());
+    EXPECT_TRUE (gui_test::runMessagesUntil (atRest, 300));
+
+    // A drag on a thumb keeps it open wherever the mouse goes.
+    ASSERT_TRUE (pointAt (frequency.crossoverButton));
+    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return frequency.isVisible(); }, 300));
+    const auto thumb = frequency.getScreenBounds().getCentre();
+    ASSERT_TRUE (xdotool (moveTo (thumb)));
+    ASSERT_TRUE (xdotool ({ "mousedown", "1", "sleep", "0.05" }));
+    ASSERT_TRUE (xdotool (moveTo (away())));
+    gui_test::runMessages (350);
+    EXPECT_TRUE (frequency.isVisible());
+    ASSERT_TRUE (xdotool ({ "mouseup", "1", "sleep", "0.05" }));
+    EXPECT_TRUE (gui_test::runMessagesUntil (atRest, 400));
+
+    // A delay that is off does not open.
+    general->buttonWidgets[general::delayBypass]->setToggleState (false, juce::sendNotificationSync);
+    gui_test::runMessages (50);
+    ASSERT_TRUE (pointAt (frequency.crossoverButton));
+    gui_test::runMessages (300);
+    EXPECT_TRUE (atRest());
+    general->buttonWidgets[general::delayBypass]->setToggleState (true, juce::sendNotificationSync);
+}
+
+TEST_F (HandlesUnderThePointer, APressOfEitherButtonOnAnAssignedKnobTogglesItsPanel)
+{
+    editor().getMappingMatrixGui().assignGuis[delay::pan]->makeAssignation (1);
+    auto& knob = *page->delayOneGui.sliderWidgets[delay::pan];
+    auto& panels = hexagon().modulationPanels;
+
+    ASSERT_TRUE (pointAt (knob));
+    for (const char* button : { "3", "1" })
+    {
+        ASSERT_TRUE (xdotool ({ "click", button, "sleep", "0.05" }));
+        EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return panels.isVisible (1); }, 500)) << button;
+        ASSERT_TRUE (xdotool ({ "click", button, "sleep", "0.05" }));
+        EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return ! panels.anyVisible(); }, 500)) << button;
+    }
+}
+
+TEST_F (HandlesUnderThePointer, DestroyingThePageWithTheMouseOverAHandleIsClean)
+{
+    auto& knob = *page->delayOneGui.sliderWidgets[delay::tone];
+    auto& h = handle (delay::tone + 1);
+    ASSERT_TRUE (pointAt (knob));
+    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return h.isVisible(); }, 500));
+    ASSERT_TRUE (pointAt (h));
+    EXPECT_EQ (hexagon().getAssignFlowState(), VirodudiComponent::DragSourceHovered);
+
+    page.reset();
+    gui_test::runMessages (400);
+    EXPECT_TRUE (window.isShowing());
+}
+
+//==============================================================================
+namespace
+{
+class HandleDragWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! gui_test::haveDisplay())
+            GTEST_SKIP() << "no display: the test command runs this under Xvfb";
+
+        editor_test::restore (*rig.processor, editor_test::stateWith (*rig.processor, 1.0, true, false));
+        auto& editor = rig.openEditor();
+        inner().getOnboarding().setVisible (false);
+        // Nearly all of it beyond the display's bottom right corner: the events go to the window
+        // itself, and the windows that other tests read back from the screen stay uncovered.
+        editor.setTopLeftPosition (1900, 1180);
+        editor.addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+        editor.setVisible (true);
+        ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
+        gui_test::runMessages (400);
+    }
+
+    void TearDown() override { rig.closeEditor(); }
+
+    VirodudiAudioProcessorEditorComponent& inner() { return rig.inner(); }
+
+    void mouseAt (juce::Point<int> innerPoint, bool pressed)
+    {
+        auto& editor = *rig.editor;
+        const auto position = editor.getLocalPoint (&inner(), innerPoint.toFloat());
+        editor.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position,
+                                            pressed ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)
+                                                    : juce::ModifierKeys(),
+                                            juce::MouseInputSource::defaultPressure,
+                                            juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        test_support::pumpMessages (20);
+    }
+
+    editor_test::EditorRig rig;
+};
+} // namespace
+
+TEST_F (HandleDragWindow, DraggingTheReverbWetHandleOntoMacro3AssignsIt)
+{
+    auto& page = inner().getEffectsPage();
+    ASSERT_TRUE (page.isShowing());
+    auto& wet = *page.dragSources[48];
+    ASSERT_EQ (wet.getComponentID(), "49");
+    // The display's pointer is elsewhere: the handle is shown as the mouse over its knob shows it.
+    wet.setVisible (true);
+    wet.toFront (false);
+
+    auto* target = inner().getMappingMatrixGui().assignButtons[2];
+    const auto from = inner().getLocalArea (&wet, wet.getLocalBounds()).getCentre();
+    const auto to = inner().getLocalPoint (target, target->getLocalBounds().getCentre());
+
+    mouseAt (from, false);
+    mouseAt (from, true);
+    for (int step = 1; step <= 8; ++step)
+        mouseAt (from + (to - from) * step / 8, true);
+    ASSERT_TRUE (inner().isDragAndDropActive());
+    EXPECT_EQ ((int) inner().getCurrentDragDescription(), 48);
+    EXPECT_TRUE (target->isVisible());
+    mouseAt (to, false);
+
+    EXPECT_EQ (rig.processor->parameters.getRawParameterValue ("assignationAssign48")->load(), 3.0f);
+    EXPECT_EQ (inner().getMappingMatrixGui().getAssignationIndex (48), 3);
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! inner().isDragAndDropActive(); }, 3000));
+}
