@@ -167,3 +167,22 @@ TEST (FrequencySlider, ASwitchedOffSectionKeepsItsSliderClosed)
     EXPECT_TRUE (page.delayOneFrequency.hoverGroup.enabled);
     EXPECT_FALSE (page.delayTwoFrequency.hoverGroup.enabled);
 }
+
+TEST (FrequencySlider, MissingHandlesAreLeftOut)
+{
+    juce::Component parent;
+    AudioParametersPanel::FrequencySlider slider (parent);
+    slider.hoverGroup.stopTimer();
+    slider.setupDragPanels (nullptr, nullptr);
+    EXPECT_EQ (slider.hoverGroup.components.size(), 4u);
+
+    slider.lowLabel.getProperties().set ("shouldBeDisplayed", true);
+    slider.hoverGroup.onHoverChanged (true);
+    EXPECT_TRUE (slider.isVisible());
+    EXPECT_TRUE (slider.lowLabel.isVisible());
+    EXPECT_FALSE (slider.highLabel.isVisible());
+    slider.hoverGroup.onHoverChanged (false);
+    EXPECT_FALSE (slider.isVisible());
+    EXPECT_FALSE (slider.lowLabel.isVisible());
+    EXPECT_TRUE (slider.crossoverButton.isVisible());
+}
