@@ -1,7 +1,8 @@
-// The Effects page's drag handles, knobs and frequency sliders under the display's own pointer,
-// moved with xdotool: a page of its own, bound to a real editor, in a window low on the display's
-// left where no other window test puts one. Then a handle dragged onto a macro's drop target in
-// an editor window, with events handed to the window's peer.
+// The Effects page's drag handles, knobs and frequency sliders in windows under the test display:
+// a page of its own, bound to a real editor, heard by hover, presses and drags; then a handle
+// dragged onto a macro's drop target in an editor window. Mouse events go to the windows' peers,
+// so the display's shared pointer never moves, and the windows lie nearly all beyond the
+// display's bottom right corner, clear of the windows other tests read back.
 
 #include "panels/AudioPageRig.h"
 
@@ -10,34 +11,13 @@
 
 namespace
 {
-bool canMovePointer()
-{
-    return gui_test::haveDisplay() && juce::File ("/usr/bin/xdotool").existsAsFile();
-}
-
-// Runs xdotool with the given commands while the message loop keeps going.
-bool xdotool (const juce::StringArray& commands)
-{
-    juce::ChildProcess process;
-    juce::StringArray arguments { "xdotool" };
-    arguments.addArray (commands);
-    if (! process.start (arguments, 0))
-        return false;
-    if (! gui_test::runMessagesUntil ([&] { return ! process.isRunning(); }, 10000))
-    {
-        process.kill();
-        return false;
-    }
-    return process.getExitCode() == 0;
-}
-
-class HandlesUnderThePointer : public ::testing::Test
+class HandlesUnderTheMouse : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (! canMovePointer())
-            GTEST_SKIP() << "needs the test command's display and xdotool";
+        if (! gui_test::haveDisplay())
+            GTEST_SKIP() << "no display: the test command runs this under Xvfb";
 
         rig.openEditor();
         general = std::make_unique<AudioParametersPanel::GeneralGui> (getKinoraConfiguration (tree())->general, tree(), nullptr, juce::String());
@@ -48,18 +28,12 @@ protected:
         page->setBounds (0, 0, AudioParametersPanel::pageWidth, AudioParametersPanel::pageHeight);
         window.addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
         window.setVisible (true);
-        window.toFront (false);
         ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; }, 2000));
         // Every knob handle has had its first 300 ms.
         gui_test::runMessages (400);
     }
 
-    void TearDown() override
-    {
-        if (page != nullptr)
-            xdotool (moveTo (away()));
-        window.removeFromDesktop();
-    }
+    void TearDown() override { window.removeFromDesktop(); }
 
     juce::AudioProcessorValueTreeState& tree() { return rig.processor->parameters; }
     VirodudiAudioProcessorEditorComponent& editor() { return rig.inner(); }
@@ -69,14 +43,25 @@ protected:
     // Shows the page from this page height down in the window.
     void scrollTo (int pageY) { page->setTopLeftPosition (0, -pageY); }
 
-    static juce::StringArray moveTo (juce::Point<int> p) { return { "mousemove", juce::String (p.x), juce::String (p.y), "sleep", "0.05" }; }
-    static juce::Point<int> centreOf (juce::Component& c) { return c.getScreenBounds().getCentre(); }
-    juce::Point<int> away() const { return windowArea.getBottomRight() - juce::Point<int> (4, 4); }
+    // The mouse at a point of the window, with the given buttons held.
+    void mouseAt (juce::Point<int> windowPoint, juce::ModifierKeys buttons = {})
+    {
+        last = windowPoint;
+        window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, windowPoint.toFloat(), buttons,
+                                            juce::MouseInputSource::defaultPressure,
+                                            juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        gui_test::runMessages (10);
+    }
 
-    bool pointAt (juce::Component& c) { return xdotool (moveTo (centreOf (c))); }
-    bool pointAway() { return xdotool (moveTo (away())); }
-    // A small move where the pointer is: a component that appeared under it hears the mouse.
-    bool nudge() { return xdotool ({ "mousemove_relative", "--", "1", "0", "sleep", "0.05" }); }
+    juce::Point<int> centreOf (juce::Component& c) { return window.getLocalPoint (&c, c.getLocalBounds().getCentre()); }
+    // Inside the window, right of the page.
+    juce::Point<int> away() const { return { windowArea.getWidth() - 3, windowArea.getHeight() - 3 }; }
+
+    bool pointAt (juce::Component& c) { mouseAt (centreOf (c)); return true; }
+    bool pointAway() { mouseAt (away()); return true; }
+    // The mouse again where it is: a component that appeared under it hears it.
+    bool nudge() { mouseAt (last); return true; }
+    static juce::ModifierKeys button (juce::ModifierKeys::Flags flag) { return juce::ModifierKeys (flag); }
 
     int runningKnobHandleTimers()
     {
@@ -86,7 +71,8 @@ protected:
         return running;
     }
 
-    const juce::Rectangle<int> windowArea { 20, 850, 490, 340 };
+    const juce::Rectangle<int> windowArea { 1900, 1180, 490, 340 };
+    juce::Point<int> last;
     editor_test::EditorRig rig;
     std::unique_ptr<AudioParametersPanel::GeneralGui> general;
     std::unique_ptr<AudioParametersPanel> page;
@@ -94,7 +80,7 @@ protected:
 };
 } // namespace
 
-TEST_F (HandlesUnderThePointer, AKnobsHandleShowsOverKnobOrHandleAndHides300msAfterTheMouseLeftBoth)
+TEST_F (HandlesUnderTheMouse, AKnobsHandleShowsOverKnobOrHandleAndHides300msAfterTheMouseLeftBoth)
 {
     for (auto* h : page->dragSources)
         if (! h->frequencyHandle())
@@ -125,14 +111,15 @@ TEST_F (HandlesUnderThePointer, AKnobsHandleShowsOverKnobOrHandleAndHides300msAf
     // Back within 300 ms: it stays.
     ASSERT_TRUE (pointAt (knob));
     ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return h.isVisible(); }, 500));
-    ASSERT_TRUE (xdotool ({ "mousemove", juce::String (away().x), juce::String (away().y), "sleep", "0.1",
-                            "mousemove", juce::String (centreOf (h).x), juce::String (centreOf (h).y), "sleep", "0.05" }));
+    pointAway();
+    gui_test::runMessages (100);
+    pointAt (h);
     gui_test::runMessages (500);
     EXPECT_TRUE (h.isVisible());
     EXPECT_FALSE (h.isTimerRunning());
 }
 
-TEST_F (HandlesUnderThePointer, AHoverSweepOverEveryKnobLeavesNoHandleTimerRunning)
+TEST_F (HandlesUnderTheMouse, AHoverSweepOverEveryKnobLeavesNoHandleTimerRunning)
 {
     int visited = 0;
     for (int pageY : { 0, 400 })
@@ -157,7 +144,7 @@ TEST_F (HandlesUnderThePointer, AHoverSweepOverEveryKnobLeavesNoHandleTimerRunni
             EXPECT_FALSE (h->isVisible()) << h->getComponentID();
 }
 
-TEST_F (HandlesUnderThePointer, AFrequencySliderOpensNearItsIconAndSwapsALabelForItsHandle)
+TEST_F (HandlesUnderTheMouse, AFrequencySliderOpensNearItsIconAndSwapsALabelForItsHandle)
 {
     auto& frequency = page->delayOneFrequency;
     auto& low = handle (17);
@@ -195,13 +182,15 @@ TEST_F (HandlesUnderThePointer, AFrequencySliderOpensNearItsIconAndSwapsALabelFo
     // A drag on a thumb keeps it open wherever the mouse goes.
     ASSERT_TRUE (pointAt (frequency.crossoverButton));
     ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return frequency.isVisible(); }, 300));
-    const auto thumb = frequency.getScreenBounds().getCentre();
-    ASSERT_TRUE (xdotool (moveTo (thumb)));
-    ASSERT_TRUE (xdotool ({ "mousedown", "1", "sleep", "0.05" }));
-    ASSERT_TRUE (xdotool (moveTo (away())));
+    const auto thumb = centreOf (frequency);
+    const auto left = button (juce::ModifierKeys::leftButtonModifier);
+    mouseAt (thumb);
+    mouseAt (thumb, left);
+    for (int step = 1; step <= 4; ++step)
+        mouseAt (thumb + (away() - thumb) * step / 4, left);
     gui_test::runMessages (350);
     EXPECT_TRUE (frequency.isVisible());
-    ASSERT_TRUE (xdotool ({ "mouseup", "1", "sleep", "0.05" }));
+    mouseAt (away());
     EXPECT_TRUE (gui_test::runMessagesUntil (atRest, 400));
 
     // A delay that is off does not open.
@@ -213,23 +202,25 @@ TEST_F (HandlesUnderThePointer, AFrequencySliderOpensNearItsIconAndSwapsALabelFo
     general->buttonWidgets[general::delayBypass]->setToggleState (true, juce::sendNotificationSync);
 }
 
-TEST_F (HandlesUnderThePointer, APressOfEitherButtonOnAnAssignedKnobTogglesItsPanel)
+TEST_F (HandlesUnderTheMouse, APressOfEitherButtonOnAnAssignedKnobTogglesItsPanel)
 {
     editor().getMappingMatrixGui().assignGuis[delay::pan]->makeAssignation (1);
     auto& knob = *page->delayOneGui.sliderWidgets[delay::pan];
     auto& panels = hexagon().modulationPanels;
 
     ASSERT_TRUE (pointAt (knob));
-    for (const char* button : { "3", "1" })
+    for (auto flag : { juce::ModifierKeys::rightButtonModifier, juce::ModifierKeys::leftButtonModifier })
     {
-        ASSERT_TRUE (xdotool ({ "click", button, "sleep", "0.05" }));
-        EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return panels.isVisible (1); }, 500)) << button;
-        ASSERT_TRUE (xdotool ({ "click", button, "sleep", "0.05" }));
-        EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return ! panels.anyVisible(); }, 500)) << button;
+        mouseAt (centreOf (knob), button (flag));
+        mouseAt (centreOf (knob));
+        EXPECT_TRUE (panels.isVisible (1)) << flag;
+        mouseAt (centreOf (knob), button (flag));
+        mouseAt (centreOf (knob));
+        EXPECT_FALSE (panels.anyVisible()) << flag;
     }
 }
 
-TEST_F (HandlesUnderThePointer, DestroyingThePageWithTheMouseOverAHandleIsClean)
+TEST_F (HandlesUnderTheMouse, DestroyingThePageWithTheMouseOverAHandleIsClean)
 {
     auto& knob = *page->delayOneGui.sliderWidgets[delay::tone];
     auto& h = handle (delay::tone + 1);
