@@ -31,13 +31,22 @@ TEST (DragArtwork, SizesAndColours)
         const char* resource;
         int width, height;
     };
-    for (const auto& c : { Case { "draganddropsource_svg", 12, 12 }, Case { "dashedRectangle_png", 96, 70 }, Case { "smallDashedBox_png", 49, 28 } })
+    for (const auto& c : { Case { "dashedRectangle_png", 96, 70 }, Case { "smallDashedBox_png", 49, 28 } })
     {
         SCOPED_TRACE (c.resource);
         auto drawable = load (c.resource);
         ASSERT_NE (drawable, nullptr);
         EXPECT_EQ (drawable->getDrawableBounds(), juce::Rectangle<float> ((float) c.width, (float) c.height));
     }
+
+    // The grip: its ink centred in its 12 x 12 box, which a 14 x 14 handle draws at its own size.
+    auto grip = load ("draganddropsource_svg");
+    ASSERT_NE (grip, nullptr);
+    const auto ink = grip->getDrawableBounds();
+    EXPECT_TRUE (juce::Rectangle<float> (12.0f, 12.0f).contains (ink));
+    EXPECT_NEAR (ink.getCentreX(), 6.0f, 0.01f);
+    EXPECT_NEAR (ink.getCentreY(), 6.0f, 0.01f);
+    EXPECT_GT (ink.getWidth(), 8.0f);
 
     // The frames: white at up to alpha 0.55 on transparency, dashed, with rounded corners.
     for (const char* resource : { "dashedRectangle_png", "smallDashedBox_png" })
@@ -51,8 +60,9 @@ TEST (DragArtwork, SizesAndColours)
             {
                 const auto p = image.getPixelAt (x, y);
                 maxAlpha = juce::jmax (maxAlpha, (int) p.getAlpha());
+                // White, give or take the rounding of premultiplied alpha.
                 if (p.getAlpha() > 0)
-                    EXPECT_EQ (p.withAlpha ((juce::uint8) 255), juce::Colours::white);
+                    EXPECT_GE (juce::jmin (p.getRed(), p.getGreen(), p.getBlue()), 240) << x << ", " << y;
             }
         for (int x = 0; x < image.getWidth(); ++x)
             onTop += image.getPixelAt (x, 0).getAlpha() > 0x40 ? 1 : 0;

@@ -40,9 +40,6 @@ protected:
     VirodudiComponent& hexagon() { return editor().getHexagon(); }
     AudioParametersPanel::DragSource& handle (int id) { return *page->dragSources[id - 1]; }
 
-    // Shows the page from this page height down in the window.
-    void scrollTo (int pageY) { page->setTopLeftPosition (0, -pageY); }
-
     // The mouse at a point of the window, with the given buttons held.
     void mouseAt (juce::Point<int> windowPoint, juce::ModifierKeys buttons = {})
     {
@@ -71,7 +68,7 @@ protected:
         return running;
     }
 
-    const juce::Rectangle<int> windowArea { 1900, 1180, 490, 340 };
+    const juce::Rectangle<int> windowArea { 1900, 1180, 490, 780 };
     juce::Point<int> last;
     editor_test::EditorRig rig;
     std::unique_ptr<AudioParametersPanel::GeneralGui> general;
@@ -121,21 +118,22 @@ TEST_F (HandlesUnderTheMouse, AKnobsHandleShowsOverKnobOrHandleAndHides300msAfte
 
 TEST_F (HandlesUnderTheMouse, AHoverSweepOverEveryKnobLeavesNoHandleTimerRunning)
 {
+    // Every knob shown on the page, delay B's included.
     int visited = 0;
-    for (int pageY : { 0, 400 })
+    for (bool delayTwo : { false, true })
     {
-        scrollTo (pageY);
+        general->nonAudioToggles[general::delaySelection]->setToggleState (delayTwo, juce::sendNotificationSync);
         gui_test::runMessages (50);
         for (auto* h : page->dragSources)
         {
             auto* knob = h->getTarget();
-            if (h->frequencyHandle() || ! knob->isShowing() || ! window.getScreenBounds().contains (knob->getScreenBounds()))
+            if (h->frequencyHandle() || ! knob->isShowing())
                 continue;
             ASSERT_TRUE (pointAt (*knob));
             ++visited;
         }
     }
-    EXPECT_GE (visited, 24);
+    EXPECT_GE (visited, 40);
     ASSERT_TRUE (pointAway());
     gui_test::runMessages (600);
     EXPECT_EQ (runningKnobHandleTimers(), 0);

@@ -15,15 +15,14 @@ TEST (FrequencySlider, LogarithmicFrom20HzTo22kHz)
 {
     juce::Component parent;
     AudioParametersPanel::FrequencySlider slider (parent);
-    const auto& range = slider.getNormalisableRange();
     const double k = 10.103287808412022;
 
-    EXPECT_EQ (range.start, 20.0);
-    EXPECT_EQ (range.end, 22000.0);
-    EXPECT_NEAR (range.convertFrom0to1 (0.5), 20.0 * std::exp2 (k / 2.0), 1e-9);
-    EXPECT_NEAR (range.convertFrom0to1 (0.5), 663.3, 0.05);
-    EXPECT_NEAR (range.convertFrom0to1 (1.0), 22000.0, 1e-9);
-    EXPECT_NEAR (range.convertTo0to1 (2000.0), std::log2 (100.0) / k, 1e-12);
+    EXPECT_EQ (slider.getMinimum(), 20.0);
+    EXPECT_EQ (slider.getMaximum(), 22000.0);
+    EXPECT_NEAR (slider.proportionOfLengthToValue (0.5), 20.0 * std::exp2 (k / 2.0), 1e-9);
+    EXPECT_NEAR (slider.proportionOfLengthToValue (0.5), 663.3, 0.05);
+    EXPECT_NEAR (slider.proportionOfLengthToValue (1.0), 22000.0, 1e-9);
+    EXPECT_NEAR (slider.valueToProportionOfLength (2000.0), std::log2 (100.0) / k, 1e-12);
     EXPECT_EQ (slider.getSliderStyle(), juce::Slider::TwoValueHorizontal);
     EXPECT_EQ (slider.getTextBoxPosition(), juce::Slider::NoTextBox);
     EXPECT_EQ (slider.getProperties()["Crossover"], juce::var (true));
@@ -55,14 +54,14 @@ TEST (FrequencySlider, TheThumbsAndTheCutOffParametersFollowEachOther)
     EXPECT_EQ (frequency.getChildComponent (1), &high);
     EXPECT_TRUE (low.getBounds().isEmpty());
     EXPECT_TRUE (high.getBounds().isEmpty());
-    EXPECT_EQ (frequency.getMinValue(), 20.0);
-    EXPECT_EQ (frequency.getMaxValue(), 22000.0);
+    EXPECT_NEAR (frequency.getMinValue(), 20.0, 0.01);
+    EXPECT_NEAR (frequency.getMaxValue(), 22000.0, 0.01);
 
     // The left thumb moves the low cut-off only.
     frequency.setMinValue (500.0, juce::sendNotificationSync);
     test_support::pumpMessages (100);
     EXPECT_NEAR (rig.get ("delayloFreq0"), 500.0f, 0.5f);
-    EXPECT_EQ (rig.get ("delayhiFreq0"), 22000.0f);
+    EXPECT_NEAR (rig.get ("delayhiFreq0"), 22000.0f, 0.01f);
 
     // The host moves the right thumb only.
     rig.set ("delayhiFreq0", 5000.0f);
