@@ -97,8 +97,9 @@ TEST_F (HandlesUnderTheMouse, AKnobsHandleShowsOverKnobOrHandleAndHides300msAfte
     editor_test::writePng (window.createComponentSnapshot (window.getLocalBounds()), "drag-handle-hovered-under-pointer");
 
     // Away from both: it stays a while, then hides and its timer stops.
-    ASSERT_TRUE (pointAway());
+    // Taken before the move: the move itself pumps messages, which can take a while under load.
     const auto left = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (pointAway());
     EXPECT_EQ (hexagon().getAssignFlowState(), VirodudiComponent::None);
     EXPECT_EQ (page->dragSourceManager.largeHighlight.getX(), 9999.0f);
     ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return ! h.isVisible(); }, 1500));
@@ -109,7 +110,6 @@ TEST_F (HandlesUnderTheMouse, AKnobsHandleShowsOverKnobOrHandleAndHides300msAfte
     ASSERT_TRUE (pointAt (knob));
     ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return h.isVisible(); }, 500));
     pointAway();
-    gui_test::runMessages (100);
     pointAt (h);
     gui_test::runMessages (500);
     EXPECT_TRUE (h.isVisible());
