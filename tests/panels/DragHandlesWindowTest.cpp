@@ -97,13 +97,15 @@ TEST_F (HandlesUnderTheMouse, AKnobsHandleShowsOverKnobOrHandleAndHides300msAfte
     editor_test::writePng (window.createComponentSnapshot (window.getLocalBounds()), "drag-handle-hovered-under-pointer");
 
     // Away from both: it stays a while, then hides and its timer stops.
-    // Taken before the move: the move itself pumps messages, which can take a while under load.
-    const auto left = juce::Time::getMillisecondCounter();
+    // Away from both: a 300 ms countdown starts and the handle stays until it ends. Checked on the
+    // timer rather than the wall clock, which a loaded machine stretches unevenly.
     ASSERT_TRUE (pointAway());
     EXPECT_EQ (hexagon().getAssignFlowState(), VirodudiComponent::None);
     EXPECT_EQ (page->dragSourceManager.largeHighlight.getX(), 9999.0f);
+    EXPECT_TRUE (h.isVisible());
+    EXPECT_TRUE (h.isTimerRunning());
+    EXPECT_EQ (h.getTimerInterval(), 300);
     ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return ! h.isVisible(); }, 1500));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - left, 200u);
     EXPECT_FALSE (h.isTimerRunning());
 
     // Back within 300 ms: it stays.
