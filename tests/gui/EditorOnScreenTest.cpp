@@ -1,6 +1,6 @@
 // The real editor in a window of the virtual display, drawn through its OpenGL context: what the
 // screen shows with the Effects page open, repeated opening and closing with the eye, and an
-// audio thread that never waits while the editor is open.
+// audio thread that never waits while the editor is open, or while it opens and closes.
 #include "editor/EditorPictures.h"
 #include "editor/EditorRig.h"
 #include "framework/zod_gui/Colours.h"
@@ -39,6 +39,78 @@ protected:
 
 bool isPanel (juce::Colour c) { return editor_test::near (c, colors::white, 8); }
 bool isVoid (juce::Colour c) { return editor_test::near (c, colors::voidBackground, 2); }
+
+constexpr int blockSize = 64;
+constexpr double sampleRate = 48000.0;
+
+// One destination assigned, so a modulation meter polls a live value.
+void prepare (PluginAudioProcessor& processor)
+{
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+    if (auto* assign = processor.parameters.getParameter ("assignationAssign5"))
+        assign->setValueNotifyingHost (assign->convertTo0to1 (3.0f));
+    else
+        ADD_FAILURE() << "no assignationAssign5";
+}
+
+// Blocks of a sine at the block rate in a real-time context on a thread of their own, counting
+// what that thread allocates.
+class AudioBlocks
+{
+public:
+    explicit AudioBlocks (juce::AudioProcessor& p) : processor (p), thread ([this] { run(); }) {}
+    ~AudioBlocks() { stop(); }
+
+    void stop()
+    {
+        if (! thread.joinable())
+            return;
+        running = false;
+        thread.join();
+        // Times are reported, not asserted: a loaded machine delays threads for reasons of its own.
+        std::printf ("%d blocks of 1.33 ms, longest %.3f ms, %d longer than their duration\n", blocks.load(),
+                     longest.load() * 1000.0, lateBlocks.load());
+    }
+
+    std::atomic<std::size_t> allocations { 0 };
+    std::atomic<int> blocks { 0 }, lateBlocks { 0 };
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto period = std::chrono::duration<double> (blockSize / sampleRate);
+        auto next = std::chrono::steady_clock::now();
+        const ScopedAllocationCounter counter;
+
+        while (running)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int s = 0; s < blockSize; ++s)
+                    buffer.setSample (c, s, 0.1f * std::sin (0.05f * float (s + c)));
+
+            const auto start = std::chrono::steady_clock::now();
+            test_support::runRealtime ([&] { processor.processBlock (buffer, midi); });
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+
+            longest = std::max (longest.load(), took.count());
+            if (took > period)
+                ++lateBlocks;
+            ++blocks;
+
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
+            std::this_thread::sleep_until (next);
+        }
+        allocations = counter.getAllocations();
+    }
+
+    juce::AudioProcessor& processor;
+    std::atomic<bool> running { true };
+    std::atomic<double> longest { 0.0 };
+    std::thread thread;
+};
 } // namespace
 
 TEST_F (EditorOnScreen, EffectsPageShowsThePanelOnTheVoidBackground)
@@ -125,57 +197,14 @@ TEST_F (EditorOnScreen, OpensAndClosesTwentyTimesWithTheEye)
 // Named for the real-time test set (./kv rtsan), which also runs it under RealtimeSanitizer.
 TEST_F (EditorOnScreen, AudioWithEditorOpenNeverWaitsOrAllocates)
 {
-    constexpr int blockSize = 64;
-    constexpr double sampleRate = 48000.0;
-
     EditorRig rig;
-    auto& processor = *rig.processor;
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-
-    // One destination assigned, so a modulation meter polls a live value.
-    auto* assign = processor.parameters.getParameter ("assignationAssign5");
-    ASSERT_NE (assign, nullptr);
-    assign->setValueNotifyingHost (assign->convertTo0to1 (3.0f));
+    prepare (*rig.processor);
 
     auto& editor = rig.openEditor();
     show (editor);
     pumpFor (300);
 
-    std::atomic<bool> running { true };
-    std::atomic<std::size_t> allocations { 0 };
-    std::atomic<int> blocks { 0 }, lateBlocks { 0 };
-    std::atomic<double> longest { 0.0 };
-
-    std::thread audio (
-        [&]
-        {
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            juce::MidiBuffer midi;
-            const auto period = std::chrono::duration<double> (blockSize / sampleRate);
-            auto next = std::chrono::steady_clock::now();
-            const ScopedAllocationCounter counter;
-
-            while (running)
-            {
-                for (int c = 0; c < 2; ++c)
-                    for (int s = 0; s < blockSize; ++s)
-                        buffer.setSample (c, s, 0.1f * std::sin (0.05f * float (s + c)));
-
-                const auto start = std::chrono::steady_clock::now();
-                test_support::runRealtime ([&] { processor.processBlock (buffer, midi); });
-                const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-
-                longest = std::max (longest.load(), took.count());
-                if (took > period)
-                    ++lateBlocks;
-                ++blocks;
-
-                next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
-                std::this_thread::sleep_until (next);
-            }
-            allocations = counter.getAllocations();
-        });
+    AudioBlocks audio (*rig.processor);
 
     // The editor paints, resizes and switches pages while the blocks run.
     const auto end = juce::Time::getMillisecondCounter() + 10000;
@@ -189,12 +218,33 @@ TEST_F (EditorOnScreen, AudioWithEditorOpenNeverWaitsOrAllocates)
         ++step;
         pumpFor (200);
     }
-    running = false;
-    audio.join();
+    audio.stop();
 
-    // Times are reported, not asserted: a loaded machine delays threads for reasons of its own.
-    std::printf ("%d blocks of 1.33 ms, longest %.3f ms, %d longer than their duration\n", blocks.load(),
-                 longest.load() * 1000.0, lateBlocks.load());
-    EXPECT_GT (blocks.load(), 1000);
-    EXPECT_EQ (allocations.load(), 0u);
+    EXPECT_GT (audio.blocks.load(), 1000);
+    EXPECT_EQ (audio.allocations.load(), 0u);
+}
+
+// Also run under ThreadSanitizer: the eye, the meters and the pages start and stop their readers of
+// the engine while blocks run.
+TEST_F (EditorOnScreen, AudioWithEditorOpenedAndClosedTwentyTimes)
+{
+    EditorRig rig;
+    prepare (*rig.processor);
+    AudioBlocks audio (*rig.processor);
+
+    for (int i = 0; i < 20; ++i)
+    {
+        auto& editor = rig.openEditor();
+        show (editor);
+        // Some cycles close before the context has drawn, some after.
+        pumpFor (i % 2 == 0 ? 20 : 250);
+        if (i % 5 == 1)
+            rig.clickPageToggle (general::audioPanel);
+        rig.closeEditor();
+    }
+    pumpFor (100);
+    audio.stop();
+
+    EXPECT_GT (audio.blocks.load(), 100);
+    EXPECT_EQ (audio.allocations.load(), 0u);
 }
