@@ -39,7 +39,7 @@ TEST_F (EyeComponentTest, OpensAndClosesRepeatedlyWithEveryRendererMadeOnTheRend
         open (128, 128);
         ASSERT_TRUE (waitForRenderer()) << "cycle " << i;
         ASSERT_TRUE (test_support::pumpMessagesUntil ([this, i] { return record.renderers.load() == i + 1; }))
-            << "cycle " << i;
+            << "cycle " << i << ", renderers made " << record.renderers.load();
         // Close some while a chain may be running, some once one has run.
         if (i % 2 == 0)
             ASSERT_TRUE (waitForChains (1)) << "cycle " << i;
