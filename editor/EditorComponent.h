@@ -120,6 +120,7 @@ public:
     const juce::Image& getBackgroundWide() const noexcept { return backgroundWide; }
     const juce::Image& getOverBlobNarrow() const noexcept { return overBlobNarrow; }
     const juce::Image& getOverBlobWide() const noexcept { return overBlobWide; }
+    DrawableHolder& getDrawableHolder() noexcept { return drawableHolder; }
 
 private:
     void togglePage (Page page);

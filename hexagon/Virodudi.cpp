@@ -2,6 +2,7 @@
 
 #include "editor/EditorComponent.h"
 #include "engine/PluginProcessor.h"
+#include "hexagon/DrawingSurface.h"
 #include "presets/PresetComponent.h"
 
 #include "editor/DrawableHolder.h"
@@ -269,6 +270,8 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
 
     addAndMakeVisible (magnetSurface);
     magnetSurface.toBack();
+    drawingSurface = std::make_shared<DrawingSurface> (coordinates, editorComponent != nullptr ? &editorComponent->getDrawableHolder() : nullptr);
+    addChildComponent (*drawingSurface);
     setupGeneralControls (generalWidgets);
     setupDropTargets();
 
@@ -286,6 +289,9 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
 
 VirodudiComponent::~VirodudiComponent()
 {
+    // The engine may keep the surface; it must not reach into this editor any more.
+    drawingSurface->detachFromEditor();
+
     // The engine drives the channels again once this page is gone.
     if (virodudiProcessor != nullptr)
         virodudiProcessor->slidersActive.exchange (false);
@@ -557,7 +563,7 @@ void VirodudiComponent::resized()
                                         .toFloat());
         presetCombo->setBounds (presetCombo->getScaledBounds());
     }
-    for (auto* layer : std::initializer_list<juce::Component*> { &magnetSurface, &generalControls, &sliderOverlay })
+    for (auto* layer : std::initializer_list<juce::Component*> { &magnetSurface, drawingSurface.get(), &generalControls, &sliderOverlay })
         layer->setBounds (getLocalBounds());
 
     const int size = (int) (hexagonBoxFraction * (float) w);

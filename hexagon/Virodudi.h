@@ -13,6 +13,7 @@
 #include <array>
 #include <memory>
 
+class DrawingSurface;
 class PluginAudioProcessor;
 class PresetCombo;
 class PresetInitWindow;
@@ -143,6 +144,8 @@ public:
     juce::ToggleButton attractButton { "Attract" }, repelButton { "Repel" }, magnetOnClickButton { "Click On" },
         magnetOffClickButton { "Click Off" };
     MagnetSurface magnetSurface;
+    // The path-drawing surface over the hexagon, shared with the movement engine; hidden until drawing is shown.
+    std::shared_ptr<DrawingSurface> drawingSurface;
     ModulationPanels modulationPanels;
     juce::OwnedArray<VirodudiCorner> corners;
     juce::OwnedArray<PanelOpenButton> panelOpenButtons;

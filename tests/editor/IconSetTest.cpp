@@ -319,7 +319,10 @@ TEST (IconSet, ContactSheet)
     constexpr int filterCellWidth = 2 * 168 + 16, filterCellHeight = 2 * 28 + 12;
     const int browserTop = half * 2, browserHeight = cell + label + 3 * filterCellHeight + 8;
 
-    auto sheet = editor_test::blankImage (juce::jmax (columns * cell, 4 * filterCellWidth), browserTop + browserHeight);
+    // The drawing surface's cursor images at their own size, on both backgrounds.
+    const int cursorTop = browserTop + browserHeight, cursorStripHeight = cell;
+
+    auto sheet = editor_test::blankImage (juce::jmax (columns * cell, 4 * filterCellWidth), cursorTop + cursorStripHeight);
     juce::Graphics g (sheet);
 
     const juce::Colour backgrounds[] = { juce::Colour (0xff2c2e37), juce::Colour (0xff101012) };
@@ -362,6 +365,16 @@ TEST (IconSet, ContactSheet)
                 g.drawText (states[s], x, y - label, 2 * 168, label, juce::Justification::centredLeft);
             }
         }
+    }
+
+    const juce::Image cursors[] = { juce::ImageCache::getFromMemory (BinaryData::penTool_png, BinaryData::penTool_pngSize),
+                                    juce::ImageCache::getFromMemory (BinaryData::addPenTool_png, BinaryData::addPenTool_pngSize) };
+    for (int b = 0; b < 2; ++b)
+    {
+        g.setColour (backgrounds[b]);
+        g.fillRect (b * 2 * cell, cursorTop, 2 * cell, cursorStripHeight);
+        for (int i = 0; i < 2; ++i)
+            g.drawImageAt (cursors[i], (b * 2 + i) * cell + 4, cursorTop + 4);
     }
 
     const auto file = editor_test::writePng (sheet, "icon-contact-sheet");
