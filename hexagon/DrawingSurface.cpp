@@ -7,8 +7,9 @@
 
 namespace
 {
-// Lengths and nearest points are measured on the curve flattened to this tolerance, as the engine measures them.
-constexpr float measuringTolerance = 0.001f;
+// Pixel lengths and nearest points are measured on the curve flattened to within a twentieth of a pixel: finer
+// flattening only multiplies the pieces every edit has to measure.
+constexpr float measuringTolerance = 0.05f;
 const juce::Identifier lastXIdentifier { "lastX" }, lastYIdentifier { "lastY" };
 constexpr float dashPattern[] = { 3.0f, 6.0f };
 constexpr float markerCorner = 2.0f, markerOutline = 2.0f;
@@ -17,6 +18,13 @@ constexpr float rubberBandWidth = 4.0f, rubberBandLineWidth = 1.0f;
 constexpr float timelineMarkerCorner = 1.0f;
 const juce::Colour pathShadow = juce::Colours::black.withAlpha (0.3f);
 const juce::Colour rubberBandShadow = juce::Colours::white.withAlpha (0.3f);
+
+// Plain Euclidean length: std::hypot's overflow care is not needed for pixels and costs most of a rebuild.
+float lengthOf (const juce::Line<float>& line) noexcept
+{
+    const auto d = line.getEnd() - line.getStart();
+    return std::sqrt (d.x * d.x + d.y * d.y);
+}
 
 bool isFinite (juce::Point<float> p) noexcept { return std::isfinite (p.x) && std::isfinite (p.y); }
 
@@ -360,7 +368,7 @@ void DrawingSurface::pathChanged (bool publish)
             {
                 const juce::Line<float> line (it.x1, it.y1, it.x2, it.y2);
                 lines.push_back ({ line, total });
-                total += line.getLength();
+                total += lengthOf (line);
                 include (line.getEnd());
             }
 

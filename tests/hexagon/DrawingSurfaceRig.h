@@ -97,9 +97,11 @@ inline std::vector<juce::Point<float>> handles (DrawingSurface& s)
 inline std::vector<juce::Point<float>> samples (const juce::Path& path, int n)
 {
     std::vector<juce::Point<float>> result;
-    const auto length = path.getLength();
+    // Finely flattened, so that splitting a segment does not change where the samples fall.
+    constexpr float tolerance = 0.001f;
+    const auto length = path.getLength ({}, tolerance);
     for (int i = 0; i < n; ++i)
-        result.push_back (path.getPointAlongPath (length * (float) i / (float) (n - 1)));
+        result.push_back (path.getPointAlongPath (length * (float) i / (float) (n - 1), {}, tolerance));
     return result;
 }
 
