@@ -144,18 +144,22 @@ TEST (DrawingSurfaceHandOver, EachPublicationIsHandedOverOnceAndOnlyTheNewest)
 TEST (DrawingSurfaceHandOver, LoadWaitsForLayoutAndAFreeLockThenRepublishes)
 {
     auto surface = makeSurface();
+    surface->selectTool (DrawingSurface::AddPoints);
+    click (*surface, { 300, 300 });
+    surface->getPath();
     surface->setSize (800, 0);
     const auto stored = awkwardPath();
     EXPECT_FALSE (surface->loadPath (stored)) << "not laid out";
-    EXPECT_TRUE (surface->getPoints().isEmpty());
+    EXPECT_EQ (anchors (*surface), std::vector<F> { F (300, 300) });
 
     surface->setSize (800, 800);
     {
         const juce::SpinLock::ScopedLockType held (surface->lock);
         EXPECT_FALSE (surface->loadPath (stored)) << "lock busy";
     }
-    EXPECT_TRUE (surface->getPoints().isEmpty());
+    EXPECT_EQ (anchors (*surface), std::vector<F> { F (300, 300) });
     EXPECT_EQ (surface->getPath(), nullptr);
+    surface->selectTool (DrawingSurface::SelectPoints);
 
     ASSERT_TRUE (surface->loadPath (stored));
     ASSERT_EQ (surface->getPoints().size(), 3);
