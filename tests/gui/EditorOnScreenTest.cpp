@@ -26,15 +26,20 @@ protected:
             GTEST_SKIP() << "no display: the test command runs this under Xvfb";
     }
 
-    // A window without decoration where the test puts it: the window manager leaves it alone.
-    void show (VirodudiAudioProcessorEditor& editor)
+    // A window without decoration where the test puts it: the window manager leaves it alone. Such a
+    // window stays above the managed ones, so a test that does not read the screen puts its window
+    // where it covers no other test's: the tests run in parallel on one display.
+    void show (VirodudiAudioProcessorEditor& editor, juce::Point<int> topLeft = { 40, 40 })
     {
-        editor.setTopLeftPosition (40, 40);
+        editor.setTopLeftPosition (topLeft);
         editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         editor.setVisible (true);
     }
 
     static void pumpFor (int milliseconds) { test_support::pumpMessagesUntil ([] { return false; }, milliseconds); }
+
+    // Mostly beyond the 1920 x 1200 display's bottom-right corner: painted and rendered all the same.
+    static constexpr juce::Point<int> outOfTheWay { 1900, 1180 };
 };
 
 bool isPanel (juce::Colour c) { return editor_test::near (c, colors::white, 8); }
@@ -121,6 +126,42 @@ TEST_F (EditorOnScreen, EffectsPageShowsThePanelOnTheVoidBackground)
     ASSERT_EQ (editor.getBounds().getWidth(), 1297);
     show (editor);
 
+    // Inside the panel, away from its rim and corners, wherever the page's controls leave it bare
+    // (with a pixel's margin for edges the two renderers smooth differently). The page's own drawing
+    // is taken with each screen read: the display's pointer may rest on the page, where a knob's
+    // handle or a graph backdrop comes and goes with the hover.
+    auto& page = rig.inner().getEffectsPage();
+    int checked = 0, sampled = 0;
+    juce::String firstMismatch;
+    const auto checkPanel = [&] (const editor_test::ScreenPixels& shownPixels)
+    {
+        const auto pageDrawing = page.createComponentSnapshot (page.getLocalBounds(), true, 1.0f);
+        const auto bare = [&] (int x, int y)
+        {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                {
+                    const auto p = juce::Point<int> (x + dx, y + dy) - page.getPosition();
+                    if (pageDrawing.getBounds().contains (p) && pageDrawing.getPixelAt (p.x, p.y).getAlpha() != 0)
+                        return false;
+                }
+            return true;
+        };
+        checked = sampled = 0;
+        firstMismatch = {};
+        for (int y = 20; y < 780; y += 19)
+            for (int x = 808; x < 1276; x += 13)
+            {
+                ++sampled;
+                if (! bare (x, y))
+                    continue;
+                ++checked;
+                if (firstMismatch.isEmpty() && ! isPanel (shownPixels.at (x, y)))
+                    firstMismatch = juce::String (x) + ", " + juce::String (y) + ": " + shownPixels.at (x, y).toDisplayString (false);
+            }
+        return firstMismatch.isEmpty();
+    };
+
     // Other tests share the display and may cover the window for a while.
     editor_test::ScreenPixels screen;
     const bool shown = test_support::pumpMessagesUntil (
@@ -130,40 +171,14 @@ TEST_F (EditorOnScreen, EffectsPageShowsThePanelOnTheVoidBackground)
             pumpFor (100);
             screen = editor_test::readScreen (editor.getScreenBounds());
             return screen.isValid() && isPanel (screen.at (1040, 400)) && isVoid (screen.at (1290, 400))
-                   && isVoid (screen.at (1000, 5)) && isVoid (screen.at (1000, 795));
+                   && isVoid (screen.at (1000, 5)) && isVoid (screen.at (1000, 795)) && checkPanel (screen);
         },
         20000);
     ASSERT_TRUE (screen.isValid());
     editor_test::writePng (screen.toImage(), "editor-effects-page-screen");
     EXPECT_TRUE (shown);
-
-    // Inside the panel, away from its rim and corners, wherever the page's controls leave it bare
-    // (with a pixel's margin for edges the two renderers smooth differently).
-    auto& page = rig.inner().getEffectsPage();
-    const auto pageDrawing = page.createComponentSnapshot (page.getLocalBounds(), true, 1.0f);
-    const auto bare = [&] (int x, int y)
-    {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-            {
-                const auto p = juce::Point<int> (x + dx, y + dy) - page.getPosition();
-                if (pageDrawing.getBounds().contains (p) && pageDrawing.getPixelAt (p.x, p.y).getAlpha() != 0)
-                    return false;
-            }
-        return true;
-    };
-    int checked = 0, sampled = 0;
-    for (int y = 20; y < 780; y += 19)
-        for (int x = 808; x < 1276; x += 13)
-        {
-            ++sampled;
-            if (! bare (x, y))
-                continue;
-            ++checked;
-            ASSERT_TRUE (isPanel (screen.at (x, y))) << x << ", " << y << ": " << screen.at (x, y).toDisplayString (false);
-        }
-    // A graph backdrop faded in over one half (the display's pointer may rest on the page) covers
-    // that half in the snapshot as well.
+    EXPECT_TRUE (firstMismatch.isEmpty()) << firstMismatch;
+    // A graph backdrop faded in over one half covers that half in the page's drawing as well.
     EXPECT_GT (checked, sampled / 4);
 
     // The strips of the right part around the panel, x >= 1284, y < 12 and y >= 788, less the
@@ -184,7 +199,7 @@ TEST_F (EditorOnScreen, OpensAndClosesTwentyTimesWithTheEye)
     for (int i = 0; i < 20; ++i)
     {
         auto& editor = rig.openEditor();
-        show (editor);
+        show (editor, outOfTheWay);
         // Some cycles close before the context has drawn, some after.
         pumpFor (i % 2 == 0 ? 20 : 250);
         if (i % 5 == 1)
@@ -201,7 +216,7 @@ TEST_F (EditorOnScreen, AudioWithEditorOpenNeverWaitsOrAllocates)
     prepare (*rig.processor);
 
     auto& editor = rig.openEditor();
-    show (editor);
+    show (editor, outOfTheWay);
     pumpFor (300);
 
     AudioBlocks audio (*rig.processor);
@@ -235,7 +250,7 @@ TEST_F (EditorOnScreen, AudioWithEditorOpenedAndClosedTwentyTimes)
     for (int i = 0; i < 20; ++i)
     {
         auto& editor = rig.openEditor();
-        show (editor);
+        show (editor, outOfTheWay);
         // Some cycles close before the context has drawn, some after.
         pumpFor (i % 2 == 0 ? 20 : 250);
         if (i % 5 == 1)
