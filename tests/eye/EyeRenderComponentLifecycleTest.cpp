@@ -2,14 +2,10 @@
 // render thread and deleted once with its context current, images handed over under the image lock while frames paint them,
 // and an audio thread that never waits for any of it.
 #include "eye/EyeComponentFixture.h"
-#include "support/AllocationCounter.h"
-#include "support/RealtimeContext.h"
+#include "support/RealtimeAudioBlocks.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 using eye_test::EyeComponentTest;
 
@@ -113,40 +109,7 @@ TEST_F (EyeComponentTest, RealtimeAudioBlocksNeverWaitWhileTheEyeRenders)
     open (128, 128);
     ASSERT_TRUE (waitForRenderer());
 
-    std::atomic<bool> running { true };
-    std::atomic<std::size_t> allocations { 0 };
-    std::atomic<int> blocks { 0 }, lateBlocks { 0 };
-    std::atomic<double> longest { 0.0 };
-
-    std::thread audio (
-        [&]
-        {
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            juce::MidiBuffer midi;
-            const auto period = std::chrono::duration<double> (blockSize / sampleRate);
-            auto next = std::chrono::steady_clock::now();
-            const ScopedAllocationCounter counter;
-
-            while (running)
-            {
-                for (int c = 0; c < 2; ++c)
-                    for (int s = 0; s < blockSize; ++s)
-                        buffer.setSample (c, s, 0.1f * std::sin (0.05f * float (s + c)));
-
-                const auto start = std::chrono::steady_clock::now();
-                test_support::runRealtime ([&] { processor->processBlock (buffer, midi); });
-                const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-
-                longest = std::max (longest.load(), took.count());
-                if (took > period)
-                    ++lateBlocks;
-                ++blocks;
-
-                next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
-                std::this_thread::sleep_until (next);
-            }
-            allocations = counter.getAllocations();
-        });
+    test_support::RealtimeAudioBlocks audio (*processor, blockSize, sampleRate);
 
     // The eye renders, the parameters are fetched at 20 Hz and a panel opens and closes.
     const auto end = juce::Time::getMillisecondCounter() + 10000;
@@ -158,13 +121,9 @@ TEST_F (EyeComponentTest, RealtimeAudioBlocksNeverWaitWhileTheEyeRenders)
         panel = ! panel;
         pumpFor (250);
     }
-    running = false;
-    audio.join();
+    audio.stop();
 
-    // Times are reported, not asserted: a loaded machine delays threads for reasons of its own.
-    std::printf ("%d blocks of 1.33 ms, longest %.3f ms, %d longer than their duration\n", blocks.load(),
-                 longest.load() * 1000.0, lateBlocks.load());
-    EXPECT_GT (blocks.load(), 1000);
-    EXPECT_EQ (allocations.load(), 0u);
+    EXPECT_GT (audio.blocks.load(), 1000);
+    EXPECT_EQ (audio.allocations.load(), 0u);
     EXPECT_GT (record.chainCount(), 0);
 }

@@ -4,14 +4,8 @@
 #include "editor/EditorPictures.h"
 #include "editor/EditorRig.h"
 #include "framework/zod_gui/Colours.h"
-#include "support/AllocationCounter.h"
-#include "support/RealtimeContext.h"
+#include "support/RealtimeAudioBlocks.h"
 
-#include <atomic>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <thread>
 
 using editor_test::EditorRig;
 
@@ -38,6 +32,22 @@ protected:
 
     static void pumpFor (int milliseconds) { test_support::pumpMessagesUntil ([] { return false; }, milliseconds); }
 
+    // Twenty editors opened and closed in turn, some before the context has drawn, some after, some
+    // with the Effects page switched.
+    void openAndCloseTwentyTimes (EditorRig& rig)
+    {
+        for (int i = 0; i < 20; ++i)
+        {
+            auto& editor = rig.openEditor();
+            show (editor, outOfTheWay);
+            pumpFor (i % 2 == 0 ? 20 : 250);
+            if (i % 5 == 1)
+                rig.clickPageToggle (general::audioPanel);
+            rig.closeEditor();
+        }
+        pumpFor (100);
+    }
+
     // Mostly beyond the 1920 x 1200 display's bottom-right corner: painted and rendered all the same.
     static constexpr juce::Point<int> outOfTheWay { 1900, 1180 };
 };
@@ -59,62 +69,10 @@ void prepare (PluginAudioProcessor& processor)
         ADD_FAILURE() << "no assignationAssign5";
 }
 
-// Blocks of a sine at the block rate in a real-time context on a thread of their own, counting
-// what that thread allocates.
-class AudioBlocks
+// The audio thread of these tests, at 64 samples and 48 kHz.
+struct AudioBlocks : test_support::RealtimeAudioBlocks
 {
-public:
-    explicit AudioBlocks (juce::AudioProcessor& p) : processor (p), thread ([this] { run(); }) {}
-    ~AudioBlocks() { stop(); }
-
-    void stop()
-    {
-        if (! thread.joinable())
-            return;
-        running = false;
-        thread.join();
-        // Times are reported, not asserted: a loaded machine delays threads for reasons of its own.
-        std::printf ("%d blocks of 1.33 ms, longest %.3f ms, %d longer than their duration\n", blocks.load(),
-                     longest.load() * 1000.0, lateBlocks.load());
-    }
-
-    std::atomic<std::size_t> allocations { 0 };
-    std::atomic<int> blocks { 0 }, lateBlocks { 0 };
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        const auto period = std::chrono::duration<double> (blockSize / sampleRate);
-        auto next = std::chrono::steady_clock::now();
-        const ScopedAllocationCounter counter;
-
-        while (running)
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int s = 0; s < blockSize; ++s)
-                    buffer.setSample (c, s, 0.1f * std::sin (0.05f * float (s + c)));
-
-            const auto start = std::chrono::steady_clock::now();
-            test_support::runRealtime ([&] { processor.processBlock (buffer, midi); });
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-
-            longest = std::max (longest.load(), took.count());
-            if (took > period)
-                ++lateBlocks;
-            ++blocks;
-
-            next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
-            std::this_thread::sleep_until (next);
-        }
-        allocations = counter.getAllocations();
-    }
-
-    juce::AudioProcessor& processor;
-    std::atomic<bool> running { true };
-    std::atomic<double> longest { 0.0 };
-    std::thread thread;
+    explicit AudioBlocks (juce::AudioProcessor& p) : RealtimeAudioBlocks (p, blockSize, sampleRate) {}
 };
 } // namespace
 
@@ -196,17 +154,7 @@ TEST_F (EditorOnScreen, EffectsPageShowsThePanelOnTheVoidBackground)
 TEST_F (EditorOnScreen, OpensAndClosesTwentyTimesWithTheEye)
 {
     EditorRig rig;
-    for (int i = 0; i < 20; ++i)
-    {
-        auto& editor = rig.openEditor();
-        show (editor, outOfTheWay);
-        // Some cycles close before the context has drawn, some after.
-        pumpFor (i % 2 == 0 ? 20 : 250);
-        if (i % 5 == 1)
-            rig.clickPageToggle (general::audioPanel);
-        rig.closeEditor();
-    }
-    pumpFor (100);
+    openAndCloseTwentyTimes (rig);
 }
 
 // Named for the real-time test set (./kv rtsan), which also runs it under RealtimeSanitizer.
@@ -247,17 +195,7 @@ TEST_F (EditorOnScreen, AudioWithEditorOpenedAndClosedTwentyTimes)
     prepare (*rig.processor);
     AudioBlocks audio (*rig.processor);
 
-    for (int i = 0; i < 20; ++i)
-    {
-        auto& editor = rig.openEditor();
-        show (editor, outOfTheWay);
-        // Some cycles close before the context has drawn, some after.
-        pumpFor (i % 2 == 0 ? 20 : 250);
-        if (i % 5 == 1)
-            rig.clickPageToggle (general::audioPanel);
-        rig.closeEditor();
-    }
-    pumpFor (100);
+    openAndCloseTwentyTimes (rig);
     audio.stop();
 
     EXPECT_GT (audio.blocks.load(), 100);
