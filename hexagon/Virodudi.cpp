@@ -1,8 +1,11 @@
 #include "hexagon/Virodudi.h"
 
 #include "editor/EditorComponent.h"
+#include "engine/KinoraProcessor.h"
 #include "engine/PluginProcessor.h"
 #include "hexagon/DrawingSurface.h"
+#include "hexagon/Timeline.h"
+#include "presets/Preferences.h"
 #include "presets/PresetComponent.h"
 
 #include "editor/DrawableHolder.h"
@@ -10,6 +13,8 @@
 #include "framework/zod_gui/ComponentProperties.h"
 
 #include <algorithm>
+#include <chrono>
+#include <set>
 
 namespace
 {
@@ -59,6 +64,10 @@ const juce::Rectangle<int> saveWindowArea { 234, 282, 372, 260 };
 const juce::Rectangle<int> initWindowArea { 234, 282, 372, 200 };
 constexpr int presetBarX = 190, presetBarY = 45, presetBarWidthLess = 360, presetBarHeightLess = 768;
 constexpr int browserX = 2, browserY = 82, browserWidthLess = 4, browserHeightLess = 112;
+// The eye blurs behind the main tooltip box, inset by this much on every side.
+constexpr float overlayInset = 35.0f;
+// A control this close to the pointer keeps the normal pointer, so the magnet never hides under it.
+constexpr int pointerMargin = 12;
 
 void setIcons (juce::Component& c, int normal, int on, int hover, int onHover = -1)
 {
@@ -146,15 +155,17 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
                                       zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Virodudi>& virodudi,
                                       zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Timeline>& timeline,
                                       zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& generalWidgets,
-                                      Timeline*,
+                                      Timeline* timelineEditor,
                                       zod::synth::MappingMatrixGui& matrix)
     : kinoraGui (getKinoraConfiguration (valueTreeState)->kinora, valueTreeState, nullptr, {}),
+      magnetSurface (coordinates, valueTreeState),
       editorComponent (editor),
       processor (getKinoraAudioProcessor (valueTreeState)),
       virodudiGui (virodudi),
       timelineGui (timeline),
       generalGui (generalWidgets),
-      mappingMatrix (matrix)
+      mappingMatrix (matrix),
+      timeline (timelineEditor)
 {
     setInterceptsMouseClicks (false, true);
 
@@ -169,6 +180,7 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
     tooltipWindow.setOpaque (false);
     tooltipWindow.setInterceptsMouseClicks (false, false);
     tooltipWindow.setAlwaysOnTop (true);
+    tooltipWindow.addComponentListener (this);
 
     if (processor != nullptr && processor->getPresetManager() != nullptr && processor->getFavoritesManager() != nullptr
         && processor->getPreferences() != nullptr)
@@ -268,10 +280,10 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
         write->onClick();
     }
 
-    addAndMakeVisible (magnetSurface);
-    magnetSurface.toBack();
     drawingSurface = std::make_shared<DrawingSurface> (coordinates, editorComponent != nullptr ? &editorComponent->getDrawableHolder() : nullptr);
     addChildComponent (*drawingSurface);
+    setupMagnetSurface();
+    setupDrawingSurface();
     setupGeneralControls (generalWidgets);
     setupDropTargets();
 
@@ -282,8 +294,12 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
         modulationPanels[i].toFront (false);
     }
 
+    // Clicks on the page's layers give it the keyboard focus, so `r` reaches it.
+    setWantsKeyboardFocus (true);
+
     updateMode();
     startTimerHz (timerHz);
+    magnetSurface.setMouseCursor (juce::MouseCursor::NoCursor);
     generalControls.setAlwaysOnTop (true);
 }
 
@@ -302,6 +318,21 @@ VirodudiComponent::~VirodudiComponent()
 
     if (presetWindow != nullptr && editorComponent != nullptr)
         presetWindow->removeComponentListener (editorComponent);
+    tooltipWindow.removeComponentListener (this);
+
+    // The movement page's widgets outlive this component: nothing of ours may stay on them.
+    if (auto* play = timelineGui.buttonWidgets[timeline::play])
+        play->onClick = previousPlayClick;
+    if (auto* draw = timelineGui.buttonWidgets[timeline::draw])
+        draw->onClick = previousDrawClick;
+    for (auto index : { virodudi::range, virodudi::strength })
+        if (auto* slider = virodudiGui.sliderWidgets[index])
+            slider->onValueChange = nullptr;
+    for (auto index : { virodudi::constantMagnet, virodudi::clickOnMagnet, virodudi::clickOffMagnet })
+        if (auto* button = virodudiGui.buttonWidgets[index])
+            button->onClick = nullptr;
+    for (auto* manager : timelineGui.nonAudioBooleanManagers)
+        manager->setNewCallback ([] (bool) {});
 
     for (auto* button : { virodudiGui.buttonWidgets[virodudi::attract], virodudiGui.buttonWidgets[virodudi::select],
                           virodudiGui.buttonWidgets[virodudi::write] })
@@ -314,6 +345,13 @@ void VirodudiComponent::updateMode()
     drawingActive = drawMode && ! magnetToolSelected;
     slidersActive = selectMode && ! drawingActive;
 
+    // During construction the editor is not built yet; it makes its backgrounds once it is.
+    if (editorComponent != nullptr && getParentComponent() != nullptr)
+    {
+        editorComponent->makeBackgrounds();
+        editorComponent->repaint();
+    }
+
     if (virodudiProcessor != nullptr)
         virodudiProcessor->slidersActive.exchange (slidersActive);
 
@@ -321,7 +359,6 @@ void VirodudiComponent::updateMode()
     {
         spoke->slidersActive = slidersActive;
         spoke->getIdleSlider().setVisible (false);
-        spoke->shouldDisplayTrack (true);
     }
 
     sliderOverlay.setInterceptsMouseClicks (flowState == None && slidersActive, flowState == None && slidersActive);
@@ -329,6 +366,142 @@ void VirodudiComponent::updateMode()
 
     if (auto* arm = timelineGui.buttonWidgets[timeline::armRecord])
         arm->setEnabled (! slidersActive);
+
+    updateDrawingSurfaceVisibility();
+    setMagnetSurfaceVisibility();
+
+    for (auto* spoke : sliders)
+        spoke->shouldDisplayTrack (true);
+}
+
+void VirodudiComponent::updateDrawingSurfaceVisibility()
+{
+    // Wired to the drawing surface once it is part of the page.
+}
+
+void VirodudiComponent::selectDrawingTool (int)
+{
+}
+
+void VirodudiComponent::setCircleMode()
+{
+}
+
+void VirodudiComponent::setMagnetSurfaceVisibility()
+{
+    const bool magnet = ! slidersActive && ! drawingActive;
+    magnetSurface.magnetActive = magnet;
+    magnetSurface.setVisible (! cleanMode);
+    magnetSurface.setInterceptsMouseClicks (magnet, magnet);
+
+    if (! magnet || playing)
+        magnetSurface.toFront (false);
+
+    if (pathsDisplayed)
+    {
+        magnetSurface.showRecordedPath = ! drawMode;
+        magnetSurface.repaint();
+        if (drawMode || slidersActive)
+            setArmRecord (false);
+    }
+    else
+    {
+        magnetSurface.showRecordedPath = false;
+        magnetSurface.repaint();
+        setArmRecord (false);
+    }
+}
+
+void VirodudiComponent::setArmRecord (bool on)
+{
+    if (auto* arm = timelineGui.buttonWidgets[timeline::armRecord])
+        arm->setToggleState (on, juce::sendNotification);
+}
+
+void VirodudiComponent::setInCleanMode()
+{
+    cleanMode = mouseAwayTimedOut && ! extendedPanelVisible;
+
+    auto& toggles = generalGui.nonAudioToggles;
+    auto& sliders = generalGui.sliderWidgets;
+    for (auto* control : { (juce::Component*) toggles[general::mainPageConfig], (juce::Component*) toggles[general::audioPanel],
+                           (juce::Component*) toggles[general::hexPanel], (juce::Component*) sliders[general::inputGain],
+                           (juce::Component*) sliders[general::outputGain] })
+        if (control != nullptr)
+            control->setVisible (! cleanMode);
+
+    updateDrawingSurfaceVisibility();
+    setMagnetSurfaceVisibility();
+}
+
+void VirodudiComponent::setMagnetCursor()
+{
+    const bool normal = magnetSurface.playing || ! magnetSurface.cursorInside || magnetSurface.bypassed;
+    magnetSurface.setMouseCursor (normal ? juce::MouseCursor::NormalCursor : juce::MouseCursor::NoCursor);
+    magnetSurface.updateMouseCursor();
+}
+
+void VirodudiComponent::updateCursor()
+{
+    const auto mouse = getMouseXYRelative();
+    const auto hit = [this, mouse] (juce::Component* c)
+    {
+        if (c == nullptr)
+            return false;
+        if (c->isMouseOverOrDragging (true))
+            return true;
+        return c->isVisible() && getLocalArea (c->getParentComponent(), c->getBounds()).expanded (pointerMargin).contains (mouse);
+    };
+
+    bool normal = std::any_of (generalControls.getChildren().begin(), generalControls.getChildren().end(), hit);
+
+    if (! normal)
+        if (auto* parent = getParentComponent())
+            for (auto* sibling : parent->getChildren())
+                if (sibling != this && sibling->isMouseOverOrDragging (true))
+                {
+                    normal = true;
+                    break;
+                }
+
+    if (! normal)
+        normal = hit (presetWindow.get()) || hit (presetCombo.get()) || hit (presetSaveWindow.get()) || hit (presetInitWindow.get());
+
+    for (int i = 0; ! normal && i < ModulationPanels::numPanels; ++i)
+        normal = hit (&modulationPanels[i]);
+
+    if (normal && magnetSurface.cursorInside)
+    {
+        magnetSurface.cursorInside = false;
+        magnetSurface.setMouseCursor (juce::MouseCursor::NormalCursor);
+        magnetSurface.updateMouseCursor();
+        magnetSurface.repaint();
+    }
+    else if (! normal && ! magnetSurface.cursorInside)
+    {
+        magnetSurface.cursorInside = true;
+        setMagnetCursor();
+        magnetSurface.repaint();
+    }
+}
+
+void VirodudiComponent::setPluginBypassed()
+{
+    bool bypassed = false;
+    if (auto* globalSwitch = generalGui.buttonWidgets[general::bypass])
+        bypassed = ! globalSwitch->getToggleState();
+    if (! bypassed && processor != nullptr)
+        bypassed = processor->processBypassed();
+
+    if (bypassed == bypassShown)
+        return;
+
+    bypassShown = bypassed;
+    magnetSurface.bypassed = bypassed;
+    setMagnetCursor();
+    magnetSurface.repaint();
+    updateMode();
+    repaint();
 }
 
 void VirodudiComponent::setMagnetOptionsVisible (bool visible)
@@ -508,9 +681,207 @@ void VirodudiComponent::timerCallback()
             enabled = static_cast<bool> (preferences->getProperty ("TooltipsEnabled"));
     tooltipWindow.setEnabled (enabled);
 
+    const bool playable = canPressPlay();
+    const bool wasPlayable = playButton.isEnabled();
+    playButton.setEnabled (playable);
+    if (! playable)
+        playButton.setToggleState (false, juce::sendNotification);
+
+    updateCursor();
+    setPluginBypassed();
+
     if (processor != nullptr && processor->kinoraProcessor != nullptr)
         for (auto* spoke : sliders)
             spoke->displaySlider.setValue (processor->kinoraProcessor->getChannelValue (spoke->getIndex()), juce::sendNotificationAsync);
+
+    std::set<int> activeMacros;
+    for (int d = 0; d < mappingMatrix.assignGuis.size(); ++d)
+        activeMacros.insert (mappingMatrix.getAssignationIndex (d) - 1);
+    for (auto* spoke : sliders)
+        spoke->setActive (activeMacros.count (spoke->getIndex()) > 0);
+
+    if (playable != wasPlayable)
+        repaint();
+}
+
+void VirodudiComponent::componentVisibilityChanged (juce::Component& component)
+{
+    if (&component != &tooltipWindow || processor == nullptr)
+        return;
+
+    if (tooltipWindow.isVisible())
+    {
+        const auto b = tooltipWindow.getBounds().toFloat();
+        processor->overlayBounds = { b.getX() + overlayInset, b.getY() + overlayInset, juce::jmax (0.0f, b.getWidth() - 2.0f * overlayInset),
+                                     juce::jmax (0.0f, b.getHeight() - 2.0f * overlayInset) };
+    }
+    else
+    {
+        processor->overlayBounds = {};
+    }
+}
+
+bool VirodudiComponent::keyPressed (const juce::KeyPress& key)
+{
+    juce::Component::keyPressed (key);
+
+    if (key != juce::KeyPress ('r'))
+        return false;
+
+    auto* record = timelineGui.buttonWidgets[timeline::draw];
+    auto* arm = timelineGui.buttonWidgets[timeline::armRecord];
+    if (record != nullptr && arm != nullptr && record->getToggleState() && arm->isEnabled())
+        arm->setToggleState (! arm->getToggleState(), juce::sendNotification);
+    return true;
+}
+
+//==============================================================================
+VirodudiComponent::CleanModeUtility::CleanModeUtility (VirodudiComponent& o) : owner (o)
+{
+    startTimer (intervalMilliseconds);
+}
+
+void VirodudiComponent::CleanModeUtility::setClock (MillisecondClock clockToUse) noexcept
+{
+    // Times of the old clock mean nothing on the new one: the count starts again.
+    clock = clockToUse != nullptr ? clockToUse : &steadyMilliseconds;
+    lastChange = 0;
+    mouseOutside = false;
+    changePending = false;
+}
+
+std::int64_t VirodudiComponent::CleanModeUtility::steadyMilliseconds() noexcept
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
+}
+
+void VirodudiComponent::CleanModeUtility::timerCallback()
+{
+    auto* top = owner.getTopLevelComponent();
+    const bool over = top != nullptr && top->isMouseOver (true);
+    const auto now = clock();
+
+    if (mouseOutside == over)
+    {
+        lastChange = now;
+        changePending = true;
+        mouseOutside = ! over;
+    }
+
+    if (changePending && (now - lastChange > awayMilliseconds || ! mouseOutside))
+    {
+        changePending = false;
+        owner.mouseAwayTimedOut = mouseOutside && ! owner.extendedPanelVisible;
+        owner.setInCleanMode();
+    }
+}
+
+//==============================================================================
+void VirodudiComponent::setupMagnetSurface()
+{
+    addAndMakeVisible (magnetSurface);
+
+    if (auto* play = timelineGui.buttonWidgets[timeline::play])
+    {
+        previousPlayClick = play->onClick;
+        play->onClick = [this, play]
+        {
+            // Play and Record exclude each other.
+            if (play->getToggleState())
+                setArmRecord (false);
+
+            playing = play->getToggleState();
+            magnetSurface.playing = playing;
+            setMagnetCursor();
+            setMagnetSurfaceVisibility();
+        };
+        play->onClick();
+    }
+
+    for (auto index : { virodudi::range, virodudi::strength })
+        if (auto* slider = virodudiGui.sliderWidgets[index])
+            slider->onValueChange = [this] { repaint(); };
+
+    const std::pair<virodudi::Booleans, int> activation[] = { { virodudi::constantMagnet, 0 },
+                                                              { virodudi::clickOnMagnet, 1 },
+                                                              { virodudi::clickOffMagnet, 2 } };
+    for (const auto& [index, mode] : activation)
+    {
+        auto* button = virodudiGui.buttonWidgets[index];
+        if (button == nullptr)
+            continue;
+
+        button->onClick = [this, button, mode = mode]
+        {
+            if (button->getToggleState())
+            {
+                magnetSurface.activationMode = mode;
+                magnetSurface.repaint();
+            }
+        };
+        // The image matches the stored mode from the start.
+        if (button->getToggleState())
+            magnetSurface.activationMode = mode;
+    }
+}
+
+void VirodudiComponent::setupDrawingSurface()
+{
+    if (auto* draw = timelineGui.buttonWidgets[timeline::draw])
+    {
+        previousDrawClick = draw->onClick;
+        draw->onClick = [this, draw]
+        {
+            if (previousDrawClick)
+                previousDrawClick();
+
+            drawMode = ! draw->getToggleState();
+            if (timeline != nullptr)
+                timeline->setEnabled (drawMode);
+            updateMode();
+            repaint();
+        };
+        draw->onClick();
+    }
+
+    const juce::Component::SafePointer<VirodudiComponent> safeThis (this);
+    auto& managers = timelineGui.nonAudioBooleanManagers;
+
+    const std::pair<timeline::BoolValues, int> tools[] = { { timeline::drawToolMagnet, 0 }, { timeline::drawToolSelect, 1 },
+                                                           { timeline::drawToolAdd, 2 }, { timeline::drawToolDelete, 3 },
+                                                           { timeline::drawToolCircle, 4 } };
+    for (const auto& [index, tool] : tools)
+    {
+        auto* manager = managers[index];
+        if (manager == nullptr)
+            continue;
+
+        manager->setNewCallback ([safeThis, index = index, tool = tool] (bool on)
+        {
+            auto* page = safeThis.getComponent();
+            if (page == nullptr)
+                return;
+
+            if (index == timeline::drawToolAdd)
+                if (auto* lineOrCircle = page->timelineGui.nonAudioToggles[timeline::pathLineOrCircle])
+                    lineOrCircle->setEnabled (on);
+
+            if (! on)
+                return;
+
+            page->selectDrawingTool (tool);
+            page->magnetToolSelected = tool == 0;
+            page->updateMode();
+        });
+    }
+
+    if (auto* manager = managers[timeline::pathLineOrCircle])
+        manager->setNewCallback ([safeThis] (bool)
+        {
+            if (auto* page = safeThis.getComponent())
+                page->setCircleMode();
+        });
 }
 
 void VirodudiComponent::setAssignFlowState (CornerState state, int assignation)
@@ -532,11 +903,24 @@ void VirodudiComponent::openAssignmentWindow (int index)
 void VirodudiComponent::displayPaths (bool shouldDisplay)
 {
     pathsDisplayed = shouldDisplay;
+
+    // With the movement page closed the magnet is the drawing tool. The toggle's value reports
+    // back later; the page switches now.
+    if (! shouldDisplay)
+    {
+        if (auto* magnetTool = timelineGui.nonAudioToggles[timeline::drawToolMagnet])
+            magnetTool->setToggleState (true, juce::sendNotification);
+        selectDrawingTool (0);
+        magnetToolSelected = true;
+    }
+
+    updateMode();
 }
 
 void VirodudiComponent::setExtendedPanelVisible (bool isVisible)
 {
     extendedPanelVisible = isVisible;
+    setInCleanMode();
 }
 
 bool VirodudiComponent::canPressPlay() const
@@ -544,9 +928,6 @@ bool VirodudiComponent::canPressPlay() const
     if (processor == nullptr || processor->virodudiProcessor == nullptr)
         return true;
 
-    // The Timeline "draw" switch on means record mode.
-    auto* recordMode = timelineGui.buttonWidgets[timeline::draw];
-    const bool drawMode = recordMode == nullptr || ! recordMode->getToggleState();
     return drawMode ? processor->virodudiProcessor->hasDrawPath() : processor->virodudiProcessor->hasRecordedPath();
 }
 
@@ -565,6 +946,7 @@ void VirodudiComponent::resized()
     }
     for (auto* layer : std::initializer_list<juce::Component*> { &magnetSurface, drawingSurface.get(), &generalControls, &sliderOverlay })
         layer->setBounds (getLocalBounds());
+
 
     const int size = (int) (hexagonBoxFraction * (float) w);
     const juce::Rectangle<int> box ((w - size) / 2, (h - size) / 2, size, size);

@@ -7,11 +7,14 @@
 #include "engine/Config.h"
 #include "framework/zod_gui/MappingMatrixGui.h"
 #include "framework/zod_gui/ProcessorDescriptorGui.h"
+#include "framework/zod_parameters/ProcessorParametersLite.h"
 #include "hexagon/HexagonCoordinates.h"
 #include "hexagon/VirodudiSlider.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class DrawingSurface;
 class PluginAudioProcessor;
@@ -30,7 +33,8 @@ class VirodudiProcessor;
 // mode the spokes are dragged directly and write their macro's channel. The magnet surface, the
 // corners and the modulation panels are placeholders of the right size and place for now.
 class VirodudiComponent : public juce::Component,
-                          private juce::Timer
+                          private juce::Timer,
+                          private juce::ComponentListener
 {
 public:
     // Step of the assignment flow as the corners show it.
@@ -64,12 +68,103 @@ public:
         std::array<std::unique_ptr<juce::Component>, numPanels> panels;
     };
 
-    // The magnet's surface over the hexagon; for now it only keeps the attract flag.
-    class MagnetSurface : public juce::Component
+    // Transparent full-size layer through which the mouse moves the magnet. While active it hands
+    // the mouse, in normalised hexagon coordinates, and the button state to the movement engine on
+    // every move, press and release and 100 times a second (drags and a still mouse). It draws the
+    // magnet's cursor image, its rings and attract or repel image while the magnet is on, and
+    // beneath them the recorded gesture cut to its trim.
+    class MagnetSurface : public juce::Component,
+                          private juce::Timer
     {
     public:
-        MagnetSurface() { setInterceptsMouseClicks (false, false); }
+        MagnetSurface (std::shared_ptr<HexagonCoordinatesUtility>& coordinates,
+                       juce::AudioProcessorValueTreeState& valueTreeState);
+        ~MagnetSurface() override;
+
+        // Hands the current mouse position and button state over while magnetActive is set.
+        void setMousePosition();
+        void setMousePosition (const juce::MouseEvent& e);
+
+        void mouseMove (const juce::MouseEvent& e) override { setMousePosition (e); }
+        void mouseEnter (const juce::MouseEvent&) override {}
+        void mouseExit (const juce::MouseEvent&) override {}
+        void mouseDown (const juce::MouseEvent& e) override { setMousePosition (e); }
+        // The timer covers drags.
+        void mouseDrag (const juce::MouseEvent&) override {}
+        void mouseUp (const juce::MouseEvent& e) override { setMousePosition (e); }
+        void paint (juce::Graphics& g) override;
+
+        // Normalised hexagon coordinates to pixels of this surface.
+        juce::Point<float> toPixels (juce::Point<float> normalised) const noexcept;
+        // The area the magnet's image and rings cover at a position given in pixels.
+        juce::Rectangle<int> getMagnetArea (juce::Point<float> centre) const;
+
+        // The recorded gesture as drawn: points in pixels, the trim's edge points and the indices of
+        // the last samples before them.
+        struct RecordedPathShape
+        {
+            juce::Path path;
+            juce::Point<float> start, end;
+            int startIndex = 0, endIndex = 0;
+        };
+        // Builds the drawn gesture. The whole recording is drawn while recording, and when the trim
+        // indices do not fit the recording. Points outside `area` are skipped, and a point closer
+        // than a pixel to the last one kept adds nothing, so a long gesture costs what it covers.
+        static RecordedPathShape buildRecordedPath (const std::vector<juce::Point<float>>& points,
+                                                    juce::Point<float> trimStart, juce::Point<float> trimEnd,
+                                                    int startIndex, int endIndex, bool recording,
+                                                    juce::Rectangle<float> area);
+
+        static constexpr int timerHz = 100;
+        static constexpr float cursorSize = 24.0f, magnetImageSize = 41.0f;
+        static constexpr float ringRangeFactor = 0.66f;
+        static inline const juce::Point<float> noPoint { -1000.0f, -1000.0f };
+
+        // Repaints the timer asked for since construction.
+        int getTimerRepaintCount() const noexcept { return timerRepaints; }
+        const RecordedPathShape& getRecordedPathShape() const noexcept { return shown; }
+        // Times the drawn gesture was rebuilt since construction.
+        int getRecordedPathRebuildCount() const noexcept { return pathRebuilds; }
+
+        bool magnetActive = false;
+        bool cursorInside = false;
+        bool playing = false;
+        int activationMode = 0; // 0 constant, 1 on while clicked, 2 off while clicked
         bool attract = false;
+        bool showRecordedPath = false;
+        bool bypassed = false;
+
+    private:
+        void timerCallback() override;
+        void drawRecordedPath (juce::Graphics& g);
+        void drawFuzzyCircle (juce::Graphics& g, juce::Point<float> centre, float radius);
+        void handOver (juce::Point<float> position);
+
+        juce::AudioProcessorValueTreeState& valueTreeState;
+        std::shared_ptr<HexagonCoordinatesUtility> coordinates;
+        zod::parameters::ProcessorParametersLite<KinoraConfiguration::Virodudi> virodudiParameters;
+        VirodudiProcessor* virodudiProcessor = nullptr;
+
+        bool recordingLoaded = false;
+        std::vector<juce::Point<float>> recording; // normalised, as the engine keeps it
+        double recordingSampleRate = -1.0;
+        std::vector<juce::Point<float>> pixels;    // scratch for rebuilding
+        RecordedPathShape shown;
+        juce::Rectangle<int> shownArea;
+        bool wasRecording = false;
+        int pathRebuilds = 0;
+        // The trim as last read from the engine, to rebuild only when it moves.
+        juce::Point<float> lastTrimStart, lastTrimEnd;
+        int lastStartIndex = 0, lastEndIndex = 0;
+        juce::Rectangle<int> lastBoxForRecording;
+
+        juce::Point<float> lastMagnetPosition;
+        bool lastMagnetOn = false;
+        int timerRepaints = 0;
+
+        std::unique_ptr<juce::Drawable> attractImage, repelImage, constantImage, offClickImage, onClickImage;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MagnetSurface)
     };
 
     // A macro's assignment corner at its spoke's tip (the follower's at the centre).
@@ -97,6 +192,33 @@ public:
         juce::Component& panel;
     };
 
+    // Watches whether the mouse is over the editor window, every 20 ms. Once it has stayed away for
+    // more than 5000 ms with the advanced panel closed, the page enters clean mode; the next tick
+    // with the mouse back leaves it.
+    class CleanModeUtility : private juce::Timer
+    {
+    public:
+        using MillisecondClock = std::int64_t (*)() noexcept;
+
+        explicit CleanModeUtility (VirodudiComponent& owner);
+
+        // A monotonic clock by default; tests put in their own. A new clock restarts the count.
+        void setClock (MillisecondClock clockToUse) noexcept;
+        void timerCallback() override;
+
+        static constexpr int intervalMilliseconds = 20;
+        static constexpr std::int64_t awayMilliseconds = 5000;
+
+    private:
+        static std::int64_t steadyMilliseconds() noexcept;
+
+        std::int64_t lastChange = 0;
+        bool mouseOutside = false;
+        bool changePending = false;
+        VirodudiComponent& owner;
+        MillisecondClock clock = &steadyMilliseconds;
+    };
+
     VirodudiComponent (juce::AudioProcessorValueTreeState& valueTreeState,
                        VirodudiAudioProcessorEditorComponent* editorComponent,
                        zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Virodudi>& virodudiGui,
@@ -122,6 +244,13 @@ public:
     bool arePathsDisplayed() const noexcept { return pathsDisplayed; }
     bool isExtendedPanelVisible() const noexcept { return extendedPanelVisible; }
     bool areSlidersActive() const noexcept { return slidersActive; }
+    bool isDrawingActive() const noexcept { return drawingActive; }
+    bool isMagnetActive() const noexcept { return ! slidersActive && ! drawingActive; }
+    bool isInCleanMode() const noexcept { return cleanMode; }
+    bool isBypassShown() const noexcept { return bypassShown; }
+
+    // `r` arms or disarms recording while Record is chosen and recording can be armed.
+    bool keyPressed (const juce::KeyPress& key) override;
 
     void resized() override;
     void paint (juce::Graphics&) override;
@@ -146,6 +275,7 @@ public:
     MagnetSurface magnetSurface;
     // The path-drawing surface over the hexagon, shared with the movement engine; hidden until drawing is shown.
     std::shared_ptr<DrawingSurface> drawingSurface;
+    CleanModeUtility cleanModeUtility { *this };
     ModulationPanels modulationPanels;
     juce::OwnedArray<VirodudiCorner> corners;
     juce::OwnedArray<PanelOpenButton> panelOpenButtons;
@@ -163,9 +293,25 @@ public:
 
 private:
     void updateMode();
+    void setMagnetSurfaceVisibility();
+    void setInCleanMode();
+    void updateCursor();
+    void setPluginBypassed();
+    // The pointer over the magnet surface: none where the surface draws the magnet in its place.
+    void setMagnetCursor();
     void layOutSpokes (juce::Rectangle<int> box);
-    // Enables the tooltip window while the preference "TooltipsEnabled" is true.
+    // 30 Hz: tooltips, Play enablement, pointer, bypass display, macro values and activity.
     void timerCallback() override;
+    // The main tooltip box tells the eye where to blur.
+    void componentVisibilityChanged (juce::Component& component) override;
+    void setupMagnetSurface();
+    void setupDrawingSurface();
+    void updateDrawingSurfaceVisibility();
+    // 0 none (the magnet), 1 select, 2 add, 3 remove, 4 resize.
+    void selectDrawingTool (int tool);
+    // The Add tool draws circles while "pathLineOrCircle" is on.
+    void setCircleMode();
+    void setArmRecord (bool on);
     void setupGeneralControls (zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& generalGui);
 
     // The mapping matrix's drop targets, one per macro: hidden children here, shown only while a
@@ -197,6 +343,10 @@ private:
     bool extendedPanelVisible = false;
     bool selectMode = false, slidersActive = false, drawingActive = false, drawMode = false,
          magnetToolSelected = false, magnetOptionsVisible = false;
+    bool playing = false, mouseAwayTimedOut = false, cleanMode = false, bypassShown = false;
+    // The page's own handlers that this component replaced, put back when it goes.
+    std::function<void()> previousPlayClick, previousDrawClick;
+    Timeline* timeline = nullptr;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> playAttachment, magnetOnClickAttachment,
         magnetOffClickAttachment;
 

@@ -259,7 +259,41 @@ const char* const browserResources[] = {
     "checkmark_svg", "pathpreseticon_svg", "fxpresetsicon_svg", "preset_category_selected_svg",
     "btn_filter_favourites_svg", "btn_filter_path_svg", "btn_filter_fx_svg",
 };
+
+// The magnet surface's cursor images: 24 x 24 activation marks and 41 x 41 magnets, recoloured
+// from the old accent to blue at load.
+const struct
+{
+    const char* resource;
+    int size;
+} cursorImages[] = { { "cursorMouse_svg", 24 }, { "cursorTick_svg", 24 }, { "cursorCross_svg", 24 },
+                     { "cursorAttract_svg", 41 }, { "cursorRepel_svg", 41 } };
 } // namespace
+
+TEST (IconSet, CursorImagesHaveTheirSizeAndRecolourCompletely)
+{
+    for (const auto& c : cursorImages)
+    {
+        SCOPED_TRACE (c.resource);
+        auto image = loadFresh (c.resource);
+        ASSERT_NE (image, nullptr);
+        EXPECT_EQ (image->getDrawableBounds().getSmallestIntegerContainer().getWidth() <= c.size, true);
+        int size = 0;
+        const char* data = BinaryData::getNamedResource (c.resource, size);
+        auto xml = juce::parseXML (juce::String::fromUTF8 (data, size));
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("viewBox"), "0 0 " + juce::String (c.size) + " " + juce::String (c.size));
+
+        EXPECT_TRUE (image->replaceColour (colors::sidebarOrange, colors::sidebarBlue));
+        EXPECT_FALSE (image->replaceColour (colors::sidebarOrange, juce::Colours::red));
+        EXPECT_TRUE (carries (*image, colors::sidebarBlue));
+        // Everything else is white at 0.75.
+        auto rest = image->createCopy();
+        rest->replaceColour (colors::sidebarBlue, juce::Colours::transparentBlack);
+        rest->replaceColour (colors::mainControl, juce::Colours::transparentBlack);
+        EXPECT_TRUE (editor_test::inkBounds (render (*rest, c.size)).isEmpty());
+    }
+}
 
 // The framework's parser skips what it does not know without a word, so the files keep to the subset it reads.
 TEST (IconSet, FilesUseOnlyTheElementsTheParserReads)
@@ -269,6 +303,8 @@ TEST (IconSet, FilesUseOnlyTheElementsTheParserReads)
     for (const auto& source : DrawableHolder::getSources())
         resources.push_back (source.resource);
     resources.insert (resources.end(), std::begin (browserResources), std::end (browserResources));
+    for (const auto& c : cursorImages)
+        resources.push_back (c.resource);
 
     for (auto* resource : resources)
     {
@@ -318,11 +354,12 @@ TEST (IconSet, ContactSheet)
                                      PresetWindow::makeFilterImages ("btn_filter_fx_svg") };
     constexpr int filterCellWidth = 2 * 168 + 16, filterCellHeight = 2 * 28 + 12;
     const int browserTop = half * 2, browserHeight = cell + label + 3 * filterCellHeight + 8;
+    // Below: the magnet surface's cursor images at their own size and at twice it, then the drawing
+    // surface's cursor images at their own size on both backgrounds.
+    const int cursorTop = browserTop + browserHeight, cursorHeight = 2 * 41 + 24;
+    const int penTop = cursorTop + cursorHeight, penStripHeight = cell;
 
-    // The drawing surface's cursor images at their own size, on both backgrounds.
-    const int cursorTop = browserTop + browserHeight, cursorStripHeight = cell;
-
-    auto sheet = editor_test::blankImage (juce::jmax (columns * cell, 4 * filterCellWidth), cursorTop + cursorStripHeight);
+    auto sheet = editor_test::blankImage (juce::jmax (columns * cell, 4 * filterCellWidth), penTop + penStripHeight);
     juce::Graphics g (sheet);
 
     const juce::Colour backgrounds[] = { juce::Colour (0xff2c2e37), juce::Colour (0xff101012) };
@@ -367,14 +404,25 @@ TEST (IconSet, ContactSheet)
         }
     }
 
+    g.setColour (juce::Colour (0xff2c2e37));
+    g.fillRect (0, cursorTop, sheet.getWidth(), cursorHeight);
+    for (int i = 0; i < (int) std::size (cursorImages); ++i)
+    {
+        auto image = loadFresh (cursorImages[i].resource);
+        image->replaceColour (colors::sidebarOrange, colors::sidebarBlue);
+        const float size = (float) cursorImages[i].size, x = (float) (i * 4 * 41 + 12), y = (float) cursorTop + 12.0f;
+        image->drawWithin (g, { x, y, size, size }, juce::RectanglePlacement::fillDestination, 1.0f);
+        image->drawWithin (g, { x + 48.0f, y, 2.0f * size, 2.0f * size }, juce::RectanglePlacement::fillDestination, 1.0f);
+    }
+
     const juce::Image cursors[] = { juce::ImageCache::getFromMemory (BinaryData::penTool_png, BinaryData::penTool_pngSize),
                                     juce::ImageCache::getFromMemory (BinaryData::addPenTool_png, BinaryData::addPenTool_pngSize) };
     for (int b = 0; b < 2; ++b)
     {
         g.setColour (backgrounds[b]);
-        g.fillRect (b * 2 * cell, cursorTop, 2 * cell, cursorStripHeight);
+        g.fillRect (b * 2 * cell, penTop, 2 * cell, penStripHeight);
         for (int i = 0; i < 2; ++i)
-            g.drawImageAt (cursors[i], (b * 2 + i) * cell + 4, cursorTop + 4);
+            g.drawImageAt (cursors[i], (b * 2 + i) * cell + 4, penTop + 4);
     }
 
     const auto file = editor_test::writePng (sheet, "icon-contact-sheet");

@@ -1,0 +1,307 @@
+#include "hexagon/Virodudi.h"
+
+#include "engine/PluginProcessor.h"
+#include "engine/VirodudiProcessor.h"
+#include "framework/zod_gui/Colours.h"
+
+#include <cmath>
+
+namespace
+{
+// Rings: one per tenth of strength, the outermost brightest; inner ones fade by this much a ring
+// below at most the cap. They lie 3 x range + 1 px apart.
+constexpr float ringAlphaStep = 0.05f, innerRingAlphaCap = 0.45f, ringThickness = 1.0f;
+// Recording: a faint wide stroke under a white one, corners rounded; square markers at both ends.
+const juce::Colour recordingHalo = juce::Colours::white.withAlpha (0.2f);
+constexpr float haloWidth = 4.0f, lineWidth = 2.0f, recordingCornerRadius = 5.0f;
+constexpr float markerSize = 12.0f, markerOutlineSize = 11.0f, markerCorner = 2.0f, markerOutlineWidth = 2.0f;
+const juce::Colour markerFill = juce::Colour::fromString ("0xfffef0ec");
+constexpr int fillDestination = juce::RectanglePlacement::fillDestination;
+
+std::unique_ptr<juce::Drawable> loadCursorImage (const char* data, int size)
+{
+    auto image = juce::Drawable::createFromImageData (data, (size_t) size);
+    if (image != nullptr)
+        image->replaceColour (colors::sidebarOrange, colors::sidebarBlue);
+    return image;
+}
+
+bool differs (juce::Point<float> a, juce::Point<float> b) noexcept
+{
+    // NaN compares unequal, so a NaN position counts as a change.
+    return ! (a.x == b.x) || ! (a.y == b.y);
+}
+
+bool isFinite (juce::Point<float> p) noexcept { return std::isfinite (p.x) && std::isfinite (p.y); }
+} // namespace
+
+VirodudiComponent::MagnetSurface::MagnetSurface (std::shared_ptr<HexagonCoordinatesUtility>& coordinatesToUse,
+                                                 juce::AudioProcessorValueTreeState& state)
+    : valueTreeState (state),
+      coordinates (coordinatesToUse),
+      virodudiParameters (getKinoraConfiguration (state)->virodudi, state, nullptr, {}, nullptr),
+      attractImage (loadCursorImage (BinaryData::cursorAttract_svg, BinaryData::cursorAttract_svgSize)),
+      repelImage (loadCursorImage (BinaryData::cursorRepel_svg, BinaryData::cursorRepel_svgSize)),
+      constantImage (loadCursorImage (BinaryData::cursorMouse_svg, BinaryData::cursorMouse_svgSize)),
+      offClickImage (loadCursorImage (BinaryData::cursorCross_svg, BinaryData::cursorCross_svgSize)),
+      onClickImage (loadCursorImage (BinaryData::cursorTick_svg, BinaryData::cursorTick_svgSize))
+{
+    if (auto* processor = getKinoraAudioProcessor (state))
+        virodudiProcessor = processor->virodudiProcessor.get();
+
+    virodudiParameters.forceUpdate();
+    startTimerHz (timerHz);
+}
+
+VirodudiComponent::MagnetSurface::~MagnetSurface()
+{
+    // A button held while the editor closes must not stay pressed in the engine.
+    if (virodudiProcessor != nullptr)
+        virodudiProcessor->setMouseState (false);
+}
+
+void VirodudiComponent::MagnetSurface::handOver (juce::Point<float> position)
+{
+    // Before the first layout the box is empty and there is nothing to convert against.
+    if (virodudiProcessor == nullptr || ! coordinates->scalePositionToNormOld (position))
+        return;
+
+    virodudiProcessor->setMouseState (juce::Component::isMouseButtonDownAnywhere());
+    virodudiProcessor->setMousePosition (position);
+}
+
+void VirodudiComponent::MagnetSurface::setMousePosition()
+{
+    if (magnetActive)
+        handOver (getMouseXYRelative().toFloat());
+}
+
+void VirodudiComponent::MagnetSurface::setMousePosition (const juce::MouseEvent& e)
+{
+    // Events may come from other components this surface listens to.
+    if (magnetActive)
+        handOver (e.getEventRelativeTo (this).position);
+}
+
+juce::Point<float> VirodudiComponent::MagnetSurface::toPixels (juce::Point<float> n) const noexcept
+{
+    const auto& box = coordinates->bounds;
+    const float mx = (float) (box.getX() + box.getWidth() / 2), my = (float) (box.getY() + box.getHeight() / 2);
+    return { mx + (float) box.getWidth() * 0.5f * n.x, my + (float) box.getHeight() * 0.5f * n.y };
+}
+
+juce::Rectangle<int> VirodudiComponent::MagnetSurface::getMagnetArea (juce::Point<float> centre) const
+{
+    const float range = virodudiParameters.getParameter (virodudi::range);
+    const float radius = juce::jmax ((float) getWidth() * range * ringRangeFactor, magnetImageSize * 0.5f) + 2.0f;
+    return juce::Rectangle<float> (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius).getSmallestIntegerContainer();
+}
+
+void VirodudiComponent::MagnetSurface::timerCallback()
+{
+    setMousePosition();
+
+    if (virodudiProcessor == nullptr)
+        return;
+
+    const auto [position, on] = virodudiProcessor->getMagnetPosition();
+    if (differs (position, lastMagnetPosition) || on != lastMagnetOn)
+    {
+        ++timerRepaints;
+        const auto before = toPixels (lastMagnetPosition), after = toPixels (position);
+        if (isFinite (before) && isFinite (after))
+        {
+            repaint (getMagnetArea (before));
+            repaint (getMagnetArea (after));
+        }
+        else
+        {
+            repaint();
+        }
+    }
+
+    lastMagnetPosition = position;
+    lastMagnetOn = on;
+}
+
+void VirodudiComponent::MagnetSurface::paint (juce::Graphics& g)
+{
+    const float range = virodudiParameters.getParameter (virodudi::range);
+    std::pair<juce::Point<float>, bool> magnet;
+    if (virodudiProcessor != nullptr)
+        magnet = virodudiProcessor->getMagnetPosition();
+    const auto centre = toPixels (magnet.first);
+    const bool on = magnet.second;
+
+    if (showRecordedPath)
+        drawRecordedPath (g);
+
+    if (bypassed || ! (magnetActive || playing))
+        return;
+
+    if (! (cursorInside || playing))
+        return;
+
+    auto* image = activationMode == 2 ? offClickImage.get() : activationMode == 1 ? onClickImage.get() : constantImage.get();
+    if (image != nullptr)
+        image->drawWithin (g, { centre.x - cursorSize * 0.5f, centre.y - cursorSize * 0.5f, cursorSize, cursorSize },
+                            fillDestination, 1.0f);
+
+    if (! on)
+        return;
+
+    drawFuzzyCircle (g, centre, (float) getWidth() * (range * ringRangeFactor));
+    if (auto* magnetImage = attract ? attractImage.get() : repelImage.get())
+        magnetImage->drawWithin (g, { centre.x - magnetImageSize * 0.5f, centre.y - magnetImageSize * 0.5f, magnetImageSize, magnetImageSize },
+                           fillDestination, 1.0f);
+}
+
+void VirodudiComponent::MagnetSurface::drawFuzzyCircle (juce::Graphics& g, juce::Point<float> centre, float radius)
+{
+    const float strength = virodudiParameters.getParameter (virodudi::strength);
+    const float range = virodudiParameters.getParameter (virodudi::range);
+
+    const int rings = (int) std::ceil (juce::jmax (10.0f * strength, 1.0f));
+    const float step = -2.0f * (3.0f * range + 1.0f);
+    float diameter = 2.0f * radius;
+    float alpha = 0.75f * strength + 0.25f;
+
+    for (int i = 0; i < rings; ++i)
+    {
+        // Small ranges shrink the inner rings to nothing.
+        if (diameter > 0.0f)
+        {
+            g.setColour (colors::mainControl.withAlpha (alpha));
+            g.drawEllipse (centre.x - diameter * 0.5f, centre.y - diameter * 0.5f, diameter, diameter, ringThickness);
+        }
+        diameter += step;
+        alpha = juce::jmin (innerRingAlphaCap, alpha - ringAlphaStep);
+    }
+}
+
+VirodudiComponent::MagnetSurface::RecordedPathShape
+VirodudiComponent::MagnetSurface::buildRecordedPath (const std::vector<juce::Point<float>>& points, juce::Point<float> trimStart,
+                                                     juce::Point<float> trimEnd, int startIndex, int endIndex, bool recording,
+                                                     juce::Rectangle<float> area)
+{
+    RecordedPathShape shape { {}, trimStart, trimEnd, startIndex, endIndex };
+    const int count = (int) points.size();
+    if (count == 0)
+    {
+        shape.start = shape.end = noPoint;
+        return shape;
+    }
+
+    // A trim computed for another recording (or none yet, -1) shows the whole gesture.
+    if (recording || startIndex < 0 || endIndex < 0 || startIndex >= count - 1 || endIndex >= count)
+    {
+        shape.startIndex = 0;
+        shape.endIndex = count - 1;
+        shape.start = points.front();
+        shape.end = count >= 2 ? points.back() : noPoint;
+    }
+
+    const auto inside = [&area] (juce::Point<float> p)
+    {
+        return p.x >= area.getX() && p.x < area.getRight() && p.y >= area.getY() && p.y < area.getBottom();
+    };
+
+    juce::Path path;
+    path.preallocateSpace (3 * juce::jmin (count, 4096) + 6);
+    bool started = false;
+    juce::Point<float> last;
+    const auto add = [&] (juce::Point<float> p, bool always)
+    {
+        if (! inside (p))
+            return;
+        if (! started)
+        {
+            path.startNewSubPath (p);
+            started = true;
+        }
+        else if (always || std::abs (p.x - last.x) >= 1.0f || std::abs (p.y - last.y) >= 1.0f)
+        {
+            path.lineTo (p);
+        }
+        else
+        {
+            return;
+        }
+        last = p;
+    };
+
+    add (shape.start, true);
+    for (int i = shape.startIndex + 1; i <= shape.endIndex; ++i)
+        add (points[(size_t) i], false);
+    add (shape.end, true);
+
+    shape.path = path.createPathWithRoundedCorners (recordingCornerRadius);
+    return shape;
+}
+
+void VirodudiComponent::MagnetSurface::drawRecordedPath (juce::Graphics& g)
+{
+    if (virodudiProcessor == nullptr)
+        return;
+
+    const bool rec = virodudiProcessor->isRecording();
+    bool updated = false;
+    // The flag is taken before the copy: a change after it is reported again.
+    const bool changed = virodudiProcessor->recordingChanged();
+    if (! recordingLoaded || rec || changed)
+    {
+        auto copy = virodudiProcessor->getRecording();
+        // While recording a copy is taken every paint; it only counts when the gesture grew.
+        const bool same = rec && recordingLoaded && copy.positions.size() == recording.size()
+                          && copy.sampleRate == recordingSampleRate
+                          && (recording.empty()
+                              || (copy.positions.back().x == recording.back().x && copy.positions.back().y == recording.back().y));
+        if (! same)
+        {
+            recording.resize (copy.positions.size());
+            for (size_t i = 0; i < recording.size(); ++i)
+                recording[i] = { copy.positions[i].x, copy.positions[i].y };
+            recordingSampleRate = copy.sampleRate;
+            updated = true;
+        }
+        recordingLoaded = true;
+    }
+
+    const auto edge = virodudiProcessor->getRecordingEdgePointsInfo();
+    const bool boxMoved = coordinates->bounds != lastBoxForRecording;
+    if (updated || boxMoved || rec != wasRecording || edge.startIndex != lastStartIndex || edge.endIndex != lastEndIndex
+        || differs (edge.startPoint, lastTrimStart) || differs (edge.endPoint, lastTrimEnd) || shownArea != getLocalBounds())
+    {
+        lastStartIndex = edge.startIndex;
+        lastEndIndex = edge.endIndex;
+        lastTrimStart = edge.startPoint;
+        lastTrimEnd = edge.endPoint;
+        lastBoxForRecording = coordinates->bounds;
+        wasRecording = rec;
+        shownArea = getLocalBounds();
+
+        pixels.resize (recording.size());
+        for (size_t i = 0; i < recording.size(); ++i)
+            pixels[i] = toPixels (recording[i]);
+        shown = buildRecordedPath (pixels, toPixels (edge.startPoint), toPixels (edge.endPoint), edge.startIndex, edge.endIndex,
+                                   rec, shownArea.toFloat());
+        ++pathRebuilds;
+    }
+
+    if (shown.path.isEmpty())
+        return;
+
+    g.setColour (recordingHalo);
+    g.strokePath (shown.path, juce::PathStrokeType (haloWidth));
+    g.setColour (juce::Colours::white);
+    g.strokePath (shown.path, juce::PathStrokeType (lineWidth));
+
+    for (auto p : { shown.start, shown.end })
+    {
+        g.setColour (markerFill);
+        g.fillRoundedRectangle (p.x - markerSize * 0.5f, p.y - markerSize * 0.5f, markerSize, markerSize, markerCorner);
+        g.setColour (colors::sidebarBlue);
+        g.drawRoundedRectangle (p.x - markerOutlineSize * 0.5f, p.y - markerOutlineSize * 0.5f, markerOutlineSize, markerOutlineSize,
+                                markerCorner, markerOutlineWidth);
+    }
+}

@@ -1,0 +1,170 @@
+// The magnet under the display's real pointer: a press and a drag in an editor window at two
+// scales reach the movement engine, the page takes the keyboard focus for `r`, and clean mode
+// follows the pointer leaving and coming back. The pointer is shared with other tests on the
+// display, so every step is retried until the page agrees.
+#include "tests/hexagon/HexagonPageRig.h"
+#include "support/TestClock.h"
+
+namespace
+{
+bool haveXdotool() { return juce::File ("/usr/bin/xdotool").existsAsFile(); }
+
+bool xdotool (const juce::StringArray& arguments)
+{
+    juce::ChildProcess process;
+    juce::StringArray command { "xdotool" };
+    command.addArray (arguments);
+    if (! process.start (command, 0))
+        return false;
+    if (! test_support::pumpMessagesUntil ([&] { return ! process.isRunning(); }, 10000))
+    {
+        process.kill();
+        return false;
+    }
+    return process.getExitCode() == 0;
+}
+
+bool movePointerTo (juce::Point<int> screen) { return xdotool ({ "mousemove", juce::String (screen.x), juce::String (screen.y) }); }
+
+bool near (juce::Point<float> a, juce::Point<float> b) { return a.getDistanceFrom (b) < 1.0e-3f; }
+
+class MagnetPointerWindow : public ::testing::TestWithParam<double>
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "no display: the test command runs this under Xvfb";
+        if (! haveXdotool())
+            GTEST_SKIP() << "xdotool is not installed (./kv installs it)";
+
+        rig.closeEditor();
+        editor_test::restore (*rig.processor, editor_test::stateWith (*rig.processor, GetParam(), false, false));
+        rig.open();
+        auto& editor = *rig.editor;
+        rig.inner().getOnboarding().setVisible (false);
+        // Top left of the display, away from the other window tests.
+        editor.setTopLeftPosition (10, 10);
+        editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor.setVisible (true);
+        ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
+        test_support::pumpMessages (200);
+        ASSERT_TRUE (rig.page().isMagnetActive());
+        // On only while the button is held.
+        rig.set ("hexconstantMagnet", 0.0f);
+        rig.set ("hexclickOnMagnet", 1.0f);
+    }
+
+    void TearDown() override
+    {
+        xdotool ({ "mouseup", "1" });
+        rig.closeEditor();
+    }
+
+    juce::Point<int> onScreen (juce::Point<int> pagePoint) { return rig.page().localPointToGlobal (pagePoint); }
+
+    // Runs blocks until the engine's magnet is there with the expected on state.
+    bool magnetReaches (juce::Point<float> expected, bool on, int milliseconds)
+    {
+        return test_support::pumpMessagesUntil ([&]
+        {
+            rig.processBlock();
+            const auto [position, magnetOn] = rig.engine().getMagnetPosition();
+            return near (position, expected) && magnetOn == on;
+        }, milliseconds);
+    }
+
+    hexagon_test::PageRig rig;
+};
+} // namespace
+
+TEST_P (MagnetPointerWindow, PressAndDragReachTheEngine)
+{
+    // Another test may move the shared pointer meanwhile: press again until the engine agrees.
+    const bool pressed = test_support::pumpMessagesUntil ([&]
+    {
+        xdotool ({ "mouseup", "1" });
+        movePointerTo (onScreen ({ 540, 400 }));
+        xdotool ({ "mousedown", "1" });
+        return magnetReaches ({ 0.5f, 0.0f }, true, 300);
+    }, 10000);
+    ASSERT_TRUE (pressed);
+
+    // The surface ignores drags; its 100 Hz timer hands the held pointer over.
+    const bool dragged = test_support::pumpMessagesUntil ([&]
+    {
+        movePointerTo (onScreen ({ 400, 540 }));
+        return magnetReaches ({ 0.0f, 0.5f }, true, 300);
+    }, 10000);
+    EXPECT_TRUE (dragged);
+
+    xdotool ({ "mouseup", "1" });
+    EXPECT_TRUE (magnetReaches ({ 0.0f, 0.5f }, false, 2000) || magnetReaches ({ 0.0f, 0.5f }, false, 2000));
+}
+
+TEST_P (MagnetPointerWindow, AClickGivesThePageTheKeyboardForR)
+{
+    rig.page().displayPaths (true);
+    rig.chooseRecord (true);
+    rig.chooseTool (timeline::drawToolMagnet);
+    auto& arm = rig.timelineButton (timeline::armRecord);
+    ASSERT_TRUE (arm.isEnabled());
+
+    const bool focused = test_support::pumpMessagesUntil ([&]
+    {
+        movePointerTo (onScreen ({ 540, 400 }));
+        xdotool ({ "click", "1" });
+        return test_support::pumpMessagesUntil ([&] { return rig.page().hasKeyboardFocus (true); }, 300);
+    }, 10000);
+    ASSERT_TRUE (focused);
+
+    const bool before = arm.getToggleState();
+    ASSERT_NE (rig.editor->getPeer(), nullptr);
+    EXPECT_TRUE (rig.editor->getPeer()->handleKeyPress (juce::KeyPress ('r')));
+    EXPECT_NE (arm.getToggleState(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P (Scales, MagnetPointerWindow, ::testing::Values (1.0, 1.25));
+
+// Clean mode with the real pointer: away for more than 5 s hides the controls, back shows them on
+// the next tick.
+TEST (MagnetPointerCleanMode, LeavingAndComingBack)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display: the test command runs this under Xvfb";
+    if (! haveXdotool())
+        GTEST_SKIP() << "xdotool is not installed (./kv installs it)";
+
+    hexagon_test::PageRig rig;
+    auto& editor = *rig.editor;
+    rig.inner().getOnboarding().setVisible (false);
+    editor.setTopLeftPosition (10, 10);
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor.setVisible (true);
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
+    auto& page = rig.page();
+    page.cleanModeUtility.setClock (&test_support::TestClock::now);
+    auto* inputGain = rig.inner().getGeneralGui().sliderWidgets[general::inputGain];
+
+    const auto awayPoint = editor.getScreenBounds().getBottomRight().translated (60, 60);
+    const bool entered = test_support::pumpMessagesUntil ([&]
+    {
+        movePointerTo (awayPoint);
+        test_support::pumpMessages (60);
+        test_support::TestClock::advance (5001);
+        return test_support::pumpMessagesUntil ([&] { return page.isInCleanMode(); }, 200);
+    }, 15000);
+    ASSERT_TRUE (entered);
+    EXPECT_FALSE (inputGain->isVisible());
+    EXPECT_FALSE (page.magnetSurface.isVisible());
+
+    const bool left = test_support::pumpMessagesUntil ([&]
+    {
+        movePointerTo (page.localPointToGlobal (juce::Point<int> (400, 300)));
+        return test_support::pumpMessagesUntil ([&] { return ! page.isInCleanMode(); }, 300);
+    }, 10000);
+    EXPECT_TRUE (left);
+    EXPECT_TRUE (inputGain->isVisible());
+    EXPECT_TRUE (page.magnetSurface.isVisible());
+    rig.closeEditor();
+}

@@ -1,0 +1,402 @@
+// What the magnet surface draws: the cursor images, the rings of range and strength, the bypassed
+// and playing states, the recorded gesture with its end markers, and when it repaints.
+#include "tests/hexagon/HexagonPageRig.h"
+#include "tests/editor/EditorPictures.h"
+
+using hexagon_test::PageRig;
+
+namespace
+{
+using Surface = VirodudiComponent::MagnetSurface;
+
+// A surface of its own over an 800 x 800 page with the standard hexagon box, on the rig's engine.
+struct SurfaceRig
+{
+    SurfaceRig()
+    {
+        coordinates->setHexagonBounds ({ 120, 120, 560, 560 });
+        surface.setBounds (0, 0, 800, 800);
+        // The centre of the hexagon, magnet on.
+        placeMagnet ({ 0.0f, 0.0f });
+    }
+
+    void placeMagnet (juce::Point<float> p)
+    {
+        rig.engine().setMousePosition (p);
+        rig.processBlock();
+    }
+
+    juce::Image paint() { return editor_test::paintComponent (surface); }
+
+    PageRig rig;
+    std::shared_ptr<HexagonCoordinatesUtility> coordinates = std::make_shared<HexagonCoordinatesUtility>();
+    Surface surface { coordinates, rig.processor->parameters };
+};
+
+// Alpha summed across each ring where the ray right from the centre crosses it, outside to in.
+std::vector<float> ringAlphasAlongRay (const juce::Image& image, int y, int fromX, int toX)
+{
+    std::vector<float> rings;
+    float sum = 0.0f;
+    for (int x = toX; x >= fromX; --x)
+    {
+        const float a = (float) image.getPixelAt (x, y).getAlpha() / 255.0f;
+        if (a > 0.0f)
+            sum += a;
+        else if (sum > 0.0f)
+        {
+            rings.push_back (sum);
+            sum = 0.0f;
+        }
+    }
+    if (sum > 0.0f)
+        rings.push_back (sum);
+    return rings;
+}
+
+int outermostInk (const juce::Image& image, int y)
+{
+    for (int x = image.getWidth() - 1; x >= 0; --x)
+        if (image.getPixelAt (x, y).getAlpha() > 0)
+            return x;
+    return -1;
+}
+
+int countPathElements (const juce::Path& path)
+{
+    int n = 0;
+    for (juce::Path::Iterator i (path); i.next();)
+        ++n;
+    return n;
+}
+
+std::vector<TimestampedPosition> gestureAlong (juce::Point<float> from, juce::Point<float> to, int samples)
+{
+    std::vector<TimestampedPosition> gesture;
+    for (int i = 0; i < samples; ++i)
+    {
+        const auto p = from + (to - from) * ((float) i / (float) juce::jmax (1, samples - 1));
+        gesture.push_back ({ p.x, p.y, i * PageRig::blockSize, (float) i, false });
+    }
+    return gesture;
+}
+} // namespace
+
+TEST (MagnetSurfacePaint, RingsFollowStrengthAndRange)
+{
+    SurfaceRig s;
+    s.surface.magnetActive = true;
+    s.surface.cursorInside = true;
+    ASSERT_TRUE (s.rig.engine().getMagnetPosition().second);
+
+    // Range 1: rings 4 px apart, clear of each other on the ray; the magnet at the left edge so
+    // that the outer ring, 528 px out, stays on the surface.
+    s.placeMagnet ({ -1.4f, 0.0f }); // pixel (8, 400)
+    ASSERT_TRUE (s.rig.engine().getMagnetPosition().second);
+    s.rig.set ("hexrange", 1.0f);
+
+    struct Case
+    {
+        float strength;
+        std::vector<float> alphas;
+    };
+    const Case cases[] = {
+        { 0.0f, { 0.25f } },
+        { 1.0f, { 1.0f, 0.45f, 0.40f, 0.35f, 0.30f, 0.25f, 0.20f, 0.15f, 0.10f, 0.05f } },
+        { 0.8f, { 0.85f, 0.45f, 0.40f, 0.35f, 0.30f, 0.25f, 0.20f, 0.15f } },
+        { 0.05f, { 0.2875f } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("strength " + juce::String (c.strength));
+        s.rig.set ("hexstrength", c.strength);
+        const auto image = s.paint();
+        // Beyond the 41 x 41 magnet image.
+        const auto rings = ringAlphasAlongRay (image, 400, 8 + 22, 799);
+        ASSERT_EQ (rings.size(), c.alphas.size());
+        for (size_t i = 0; i < rings.size(); ++i)
+            EXPECT_NEAR (rings[i], c.alphas[i], 0.04f) << "ring " << i;
+        EXPECT_NEAR ((float) outermostInk (image, 400), 8.0f + 528.0f, 1.0f);
+    }
+}
+
+TEST (MagnetSurfacePaint, TheOuterRingLiesAtTheSurfaceWidthTimesRangeAndTinyRingsAreSkipped)
+{
+    SurfaceRig s;
+    s.surface.magnetActive = true;
+    s.surface.cursorInside = true;
+    s.rig.set ("hexstrength", 1.0f);
+
+    // Default range 0.3: 800 x 0.3 x 0.66 = 158.4 px.
+    s.rig.set ("hexrange", 0.3f);
+    EXPECT_NEAR ((float) outermostInk (s.paint(), 400), 400.0f + 158.4f, 1.0f);
+
+    // Range 0 shrinks every ring to nothing: only the two images are left.
+    s.rig.set ("hexrange", 0.0f);
+    const auto ink = editor_test::inkBounds (s.paint());
+    EXPECT_TRUE (juce::Rectangle<int> (379, 379, 43, 43).contains (ink)) << ink.toString();
+}
+
+TEST (MagnetSurfacePaint, ImagesOfTheActivationModeAndTheMagnetDirection)
+{
+    SurfaceRig s;
+    auto& surface = s.surface;
+    surface.magnetActive = true;
+    surface.cursorInside = true;
+    s.rig.set ("hexrange", 0.0f);
+
+    // Magnet off: only the activation image, 24 x 24 on the magnet.
+    s.rig.set ("hexconstantMagnet", 0.0f);
+    s.rig.set ("hexclickOnMagnet", 1.0f);
+    s.placeMagnet ({ 0.25f, -0.5f }); // pixel (470, 260)
+    ASSERT_FALSE (s.rig.engine().getMagnetPosition().second);
+
+    std::vector<juce::Image> activation;
+    for (int mode : { 0, 1, 2 })
+    {
+        surface.activationMode = mode;
+        activation.push_back (s.paint());
+        const auto ink = editor_test::inkBounds (activation.back());
+        EXPECT_FALSE (ink.isEmpty());
+        EXPECT_TRUE (juce::Rectangle<int> (458, 248, 24, 24).contains (ink)) << mode << ": " << ink.toString();
+    }
+    EXPECT_FALSE (editor_test::sameImages (activation[0], activation[1]));
+    EXPECT_FALSE (editor_test::sameImages (activation[1], activation[2]));
+    EXPECT_FALSE (editor_test::sameImages (activation[0], activation[2]));
+
+    // Magnet on: the attract or repel image, 41 x 41, over it.
+    s.rig.set ("hexconstantMagnet", 1.0f);
+    s.placeMagnet ({ 0.25f, -0.5f });
+    surface.activationMode = 0;
+    surface.attract = true;
+    const auto attract = s.paint();
+    surface.attract = false;
+    const auto repel = s.paint();
+    EXPECT_FALSE (editor_test::sameImages (attract, repel));
+    for (const juce::Image* image : std::initializer_list<const juce::Image*> { &attract, &repel })
+    {
+        const auto ink = editor_test::inkBounds (*image);
+        EXPECT_GT (ink.getWidth(), 24);
+        EXPECT_TRUE (juce::Rectangle<int> (449, 239, 43, 43).contains (ink)) << ink.toString();
+    }
+
+    // The recolouring left nothing of the source colour.
+    for (const juce::Image* image : std::initializer_list<const juce::Image*> { &attract, &activation[1] })
+        for (int y = 0; y < image->getHeight(); y += 1)
+            for (int x = 440; x < 500; ++x)
+            {
+                const auto c = image->getPixelAt (x, y);
+                if (c.getAlpha() == 255)
+                    ASSERT_FALSE (c.getRed() > 200 && c.getGreen() < 140) << x << ", " << y;
+            }
+}
+
+TEST (MagnetSurfacePaint, WhatShowsWhenBypassedPlayingOrAway)
+{
+    SurfaceRig s;
+    auto& surface = s.surface;
+    const auto magnetInk = [&s]
+    {
+        const auto ink = editor_test::inkBounds (s.paint());
+        return ink;
+    };
+
+    surface.magnetActive = true;
+    surface.cursorInside = true;
+    EXPECT_FALSE (magnetInk().isEmpty());
+
+    // Mouse elsewhere: nothing, unless the path plays.
+    surface.cursorInside = false;
+    EXPECT_TRUE (magnetInk().isEmpty());
+    surface.magnetActive = false;
+    surface.playing = true;
+    const auto playingInk = magnetInk();
+    EXPECT_GT (playingInk.getWidth(), 300) << "cursor and rings while playing";
+
+    // Bypassed: nothing of the magnet.
+    surface.bypassed = true;
+    EXPECT_TRUE (magnetInk().isEmpty());
+}
+
+TEST (MagnetSurfacePaint, TheRecordingIsDrawnWithItsEndMarkers)
+{
+    SurfaceRig s;
+    auto& surface = s.surface;
+    // From pixel (260, 400) to (540, 400).
+    ASSERT_TRUE (s.rig.engine().loadRecording (gestureAlong ({ -0.5f, 0.0f }, { 0.5f, 0.0f }, 300), PageRig::sampleRate));
+    s.rig.processBlock();
+    surface.showRecordedPath = true;
+
+    const auto image = s.paint();
+    editor_test::writePng (image, "magnet-surface-recording");
+
+    // A white 2 px line over a faint 4 px one.
+    EXPECT_TRUE (editor_test::closeTo (image.getPixelAt (400, 399), juce::Colours::white));
+    EXPECT_TRUE (editor_test::closeTo (image.getPixelAt (400, 400), juce::Colours::white));
+    EXPECT_TRUE (editor_test::closeTo (image.getPixelAt (400, 401), juce::Colour (0x33ffffff)));
+    EXPECT_TRUE (editor_test::closeTo (image.getPixelAt (400, 398), juce::Colour (0x33ffffff)));
+    EXPECT_EQ (image.getPixelAt (400, 403).getAlpha(), 0);
+
+    // Markers at both ends: a light square in a blue outline.
+    for (const int x : { 260, 540 })
+    {
+        EXPECT_TRUE (editor_test::closeTo (image.getPixelAt (x + 2, 403), juce::Colour (0xfffef0ec))) << x;
+        EXPECT_TRUE (editor_test::closeTo (image.getPixelAt (x - 6, 400), juce::Colour (0xffa4a7e5))) << x;
+    }
+
+    // Hidden when not wanted; a busy engine lock changes nothing about that.
+    surface.showRecordedPath = false;
+    EXPECT_TRUE (editor_test::inkBounds (s.paint()).isEmpty());
+}
+
+TEST (MagnetSurfacePaint, TheDrawnGestureFallsBackToTheWholeRecordingAndSkipsWhatLiesOutside)
+{
+    const juce::Rectangle<float> area (0.0f, 0.0f, 800.0f, 800.0f);
+    std::vector<juce::Point<float>> points;
+    for (int i = 0; i < 11; ++i)
+        points.push_back ({ 100.0f + 50.0f * (float) i, 400.0f });
+    const juce::Point<float> trimStart (220.0f, 400.0f), trimEnd (430.0f, 400.0f);
+
+    struct Case
+    {
+        const char* name;
+        int startIndex, endIndex;
+        bool recording;
+        bool whole;
+    };
+    const Case cases[] = {
+        { "inside the recording", 2, 6, false, false },
+        { "while recording", 2, 6, true, true },
+        { "engine's initial trim", -1, -1, false, true },
+        { "negative start", -3, 6, false, true },
+        { "start at the last sample", 10, 10, false, true },
+        { "end past the recording", 2, 11, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto shape = Surface::buildRecordedPath (points, trimStart, trimEnd, c.startIndex, c.endIndex, c.recording, area);
+        const auto bounds = shape.path.getBounds();
+        if (c.whole)
+        {
+            EXPECT_EQ (shape.start, points.front());
+            EXPECT_EQ (shape.end, points.back());
+            EXPECT_NEAR (bounds.getX(), 100.0f, 0.01f);
+            EXPECT_NEAR (bounds.getRight(), 600.0f, 0.01f);
+        }
+        else
+        {
+            EXPECT_EQ (shape.start, trimStart);
+            EXPECT_EQ (shape.end, trimEnd);
+            EXPECT_NEAR (bounds.getX(), 220.0f, 0.01f);
+            EXPECT_NEAR (bounds.getRight(), 430.0f, 0.01f);
+        }
+    }
+
+    // One sample draws nothing and has no end.
+    const auto single = Surface::buildRecordedPath ({ { 10.0f, 10.0f } }, {}, {}, -1, -1, false, area);
+    EXPECT_TRUE (single.path.isEmpty());
+    EXPECT_EQ (single.end, Surface::noPoint);
+    const auto none = Surface::buildRecordedPath ({}, {}, {}, 0, 0, false, area);
+    EXPECT_TRUE (none.path.isEmpty());
+    EXPECT_EQ (none.start, Surface::noPoint);
+
+    // Outside points are skipped; the line joins the last point inside to the next one.
+    std::vector<juce::Point<float>> wandering { { 100.0f, 100.0f }, { 200.0f, 100.0f }, { 300.0f, -50.0f }, { 900.0f, 300.0f },
+                                                { 400.0f, 100.0f } };
+    const auto cut = Surface::buildRecordedPath (wandering, {}, {}, -1, -1, false, area);
+    const auto b = cut.path.getBounds();
+    EXPECT_GE (b.getY(), 99.0f);
+    EXPECT_LE (b.getRight(), 401.0f);
+    EXPECT_NEAR (b.getRight(), 400.0f, 0.01f);
+}
+
+// A long gesture adds no more than a point per pixel it covers.
+TEST (MagnetSurfacePaint, ALongRecordingKeepsAboutOnePointPerPixel)
+{
+    std::vector<juce::Point<float>> points;
+    for (int i = 0; i < 65536; ++i)
+        points.push_back ({ 300.0f + 200.0f * (float) i / 65536.0f, 400.0f + 0.3f * (float) (i % 3) });
+    const auto shape = Surface::buildRecordedPath (points, {}, {}, -1, -1, false, { 0.0f, 0.0f, 800.0f, 800.0f });
+    EXPECT_LT (countPathElements (shape.path), 3 * 205);
+    EXPECT_NEAR (shape.path.getBounds().getWidth(), 200.0f, 1.0f);
+}
+
+TEST (MagnetSurfacePaint, RepaintsOnlyWhenTheMagnetChangesAndOnlyAroundIt)
+{
+    SurfaceRig s;
+    auto& surface = s.surface;
+    surface.magnetActive = false; // the real pointer stays out of it
+
+    PageRig::runFor (60);
+    const int settled = surface.getTimerRepaintCount();
+    PageRig::runFor (100);
+    EXPECT_EQ (surface.getTimerRepaintCount(), settled);
+
+    s.placeMagnet ({ 0.5f, 0.0f });
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return surface.getTimerRepaintCount() == settled + 1; }, 500));
+    PageRig::runFor (60);
+    EXPECT_EQ (surface.getTimerRepaintCount(), settled + 1);
+
+    // On to off at the same place is a change too.
+    s.rig.set ("hexconstantMagnet", 0.0f);
+    s.rig.set ("hexclickOnMagnet", 1.0f);
+    s.placeMagnet ({ 0.5f, 0.0f });
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return surface.getTimerRepaintCount() == settled + 2; }, 500));
+
+    // The repainted area covers the rings and the image, not the page.
+    s.rig.set ("hexrange", 0.3f);
+    const auto area = surface.getMagnetArea ({ 540.0f, 400.0f });
+    EXPECT_TRUE (area.contains (juce::Rectangle<float> (540.0f - 159.4f, 400.0f - 159.4f, 318.8f, 318.8f).getSmallestIntegerContainer()));
+    EXPECT_LT (area.getWidth(), 330);
+    s.rig.set ("hexrange", 0.0f);
+    EXPECT_TRUE (surface.getMagnetArea ({ 540.0f, 400.0f }).contains (juce::Rectangle<int> (519, 379, 43, 43)));
+}
+
+// The gesture is rebuilt when it or its trim changed, not on every paint.
+TEST (MagnetSurfacePaint, TheRecordingIsRebuiltOnlyOnAChange)
+{
+    SurfaceRig s;
+    auto& surface = s.surface;
+    surface.showRecordedPath = true;
+    ASSERT_TRUE (s.rig.engine().loadRecording (gestureAlong ({ -0.5f, 0.0f }, { 0.5f, 0.3f }, 500), PageRig::sampleRate));
+    s.rig.processBlock();
+
+    s.paint();
+    const int first = surface.getRecordedPathRebuildCount();
+    EXPECT_EQ (first, 1);
+    s.paint();
+    s.paint();
+    EXPECT_EQ (surface.getRecordedPathRebuildCount(), first);
+
+    s.rig.set ("timelinetrimRecordingStart", 0.5f);
+    s.rig.processBlock();
+    s.paint();
+    EXPECT_EQ (surface.getRecordedPathRebuildCount(), first + 1);
+    EXPECT_GT (surface.getRecordedPathShape().path.getBounds().getX(), 350.0f);
+}
+
+// For a person to look at: the main page with a recording shown and the magnet on over it.
+TEST (MagnetSurfacePaint, PageWithTheMagnetOverARecording)
+{
+    PageRig rig;
+    auto& page = rig.page();
+    page.displayPaths (true);
+    rig.chooseRecord (true);
+    std::vector<TimestampedPosition> gesture;
+    for (int i = 0; i < 2000; ++i)
+    {
+        const float t = (float) i / 2000.0f * juce::MathConstants<float>::twoPi;
+        gesture.push_back ({ 0.6f * std::sin (2.0f * t), 0.45f * std::sin (3.0f * t), i * PageRig::blockSize, (float) i, false });
+    }
+    ASSERT_TRUE (rig.engine().loadRecording (gesture, PageRig::sampleRate));
+    rig.engine().setMousePosition ({ 0.5f, 0.0f });
+    rig.processBlock();
+    rig.surface().cursorInside = true;
+
+    const auto image = editor_test::paintComponent (page, juce::Colour (0xff2c2e37));
+    const auto file = editor_test::writePng (image, "hexagon-magnet-page");
+    EXPECT_TRUE (file.existsAsFile());
+    // Rings around the magnet at (540, 400); the recording through the centre.
+    EXPECT_NE (image.getPixelAt (540 + 158, 400), juce::Colour (0xff2c2e37));
+}
