@@ -16,6 +16,7 @@ const juce::Colour recordingHalo = juce::Colours::white.withAlpha (0.2f);
 constexpr float haloWidth = 4.0f, lineWidth = 2.0f, recordingCornerRadius = 5.0f;
 constexpr float markerSize = 12.0f, markerOutlineSize = 11.0f, markerCorner = 2.0f, markerOutlineWidth = 2.0f;
 const juce::Colour markerFill = juce::Colour::fromString ("0xfffef0ec");
+constexpr float coveredCellSize = 2.0f, sameStretchDistance = 8.0f;
 constexpr int fillDestination = juce::RectanglePlacement::fillDestination;
 
 std::unique_ptr<juce::Drawable> loadCursorImage (const char* data, int size)
@@ -206,28 +207,66 @@ VirodudiComponent::MagnetSurface::buildRecordedPath (const std::vector<juce::Poi
         return p.x >= area.getX() && p.x < area.getRight() && p.y >= area.getY() && p.y < area.getBottom();
     };
 
+    // Ground the line has covered, in cells of a couple of pixels: a gesture that goes over it
+    // again adds nothing, so hundreds of laps cost what one does.
+    const int columns = juce::jmax (1, (int) std::ceil (area.getWidth() / coveredCellSize));
+    const int rows = juce::jmax (1, (int) std::ceil (area.getHeight() / coveredCellSize));
+    // Each cell keeps the distance along the gesture at which the line first reached it; a cell
+    // reached only a moment ago is still the same stretch of line, not ground covered before.
+    std::vector<float> firstReached ((size_t) columns * (size_t) rows, -1.0f);
+    float travelled = 0.0f;
+    const auto reachesNewGround = [&] (juce::Point<float> p)
+    {
+        const int cx = juce::jlimit (0, columns - 1, (int) ((p.x - area.getX()) / coveredCellSize));
+        const int cy = juce::jlimit (0, rows - 1, (int) ((p.y - area.getY()) / coveredCellSize));
+        auto& reached = firstReached[(size_t) cy * (size_t) columns + (size_t) cx];
+        if (reached < 0.0f)
+            reached = travelled;
+        return travelled - reached < sameStretchDistance;
+    };
+
     juce::Path path;
     path.preallocateSpace (3 * juce::jmin (count, 4096) + 6);
-    bool started = false;
-    juce::Point<float> last;
+    bool drawing = false, havePrevious = false;
+    juce::Point<float> previous;
     const auto add = [&] (juce::Point<float> p, bool always)
     {
         if (! inside (p))
             return;
-        if (! started)
+        if (! havePrevious)
         {
+            reachesNewGround (p);
             path.startNewSubPath (p);
-            started = true;
+            drawing = havePrevious = true;
+            previous = p;
+            return;
         }
-        else if (always || std::abs (p.x - last.x) >= 1.0f || std::abs (p.y - last.y) >= 1.0f)
+        const auto step = p - previous;
+        if (! always && std::abs (step.x) < 1.0f && std::abs (step.y) < 1.0f)
+            return;
+
+        // Walk the segment a cell at a time: it counts when it reaches new ground anywhere.
+        const float length = std::hypot (step.x, step.y);
+        const int steps = juce::jmax (1, (int) std::ceil (length / coveredCellSize));
+        bool fresh = false;
+        for (int i = 1; i <= steps; ++i)
         {
+            travelled += length / (float) steps;
+            fresh = reachesNewGround (previous + step * ((float) i / (float) steps)) || fresh;
+        }
+
+        if (fresh || always)
+        {
+            if (! drawing)
+                path.startNewSubPath (previous);
             path.lineTo (p);
+            drawing = true;
         }
         else
         {
-            return;
+            drawing = false;
         }
-        last = p;
+        previous = p;
     };
 
     add (shape.start, true);

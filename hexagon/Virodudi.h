@@ -108,8 +108,9 @@ public:
             int startIndex = 0, endIndex = 0;
         };
         // Builds the drawn gesture. The whole recording is drawn while recording, and when the trim
-        // indices do not fit the recording. Points outside `area` are skipped, and a point closer
-        // than a pixel to the last one kept adds nothing, so a long gesture costs what it covers.
+        // indices do not fit the recording. Points outside `area` are skipped; a point closer than a
+        // pixel to the last one, or a stretch over ground the line already covers, adds nothing, so a
+        // long gesture costs what it covers on screen, not its number of samples.
         static RecordedPathShape buildRecordedPath (const std::vector<juce::Point<float>>& points,
                                                     juce::Point<float> trimStart, juce::Point<float> trimEnd,
                                                     int startIndex, int endIndex, bool recording,

@@ -320,6 +320,18 @@ TEST (MagnetSurfacePaint, ALongRecordingKeepsAboutOnePointPerPixel)
     const auto shape = Surface::buildRecordedPath (points, {}, {}, -1, -1, false, { 0.0f, 0.0f, 800.0f, 800.0f });
     EXPECT_LT (countPathElements (shape.path), 3 * 205);
     EXPECT_NEAR (shape.path.getBounds().getWidth(), 200.0f, 1.0f);
+
+    // 300 laps of a circle, 5 px a sample: about one lap's worth, and the whole circle.
+    std::vector<juce::Point<float>> laps;
+    for (int i = 0; i < 65536; ++i)
+    {
+        const float angle = (float) i * 0.03f;
+        laps.push_back ({ 400.0f + 168.0f * std::cos (angle), 400.0f + 168.0f * std::sin (angle) });
+    }
+    const auto circle = Surface::buildRecordedPath (laps, {}, {}, -1, -1, false, { 0.0f, 0.0f, 800.0f, 800.0f });
+    EXPECT_LT (countPathElements (circle.path), 4 * 240);
+    EXPECT_NEAR (circle.path.getBounds().getWidth(), 336.0f, 2.0f);
+    EXPECT_NEAR (circle.path.getBounds().getHeight(), 336.0f, 2.0f);
 }
 
 TEST (MagnetSurfacePaint, RepaintsOnlyWhenTheMagnetChangesAndOnlyAroundIt)
@@ -390,6 +402,9 @@ TEST (MagnetSurfacePaint, PageWithTheMagnetOverARecording)
         gesture.push_back ({ 0.6f * std::sin (2.0f * t), 0.45f * std::sin (3.0f * t), i * PageRig::blockSize, (float) i, false });
     }
     ASSERT_TRUE (rig.engine().loadRecording (gesture, PageRig::sampleRate));
+    // Audio running: the page shows no bypass.
+    rig.processBlock();
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return ! rig.surface().bypassed; }, 500));
     rig.engine().setMousePosition ({ 0.5f, 0.0f });
     rig.processBlock();
     rig.surface().cursorInside = true;
@@ -398,5 +413,7 @@ TEST (MagnetSurfacePaint, PageWithTheMagnetOverARecording)
     const auto file = editor_test::writePng (image, "hexagon-magnet-page");
     EXPECT_TRUE (file.existsAsFile());
     // Rings around the magnet at (540, 400); the recording through the centre.
-    EXPECT_NE (image.getPixelAt (540 + 158, 400), juce::Colour (0xff2c2e37));
+    const auto [position, on] = rig.engine().getMagnetPosition();
+    EXPECT_NE (image.getPixelAt (540 + 158, 400), juce::Colour (0xff2c2e37))
+        << position.toString() << " " << on << " range " << rig.get ("hexrange") << " bypassed " << rig.surface().bypassed;
 }
