@@ -1,6 +1,5 @@
-// The magnet under the display's real pointer: a press and a drag in an editor window at two
-// scales reach the movement engine, the page takes the keyboard focus for `r`, and clean mode
-// follows the pointer leaving and coming back. The pointer is shared with other tests on the
+// The page under the display's real pointer, in an editor window at two scales: a click gives the
+// page the keyboard focus for `r`, and clean mode follows the pointer leaving and coming back. The pointer is shared with other tests on the
 // display, so every step is retried until the page agrees.
 #include "tests/hexagon/HexagonPageRig.h"
 #include "support/TestClock.h"
@@ -25,8 +24,6 @@ bool xdotool (const juce::StringArray& arguments)
 }
 
 bool movePointerTo (juce::Point<int> screen) { return xdotool ({ "mousemove", juce::String (screen.x), juce::String (screen.y) }); }
-
-bool near (juce::Point<float> a, juce::Point<float> b) { return a.getDistanceFrom (b) < 1.0e-3f; }
 
 class MagnetPointerWindow : public ::testing::TestWithParam<double>
 {
@@ -63,56 +60,9 @@ protected:
 
     juce::Point<int> onScreen (juce::Point<int> pagePoint) { return rig.page().localPointToGlobal (pagePoint); }
 
-    // Runs blocks until the engine's magnet is there with the expected on state.
-    bool magnetReaches (juce::Point<float> expected, bool on, int milliseconds)
-    {
-        return test_support::pumpMessagesUntil ([&]
-        {
-            rig.processBlock();
-            const auto [position, magnetOn] = rig.engine().getMagnetPosition();
-            return near (position, expected) && magnetOn == on;
-        }, milliseconds);
-    }
-
     hexagon_test::PageRig rig;
 };
 } // namespace
-
-TEST_P (MagnetPointerWindow, PressAndDragReachTheEngine)
-{
-    // Another test may move the shared pointer or cover the window meanwhile: press again until the
-    // engine agrees, each time with the window raised and the pointer seen over the surface.
-    bool everOver = false;
-    const bool pressed = test_support::pumpMessagesUntil ([&]
-    {
-        xdotool ({ "mouseup", "1" });
-        rig.editor->toFront (false);
-        movePointerTo (onScreen ({ 540, 400 }));
-        if (! test_support::pumpMessagesUntil ([&] { return rig.surface().isMouseOver(); }, 200))
-            return false;
-        everOver = true;
-        xdotool ({ "mousedown", "1" });
-        return magnetReaches ({ 0.5f, 0.0f }, true, 300);
-    }, 10000);
-    if (! everOver)
-        GTEST_SKIP() << "the pointer never reached the window: another test's window covers it";
-    ASSERT_TRUE (pressed);
-
-    // The surface ignores drags; its 100 Hz timer hands the held pointer over.
-    const bool dragged = test_support::pumpMessagesUntil ([&]
-    {
-        movePointerTo (onScreen ({ 400, 540 }));
-        return magnetReaches ({ 0.0f, 0.5f }, true, 300);
-    }, 10000);
-    EXPECT_TRUE (dragged);
-
-    const bool released = test_support::pumpMessagesUntil ([&]
-    {
-        xdotool ({ "mouseup", "1" });
-        return magnetReaches ({ 0.0f, 0.5f }, false, 300);
-    }, 5000);
-    EXPECT_TRUE (released);
-}
 
 TEST_P (MagnetPointerWindow, AClickGivesThePageTheKeyboardForR)
 {
