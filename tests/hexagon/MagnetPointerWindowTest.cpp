@@ -23,6 +23,12 @@ bool xdotool (const juce::StringArray& arguments)
     return process.getExitCode() == 0;
 }
 
+const juce::Point<int> windowPosition { 0, 860 };
+// A point of the page's magnet surface that lies on the display at both scales.
+const juce::Point<int> visiblePagePoint { 250, 200 };
+// Over no window of these tests.
+const juce::Point<int> awayPoint { 960, 10 };
+
 bool movePointerTo (juce::Point<int> screen) { return xdotool ({ "mousemove", juce::String (screen.x), juce::String (screen.y) }); }
 
 class MagnetPointerWindow : public ::testing::TestWithParam<double>
@@ -40,8 +46,9 @@ protected:
         rig.open();
         auto& editor = *rig.editor;
         rig.inner().getOnboarding().setVisible (false);
-        // Top left of the display, away from the other window tests.
-        editor.setTopLeftPosition (10, 10);
+        // Bottom left of the display, mostly below it, clear of the windows other tests read back
+        // or drag over.
+        editor.setTopLeftPosition (windowPosition);
         editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         editor.setVisible (true);
         ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
@@ -74,7 +81,7 @@ TEST_P (MagnetPointerWindow, AClickGivesThePageTheKeyboardForR)
 
     const bool focused = test_support::pumpMessagesUntil ([&]
     {
-        movePointerTo (onScreen ({ 540, 400 }));
+        movePointerTo (onScreen (visiblePagePoint));
         xdotool ({ "click", "1" });
         return test_support::pumpMessagesUntil ([&] { return rig.page().hasKeyboardFocus (true); }, 300);
     }, 10000);
@@ -100,7 +107,7 @@ TEST (MagnetPointerCleanMode, LeavingAndComingBack)
     hexagon_test::PageRig rig;
     auto& editor = *rig.editor;
     rig.inner().getOnboarding().setVisible (false);
-    editor.setTopLeftPosition (10, 10);
+    editor.setTopLeftPosition (windowPosition);
     editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor.setVisible (true);
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
@@ -108,7 +115,6 @@ TEST (MagnetPointerCleanMode, LeavingAndComingBack)
     page.cleanModeUtility.setClock (&test_support::TestClock::now);
     auto* inputGain = rig.inner().getGeneralGui().sliderWidgets[general::inputGain];
 
-    const auto awayPoint = editor.getScreenBounds().getBottomRight().translated (60, 60);
     const bool entered = test_support::pumpMessagesUntil ([&]
     {
         movePointerTo (awayPoint);
@@ -122,7 +128,7 @@ TEST (MagnetPointerCleanMode, LeavingAndComingBack)
 
     const bool left = test_support::pumpMessagesUntil ([&]
     {
-        movePointerTo (page.localPointToGlobal (juce::Point<int> (400, 300)));
+        movePointerTo (page.localPointToGlobal (visiblePagePoint));
         return test_support::pumpMessagesUntil ([&] { return ! page.isInCleanMode(); }, 300);
     }, 10000);
     EXPECT_TRUE (left);
