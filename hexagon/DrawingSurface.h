@@ -153,6 +153,7 @@ public:
     // A timeline curve to mark along the path; null leaves the current one. Shows no markers for a curve that
     // cannot be spread along the path (empty, last distance not above 0 or not finite).
     void setNewTimelinePath (std::unique_ptr<movement::TimelineCurve> timelinePath);
+    const movement::TimelineCurve* getTimelinePath() const noexcept { return timelinePath.get(); }
 
     // The editor is going away while the engine keeps this surface: closes the segment menu, forgets the icon set
     // and stops the timer. Loading paths still works.

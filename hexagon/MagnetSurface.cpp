@@ -61,27 +61,29 @@ VirodudiComponent::MagnetSurface::~MagnetSurface()
         virodudiProcessor->setMouseState (false);
 }
 
-void VirodudiComponent::MagnetSurface::handOver (juce::Point<float> position)
+void VirodudiComponent::MagnetSurface::handOver (juce::Point<float> position, bool buttonDown)
 {
     // Before the first layout the box is empty and there is nothing to convert against.
     if (virodudiProcessor == nullptr || ! coordinates->scalePositionToNormOld (position))
         return;
 
-    virodudiProcessor->setMouseState (juce::Component::isMouseButtonDownAnywhere());
+    virodudiProcessor->setMouseState (buttonDown);
     virodudiProcessor->setMousePosition (position);
 }
 
 void VirodudiComponent::MagnetSurface::setMousePosition()
 {
+    // The buttons as the display has them now, like the position: a press whose event is still
+    // queued behind the pointer query reaches the engine on this tick, not at the next motion.
     if (magnetActive)
-        handOver (getMouseXYRelative().toFloat());
+        handOver (getMouseXYRelative().toFloat(), juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown());
 }
 
 void VirodudiComponent::MagnetSurface::setMousePosition (const juce::MouseEvent& e)
 {
     // Events may come from other components this surface listens to.
     if (magnetActive)
-        handOver (e.getEventRelativeTo (this).position);
+        handOver (e.getEventRelativeTo (this).position, juce::Component::isMouseButtonDownAnywhere());
 }
 
 juce::Point<float> VirodudiComponent::MagnetSurface::toPixels (juce::Point<float> n) const noexcept

@@ -376,15 +376,27 @@ void VirodudiComponent::updateMode()
 
 void VirodudiComponent::updateDrawingSurfaceVisibility()
 {
-    // Wired to the drawing surface once it is part of the page.
+    if (drawingSurface == nullptr)
+        return;
+
+    drawingSurface->setVisible (drawMode && pathsDisplayed && ! cleanMode);
+    drawingSurface->setInterceptsMouseClicks (drawingActive, drawingActive);
+    drawingSurface->toFront (false);
 }
 
-void VirodudiComponent::selectDrawingTool (int)
+void VirodudiComponent::selectDrawingTool (int tool)
 {
+    if (drawingSurface != nullptr)
+        drawingSurface->selectTool (tool);
 }
 
 void VirodudiComponent::setCircleMode()
 {
+    if (drawingSurface == nullptr)
+        return;
+
+    if (auto* lineOrCircle = timelineGui.nonAudioToggles[timeline::pathLineOrCircle])
+        drawingSurface->setCircleMode (lineOrCircle->getToggleState());
 }
 
 void VirodudiComponent::setMagnetSurfaceVisibility()
@@ -700,6 +712,9 @@ void VirodudiComponent::timerCallback()
     for (auto* spoke : sliders)
         spoke->setActive (activeMacros.count (spoke->getIndex()) > 0);
 
+    if (timeline != nullptr && drawingSurface != nullptr)
+        drawingSurface->setNewTimelinePath (timeline->getPathForDraw());
+
     if (playable != wasPlayable)
         repaint();
 }
@@ -828,6 +843,10 @@ void VirodudiComponent::setupMagnetSurface()
 
 void VirodudiComponent::setupDrawingSurface()
 {
+    // From here on the engine shares the surface and may outlive this page with it.
+    if (virodudiProcessor != nullptr)
+        virodudiProcessor->setDrawingSurface (drawingSurface);
+
     if (auto* draw = timelineGui.buttonWidgets[timeline::draw])
     {
         previousDrawClick = draw->onClick;

@@ -139,7 +139,7 @@ public:
         void timerCallback() override;
         void drawRecordedPath (juce::Graphics& g);
         void drawFuzzyCircle (juce::Graphics& g, juce::Point<float> centre, float radius);
-        void handOver (juce::Point<float> position);
+        void handOver (juce::Point<float> position, bool buttonDown);
 
         juce::AudioProcessorValueTreeState& valueTreeState;
         std::shared_ptr<HexagonCoordinatesUtility> coordinates;

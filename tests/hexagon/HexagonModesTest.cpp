@@ -2,6 +2,7 @@
 // interaction modes, the Record/Draw and tool handlers, Play, the 30 Hz tick, the `r` key, the
 // main tooltip box's blur rectangle and clean mode.
 #include "tests/hexagon/HexagonPageRig.h"
+#include "hexagon/DrawingSurface.h"
 #include "support/TestClock.h"
 
 using hexagon_test::PageRig;
@@ -76,6 +77,12 @@ TEST (HexagonModes, ExactlyOneModeHoldsAndItsLayerTakesTheClicks)
         if (c.expected != Mode::magnet)
             EXPECT_NE (hit, &rig.surface());
         EXPECT_EQ (page.sliderOverlay.isVisible(), c.expected == Mode::sliders);
+        auto& drawing = *page.drawingSurface;
+        EXPECT_EQ (drawing.isVisible(), ! c.record && c.pathsShown);
+        if (c.expected == Mode::drawing)
+            EXPECT_TRUE (hit == &drawing || drawing.isParentOf (hit));
+        else
+            EXPECT_FALSE (hit == &drawing || drawing.isParentOf (hit));
         // The recording shows only in Record with the movement page open.
         EXPECT_EQ (rig.surface().showRecordedPath, c.pathsShown && c.record);
     }
@@ -182,15 +189,48 @@ TEST (HexagonModes, TheRecordDrawWrapperRunsThePagesHandlerFirstAndEnablesTheTim
     movementPage.timelineGui.buttonWidgets[timeline::play]->setToggleState (true, juce::sendNotification);
 }
 
-TEST (HexagonModes, LineOrCircleIsEnabledOnlyForTheAddTool)
+TEST (HexagonModes, ToolTogglesChooseTheSurfaceToolAndLineOrCircleOnlyForAdd)
 {
     PageRig rig;
+    auto& surface = *rig.page().drawingSurface;
     auto& lineOrCircle = rig.timelineToggle (timeline::pathLineOrCircle);
-    for (int tool = timeline::drawToolMagnet; tool <= timeline::drawToolCircle; ++tool)
+    const std::pair<int, DrawingSurface::ToolEnum> tools[] = { { timeline::drawToolMagnet, DrawingSurface::NoTool },
+                                                               { timeline::drawToolSelect, DrawingSurface::SelectPoints },
+                                                               { timeline::drawToolAdd, DrawingSurface::AddPoints },
+                                                               { timeline::drawToolDelete, DrawingSurface::RemovePoints },
+                                                               { timeline::drawToolCircle, DrawingSurface::ResizePath } };
+    for (const auto& [toggle, tool] : tools)
     {
-        rig.chooseTool (tool);
-        EXPECT_EQ (lineOrCircle.isEnabled(), tool == timeline::drawToolAdd) << tool;
+        rig.chooseTool (toggle);
+        EXPECT_EQ (surface.getCurrentTool(), tool) << toggle;
+        EXPECT_EQ (lineOrCircle.isEnabled(), toggle == timeline::drawToolAdd) << toggle;
     }
+
+    // "pathLineOrCircle" switches the Add tool between lines and circles, whichever tool is chosen.
+    for (bool circles : { true, false, true })
+    {
+        lineOrCircle.setToggleState (circles, juce::sendNotification);
+        test_support::pumpMessages (50);
+        EXPECT_EQ (surface.getAddTool().isCircleMode(), circles);
+    }
+}
+
+// The engine shares the drawing surface from the start and keeps it once the editor has closed;
+// the page's tick hands the timeline's breakpoints to the surface.
+TEST (HexagonModes, TheDrawingSurfaceGoesToTheEngineAndShowsTheTimeline)
+{
+    PageRig rig;
+    std::weak_ptr<DrawingSurface> shared = rig.page().drawingSurface;
+    EXPECT_EQ (shared.use_count(), 2) << "the page and the engine";
+
+    ASSERT_NE (rig.movementPage().timelineEditor, nullptr);
+    rig.movementPage().timelineEditor->setBounds (0, 0, 347, 68);
+    // The engine's 4 Hz timer loads its curve into the timeline editor, which publishes it.
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return shared.lock()->getTimelinePath() != nullptr; }, 2000));
+    EXPECT_FALSE (shared.lock()->getTimelinePath()->empty());
+
+    rig.closeEditor();
+    EXPECT_FALSE (shared.expired());
 }
 
 // At open, the cursor image shows the stored activation mode.

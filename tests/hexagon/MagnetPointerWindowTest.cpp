@@ -1,6 +1,7 @@
-// The page under the display's real pointer, in an editor window at two scales: a click gives the
-// page the keyboard focus for `r`, and clean mode follows the pointer leaving and coming back. The pointer is shared with other tests on the
-// display, so every step is retried until the page agrees.
+// The page under the display's real pointer, in an editor window at two scales: a press and a drag
+// reach the movement engine at the page's coordinates, a click gives the page the keyboard focus
+// for `r`, and clean mode follows the pointer leaving and coming back. The window manager may still
+// be settling a window, so a step is retried until the page agrees.
 #include "tests/hexagon/HexagonPageRig.h"
 #include "support/TestClock.h"
 
@@ -23,11 +24,12 @@ bool xdotool (const juce::StringArray& arguments)
     return process.getExitCode() == 0;
 }
 
-const juce::Point<int> windowPosition { 0, 860 };
-// A point of the page's magnet surface that lies on the display at both scales.
+// The test command runs the window tests one at a time, so the whole page can be on the display.
+const juce::Point<int> windowPosition { 0, 0 };
+// A point of the page's magnet surface.
 const juce::Point<int> visiblePagePoint { 250, 200 };
-// Over no window of these tests.
-const juce::Point<int> awayPoint { 960, 10 };
+// Over no window of these tests at either scale.
+const juce::Point<int> awayPoint { 1900, 1190 };
 
 bool movePointerTo (juce::Point<int> screen) { return xdotool ({ "mousemove", juce::String (screen.x), juce::String (screen.y) }); }
 
@@ -46,8 +48,6 @@ protected:
         rig.open();
         auto& editor = *rig.editor;
         rig.inner().getOnboarding().setVisible (false);
-        // Bottom left of the display, mostly below it, clear of the windows other tests read back
-        // or drag over.
         editor.setTopLeftPosition (windowPosition);
         editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         editor.setVisible (true);
@@ -91,6 +91,35 @@ TEST_P (MagnetPointerWindow, AClickGivesThePageTheKeyboardForR)
     ASSERT_NE (rig.editor->getPeer(), nullptr);
     EXPECT_TRUE (rig.editor->getPeer()->handleKeyPress (juce::KeyPress ('r')));
     EXPECT_NE (arm.getToggleState(), before);
+}
+
+// The surface ignores mouseDrag: while the button is held its 100 Hz timer reads the pointer.
+TEST_P (MagnetPointerWindow, APressAndADragReachTheEngineAtThePagesCoordinates)
+{
+    const auto reaches = [this] (juce::Point<float> expected, bool pressed)
+    {
+        return test_support::pumpMessagesUntil ([&]
+        {
+            rig.processBlock();
+            const auto [position, down] = rig.engine().getMagnetPosition();
+            return down == pressed && std::abs (position.x - expected.x) < 0.01f && std::abs (position.y - expected.y) < 0.01f;
+        }, 2000);
+    };
+
+    const bool pressed = test_support::pumpMessagesUntil ([&]
+    {
+        xdotool ({ "mouseup", "1" });
+        movePointerTo (onScreen ({ 540, 400 }));
+        xdotool ({ "mousedown", "1" });
+        return reaches ({ 0.5f, 0.0f }, true);
+    }, 10000);
+    ASSERT_TRUE (pressed);
+
+    ASSERT_TRUE (movePointerTo (onScreen ({ 400, 540 })));
+    EXPECT_TRUE (reaches ({ 0.0f, 0.5f }, true));
+
+    ASSERT_TRUE (xdotool ({ "mouseup", "1" }));
+    EXPECT_TRUE (reaches ({ 0.0f, 0.5f }, false));
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, MagnetPointerWindow, ::testing::Values (1.0, 1.25));
