@@ -67,8 +67,8 @@ TEST (EditorLifecycle, PlayFollowsWhetherAPathExistsForTheMode)
     auto& play = *rig.inner().getPathCursorPage().timelineGui.buttonWidgets[timeline::play];
 
     // A fresh instance has neither a drawn path nor a recording.
+    // The page's tick disables it; a loaded machine may take a while to run it.
     play.setEnabled (true);
-    test_support::pumpMessagesUntil ([] { return false; }, 250);
-    EXPECT_EQ (play.isEnabled(), rig.inner().getHexagon().canPressPlay());
-    EXPECT_FALSE (play.isEnabled());
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! play.isEnabled(); }, 5000));
+    EXPECT_FALSE (rig.inner().getHexagon().canPressPlay());
 }
