@@ -32,6 +32,7 @@ constexpr int bottomRowMargin = 40, bottomRowTop = 32, bottomRowHeight = 56;
 constexpr int playWidth = 56, playGap = 12, settingsWidth = 60;
 const juce::Colour knobFill = juce::Colours::white.withAlpha (0.85f);
 constexpr double stretchToFit = 64.0;
+constexpr float globalSwitchOnAlpha = 0.75f, globalSwitchOffAlpha = 0.225f;
 // Meters, magnet options and their outlines at the design size.
 const juce::Rectangle<int> outputMeterArea { 747, 721, 22, 63 };
 const juce::Rectangle<int> inputMeterArea { 753, 721, 2, 63 };
@@ -338,6 +339,8 @@ VirodudiComponent::~VirodudiComponent()
                           virodudiGui.buttonWidgets[virodudi::write] })
         if (button != nullptr)
             button->onClick = nullptr;
+    if (editorComponent != nullptr)
+        editorComponent->getPathCursorPage().repelButton.onClick = nullptr;
 }
 
 void VirodudiComponent::updateMode()
@@ -545,19 +548,44 @@ void VirodudiComponent::setupGeneralControls (zod::parameters::ProcessorDescript
     auto& toggles = gui.nonAudioToggles;
     auto& buttons = gui.buttonWidgets;
     auto& sliders = gui.sliderWidgets;
+    auto& globalSwitch = *buttons[general::bypass];
+    auto& settings = *toggles[general::mainPageConfig];
 
     for (auto* control : std::initializer_list<juce::Component*> {
              toggles[general::audioPanel], toggles[general::hexPanel], buttons[general::inputThrough],
              buttons[general::limiter], sliders[general::mix], sliders[general::outputGain],
-             sliders[general::inputGain], buttons[general::bypass], toggles[general::mainPageConfig] })
+             sliders[general::inputGain], &globalSwitch, &playButton, &settings })
         generalControls.addAndMakeVisible (control);
 
-    for (auto* control : std::initializer_list<juce::Component*> { &playButton, &attractButton, &repelButton,
-                                                                   &magnetOffClickButton, &magnetOnClickButton })
-        generalControls.addAndMakeVisible (control);
-    for (auto* meter : { outputMeter.get(), inputMeter.get() })
-        if (meter != nullptr)
-            generalControls.addAndMakeVisible (meter);
+    using Icon = DrawableHolder::DrawableNames;
+    playButton.getProperties().set (zod::gui::sPlacementIdentifier, stretchToFit);
+    setIcons (*buttons[general::limiter], Icon::shieldDefault, Icon::shieldOn, Icon::shieldHover);
+    setIcons (*buttons[general::inputThrough], Icon::throughDefault, Icon::throughOn, Icon::throughHover, Icon::throughOnHover);
+
+    // The magnet options are shown from the settings toggle, below.
+    for (auto* option : std::initializer_list<juce::Component*> { &magnetOnClickButton, &magnetOffClickButton, &attractButton, &repelButton })
+    {
+        option->setVisible (false);
+        generalControls.addChildComponent (option);
+    }
+
+    globalSwitch.getProperties().set (sDrawableDefaultIdentifier, (int) Icon::kinoraVastelOn);
+    globalSwitch.getProperties().set (sDrawableOnIdentifier, (int) Icon::kinoraVastelOff);
+    globalSwitch.onClick = [&globalSwitch]
+    {
+        globalSwitch.setAlpha (globalSwitch.getToggleState() ? globalSwitchOnAlpha : globalSwitchOffAlpha);
+        globalSwitch.getProperties().set (zod::gui::sPlacementIdentifier, stretchToFit);
+    };
+    globalSwitch.onClick();
+
+    for (auto* knob : { sliders[general::inputGain], sliders[general::outputGain], sliders[general::mix] })
+        knob->setColour (juce::Slider::rotarySliderFillColourId, knobFill);
+
+    setIcons (*toggles[general::audioPanel], Icon::audioParametersSlim, Icon::audioParametersBold, Icon::audioParametersBoldHover);
+    setIcons (*toggles[general::hexPanel], Icon::pathIconSlim, Icon::pathIconBold, Icon::pathIconBoldHover);
+    setIcons (settings, Icon::configDefault, Icon::configActive, Icon::configHover, Icon::configActiveHover);
+    setIcons (playButton, Icon::playDefault, Icon::playActive, Icon::playHover, Icon::playActiveHover);
+    playButton.getProperties().set (sDrawableDisabledIdentifier, (int) Icon::playDisabled);
 
     const auto attach = [this] (const juce::String& id, juce::Button& button)
     {
@@ -567,23 +595,126 @@ void VirodudiComponent::setupGeneralControls (zod::parameters::ProcessorDescript
         return attachment;
     };
     playAttachment = attach ("timelineplay", playButton);
+
+    // The attachments have written the click values before onClick runs: the magnet is constant
+    // exactly when neither click mode is on.
+    for (auto* clickButton : { &magnetOnClickButton, &magnetOffClickButton })
+        clickButton->onClick = [this]
+        {
+            auto* constant = virodudiGui.buttonWidgets[virodudi::constantMagnet];
+            auto* onClick = virodudiGui.buttonWidgets[virodudi::clickOnMagnet];
+            auto* offClick = virodudiGui.buttonWidgets[virodudi::clickOffMagnet];
+            if (constant != nullptr && onClick != nullptr && offClick != nullptr)
+                constant->setToggleState (! (onClick->getToggleState() || offClick->getToggleState()), juce::sendNotification);
+        };
+
+    setThreeStateDrawables (magnetOnClickButton, Icon::mouseClickedWhite);
+    setThreeStateDrawables (magnetOffClickButton, Icon::mouseNotClickedWhite);
+    setThreeStateDrawables (attractButton, Icon::stateAttractWhite);
+    setThreeStateDrawables (repelButton, Icon::stateRepelWhite);
     magnetOnClickAttachment = attach ("hexclickOnMagnet", magnetOnClickButton);
     magnetOffClickAttachment = attach ("hexclickOffMagnet", magnetOffClickButton);
 
-    using Icon = DrawableHolder::DrawableNames;
-    setIcons (*toggles[general::audioPanel], Icon::audioParametersSlim, Icon::audioParametersBold, Icon::audioParametersBoldHover);
-    setIcons (*toggles[general::hexPanel], Icon::pathIconSlim, Icon::pathIconBold, Icon::pathIconBoldHover);
-    setIcons (*toggles[general::mainPageConfig], Icon::configDefault, Icon::configActive, Icon::configHover, Icon::configActiveHover);
-    setIcons (*buttons[general::inputThrough], Icon::throughDefault, Icon::throughOn, Icon::throughHover, Icon::throughOnHover);
-    setIcons (*buttons[general::limiter], Icon::shieldDefault, Icon::shieldOn, Icon::shieldHover);
+    if (outputMeter != nullptr && inputMeter != nullptr)
+    {
+        generalControls.addAndMakeVisible (*outputMeter);
+        generalControls.addAndMakeVisible (*inputMeter);
+        outputMeter->getProperties().set (zod::gui::sTitleIdentifier, true);
+    }
 
-    auto& globalSwitch = *buttons[general::bypass];
-    globalSwitch.getProperties().set (sDrawableDefaultIdentifier, (int) Icon::kinoraVastelOn);
-    globalSwitch.getProperties().set (sDrawableOnIdentifier, (int) Icon::kinoraVastelOff);
-    globalSwitch.getProperties().set (zod::gui::sPlacementIdentifier, stretchToFit);
+    // The settings toggle's own click writes its value: the options follow through its manager.
+    const juce::Component::SafePointer<VirodudiComponent> safeThis (this);
+    if (auto* manager = gui.nonAudioBooleanManagers[general::mainPageConfig])
+        manager->setNewCallback ([safeThis] (bool)
+        {
+            auto* page = safeThis.getComponent();
+            if (page == nullptr)
+                return;
 
-    for (auto* knob : { sliders[general::inputGain], sliders[general::outputGain], sliders[general::mix] })
-        knob->setColour (juce::Slider::rotarySliderFillColourId, knobFill);
+            const bool shown = page->generalGui.nonAudioToggles[general::mainPageConfig]->getToggleState();
+            for (auto* option : { &page->attractButton, &page->repelButton, &page->magnetOnClickButton, &page->magnetOffClickButton })
+                option->setVisible (shown);
+            page->setMagnetOptionsVisible (shown);
+        });
+
+    for (auto* member : std::initializer_list<juce::Component*> { outputMeter.get(), inputMeter.get(), sliders[general::inputGain],
+                                                                  sliders[general::outputGain], sliders[general::mix],
+                                                                  buttons[general::limiter], buttons[general::inputThrough] })
+        if (member != nullptr)
+            hoverGroup.addComponent (member);
+    hoverGroup.onHoverChanged = [limiter = buttons[general::limiter], inputThrough = buttons[general::inputThrough]] (bool hovered)
+    {
+        limiter->setVisible (hovered || limiter->getToggleState());
+        inputThrough->setVisible (hovered || inputThrough->getToggleState());
+    };
+
+    for (auto* meter : { inputMeter.get(), outputMeter.get() })
+        if (meter != nullptr)
+        {
+            meter->setName ("VU Meter");
+            meter->setTooltip ("Displays the input and output levels of the audio signal.");
+        }
+    playButton.setName ("Play");
+    playButton.setTooltip ("Start/Stop playback of the path.");
+    attractButton.setName ("Attract");
+    attractButton.setTooltip ("Changes the cursor into a magnet that attracts the macro slider handles.");
+    repelButton.setName ("Repel");
+    repelButton.setTooltip ("Changes the cursor into a magnet that repels the macro slider handles.");
+    magnetOnClickButton.setName ("Magnet On (On Click)");
+    magnetOnClickButton.setTooltip ("Sets the magnet to be active when your mouse is clicked.");
+    magnetOffClickButton.setName ("Magnet Off (On Click)");
+    magnetOffClickButton.setTooltip ("Sets the magnet to be inactive when your mouse is clicked.");
+    for (auto* button : panelOpenButtons)
+    {
+        button->setName ("Open Assignment");
+        button->setTooltip ("Click to view the assignments and settings of this macro.");
+    }
+}
+
+void VirodudiComponent::parentHierarchyChanged()
+{
+    if (getParentComponent() == nullptr || editorComponent == nullptr)
+        return;
+
+    auto* attract = virodudiGui.buttonWidgets[virodudi::attract];
+    auto& pageRepel = editorComponent->getPathCursorPage().repelButton;
+
+    attractButton.onClick = [this, attract]
+    {
+        if (attract != nullptr)
+            attract->setToggleState (attractButton.getToggleState(), juce::sendNotification);
+        applySelectRule();
+    };
+
+    if (attract != nullptr)
+    {
+        attract->onClick = [this, attract]
+        {
+            attractButton.setToggleState (attract->getToggleState(), juce::dontSendNotification);
+            magnetSurface.attract = attract->getToggleState();
+            magnetSurface.repaint();
+        };
+        attract->onClick();
+    }
+
+    repelButton.onClick = [this]
+    {
+        editorComponent->setRepelState (repelButton.getToggleState());
+        applySelectRule();
+    };
+
+    pageRepel.onClick = [this, &pageRepel] { repelButton.setToggleState (pageRepel.getToggleState(), juce::dontSendNotification); };
+}
+
+void VirodudiComponent::applySelectRule()
+{
+    auto* select = virodudiGui.buttonWidgets[virodudi::select];
+    auto* attract = virodudiGui.buttonWidgets[virodudi::attract];
+    if (select == nullptr || attract == nullptr || editorComponent == nullptr)
+        return;
+
+    const bool magnet = attract->getToggleState() || editorComponent->getPathCursorPage().repelButton.getToggleState();
+    select->setToggleState (! magnet, juce::sendNotification);
 }
 
 void VirodudiComponent::setupDropTargets()

@@ -5,6 +5,7 @@
 #include "editor/CustomToolTipWindow.h"
 #include "editor/MeterManager.h"
 #include "engine/Config.h"
+#include "framework/zod_gui/HoverManager.h"
 #include "framework/zod_gui/MappingMatrixGui.h"
 #include "framework/zod_gui/ProcessorDescriptorGui.h"
 #include "framework/zod_parameters/ProcessorParametersLite.h"
@@ -255,6 +256,9 @@ public:
 
     void resized() override;
     void paint (juce::Graphics&) override;
+    // Inside the editor: ties the bottom row's attract and repel buttons to the movement page's
+    // magnet-mode toggles, both ways.
+    void parentHierarchyChanged() override;
 
     // Shows the outlines around the magnet options in the bottom row.
     void setMagnetOptionsVisible (bool visible);
@@ -289,6 +293,9 @@ public:
     std::unique_ptr<PresetCombo> presetCombo;
     // Transparent layer over the hexagon that holds the main-page controls.
     juce::Component generalControls;
+    // The meters, gains, mix, limiter and input through as one hover zone: the limiter and input
+    // through show while it is hovered or while they are on.
+    zod::gui::HoverGroupManager hoverGroup;
     // Tooltips of the main page; the editor component's own window serves the advanced panel.
     CustomToolTipWindow tooltipWindow { this, 900 };
 
@@ -314,6 +321,8 @@ private:
     void setCircleMode();
     void setArmRecord (bool on);
     void setupGeneralControls (zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& generalGui);
+    // Select comes on exactly when neither attract nor the movement page's Repel is on.
+    void applySelectRule();
 
     // The mapping matrix's drop targets, one per macro: hidden children here, shown only while a
     // control is dragged. A drag entering or leaving one is reported to the editor.

@@ -169,11 +169,17 @@ TEST (HexagonModes, TheRecordDrawWrapperRunsThePagesHandlerFirstAndEnablesTheTim
     draw.setToggleState (false, juce::sendNotification);
     EXPECT_TRUE (timelineEditor.isEnabled());
 
-    // Gone, the page leaves the movement page's own handler in place and none of its own.
+    // Gone, the page leaves the movement page's own handlers in place and none of its own.
     page.reset();
     draw.setToggleState (true, juce::sendNotification);
     EXPECT_EQ (timelineEnabledSeenByPage.size(), 4u);
-    EXPECT_EQ (movementPage.timelineGui.buttonWidgets[timeline::play]->onClick, nullptr);
+    auto& play = *movementPage.timelineGui.buttonWidgets[timeline::play];
+    auto& arm = *movementPage.timelineGui.buttonWidgets[timeline::armRecord];
+    ASSERT_NE (play.onClick, nullptr);
+    arm.setToggleState (true, juce::sendNotification);
+    play.setToggleState (true, juce::sendNotification);
+    EXPECT_FALSE (arm.getToggleState()) << "the movement page's own Play rule is back";
+    play.setToggleState (false, juce::sendNotification);
     for (auto index : { virodudi::range, virodudi::strength })
         EXPECT_EQ (movementPage.virodudiGui.sliderWidgets[index]->onValueChange, nullptr);
     for (auto index : { virodudi::constantMagnet, virodudi::clickOnMagnet, virodudi::clickOffMagnet })
@@ -253,11 +259,12 @@ TEST (HexagonModes, TheActivationImageFollowsTheStoredModeFromTheStart)
         EXPECT_EQ (rig.surface().activationMode, c.mode);
     }
 
-    // Switching a mode on sets it; switching one off changes nothing.
+    // Switching a mode on sets it; switching the last click mode off brings the constant magnet back.
     rig.virodudiButton (virodudi::clickOffMagnet).setToggleState (true, juce::sendNotification);
     EXPECT_EQ (rig.surface().activationMode, 2);
     rig.virodudiButton (virodudi::clickOffMagnet).setToggleState (false, juce::sendNotification);
-    EXPECT_EQ (rig.surface().activationMode, 2);
+    EXPECT_TRUE (rig.virodudiButton (virodudi::constantMagnet).getToggleState());
+    EXPECT_EQ (rig.surface().activationMode, 0);
 }
 
 TEST (HexagonModes, TheTickDisablesPlayWhenNothingCanPlay)
