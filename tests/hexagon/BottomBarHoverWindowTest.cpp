@@ -19,7 +19,7 @@ const juce::Point<int> nearLimiter { 775, 716 };
 const juce::Point<int> awayFromGroup { 420, 560 };
 } // namespace
 
-TEST (BottomBarHoverPointer, LimiterAndInputThroughShowNearTheGroupAndWhileOn)
+TEST (BottomBarHoverWindow, LimiterAndInputThroughShowNearTheGroupAndWhileOn)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "no display: the test command runs this under Xvfb";
