@@ -81,75 +81,6 @@ void setIcons (juce::Component& c, int normal, int on, int hover, int onHover = 
 }
 } // namespace
 
-VirodudiComponent::ModulationPanels::ModulationPanels()
-{
-    for (auto& panel : panels)
-    {
-        panel = std::make_unique<juce::Component>();
-        panel->setVisible (false);
-    }
-}
-
-void VirodudiComponent::ModulationPanels::setAllVisible (bool shouldBeVisible)
-{
-    for (auto& panel : panels)
-        panel->setVisible (shouldBeVisible);
-}
-
-void VirodudiComponent::ModulationPanels::toggle (int index)
-{
-    if (index < 0 || index >= numPanels)
-        return;
-
-    const bool show = ! panels[(size_t) index]->isVisible();
-    for (int i = 0; i < numPanels; ++i)
-        if (i != index)
-            panels[(size_t) i]->setVisible (false);
-    panels[(size_t) index]->setVisible (show);
-}
-
-bool VirodudiComponent::ModulationPanels::isVisible (int index) const
-{
-    return index >= 0 && index < numPanels && panels[(size_t) index]->isVisible();
-}
-
-bool VirodudiComponent::ModulationPanels::anyVisible() const
-{
-    return std::any_of (panels.begin(), panels.end(), [] (const auto& p) { return p->isVisible(); });
-}
-
-//==============================================================================
-VirodudiComponent::PanelOpenButton::PanelOpenButton (const juce::String& name, juce::DrawableButton::ButtonStyle style,
-                                                     juce::Component& p)
-    : juce::DrawableButton (name, style), panel (p)
-{
-    panel.addComponentListener (this);
-}
-
-VirodudiComponent::PanelOpenButton::~PanelOpenButton()
-{
-    panel.removeComponentListener (this);
-}
-
-void VirodudiComponent::PanelOpenButton::visibilityChanged()
-{
-    juce::DrawableButton::visibilityChanged();
-    if (! isVisible())
-        panel.setVisible (false);
-}
-
-void VirodudiComponent::PanelOpenButton::buttonStateChanged()
-{
-    juce::DrawableButton::buttonStateChanged();
-    panel.setVisible (getToggleState());
-}
-
-void VirodudiComponent::PanelOpenButton::componentVisibilityChanged (juce::Component& c)
-{
-    if (&c == &panel)
-        setToggleState (panel.isVisible(), juce::sendNotification);
-}
-
 //==============================================================================
 VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueTreeState,
                                       VirodudiAudioProcessorEditorComponent* editor,
@@ -160,6 +91,7 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
                                       zod::synth::MappingMatrixGui& matrix)
     : kinoraGui (getKinoraConfiguration (valueTreeState)->kinora, valueTreeState, nullptr, {}),
       magnetSurface (coordinates, valueTreeState),
+      modulationPanels (valueTreeState, matrix, *this),
       editorComponent (editor),
       processor (getKinoraAudioProcessor (valueTreeState)),
       virodudiGui (virodudi),
@@ -237,13 +169,9 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
     if (panelOpenActive != nullptr)
         panelOpenActive->replaceColour (colors::sidebarOrange, colors::sidebarBlue);
 
+    setupDropTargets();
     for (int i = 0; i < numMacros; ++i)
     {
-        auto* corner = corners.add (new VirodudiCorner());
-        corner->setComponentID (juce::String (i + 1));
-        addAndMakeVisible (corner);
-        corner->toBack();
-
         auto* button = panelOpenButtons.add (new PanelOpenButton (juce::String (i + 1), juce::DrawableButton::ImageFitted,
                                                                   modulationPanels[i]));
         button->setComponentID (juce::String (i + 1));
@@ -251,8 +179,6 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
         button->setImages (panelOpenDefault.get(), nullptr, nullptr, nullptr, panelOpenActive.get());
         button->setClickingTogglesState (true);
     }
-    corners.getLast()->isFollower = true;
-
     if (auto* select = virodudiGui.buttonWidgets[virodudi::select])
     {
         select->onClick = [this, select]
@@ -286,7 +212,6 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
     setupMagnetSurface();
     setupDrawingSurface();
     setupGeneralControls (generalWidgets);
-    setupDropTargets();
 
     sliderOverlay.toBehind (&generalControls);
     for (int i = 0; i < ModulationPanels::numPanels; ++i)
@@ -313,9 +238,12 @@ VirodudiComponent::~VirodudiComponent()
     if (virodudiProcessor != nullptr)
         virodudiProcessor->slidersActive.exchange (false);
 
-    // The mapping matrix outlives this component.
+    // The mapping matrix outlives this component; the corners and panels leave its buttons themselves.
     for (auto* button : mappingMatrix.assignButtons)
-        button->removeListener (&dropTargetHover);
+    {
+        button->removeMouseListener (&hoverManager);
+        button->removeMouseListener (&magnetSurface);
+    }
 
     if (presetWindow != nullptr && editorComponent != nullptr)
         presetWindow->removeComponentListener (editorComponent);
@@ -364,11 +292,7 @@ void VirodudiComponent::updateMode()
         spoke->getIdleSlider().setVisible (false);
     }
 
-    sliderOverlay.setInterceptsMouseClicks (flowState == None && slidersActive, flowState == None && slidersActive);
-    sliderOverlay.setVisible (slidersActive);
-
-    if (auto* arm = timelineGui.buttonWidgets[timeline::armRecord])
-        arm->setEnabled (! slidersActive);
+    updateSliderOverlay();
 
     updateDrawingSurfaceVisibility();
     setMagnetSurfaceVisibility();
@@ -719,12 +643,37 @@ void VirodudiComponent::applySelectRule()
 
 void VirodudiComponent::setupDropTargets()
 {
-    for (auto* button : mappingMatrix.assignButtons)
+    auto& targets = mappingMatrix.assignButtons;
+    for (int i = 0; i < numMacros; ++i)
     {
-        addChildComponent (button);
-        button->setAlwaysOnTop (true);
-        button->addListener (&dropTargetHover);
+        auto* target = i < targets.size() ? targets.getUnchecked (i) : nullptr;
+        if (target != nullptr)
+        {
+            addChildComponent (target);
+            target->setAlwaysOnTop (true);
+            target->addMouseListener (&hoverManager, true);
+            target->addMouseListener (&magnetSurface, false);
+            target->setVisible (false);
+        }
+
+        auto* corner = corners.add (new VirodudiCorner (target));
+        corner->setComponentID (juce::String (i + 1));
+        corner->onDragEnter = [this]
+        {
+            if (editorComponent != nullptr)
+                editorComponent->itemDragHover (true);
+        };
+        corner->onDragExit = [this]
+        {
+            if (editorComponent != nullptr)
+                editorComponent->itemDragHover (false);
+        };
+        addAndMakeVisible (corner);
+        corner->toBack();
+        corner->state = None;
+        corner->repaint();
     }
+    corners.getLast()->isFollower = true;
 }
 
 void VirodudiComponent::layOutSpokes (juce::Rectangle<int> box)
@@ -802,18 +751,6 @@ void VirodudiComponent::layOutSpokes (juce::Rectangle<int> box)
     for (int i = 0; i < ModulationPanels::numPanels; ++i)
         modulationPanels[i].setBounds (panelPositions[i].x, panelPositions[i].y, panelWidth,
                                        i == numSpokes ? followerPanelHeight : panelHeight);
-}
-
-void VirodudiComponent::DropTargetHover::itemDragEnter (const juce::DragAndDropTarget::SourceDetails&)
-{
-    if (owner.editorComponent != nullptr)
-        owner.editorComponent->itemDragHover (true);
-}
-
-void VirodudiComponent::DropTargetHover::itemDragExit (const juce::DragAndDropTarget::SourceDetails&)
-{
-    if (owner.editorComponent != nullptr)
-        owner.editorComponent->itemDragHover (false);
 }
 
 void VirodudiComponent::timerCallback()
@@ -1032,22 +969,6 @@ void VirodudiComponent::setupDrawingSurface()
             if (auto* page = safeThis.getComponent())
                 page->setCircleMode();
         });
-}
-
-void VirodudiComponent::setAssignFlowState (CornerState state, int assignation)
-{
-    flowState = state;
-    flowAssignation = assignation;
-
-    for (auto* button : mappingMatrix.assignButtons)
-        button->setVisible (state == Dragging);
-
-    sliderOverlay.setInterceptsMouseClicks (state == None && slidersActive, state == None && slidersActive);
-}
-
-void VirodudiComponent::openAssignmentWindow (int index)
-{
-    modulationPanels.toggle (index);
 }
 
 void VirodudiComponent::displayPaths (bool shouldDisplay)

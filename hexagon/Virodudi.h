@@ -10,6 +10,7 @@
 #include "framework/zod_gui/ProcessorDescriptorGui.h"
 #include "framework/zod_parameters/ProcessorParametersLite.h"
 #include "hexagon/HexagonCoordinates.h"
+#include "hexagon/TextBoxManagerTextRotary.h"
 #include "hexagon/VirodudiSlider.h"
 
 #include <array>
@@ -49,24 +50,166 @@ public:
         DragOver
     };
 
-    // The seven modulation panels (macros 1 to 6, then the follower): at most one open at a time.
-    class ModulationPanels
+    // One macro's modulation panel: the effect controls assigned to the macro, each with its
+    // minimum and maximum as typed text knobs and a delete button shown under the pointer; a trash
+    // button that removes every assignment of the macro once confirmed, and a close button. The
+    // rows borrow the mapping matrix's own widgets of each destination.
+    class ModulationPanel : public juce::Component,
+                            public zod::synth::MappingMatrixGui::AssignButton::Listener,
+                            public zod::synth::MappingMatrixGui::Listener
+    {
+    public:
+        // The destinations assigned to the macro, in ascending order, one row each.
+        class ModulationList : public juce::ListBoxModel
+        {
+        public:
+            // One destination's row: name, minimum, maximum and delete button of its assignment.
+            class ModulationItem : public juce::Component
+            {
+            public:
+                explicit ModulationItem (zod::synth::MappingMatrixGui::AssignGui& assignGui);
+                ~ModulationItem() override;
+
+                void mouseEnter (const juce::MouseEvent&) override;
+                void mouseExit (const juce::MouseEvent&) override;
+                void paint (juce::Graphics&) override;
+                void resized() override;
+
+                // Faded while the destination's control is disabled on the Effects page.
+                void updateAlpha();
+
+                juce::OwnedArray<TextBoxManagerTextRotary> textBoxManagers;
+                zod::synth::MappingMatrixGui::AssignGui& assignGui;
+
+                static constexpr int nameWidth = 160, valueWidth = 60, deleteWidth = 16, gap = 10;
+                static constexpr float disabledAlpha = 0.2f, hoverCorner = 4.0f;
+
+            private:
+                juce::Component* hoverSources[4] {};
+
+                JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationItem)
+            };
+
+            ModulationList (juce::AudioProcessorValueTreeState& valueTreeState, zod::synth::MappingMatrixGui* mappingMatrix,
+                            int index);
+
+            // Re-reads which destinations are assigned to the macro.
+            void update();
+            int getNumRows() override;
+            void paintListBoxItem (int, juce::Graphics&, int, int, bool) override {}
+            juce::Component* refreshComponentForRow (int row, bool selected, juce::Component* existing) override;
+
+            juce::AudioProcessorValueTreeState& valueTreeState;
+            zod::synth::MappingMatrixGui* mappingMatrix;
+            int index;
+            std::vector<int> rows;
+        };
+
+        // Asks before every assignment of the macro is removed. It lives beside the panel in the
+        // panel's parent, centred there.
+        class TrashAlertWindow : public juce::Component
+        {
+        public:
+            TrashAlertWindow();
+            ~TrashAlertWindow() override;
+
+            void paint (juce::Graphics&) override;
+            void resized() override;
+            void parentSizeChanged() override;
+
+            juce::Label titleLabel, messageLabel;
+            juce::ToggleButton clearButton, cancelButton;
+
+            static constexpr int width = 332, height = 200;
+        };
+
+        ModulationPanel (juce::AudioProcessorValueTreeState& valueTreeState, int index, zod::synth::MappingMatrixGui* mappingMatrix);
+        ~ModulationPanel() override;
+
+        void visibilityChanged() override;
+        void parentHierarchyChanged() override;
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+        // A control was dropped on this macro's target, which has already assigned it.
+        void itemDropped (const juce::DragAndDropTarget::SourceDetails&) override;
+        void parameterEnabled (int destination, bool enabled) override;
+
+        // Lays out the header row, its line and the list from the top of the area, consuming it.
+        void resize (juce::Rectangle<int>& area);
+        // Unassigns every destination of the macro, then hides the confirmation and the panel.
+        void clearAll();
+
+        juce::Line<float> headerLine;
+        TrashAlertWindow trashAlertWindow;
+        // Declared before the list box, so the box goes first.
+        std::unique_ptr<ModulationList> model;
+        juce::ListBox list;
+        int headerHeight = 25;
+        juce::Label nameLabel, minLabel, maxLabel;
+        juce::ToggleButton closeButton, trashButton;
+        const int index;
+        zod::synth::MappingMatrixGui* mappingMatrix;
+
+        static constexpr int rowHeight = 32;
+
+    protected:
+        void paintBox (juce::Graphics&);
+
+    private:
+        juce::Component* trashWindowParent = nullptr;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationPanel)
+    };
+
+    // The follower's panel: the list, and below it the follower's gain, attack, release and
+    // threshold knobs, the threshold knob ringed by the follower's level.
+    class FollowerModulationPanel : public ModulationPanel
+    {
+    public:
+        FollowerModulationPanel (juce::AudioProcessorValueTreeState& valueTreeState, int index,
+                                 zod::synth::MappingMatrixGui* mappingMatrix);
+        ~FollowerModulationPanel() override;
+
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+        juce::Line<float> controlsLine;
+        zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Sidechain> followerGui;
+        // Null without a processor to read the level from.
+        std::unique_ptr<RotaryKnobMeterManager> thresholdMeter;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FollowerModulationPanel)
+    };
+
+    // The seven modulation panels (macros 1 to 6, then the follower). At most one is open; the
+    // open one's rectangle goes to the processor, so the eye blurs behind it, and the page marks
+    // the corners for it.
+    class ModulationPanels : private juce::ComponentListener
     {
     public:
         static constexpr int numPanels = 7;
 
-        ModulationPanels();
+        ModulationPanels (juce::AudioProcessorValueTreeState& valueTreeState, zod::synth::MappingMatrixGui& mappingMatrix,
+                          VirodudiComponent& owner);
+        ~ModulationPanels() override;
 
         void setAllVisible (bool visible);
-        // Shows a hidden panel, hiding the one open before, or hides a shown one.
-        void toggle (int index);
         bool isVisible (int index) const;
         bool anyVisible() const;
 
-        juce::Component& operator[] (int index) { return *panels[(size_t) index]; }
+        ModulationPanel& operator[] (int index) { return *panels.getUnchecked (index); }
+
+        zod::synth::MappingMatrixGui& mappingMatrix;
+        juce::OwnedArray<ModulationPanel> panels;
+        PluginAudioProcessor* processor = nullptr;
+        VirodudiComponent& owner;
 
     private:
-        std::array<std::unique_ptr<juce::Component>, numPanels> panels;
+        void componentVisibilityChanged (juce::Component& component) override;
+
+        JUCE_DECLARE_NON_COPYABLE (ModulationPanels)
     };
 
     // Transparent full-size layer through which the mouse moves the magnet. While active it hands
@@ -169,16 +312,40 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MagnetSurface)
     };
 
-    // A macro's assignment corner at its spoke's tip (the follower's at the centre).
-    class VirodudiCorner : public juce::Component
+    // A macro's assignment marker at its spoke's tip (the follower's at the centre), over which
+    // the page lays the macro's drop target. It follows drags over that target and shows the
+    // assignment flow's state; it takes no clicks.
+    class VirodudiCorner : public juce::TextButton,
+                           public zod::synth::MappingMatrixGui::AssignButton::Listener
     {
     public:
-        VirodudiCorner() { setInterceptsMouseClicks (false, false); }
+        // The button outlives the corner.
+        explicit VirodudiCorner (zod::synth::MappingMatrixGui::AssignButton* button);
+        ~VirodudiCorner() override;
+
+        void paint (juce::Graphics& g) override;
+
+        void itemDragEnter (const juce::DragAndDropTarget::SourceDetails&) override;
+        void itemDragExit (const juce::DragAndDropTarget::SourceDetails&) override;
+        void itemDropped (const juce::DragAndDropTarget::SourceDetails&) override;
+
+        std::function<void()> onDragEnter;
+        std::function<void()> onDragExit;
+        std::unique_ptr<juce::Drawable> reactiveImage;
+        std::unique_ptr<juce::Drawable> openImage;
+        zod::synth::MappingMatrixGui::AssignButton* button = nullptr;
+        CornerState state = None;
         bool isFollower = false;
+
+        static constexpr float inset = 2.0f, dotDiameter = 5.5f, fontHeight = 22.0f;
+        static constexpr float dashLength = 3.5f, dashedThickness = 0.5f, outlineThickness = 1.0f, dragOverRing = 2.0f;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VirodudiCorner)
     };
 
     // Opens its macro's modulation panel while toggled on, and follows the panel when it is opened
-    // or closed elsewhere.
+    // or closed elsewhere. Hiding the button hides the panel.
     class PanelOpenButton : public juce::DrawableButton,
                             private juce::ComponentListener
     {
@@ -231,8 +398,12 @@ public:
     ~VirodudiComponent() override;
 
     // Shows the flow on the corners for a control whose assignation is the second argument
-    // (0 none, 1 to 7 a corner); None ends the flow.
+    // (0 none, 1 to 7 a corner); None ends the flow and marks an open panel's corner again.
     void setAssignFlowState (CornerState state, int assignation);
+    // Marks macro 1 to 7 as the one whose panel is open: its corner the drop place, the others targets.
+    void modulationPanelOpened (int macro);
+    // Clears the marks: every corner idle and behind.
+    void modulationPanelClosed();
     // Toggles the modulation panel with this 0-based index; any other index is ignored.
     void openAssignmentWindow (int index);
     // Whether the drawn and recorded paths show (the Path & Cursor page is open).
@@ -250,6 +421,7 @@ public:
     bool isMagnetActive() const noexcept { return ! slidersActive && ! drawingActive; }
     bool isInCleanMode() const noexcept { return cleanMode; }
     bool isBypassShown() const noexcept { return bypassShown; }
+    bool isAssignFlowIdle() const noexcept { return assignFlowIdle; }
 
     // `r` arms or disarms recording while Record is chosen and recording can be armed.
     bool keyPressed (const juce::KeyPress& key) override;
@@ -277,6 +449,8 @@ public:
     std::unique_ptr<MeterComponent> inputMeter, outputMeter;
     juce::ToggleButton attractButton { "Attract" }, repelButton { "Repel" }, magnetOnClickButton { "Click On" },
         magnetOffClickButton { "Click Off" };
+    // Marks the drop targets hovered.
+    zod::gui::HoverManager hoverManager;
     MagnetSurface magnetSurface;
     // The path-drawing surface over the hexagon, shared with the movement engine; hidden until drawing is shown.
     std::shared_ptr<DrawingSurface> drawingSurface;
@@ -325,19 +499,10 @@ private:
     void applySelectRule();
 
     // The mapping matrix's drop targets, one per macro: hidden children here, shown only while a
-    // control is dragged. A drag entering or leaving one is reported to the editor.
-    struct DropTargetHover : zod::synth::MappingMatrixGui::AssignButton::Listener
-    {
-        explicit DropTargetHover (VirodudiComponent& o) : owner (o) {}
-        void itemDragEnter (const juce::DragAndDropTarget::SourceDetails&) override;
-        void itemDragExit (const juce::DragAndDropTarget::SourceDetails&) override;
-        void itemDropped (const juce::DragAndDropTarget::SourceDetails&) override {}
-
-        VirodudiComponent& owner;
-    };
-
+    // control is dragged, each with its corner beneath it.
     void setupDropTargets();
-    DropTargetHover dropTargetHover { *this };
+    // Applies the sliders' click rule: the overlay takes clicks only in select mode outside a flow.
+    void updateSliderOverlay();
 
     VirodudiAudioProcessorEditorComponent* editorComponent = nullptr;
     PluginAudioProcessor* processor = nullptr;
@@ -349,6 +514,7 @@ private:
 
     CornerState flowState = None;
     int flowAssignation = 0;
+    bool assignFlowIdle = true;
     bool pathsDisplayed = false;
     bool extendedPanelVisible = false;
     bool selectMode = false, slidersActive = false, drawingActive = false, drawMode = false,

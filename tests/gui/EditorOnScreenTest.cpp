@@ -149,6 +149,15 @@ TEST_F (EditorOnScreen, EffectsPageShowsThePanelOnTheVoidBackground)
     for (int y = 0; y < 800; y += 11)
         for (int x = 1285; x < 1297; x += 3)
             ASSERT_TRUE (isVoid (screen.at (x, y))) << x << ", " << y << ": " << screen.at (x, y).toDisplayString (false);
+
+    // A modulation panel over the hexagon, the eye blurred behind it: a picture to look at.
+    rig.inner().getHexagon().openAssignmentWindow (2);
+    pumpFor (400);
+    editor.toFront (false);
+    pumpFor (200);
+    const auto withPanel = editor_test::readScreen (editor.getScreenBounds());
+    ASSERT_TRUE (withPanel.isValid());
+    editor_test::writePng (withPanel.toImage(), "editor-modulation-panel-screen");
 }
 
 TEST_F (EditorOnScreen, OpensAndClosesTwentyTimesWithTheEye)
