@@ -99,6 +99,17 @@ TEST (ModulationPanelsWindow, ARealDragOverCornerThreeMarksItAndADropAssigns)
         }
     };
     const juce::Point<int> handleCentre = handle.getBounds().getCentre(), cornerCentre { 680, 400 }, beside { 560, 460 };
+    // The drag follows motion events: the pointer is nudged by a pixel until the page agrees.
+    const auto settlesAt = [&] (juce::Point<int> innerPoint, std::function<bool()> condition)
+    {
+        for (int nudge = 0; nudge < 15; ++nudge)
+        {
+            movePointerTo (onScreen (innerPoint) + juce::Point<int> (nudge % 2, 0));
+            if (test_support::pumpMessagesUntil (condition, 100))
+                return true;
+        }
+        return false;
+    };
 
     // The display's pointer is shared with other tests: the whole gesture is retried until it was
     // undisturbed.
@@ -113,9 +124,9 @@ TEST (ModulationPanelsWindow, ARealDragOverCornerThreeMarksItAndADropAssigns)
         xdotool ({ "mousedown", "1" });
         test_support::pumpMessages (50);
         dragTo (handleCentre, cornerCentre);
-        wasOver = test_support::pumpMessagesUntil ([&] { return corner.state == State::DragOver; }, 500);
+        wasOver = settlesAt (cornerCentre, [&] { return corner.state == State::DragOver; });
         dragTo (cornerCentre, beside);
-        leftIt = test_support::pumpMessagesUntil ([&] { return corner.state == State::Dragging; }, 500);
+        leftIt = settlesAt (beside, [&] { return corner.state == State::Dragging; });
         dragTo (beside, cornerCentre);
         xdotool ({ "mouseup", "1" });
         dropped = wasOver && leftIt
