@@ -169,7 +169,6 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
     if (panelOpenActive != nullptr)
         panelOpenActive->replaceColour (colors::sidebarOrange, colors::sidebarBlue);
 
-    setupDropTargets();
     for (int i = 0; i < numMacros; ++i)
     {
         auto* button = panelOpenButtons.add (new PanelOpenButton (juce::String (i + 1), juce::DrawableButton::ImageFitted,
@@ -212,6 +211,8 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
     setupMagnetSurface();
     setupDrawingSurface();
     setupGeneralControls (generalWidgets);
+    // After the always-on-top controls layer, so the targets stay above the layers put behind it.
+    setupDropTargets();
 
     sliderOverlay.toBehind (&generalControls);
     for (int i = 0; i < ModulationPanels::numPanels; ++i)

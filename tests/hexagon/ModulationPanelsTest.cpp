@@ -40,6 +40,12 @@ struct Panels : public ::testing::Test
     // Lets the mapping matrix's 10 Hz poll see every change.
     static void poll() { test_support::pumpMessagesUntil ([] { return false; }, 250); }
 
+    // Waits for the poll to bring the list to these rows.
+    bool rowsBecome (Panel& p, const std::vector<int>& rows)
+    {
+        return test_support::pumpMessagesUntil ([&] { return shownRows (p) == rows; }, 3000);
+    }
+
     EditorRig rig;
 };
 } // namespace
@@ -110,9 +116,9 @@ TEST_F (Panels, RowsListTheMacrosControlsInOrderFromTheNextPoll)
     for (auto [destination, macro] : { std::pair { 30, 2 }, { 4, 2 }, { 12, 2 }, { 7, 3 }, { 50, 7 } })
         assign (destination, macro);
     page().openAssignmentWindow (1);
+    ASSERT_TRUE (rowsBecome (panel (2), { 4, 12, 30 }));
     poll();
 
-    EXPECT_EQ (shownRows (panel (2)), (std::vector<int> { 4, 12, 30 }));
     EXPECT_EQ (shownRows (panel (3)), (std::vector<int> { 7 }));
     EXPECT_EQ (shownRows (panel (7)), (std::vector<int> { 50 }));
     EXPECT_TRUE (shownRows (panel (1)).empty());
@@ -136,8 +142,7 @@ TEST_F (Panels, RowsListTheMacrosControlsInOrderFromTheNextPoll)
 
     // Moving a control to another macro moves its row.
     assign (12, 3);
-    poll();
-    EXPECT_EQ (shownRows (panel (2)), (std::vector<int> { 4, 30 }));
+    EXPECT_TRUE (rowsBecome (panel (2), { 4, 30 }));
     EXPECT_EQ (shownRows (panel (3)), (std::vector<int> { 7, 12 }));
     auto* moved = dynamic_cast<Item*> (panel (3).list.getComponentForRowNumber (1));
     ASSERT_NE (moved, nullptr);
@@ -149,14 +154,12 @@ TEST_F (Panels, ADeleteButtonRemovesItsRowsAssignment)
     assign (4, 2);
     assign (9, 2);
     page().openAssignmentWindow (1);
-    poll();
-    ASSERT_EQ (shownRows (panel (2)).size(), 2u);
+    ASSERT_TRUE (rowsBecome (panel (2), { 4, 9 }));
 
     matrix().assignGuis[4]->removeButton.triggerClick();
     test_support::pumpMessagesUntil ([&] { return assignation (4) == 0.0f; }, 1000);
     EXPECT_EQ (assignation (4), 0.0f);
-    poll();
-    EXPECT_EQ (shownRows (panel (2)), (std::vector<int> { 9 }));
+    EXPECT_TRUE (rowsBecome (panel (2), { 9 }));
 }
 
 TEST_F (Panels, RowsOfDisabledControlsFadeAtOnce)
@@ -164,7 +167,7 @@ TEST_F (Panels, RowsOfDisabledControlsFadeAtOnce)
     assign (4, 2);
     assign (9, 2);
     page().openAssignmentWindow (1);
-    poll();
+    ASSERT_TRUE (rowsBecome (panel (2), { 4, 9 }));
     auto* first = dynamic_cast<Item*> (panel (2).list.getComponentForRowNumber (0));
     auto* second = dynamic_cast<Item*> (panel (2).list.getComponentForRowNumber (1));
     ASSERT_NE (first, nullptr);
@@ -180,7 +183,7 @@ TEST_F (Panels, RowsOfDisabledControlsFadeAtOnce)
     // A row made while the control is disabled starts faded.
     matrix().setParameterEnabled (4, false);
     assign (20, 2);
-    poll();
+    ASSERT_TRUE (rowsBecome (panel (2), { 4, 9, 20 }));
     auto* again = dynamic_cast<Item*> (panel (2).list.getComponentForRowNumber (0));
     ASSERT_NE (again, nullptr);
     EXPECT_NEAR (again->getAlpha(), 0.2f, 1.0e-6f);

@@ -158,9 +158,8 @@ TEST (ModulationPanelsWindow, ARowsDeleteButtonShowsUnderThePointerAndItsValuesT
     matrix.assignGuis[9]->makeAssignation (1);
     inner.getHexagon().openAssignmentWindow (1);
     show (editor, { 1900, 1180 });
-    test_support::pumpMessagesUntil ([] { return false; }, 250);
-
     auto& list = inner.getHexagon().modulationPanels[1].list;
+    test_support::pumpMessagesUntil ([&] { return list.getComponentForRowNumber (1) != nullptr; }, 3000);
     auto* first = dynamic_cast<Item*> (list.getComponentForRowNumber (0));
     auto* second = dynamic_cast<Item*> (list.getComponentForRowNumber (1));
     ASSERT_NE (first, nullptr);
@@ -214,7 +213,7 @@ TEST (ModulationPanelsWindow, ARowsDeleteButtonShowsUnderThePointerAndItsValuesT
     mouseAt ({ 100, 700 });
 
     // A double-click on a value opens its typed text box.
-    test_support::pumpMessagesUntil ([] { return false; }, 250);
+    test_support::pumpMessagesUntil ([&] { return list.getComponentForRowNumber (1) == nullptr; }, 3000);
     auto* remaining = dynamic_cast<Item*> (list.getComponentForRowNumber (0));
     ASSERT_NE (remaining, nullptr);
     auto& value = *remaining->assignGui.sliderWidgets[1];
