@@ -2,28 +2,15 @@
 // reach the movement engine at the page's coordinates, a click gives the page the keyboard focus
 // for `r`, and clean mode follows the pointer leaving and coming back. The window manager may still
 // be settling a window, so a step is retried until the page agrees.
+#include "support/Xdotool.h"
 #include "tests/hexagon/HexagonPageRig.h"
 #include "support/TestClock.h"
 
+using test_support::haveXdotool;
+using test_support::xdotool;
+
 namespace
 {
-bool haveXdotool() { return juce::File ("/usr/bin/xdotool").existsAsFile(); }
-
-bool xdotool (const juce::StringArray& arguments)
-{
-    juce::ChildProcess process;
-    juce::StringArray command { "xdotool" };
-    command.addArray (arguments);
-    if (! process.start (command, 0))
-        return false;
-    if (! test_support::pumpMessagesUntil ([&] { return ! process.isRunning(); }, 10000))
-    {
-        process.kill();
-        return false;
-    }
-    return process.getExitCode() == 0;
-}
-
 // The test command runs the window tests one at a time, so the whole page can be on the display.
 const juce::Point<int> windowPosition { 0, 0 };
 // A point of the page's magnet surface.
@@ -32,6 +19,17 @@ const juce::Point<int> visiblePagePoint { 250, 200 };
 const juce::Point<int> awayPoint { 1900, 1190 };
 
 bool movePointerTo (juce::Point<int> screen) { return xdotool ({ "mousemove", juce::String (screen.x), juce::String (screen.y) }); }
+
+// The editor as a window at the display's top left, the tutorial box out of the way.
+bool showOnDisplay (hexagon_test::PageRig& rig)
+{
+    auto& editor = *rig.editor;
+    rig.inner().getOnboarding().setVisible (false);
+    editor.setTopLeftPosition (windowPosition);
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor.setVisible (true);
+    return test_support::pumpMessagesUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; });
+}
 
 class MagnetPointerWindow : public ::testing::TestWithParam<double>
 {
@@ -46,12 +44,7 @@ protected:
         rig.closeEditor();
         editor_test::restore (*rig.processor, editor_test::stateWith (*rig.processor, GetParam(), false, false));
         rig.open();
-        auto& editor = *rig.editor;
-        rig.inner().getOnboarding().setVisible (false);
-        editor.setTopLeftPosition (windowPosition);
-        editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        editor.setVisible (true);
-        ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
+        ASSERT_TRUE (showOnDisplay (rig));
         test_support::pumpMessages (200);
         ASSERT_TRUE (rig.page().isMagnetActive());
         // On only while the button is held.
@@ -134,12 +127,7 @@ TEST (MagnetPointerCleanMode, LeavingAndComingBack)
         GTEST_SKIP() << "xdotool is not installed (./kv installs it)";
 
     hexagon_test::PageRig rig;
-    auto& editor = *rig.editor;
-    rig.inner().getOnboarding().setVisible (false);
-    editor.setTopLeftPosition (windowPosition);
-    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    editor.setVisible (true);
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
+    ASSERT_TRUE (showOnDisplay (rig));
     auto& page = rig.page();
     page.cleanModeUtility.setClock (&test_support::TestClock::now);
     auto* inputGain = rig.inner().getGeneralGui().sliderWidgets[general::inputGain];

@@ -1,6 +1,7 @@
 // The corners and a modulation panel in a real editor window: a control dragged with the display's
 // real pointer over corner 3 and dropped there, and a panel row's delete button and text boxes
 // under the mouse.
+#include "support/Xdotool.h"
 #include "editor/EditorPictures.h"
 #include "editor/DisplayTestSupport.h"
 #include "editor/EditorRig.h"
@@ -10,25 +11,11 @@ using editor_test::EditorRig;
 using State = VirodudiComponent::CornerState;
 using Item = VirodudiComponent::ModulationPanel::ModulationList::ModulationItem;
 
+using test_support::haveXdotool;
+using test_support::xdotool;
+
 namespace
 {
-bool haveXdotool() { return juce::File ("/usr/bin/xdotool").existsAsFile(); }
-
-bool xdotool (const juce::StringArray& arguments)
-{
-    juce::ChildProcess process;
-    juce::StringArray command { "xdotool" };
-    command.addArray (arguments);
-    if (! process.start (command, 0))
-        return false;
-    if (! test_support::pumpMessagesUntil ([&] { return ! process.isRunning(); }, 10000))
-    {
-        process.kill();
-        return false;
-    }
-    return process.getExitCode() == 0;
-}
-
 bool movePointerTo (juce::Point<int> screen) { return xdotool ({ "mousemove", juce::String (screen.x), juce::String (screen.y) }); }
 
 // Stands in for an Effects page drag handle of destination 4: its ID is "5" and it is modulated.

@@ -1,3 +1,4 @@
+#include "support/Xdotool.h"
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
 #include "RoutingDisplayRig.h"
@@ -5,24 +6,11 @@
 
 using routing_test::RoutingRig;
 
+using test_support::haveXdotool;
+using test_support::xdotool;
+
 namespace
 {
-// Runs xdotool with the given commands while the message loop keeps going.
-bool xdotool (const juce::StringArray& commands)
-{
-    juce::ChildProcess process;
-    juce::StringArray arguments { "xdotool" };
-    arguments.addArray (commands);
-    if (! process.start (arguments, 0))
-        return false;
-    if (! test_support::pumpMessagesUntil ([&] { return ! process.isRunning(); }, 10000))
-    {
-        process.kill();
-        return false;
-    }
-    return process.getExitCode() == 0;
-}
-
 juce::StringArray moveTo (juce::Point<int> p) { return { "mousemove", juce::String (p.x), juce::String (p.y), "sleep", "0.1" }; }
 } // namespace
 
@@ -30,7 +18,7 @@ TEST (RoutingDragWindow, DraggingDelay2OntoReverbWritesTheDeviceOrder)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "no display: the test command runs this under Xvfb";
-    if (! juce::File ("/usr/bin/xdotool").existsAsFile())
+    if (! haveXdotool())
         GTEST_SKIP() << "xdotool is not installed (./kv installs it)";
 
     RoutingRig rig;
