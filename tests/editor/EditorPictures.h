@@ -4,6 +4,7 @@
 // (build/tests/artefacts/), and small pixel helpers.
 
 #include <JuceHeader.h>
+#include <gtest/gtest.h>
 
 namespace editor_test
 {
@@ -87,5 +88,31 @@ inline int maxAlpha (const juce::Image& image, juce::Rectangle<int> within)
         for (int x = within.getX(); x < within.getRight(); ++x)
             best = juce::jmax (best, (int) image.getPixelAt (x, y).getAlpha());
     return best;
+}
+
+/** How many pixels of a region are not fully transparent. */
+inline int opaquePixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    auto count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 0)
+                ++count;
+
+    return count;
+}
+
+/** closeTo, with both colours in the failure message. */
+inline ::testing::AssertionResult colourNear (juce::Colour actual, juce::Colour expected, int tolerance = 2)
+{
+    const auto close = [tolerance] (int a, int b) { return std::abs (a - b) <= tolerance; };
+
+    if (close (actual.getAlpha(), expected.getAlpha()) && close (actual.getRed(), expected.getRed())
+        && close (actual.getGreen(), expected.getGreen()) && close (actual.getBlue(), expected.getBlue()))
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << actual.toDisplayString (true) << " instead of "
+                                         << expected.toDisplayString (true);
 }
 } // namespace editor_test

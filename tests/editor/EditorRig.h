@@ -8,6 +8,7 @@
 
 #include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
+#include "support/PluginFactory.h"
 #include "support/MessagePump.h"
 #include "support/ScreenCapture.h"
 
@@ -19,10 +20,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace editor_test
 {
-inline std::unique_ptr<PluginAudioProcessor> makeProcessor()
-{
-    return std::unique_ptr<PluginAudioProcessor> (dynamic_cast<PluginAudioProcessor*> (createPluginFilter()));
-}
+using test_support::makeProcessor;
 
 inline juce::ValueTree nonAudioValues (PluginAudioProcessor& processor)
 {

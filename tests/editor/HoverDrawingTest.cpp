@@ -4,6 +4,7 @@
 #include "editor/Draw.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
+#include "tests/editor/EditorIcons.h"
 #include "tests/editor/EditorPictures.h"
 
 // The drawing routines that ask the mouse itself whether it is over their widget: knobs (value text
@@ -11,12 +12,6 @@
 // window's peer under the test command's virtual display; the widgets are then painted headlessly.
 namespace
 {
-DrawableHolder& icons()
-{
-    static DrawableHolder holder;
-    return holder;
-}
-
 struct HoverRig
 {
     HoverRig()
@@ -62,7 +57,7 @@ struct HoverRig
         return editor_test::paintComponent (s);
     }
 
-    CreativeLookAndFeel lnf { &icons() };
+    CreativeLookAndFeel lnf { &editor_test::icons() };
     editor_test::TestWindow window { { 1450, 980, 420, 170 } };
     juce::Slider knob { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox },
         numberKnob { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox },
@@ -80,7 +75,7 @@ juce::Image withIcon (juce::Image image, int index, juce::Rectangle<float> box, 
 {
     image = image.createCopy();
     juce::Graphics g (image);
-    icons().getDrawable (index)->drawWithin (g, box, placement, 1.0f);
+    editor_test::icons().getDrawable (index)->drawWithin (g, box, placement, 1.0f);
     return image;
 }
 } // namespace

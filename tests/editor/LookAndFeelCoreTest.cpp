@@ -2,17 +2,12 @@
 #include <JuceHeader.h>
 #include "editor/Draw.h"
 #include "framework/zod_gui/ComponentProperties.h"
+#include "tests/editor/EditorIcons.h"
 #include "tests/editor/EditorPictures.h"
 #include "tests/framework/gui/GuiTestSupport.h"
 
 namespace
 {
-DrawableHolder& icons()
-{
-    static DrawableHolder holder;
-    return holder;
-}
-
 struct TitleRun
 {
     juce::Rectangle<int> areaAfter;
@@ -21,7 +16,7 @@ struct TitleRun
 
 TitleRun drawTitle (juce::Component& c, const juce::String& title, bool small, bool viaTitleRule = false)
 {
-    CreativeLookAndFeel lnf (&icons());
+    CreativeLookAndFeel lnf (&editor_test::icons());
     TitleRun run { c.getLocalBounds(), editor_test::blankImage (c.getWidth(), juce::jmax (1, c.getHeight())) };
     juce::Graphics g (run.image);
     if (viaTitleRule)
@@ -34,7 +29,7 @@ TitleRun drawTitle (juce::Component& c, const juce::String& title, bool small, b
 
 TEST (LookAndFeelCore, SetsTheColourScheme)
 {
-    CreativeLookAndFeel lnf (&icons());
+    CreativeLookAndFeel lnf (&editor_test::icons());
     struct Case
     {
         int id;
@@ -209,7 +204,7 @@ TEST (LookAndFeelCore, NumberTitleShowsTheNumberIcon)
     auto expected = editor_test::blankImage (90, 40);
     {
         juce::Graphics g (expected);
-        icons().getDrawable (DrawableHolder::numberLabel)
+        editor_test::icons().getDrawable (DrawableHolder::numberLabel)
             ->drawWithin (g, { 0.0f, 24.0f, 90.0f, 16.0f },
                           juce::RectanglePlacement (juce::RectanglePlacement::centred | juce::RectanglePlacement::doNotResize), 1.0f);
     }
@@ -259,18 +254,18 @@ TEST (LookAndFeelCore, IconPropertyLookups)
 {
     juce::ToggleButton button;
     EXPECT_EQ (getEnumDrawableDefault (button, DrawableHolder::trash), -1);
-    EXPECT_EQ (getDrawableLeftDefault (button, icons()), nullptr);
+    EXPECT_EQ (getDrawableLeftDefault (button, editor_test::icons()), nullptr);
 
     button.getProperties().set (sDrawableDefaultIdentifier, 42);
     button.getProperties().set (sDrawableLeftDefaultIdentifier, 86);
     for (auto ignored : { DrawableHolder::kinoraLogo, DrawableHolder::trash, DrawableHolder::linkActiveGreen })
         EXPECT_EQ (getEnumDrawableDefault (button, ignored), 42);
-    EXPECT_EQ (getDrawableLeftDefault (button, icons()), icons().getDrawable (86));
+    EXPECT_EQ (getDrawableLeftDefault (button, editor_test::icons()), editor_test::icons().getDrawable (86));
 
     button.getProperties().set (sDrawableLeftDefaultIdentifier, DrawableHolder::numDrawables);
-    EXPECT_EQ (getDrawableLeftDefault (button, icons()), nullptr);
+    EXPECT_EQ (getDrawableLeftDefault (button, editor_test::icons()), nullptr);
 
-    CreativeLookAndFeel lnf (&icons());
+    CreativeLookAndFeel lnf (&editor_test::icons());
     EXPECT_EQ (lnf.getDrawable (-1), nullptr);
     EXPECT_EQ (lnf.getDrawable (153), nullptr);
     CreativeLookAndFeel withoutIcons (nullptr);
@@ -279,10 +274,10 @@ TEST (LookAndFeelCore, IconPropertyLookups)
 
 TEST (LookAndFeelCore, PopUpMenuLookAndFeelIsACreativeOne)
 {
-    DrawPopUpMenuLnF lnf (&icons());
+    DrawPopUpMenuLnF lnf (&editor_test::icons());
     EXPECT_EQ (lnf.getPopupMenuBorderSize(), 20);
     EXPECT_EQ (lnf.findColour (juce::Slider::thumbColourId).getARGB(), 0xffa4a7e5u);
-    EXPECT_EQ (CreativeLookAndFeel (&icons()).getPopupMenuBorderSize() == 20, false);
+    EXPECT_EQ (CreativeLookAndFeel (&editor_test::icons()).getPopupMenuBorderSize() == 20, false);
 }
 
 TEST (MeterComponent, PaintsOnlyThroughALookAndFeelThatDrawsMeters)
@@ -296,7 +291,7 @@ TEST (MeterComponent, PaintsOnlyThroughALookAndFeelThatDrawsMeters)
     meter.setLookAndFeel (&plain);
     EXPECT_TRUE (editor_test::inkBounds (editor_test::paintComponent (meter)).isEmpty());
 
-    CreativeLookAndFeel lnf (&icons());
+    CreativeLookAndFeel lnf (&editor_test::icons());
     meter.setLookAndFeel (&lnf);
     EXPECT_FALSE (editor_test::inkBounds (editor_test::paintComponent (meter)).isEmpty());
     meter.setLookAndFeel (nullptr);

@@ -3,19 +3,11 @@
 #include "editor/Draw.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
+#include "tests/editor/EditorIcons.h"
 #include "tests/editor/EditorPictures.h"
 
 namespace
 {
-DrawableHolder& icons()
-{
-    static DrawableHolder holder;
-    return holder;
-}
-
-bool isBlue (juce::Colour c) { return c.getAlpha() > 40 && c.getBlue() > c.getRed() + 40; }
-
-
 juce::PopupMenu::Item item (int id, const juce::String& text, bool ticked = false)
 {
     juce::PopupMenu::Item i (text);
@@ -27,7 +19,7 @@ juce::PopupMenu::Item item (int id, const juce::String& text, bool ticked = fals
 
 TEST (MenuDrawing, CreativeMenus)
 {
-    CreativeLookAndFeel lnf (&icons());
+    CreativeLookAndFeel lnf (&editor_test::icons());
     EXPECT_EQ (lnf.getPopupMenuBorderSize(), 0);
 
     auto background = editor_test::blankImage (200, 100);
@@ -49,7 +41,7 @@ TEST (MenuDrawing, CreativeMenus)
     EXPECT_GE (ink.getX(), 22);
     EXPECT_LT (ink.getRight(), 140) << "no shortcut text at the right";
     EXPECT_TRUE (editor_test::inkBounds (items, { 0, 30, 200, 30 }).isEmpty());
-    EXPECT_TRUE (isBlue (items.getPixelAt (ink.getX() + 1, 15)) || editor_test::maxAlpha (items, ink) > 0);
+    EXPECT_TRUE (editor_test::isBlue (items.getPixelAt (ink.getX() + 1, 15)) || editor_test::maxAlpha (items, ink) > 0);
 
     int w = 0, h = 0;
     for (const char* text : { "Mouse On", "Mouse Off" })
@@ -64,7 +56,7 @@ TEST (MenuDrawing, CreativeMenus)
 
 TEST (MenuDrawing, PathMenu)
 {
-    DrawPopUpMenuLnF lnf (&icons());
+    DrawPopUpMenuLnF lnf (&editor_test::icons());
     EXPECT_EQ (lnf.getPopupMenuBorderSize(), 20);
 
     auto background = editor_test::blankImage (200, 120);
@@ -95,7 +87,7 @@ TEST (MenuDrawing, PathMenu)
     auto expectedIcon = editor_test::blankImage (200, 40);
     {
         juce::Graphics g (expectedIcon);
-        icons().getDrawable (DrawableHolder::mouseNotClickedOn)->drawWithin (g, iconBox.toFloat(), juce::RectanglePlacement::stretchToFit, 1.0f);
+        editor_test::icons().getDrawable (DrawableHolder::mouseNotClickedOn)->drawWithin (g, iconBox.toFloat(), juce::RectanglePlacement::stretchToFit, 1.0f);
     }
     EXPECT_TRUE (editor_test::sameImages (ticked.getClippedImage (iconBox).createCopy(), expectedIcon.getClippedImage (iconBox).createCopy()));
     const juce::Rectangle<int> textArea (70, 0, 130, 30);
@@ -118,7 +110,7 @@ TEST (MenuDrawing, PathMenu)
 
 TEST (ComboBoxDrawing, DisplayNameMovesTheNameUnderTheBox)
 {
-    CreativeLookAndFeel lnf (&icons());
+    CreativeLookAndFeel lnf (&editor_test::icons());
     juce::ComboBox box ("Routing");
     box.setSize (120, 60);
     juce::Label label;
@@ -150,12 +142,12 @@ TEST (ComboBoxDrawing, DisplayNameMovesTheNameUnderTheBox)
         juce::Graphics g (down);
         lnf.drawComboBox (g, 120, 60, true, 0, 0, 120, 60, box);
     }
-    EXPECT_TRUE (isBlue (down.getPixelAt (60, 1)));
+    EXPECT_TRUE (editor_test::isBlue (down.getPixelAt (60, 1)));
 }
 
 TEST (LabelDrawing, HalfAlphaInsideADisabledPanel)
 {
-    CreativeLookAndFeel lnf (&icons());
+    CreativeLookAndFeel lnf (&editor_test::icons());
     juce::Component panel;
     juce::Label label ({}, "MWM");
     panel.addAndMakeVisible (label);
@@ -177,7 +169,7 @@ TEST (LabelDrawing, HalfAlphaInsideADisabledPanel)
 
 TEST (TooltipBounds, PlacementAndSize)
 {
-    CreativeLookAndFeel lnf (&icons());
+    CreativeLookAndFeel lnf (&editor_test::icons());
     const juce::Rectangle<int> screen (0, 0, 1920, 1200);
     const juce::String titleOnly ("Delay Time");
 
@@ -211,7 +203,7 @@ TEST (TooltipBounds, PlacementAndSize)
 
 TEST (TooltipDrawing, PanelInsetAndTitle)
 {
-    CreativeLookAndFeel lnf (&icons());
+    CreativeLookAndFeel lnf (&editor_test::icons());
     auto image = editor_test::blankImage (390, 156);
     {
         juce::Graphics g (image);
@@ -243,7 +235,7 @@ TEST (TooltipDrawing, PanelInsetAndTitle)
 
 TEST (ResizableFrameDrawing, DashedFrameWithCornerHandles)
 {
-    CreativeLookAndFeel lnf (&icons());
+    CreativeLookAndFeel lnf (&editor_test::icons());
     auto image = editor_test::blankImage (120, 80);
     {
         juce::Graphics g (image);
@@ -265,7 +257,7 @@ TEST (ResizableFrameDrawing, DashedFrameWithCornerHandles)
     {
         juce::Graphics g (empty);
         lnf.drawResizableFrame (g, 120, 80, {});
-        DrawPopUpMenuLnF menuLnf (&icons());
+        DrawPopUpMenuLnF menuLnf (&editor_test::icons());
         menuLnf.drawResizableFrame (g, 120, 80, juce::BorderSize<int> (20));
     }
     EXPECT_TRUE (editor_test::inkBounds (empty).isEmpty());
@@ -273,7 +265,7 @@ TEST (ResizableFrameDrawing, DashedFrameWithCornerHandles)
 
 TEST (MeterDrawing, LevelBarAndText)
 {
-    CreativeLookAndFeel lnf (&icons());
+    CreativeLookAndFeel lnf (&editor_test::icons());
     MeterManager::DataSource source;
     MeterComponent meter (source, { 0.0f, 1.0f }, false);
     meter.stopTimer();

@@ -6,6 +6,7 @@
 
 #include "editor/OnboardingPanel.h"
 #include "engine/PluginProcessor.h"
+#include "support/PluginFactory.h"
 #include "support/MessagePump.h"
 
 #include <memory>
@@ -16,10 +17,7 @@ namespace onboarding_test
 {
 constexpr int exitIndex = -2;
 
-inline std::unique_ptr<PluginAudioProcessor> makeProcessor()
-{
-    return std::unique_ptr<PluginAudioProcessor> (dynamic_cast<PluginAudioProcessor*> (createPluginFilter()));
-}
+using test_support::makeProcessor;
 
 // The editor stand-in: a component of the editor's size with the panel over all of it, started
 // the way the editor starts the tutorial.

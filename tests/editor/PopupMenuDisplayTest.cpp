@@ -2,18 +2,13 @@
 #include <JuceHeader.h>
 #include "DisplayTestSupport.h"
 #include "editor/Draw.h"
+#include "tests/editor/EditorIcons.h"
 #include "tests/editor/EditorPictures.h"
 
 // The path editor's segment menu as the framework shows it: its own window, laid out by the
 // framework from the look-and-feel's item sizes and border.
 namespace
 {
-DrawableHolder& icons()
-{
-    static DrawableHolder holder;
-    return holder;
-}
-
 juce::Component* shownMenuWindow (const juce::Component& besides)
 {
     auto& desktop = juce::Desktop::getInstance();
@@ -29,7 +24,7 @@ TEST (PopupMenuDisplay, PathMenuInItsOwnWindow)
     if (! gui_test::haveDisplay())
         GTEST_SKIP() << "no display: the test command runs this under Xvfb";
 
-    DrawPopUpMenuLnF lnf (&icons());
+    DrawPopUpMenuLnF lnf (&editor_test::icons());
     editor_test::TestWindow window ({ 1450, 700, 300, 200 });
     // The framework closes its menus while another process has the keyboard focus.
     window.makeForeground();

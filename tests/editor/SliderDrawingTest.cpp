@@ -3,17 +3,12 @@
 #include "editor/Draw.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
+#include "tests/editor/EditorIcons.h"
 #include "tests/editor/EditorPictures.h"
 #include <cmath>
 
 namespace
 {
-DrawableHolder& icons()
-{
-    static DrawableHolder holder;
-    return holder;
-}
-
 struct Rig
 {
     Rig (juce::Slider::SliderStyle style, int w, int h) : slider (style, juce::Slider::NoTextBox)
@@ -43,11 +38,9 @@ struct Rig
         return image;
     }
 
-    CreativeLookAndFeel lnf { &icons() };
+    CreativeLookAndFeel lnf { &editor_test::icons() };
     juce::Slider slider;
 };
-
-bool isBlue (juce::Colour c) { return c.getAlpha() > 40 && c.getBlue() > c.getRed() + 40; }
 
 juce::Point<int> onCircle (juce::Point<float> centre, float radius, float angle)
 {
@@ -204,7 +197,7 @@ TEST (SliderDrawing, MainKnobSizesAndArcs)
 
         // Value arc in the fill colour at the knob's radius (less 1.5 when large).
         const auto mid = onCircle (centre, large ? radius - 1.5f : radius, (p.startAngleRadians + p.endAngleRadians) / 2.0f);
-        EXPECT_TRUE (isBlue (image.getPixelAt (mid.x, mid.y))) << large;
+        EXPECT_TRUE (editor_test::isBlue (image.getPixelAt (mid.x, mid.y))) << large;
         const auto knob = editor_test::inkBounds (image, { 0, 0, 80, large ? 60 : 40 });
         EXPECT_NEAR (knob.getWidth(), 2 * radius + (large ? 3 : 2), 3) << large;
     }
@@ -227,8 +220,8 @@ TEST (SliderDrawing, MainKnobModulation)
     const auto image = rig.drawRotary (1.0f);
     const auto atQuarter = onCircle (centre, 17.0f, p.startAngleRadians + 0.25f * range);
     const auto atNinety = onCircle (centre, 17.0f, p.startAngleRadians + 0.9f * range);
-    EXPECT_TRUE (isBlue (image.getPixelAt (atQuarter.x, atQuarter.y)));
-    EXPECT_FALSE (isBlue (image.getPixelAt (atNinety.x, atNinety.y)));
+    EXPECT_TRUE (editor_test::isBlue (image.getPixelAt (atQuarter.x, atQuarter.y)));
+    EXPECT_FALSE (editor_test::isBlue (image.getPixelAt (atNinety.x, atNinety.y)));
 
     // Range arc at radius 13 from "Min" to "Max", white at alpha 0.4.
     const auto inRange = onCircle (centre, 13.0f, p.startAngleRadians + 0.5f * range);
@@ -242,10 +235,10 @@ TEST (SliderDrawing, MainKnobModulation)
     for (float t : { 0.1f, 0.5f, 0.9f })
     {
         const auto q = onCircle (centre, 17.0f, p.startAngleRadians + t * range);
-        EXPECT_FALSE (isBlue (fresh.getPixelAt (q.x, q.y))) << t;
+        EXPECT_FALSE (editor_test::isBlue (fresh.getPixelAt (q.x, q.y))) << t;
     }
     const auto behind = onCircle (centre, 17.0f, p.startAngleRadians - 0.3f * range);
-    EXPECT_FALSE (isBlue (fresh.getPixelAt (behind.x, behind.y)));
+    EXPECT_FALSE (editor_test::isBlue (fresh.getPixelAt (behind.x, behind.y)));
 }
 
 TEST (SliderDrawing, KnobTitles)
@@ -300,7 +293,7 @@ TEST (SliderDrawing, ModulatorMarkBrightness)
         Rig none (juce::Slider::RotaryHorizontalVerticalDrag, 80, 60);
         auto plain = none.drawRotary (0.0f);
         juce::Graphics g (plain);
-        icons().getDrawable (DrawableHolder::centerReactiveWaveform)->drawWithin (g, { 27.0f, 5.0f, 26.0f, 26.0f }, juce::RectanglePlacement::centred, 1.0f);
+        editor_test::icons().getDrawable (DrawableHolder::centerReactiveWaveform)->drawWithin (g, { 27.0f, 5.0f, 26.0f, 26.0f }, juce::RectanglePlacement::centred, 1.0f);
         EXPECT_TRUE (editor_test::sameImages (expected, plain));
     }
 }
@@ -341,7 +334,7 @@ TEST (SliderDrawing, TextRotaryFrameAndValue)
     int blue = 0;
     for (int y = 5; y < 30; ++y)
         for (int x = 10; x < 70; ++x)
-            blue += isBlue (image.getPixelAt (x, y)) ? 1 : 0;
+            blue += editor_test::isBlue (image.getPixelAt (x, y)) ? 1 : 0;
     EXPECT_GT (blue, 10);
 
     // While its text box is up the value is not drawn twice.

@@ -2,6 +2,7 @@
 #include <JuceHeader.h>
 #include "editor/Draw.h"
 #include "framework/zod_gui/ComponentProperties.h"
+#include "tests/editor/EditorIcons.h"
 #include "tests/framework/gui/GuiTestSupport.h"
 
 // The text box of a text rotary ends its own life: when an edit ends the slider is switched back to
@@ -9,12 +10,6 @@
 // committed or discarded the edit. Run under a sanitizer build to see a use after free.
 namespace
 {
-DrawableHolder& icons()
-{
-    static DrawableHolder holder;
-    return holder;
-}
-
 struct EditedTextRotary
 {
     EditedTextRotary()
@@ -43,7 +38,7 @@ struct EditedTextRotary
         return nullptr;
     }
 
-    CreativeLookAndFeel lnf { &icons() };
+    CreativeLookAndFeel lnf { &editor_test::icons() };
     juce::Slider slider { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox };
     TextSliderLabel* label = nullptr;
 };

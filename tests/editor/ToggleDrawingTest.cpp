@@ -3,19 +3,14 @@
 #include "editor/Draw.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
+#include "tests/editor/EditorIcons.h"
 #include "tests/editor/EditorPictures.h"
 
 namespace
 {
-DrawableHolder& icons()
-{
-    static DrawableHolder holder;
-    return holder;
-}
-
 CreativeLookAndFeel& lnf()
 {
-    static CreativeLookAndFeel instance (&icons());
+    static CreativeLookAndFeel instance (&editor_test::icons());
     return instance;
 }
 
@@ -45,8 +40,6 @@ void setIcons (juce::Component& c, std::initializer_list<std::pair<const juce::I
     for (const auto& [key, index] : entries)
         c.getProperties().set (*key, index);
 }
-
-bool isBlue (juce::Colour c) { return c.getAlpha() > 40 && c.getBlue() > c.getRed() + 40; }
 
 int countPixels (const juce::Image& image, juce::Rectangle<int> area, std::function<bool (juce::Colour)> test)
 {
@@ -118,16 +111,16 @@ TEST (ToggleDrawing, DualToggleOutlinesTheSelectedSegment)
     {
         button.setToggleState (on, juce::dontSendNotification);
         const auto image = drawToggle (button);
-        EXPECT_GT (countPixels (image, on ? right : left, isBlue), 40) << on;
+        EXPECT_GT (countPixels (image, on ? right : left, editor_test::isBlue), 40) << on;
         // The other segment's outline is faint white, its text grey.
         const auto other = on ? left : right;
-        EXPECT_EQ (countPixels (image, other.withTrimmedLeft (on ? 0 : 2).withTrimmedRight (on ? 2 : 0), isBlue), 0) << on;
+        EXPECT_EQ (countPixels (image, other.withTrimmedLeft (on ? 0 : 2).withTrimmedRight (on ? 2 : 0), editor_test::isBlue), 0) << on;
     }
 
     // Not framework-enabled: neither segment selected, both outlines white at alpha 51.
     button.setEnabled (false);
     const auto disabled = drawToggle (button);
-    EXPECT_EQ (countPixels (disabled, disabled.getBounds(), isBlue), 0);
+    EXPECT_EQ (countPixels (disabled, disabled.getBounds(), editor_test::isBlue), 0);
     EXPECT_EQ (disabled.getPixelAt (40, 1).getAlpha(), 51);
     EXPECT_EQ (disabled.getPixelAt (120, 1).getAlpha(), 51);
 }
@@ -168,7 +161,7 @@ TEST (ToggleDrawing, DualToggleIconsFollowTheState)
     {
         auto image = editor_test::blankImage (104, 40);
         juce::Graphics g (image);
-        icons().getDrawable (index)->drawWithin (g, box.toFloat(), juce::RectanglePlacement::centred, 1.0f);
+        editor_test::icons().getDrawable (index)->drawWithin (g, box.toFloat(), juce::RectanglePlacement::centred, 1.0f);
         return image.getClippedImage (box);
     };
     const auto region = [] (const juce::Image& image, juce::Rectangle<int> box)
@@ -231,8 +224,8 @@ TEST (ToggleDrawing, NormalToggleTexts)
     make (action, false);
     action.getProperties().set (zod::gui::sActionButtonIdentifier, true);
     const auto actionImage = drawToggle (action);
-    EXPECT_TRUE (isBlue (actionImage.getPixelAt (1, 14)));
-    EXPECT_GT (countPixels (actionImage, { 20, 6, 40, 16 }, isBlue), 10);
+    EXPECT_TRUE (editor_test::isBlue (actionImage.getPixelAt (1, 14)));
+    EXPECT_GT (countPixels (actionImage, { 20, 6, 40, 16 }, editor_test::isBlue), 10);
 }
 
 TEST (ToggleDrawing, DelayButtonIsADiscWithTheName)
@@ -318,7 +311,7 @@ TEST (ToggleDrawing, IconToggleFollowsTheStateTable)
         auto expected = editor_test::blankImage (56, 56);
         {
             juce::Graphics g (expected);
-            icons().getDrawable (c.expected)->drawWithin (g, { 0.0f, 0.0f, 56.0f, 56.0f }, juce::RectanglePlacement (292), 1.0f);
+            editor_test::icons().getDrawable (c.expected)->drawWithin (g, { 0.0f, 0.0f, 56.0f, 56.0f }, juce::RectanglePlacement (292), 1.0f);
         }
         EXPECT_TRUE (editor_test::sameImages (image, expected)) << c.name;
     }
@@ -416,7 +409,7 @@ TEST (ToggleDrawing, AudioPanelToggleDot)
         button.setToggleState (c.on, juce::dontSendNotification);
         const auto image = drawToggle (button, c.highlighted, c.down);
         EXPECT_NEAR (image.getPixelAt (dot.x, dot.y).getAlpha(), c.dotAlpha, 2) << c.on << c.highlighted << c.down;
-        EXPECT_EQ (isBlue (image.getPixelAt (30, 15)), c.blueRing) << c.on << c.highlighted << c.down;
+        EXPECT_EQ (editor_test::isBlue (image.getPixelAt (30, 15)), c.blueRing) << c.on << c.highlighted << c.down;
     }
 }
 
@@ -434,5 +427,5 @@ TEST (ToggleDrawing, PresetWindowToggleRadio)
     button.setToggleState (true, juce::dontSendNotification);
     const auto on = drawToggle (button);
     EXPECT_EQ (on.getPixelAt (10, 12), colors::sidebarBlue);
-    EXPECT_TRUE (isBlue (on.getPixelAt (1, 12)));
+    EXPECT_TRUE (editor_test::isBlue (on.getPixelAt (1, 12)));
 }

@@ -48,7 +48,7 @@ struct ScaledEditorWindow
     juce::TextButton mainControl { "Main" }, panelControl { "Panel" };
 };
 
-struct Shown
+struct TooltipShown
 {
     CustomToolTipWindow* window = nullptr;
     juce::uint32 afterMs = 0;
@@ -57,10 +57,10 @@ struct Shown
 
 // Hovers the control and waits until a tooltip window shows (or the time is up). The framework
 // asks for the focus: when another test process takes it meanwhile, the result says so.
-Shown hoverAndWait (editor_test::TestWindow& window, juce::Component& control,
+TooltipShown hoverAndWait (editor_test::TestWindow& window, juce::Component& control,
                     std::initializer_list<CustomToolTipWindow*> windows, int timeoutMs)
 {
-    Shown shown;
+    TooltipShown shown;
     shown.keptFocus = window.makeForeground();
     const auto start = juce::Time::getMillisecondCounter();
     window.mouseAtCentreOf (control);

@@ -53,12 +53,6 @@ struct SliderWithBox
     std::unique_ptr<TextBoxManager> manager;
 };
 
-juce::MouseEvent eventOn (juce::Component& component)
-{
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (source, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, {}, now, 1, false);
-}
 } // namespace
 
 TEST (TextBoxManager, ShowsTheNameUntilTheMouseComes)
@@ -108,7 +102,7 @@ TEST (TextBoxManager, SwitchesTheUnitOnEnterDragAndExit)
     for (const auto& step : steps)
     {
         s.slider.setEnabled (step.enabled);
-        ((*s.manager).*step.callback) (eventOn (s.slider));
+        ((*s.manager).*step.callback) (gui_test::eventOn (s.slider));
         EXPECT_EQ (s.slider.getTextValueSuffix(), juce::String (step.suffixAfter)) << step.name;
     }
 }

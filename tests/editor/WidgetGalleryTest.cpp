@@ -3,6 +3,7 @@
 #include "editor/Draw.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
+#include "tests/editor/EditorIcons.h"
 #include "tests/editor/EditorPictures.h"
 
 // Every drawing variant at fixed sizes, on the editor's dark background, written as PNGs under
@@ -10,12 +11,6 @@
 // that ("@2x"), where single-pixel lines can be judged. Cells: variant name above, widget below.
 namespace
 {
-DrawableHolder& icons()
-{
-    static DrawableHolder holder;
-    return holder;
-}
-
 // The editor makes its look-and-feel everyone's default; widgets find their colours in it.
 struct ScopedDefaultLookAndFeel
 {
@@ -114,7 +109,7 @@ namespace
 {
 void drawToggles (Gallery& toggles, Gallery& buttons)
 {
-    CreativeLookAndFeel lnf (&icons());
+    CreativeLookAndFeel lnf (&editor_test::icons());
     ScopedDefaultLookAndFeel asDefault (lnf);
     Gallery* current = &toggles;
 
@@ -261,7 +256,7 @@ void drawToggles (Gallery& toggles, Gallery& buttons)
 
 void drawSlidersAndKnobs (Gallery& gallery)
 {
-    CreativeLookAndFeel lnf (&icons());
+    CreativeLookAndFeel lnf (&editor_test::icons());
     ScopedDefaultLookAndFeel asDefault (lnf);
 
     const auto slider = [&] (const juce::String& caption, juce::Slider::SliderStyle style, int w, int h, double value,
@@ -380,9 +375,9 @@ void drawSlidersAndKnobs (Gallery& gallery)
 
 void drawMenusTooltipsFramesMeters (Gallery& gallery)
 {
-    CreativeLookAndFeel lnf (&icons());
+    CreativeLookAndFeel lnf (&editor_test::icons());
     ScopedDefaultLookAndFeel asDefault (lnf);
-    DrawPopUpMenuLnF menuLnf (&icons());
+    DrawPopUpMenuLnF menuLnf (&editor_test::icons());
 
     gallery.cell ("menu", 200, 120, [&] (juce::Graphics& g) {
         lnf.drawPopupMenuBackground (g, 200, 120);

@@ -8,9 +8,9 @@
 
 namespace
 {
-constexpr int blockSize = 512;
+constexpr int dryWetBlockSize = 512;
 
-juce::dsp::ProcessSpec stereoSpec (double rate = 44100.0, int maxBlock = blockSize)
+juce::dsp::ProcessSpec stereoSpec (double rate = 44100.0, int maxBlock = dryWetBlockSize)
 {
     return { rate, (juce::uint32) maxBlock, 2 };
 }
@@ -25,7 +25,7 @@ void fill (juce::AudioBuffer<float>& buffer, float base)
 
 struct Signals
 {
-    explicit Signals (int numSamples = blockSize) : wet (2, numSamples), dry (2, numSamples)
+    explicit Signals (int numSamples = dryWetBlockSize) : wet (2, numSamples), dry (2, numSamples)
     {
         fill (wet, 1.0f);
         fill (dry, -3.0f);
@@ -59,16 +59,16 @@ TEST (SimpleDryWet, CallerGainBlendsWetAndDryPerSample)
         Signals s;
         mixer.pushDrySamples (juce::dsp::AudioBlock<float> (s.dry));
 
-        juce::AudioBuffer<float> gain (c.gainChannels, blockSize);
+        juce::AudioBuffer<float> gain (c.gainChannels, dryWetBlockSize);
         for (int ch = 0; ch < c.gainChannels; ++ch)
-            juce::FloatVectorOperations::fill (gain.getWritePointer (ch), c.gain, blockSize);
+            juce::FloatVectorOperations::fill (gain.getWritePointer (ch), c.gain, dryWetBlockSize);
 
         auto out = s.wet;
         mixer.mixWetSamples (juce::dsp::AudioBlock<float> (out), juce::dsp::AudioBlock<float> (gain), c.gainIsWet);
 
         const auto g = c.expectedWetGain;
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; i += 37)
+            for (int i = 0; i < dryWetBlockSize; i += 37)
                 ASSERT_FLOAT_EQ (out.getSample (ch, i), s.wet.getSample (ch, i) * g + s.dry.getSample (ch, i) * (1.0f - g))
                     << "channel " << ch << " sample " << i;
 
@@ -80,7 +80,7 @@ TEST (SimpleDryWet, CallerGainBlendsWetAndDryPerSample)
 
         // A dry-gain block is turned into the wet gain in place, and the caller sees that.
         for (int ch = 0; ch < c.gainChannels; ++ch)
-            EXPECT_FLOAT_EQ (gain.getSample (ch, blockSize - 1), g);
+            EXPECT_FLOAT_EQ (gain.getSample (ch, dryWetBlockSize - 1), g);
     }
 }
 
@@ -91,11 +91,11 @@ TEST (SimpleDryWet, PerChannelGainBlocksDriveTheirOwnChannel)
     Signals s;
     mixer.pushDrySamples (juce::dsp::AudioBlock<float> (s.dry));
 
-    juce::AudioBuffer<float> gain (2, blockSize);
-    for (int i = 0; i < blockSize; ++i)
+    juce::AudioBuffer<float> gain (2, dryWetBlockSize);
+    for (int i = 0; i < dryWetBlockSize; ++i)
     {
-        gain.setSample (0, i, (float) i / (float) blockSize);
-        gain.setSample (1, i, 1.0f - (float) i / (float) blockSize);
+        gain.setSample (0, i, (float) i / (float) dryWetBlockSize);
+        gain.setSample (1, i, 1.0f - (float) i / (float) dryWetBlockSize);
     }
     const auto gainCopy = gain;
 
@@ -103,7 +103,7 @@ TEST (SimpleDryWet, PerChannelGainBlocksDriveTheirOwnChannel)
     mixer.mixWetSamples (juce::dsp::AudioBlock<float> (out), juce::dsp::AudioBlock<float> (gain), true);
 
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < blockSize; i += 31)
+        for (int i = 0; i < dryWetBlockSize; i += 31)
         {
             const auto g = gainCopy.getSample (ch, i);
             EXPECT_NEAR (out.getSample (ch, i), s.wet.getSample (ch, i) * g + s.dry.getSample (ch, i) * (1.0f - g), 1.0e-5f);
@@ -134,7 +134,7 @@ TEST (SimpleDryWet, PreparedMixerIsFullyDryUntilItsRampIsRaised)
     mixer.mixWetSamples (juce::dsp::AudioBlock<float> (out));
 
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < dryWetBlockSize; ++i)
             ASSERT_EQ (out.getSample (ch, i), s.dry.getSample (ch, i));
 }
 
@@ -218,8 +218,8 @@ TEST (SimpleDryWet, WetBeyondTheStoredDrySamplesIsOnlyScaled)
     EXPECT_EQ (mixer.numDrySamples, 100);
 
     Signals s;
-    juce::AudioBuffer<float> gain (1, blockSize);
-    juce::FloatVectorOperations::fill (gain.getWritePointer (0), 0.5f, blockSize);
+    juce::AudioBuffer<float> gain (1, dryWetBlockSize);
+    juce::FloatVectorOperations::fill (gain.getWritePointer (0), 0.5f, dryWetBlockSize);
 
     auto out = s.wet;
     mixer.mixWetSamples (juce::dsp::AudioBlock<float> (out), juce::dsp::AudioBlock<float> (gain), true);
@@ -228,7 +228,7 @@ TEST (SimpleDryWet, WetBeyondTheStoredDrySamplesIsOnlyScaled)
     {
         EXPECT_FLOAT_EQ (out.getSample (ch, 99), 0.5f * s.wet.getSample (ch, 99) + 0.5f * shortDry.dry.getSample (ch, 99));
         EXPECT_FLOAT_EQ (out.getSample (ch, 100), 0.5f * s.wet.getSample (ch, 100));
-        EXPECT_FLOAT_EQ (out.getSample (ch, blockSize - 1), 0.5f * s.wet.getSample (ch, blockSize - 1));
+        EXPECT_FLOAT_EQ (out.getSample (ch, dryWetBlockSize - 1), 0.5f * s.wet.getSample (ch, dryWetBlockSize - 1));
     }
 }
 
@@ -240,13 +240,13 @@ TEST (SimpleDryWet, MonoDryBlockLeavesNoOlderAudioOnTheOtherChannel)
     Signals old;
     mixer.pushDrySamples (juce::dsp::AudioBlock<float> (old.dry));
 
-    juce::AudioBuffer<float> monoDry (1, blockSize);
+    juce::AudioBuffer<float> monoDry (1, dryWetBlockSize);
     fill (monoDry, 2.0f);
     mixer.pushDrySamples (juce::dsp::AudioBlock<float> (monoDry));
 
-    juce::AudioBuffer<float> out (2, blockSize);
+    juce::AudioBuffer<float> out (2, dryWetBlockSize);
     out.clear();
-    juce::AudioBuffer<float> gain (1, blockSize);
+    juce::AudioBuffer<float> gain (1, dryWetBlockSize);
     gain.clear();
     mixer.mixWetSamples (juce::dsp::AudioBlock<float> (out), juce::dsp::AudioBlock<float> (gain), true);
 
@@ -263,8 +263,8 @@ TEST (SimpleDryWet, OversizedOrUnpreparedBlocksStayInsideTheBuffers)
         mixer.pushDrySamples (juce::dsp::AudioBlock<float> (s.dry));
         EXPECT_EQ (mixer.numDrySamples, 0);
 
-        juce::AudioBuffer<float> gain (1, blockSize);
-        juce::FloatVectorOperations::fill (gain.getWritePointer (0), 0.5f, blockSize);
+        juce::AudioBuffer<float> gain (1, dryWetBlockSize);
+        juce::FloatVectorOperations::fill (gain.getWritePointer (0), 0.5f, dryWetBlockSize);
         auto out = s.wet;
         mixer.mixWetSamples (juce::dsp::AudioBlock<float> (out), juce::dsp::AudioBlock<float> (gain), true);
         EXPECT_FLOAT_EQ (out.getSample (1, 7), 0.5f * s.wet.getSample (1, 7));
@@ -278,7 +278,7 @@ TEST (SimpleDryWet, OversizedOrUnpreparedBlocksStayInsideTheBuffers)
         mixer.pushDrySamples (juce::dsp::AudioBlock<float> (s.dry));
         EXPECT_EQ (mixer.numDrySamples, 256);
 
-        juce::AudioBuffer<float> gain (1, blockSize);
+        juce::AudioBuffer<float> gain (1, dryWetBlockSize);
         gain.clear();
         auto out = s.wet;
         mixer.mixWetSamples (juce::dsp::AudioBlock<float> (out), juce::dsp::AudioBlock<float> (gain), true);
@@ -294,8 +294,8 @@ TEST (SimpleDryWet, MixingAllocatesNothingOncePrepared)
     mixer.mix.setTargetValue (1.0f);
 
     Signals s;
-    juce::AudioBuffer<float> gain (1, blockSize);
-    juce::FloatVectorOperations::fill (gain.getWritePointer (0), 0.3f, blockSize);
+    juce::AudioBuffer<float> gain (1, dryWetBlockSize);
+    juce::FloatVectorOperations::fill (gain.getWritePointer (0), 0.3f, dryWetBlockSize);
     auto out = s.wet;
 
     ScopedAllocationCounter counter;

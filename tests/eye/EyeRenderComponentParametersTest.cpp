@@ -12,8 +12,8 @@ using eye_test::EyeComponentTest;
 
 namespace
 {
-constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
-constexpr float infinity = std::numeric_limits<float>::infinity();
+constexpr float eyeNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float eyeInfinity = std::numeric_limits<float>::infinity();
 
 void processOneBlock (PluginAudioProcessor& processor)
 {
@@ -57,9 +57,9 @@ TEST (EyeComponentParameters, NonFiniteAnimatedValuesTakeTheirDefaultAndRebuildN
         float value;
         float expected;
     } cases[] = {
-        { "chroma_angle", notANumber, defaults.values.at ("chroma_angle").value },
-        { "ring_1_opacity", infinity, 0.25f },
-        { "noise_color_intensity", -infinity, 0.35f },
+        { "chroma_angle", eyeNaN, defaults.values.at ("chroma_angle").value },
+        { "ring_1_opacity", eyeInfinity, 0.25f },
+        { "noise_color_intensity", -eyeInfinity, 0.35f },
         { "line_blur_intensity", 3.5f, 3.5f },
     };
 
@@ -81,7 +81,7 @@ TEST (EyeComponentParameters, NonFiniteAnimatedValuesTakeTheirDefaultAndRebuildN
 
     // Unprepared, a NaN asks for a new eye on every merge.
     EyeParameters raw;
-    raw.values.at ("chroma_angle").value = notANumber;
+    raw.values.at ("chroma_angle").value = eyeNaN;
     EyeParameters renderSide;
     renderSide.set (raw);
     renderSide.set (raw);

@@ -13,7 +13,7 @@ namespace
 constexpr int initial = SoftwareResolution::initialPixels;
 constexpr int steps = SoftwareResolution::chainsPerStep;
 
-void run (SoftwareResolution& r, int chains, double milliseconds, bool reduced = true)
+void runResolution (SoftwareResolution& r, int chains, double milliseconds, bool reduced = true)
 {
     for (int i = 0; i < chains; ++i)
         r.chainTook (milliseconds, reduced);
@@ -49,42 +49,42 @@ TEST (SoftwareResolution, SlowChainsLowerTheBudgetTowardsTheTargetTime)
     for (const auto& c : cases)
     {
         SoftwareResolution r (400 * 400);
-        run (r, steps - 1, c.milliseconds);
+        runResolution (r, steps - 1, c.milliseconds);
         EXPECT_EQ (r.getPixelBudget(), initial) << c.milliseconds;
-        run (r, 1, c.milliseconds);
+        runResolution (r, 1, c.milliseconds);
         EXPECT_EQ (r.getPixelBudget(), int (initial * c.step)) << c.milliseconds;
     }
 
     SoftwareResolution r (400 * 400);
-    run (r, 1000, 100.0);
+    runResolution (r, 1000, 100.0);
     EXPECT_EQ (r.getPixelBudget(), SoftwareResolution::minimumPixels);
 }
 
 TEST (SoftwareResolution, StepsUpOnlyWhileReducedAndNeverPastTheCap)
 {
     SoftwareResolution r (400 * 400);
-    run (r, 20, 2.0, false);
+    runResolution (r, 20, 2.0, false);
     EXPECT_EQ (r.getPixelBudget(), initial) << "a chain at full size gains nothing from a larger budget";
 
-    run (r, steps, 2.0);
+    runResolution (r, steps, 2.0);
     EXPECT_EQ (r.getPixelBudget(), int (initial / 0.64));
-    run (r, 100, 2.0);
+    runResolution (r, 100, 2.0);
     EXPECT_EQ (r.getPixelBudget(), 400 * 400);
 }
 
 TEST (SoftwareResolution, HoldsBetweenTheThresholdsAndIgnoresUnusableTimes)
 {
     SoftwareResolution r (400 * 400);
-    run (r, 50, 8.0);
+    runResolution (r, 50, 8.0);
     EXPECT_EQ (r.getPixelBudget(), initial);
 
     // One hiccup among fast chains does not lower the budget.
     SoftwareResolution s (400 * 400);
-    run (s, steps - 1, 6.0);
-    run (s, 1, 20.0);
+    runResolution (s, steps - 1, 6.0);
+    runResolution (s, 1, 20.0);
     EXPECT_EQ (s.getPixelBudget(), initial);
 
-    run (r, 10, std::numeric_limits<double>::quiet_NaN());
-    run (r, 10, -1.0);
+    runResolution (r, 10, std::numeric_limits<double>::quiet_NaN());
+    runResolution (r, 10, -1.0);
     EXPECT_EQ (r.getPixelBudget(), initial);
 }

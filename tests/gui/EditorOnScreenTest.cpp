@@ -55,14 +55,14 @@ protected:
 bool isPanel (juce::Colour c) { return editor_test::near (c, colors::white, 8); }
 bool isVoid (juce::Colour c) { return editor_test::near (c, colors::voidBackground, 2); }
 
-constexpr int blockSize = 64;
+constexpr int onScreenBlockSize = 64;
 constexpr double sampleRate = 48000.0;
 
 // One destination assigned, so a modulation meter polls a live value.
 void prepare (PluginAudioProcessor& processor)
 {
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
+    processor.setRateAndBufferSizeDetails (sampleRate, onScreenBlockSize);
+    processor.prepareToPlay (sampleRate, onScreenBlockSize);
     if (auto* assign = processor.parameters.getParameter ("assignationAssign5"))
         assign->setValueNotifyingHost (assign->convertTo0to1 (3.0f));
     else
@@ -72,7 +72,7 @@ void prepare (PluginAudioProcessor& processor)
 // The audio thread of these tests, at 64 samples and 48 kHz.
 struct AudioBlocks : test_support::RealtimeAudioBlocks
 {
-    explicit AudioBlocks (juce::AudioProcessor& p) : RealtimeAudioBlocks (p, blockSize, sampleRate) {}
+    explicit AudioBlocks (juce::AudioProcessor& p) : RealtimeAudioBlocks (p, onScreenBlockSize, sampleRate) {}
 };
 } // namespace
 

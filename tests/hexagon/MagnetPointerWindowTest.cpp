@@ -7,6 +7,7 @@
 #include "support/TestClock.h"
 
 using test_support::haveXdotool;
+using test_support::movePointerTo;
 using test_support::xdotool;
 
 namespace
@@ -17,8 +18,6 @@ const juce::Point<int> windowPosition { 0, 0 };
 const juce::Point<int> visiblePagePoint { 250, 200 };
 // Over no window of these tests at either scale.
 const juce::Point<int> awayPoint { 1900, 1190 };
-
-bool movePointerTo (juce::Point<int> screen) { return xdotool ({ "mousemove", juce::String (screen.x), juce::String (screen.y) }); }
 
 // The editor as a window at the display's top left, the tutorial box out of the way.
 bool showOnDisplay (hexagon_test::PageRig& rig)

@@ -12,12 +12,11 @@ using State = VirodudiComponent::CornerState;
 using Item = VirodudiComponent::ModulationPanel::ModulationList::ModulationItem;
 
 using test_support::haveXdotool;
+using test_support::movePointerTo;
 using test_support::xdotool;
 
 namespace
 {
-bool movePointerTo (juce::Point<int> screen) { return xdotool ({ "mousemove", juce::String (screen.x), juce::String (screen.y) }); }
-
 // Stands in for an Effects page drag handle of destination 4: its ID is "5" and it is modulated.
 class Handle : public juce::Component
 {

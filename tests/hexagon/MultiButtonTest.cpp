@@ -7,6 +7,7 @@
 #include "framework/zod_gui/ComponentProperties.h"
 #include "hexagon/MultiButton.h"
 #include "support/MessagePump.h"
+#include "tests/editor/EditorPictures.h"
 
 #include <memory>
 #include <vector>
@@ -49,34 +50,8 @@ struct Group
     std::unique_ptr<MultiButton> group;
 };
 
-int opaquePixels (const juce::Image& image, juce::Rectangle<int> area)
-{
-    auto count = 0;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() > 0)
-                ++count;
-
-    return count;
-}
-
-// The rounded ends are anti-aliased even on their outermost pixel: a looser tolerance there.
-::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 2)
-{
-    const auto close = [tolerance] (int a, int b) { return std::abs (a - b) <= tolerance; };
-
-    if (close (actual.getAlpha(), expected.getAlpha()) && close (actual.getRed(), expected.getRed())
-        && close (actual.getGreen(), expected.getGreen()) && close (actual.getBlue(), expected.getBlue()))
-        return ::testing::AssertionSuccess();
-
-    return ::testing::AssertionFailure() << actual.toDisplayString (true) << " instead of "
-                                         << expected.toDisplayString (true);
-}
-
 const juce::Colour offLine { 0x33ffffff };
 const juce::Colour onLine { 0xffa4a7e5 };
-const juce::Colour transparent { 0x00000000 };
 } // namespace
 
 TEST (MultiButton, CellsTakeEqualWholePixelSteps)
@@ -140,22 +115,23 @@ TEST (MultiButton, TheSelectedCellIsOutlinedOverItsNeighboursWithRoundOuterCorne
     // The selected middle cell, including the edges it shares.
     for (const auto& p : { juce::Point<int> (53, 18), juce::Point<int> (105, 18), juce::Point<int> (79, 1),
                            juce::Point<int> (79, 36), juce::Point<int> (54, 1) })
-        EXPECT_TRUE (near (image.getPixelAt (p.x, p.y), onLine)) << p.toString();
+        EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (p.x, p.y), onLine)) << p.toString();
 
     // The cells switched off; 35 px high with corner 18, the outer ends are half circles.
     for (const auto& p : { juce::Point<int> (27, 1), juce::Point<int> (131, 36) })
-        EXPECT_TRUE (near (image.getPixelAt (p.x, p.y), offLine)) << p.toString();
+        EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (p.x, p.y), offLine)) << p.toString();
 
+    // The rounded ends are anti-aliased even on their outermost pixel: a looser tolerance there.
     for (const auto& p : { juce::Point<int> (1, 18), juce::Point<int> (157, 18) })
-        EXPECT_TRUE (near (image.getPixelAt (p.x, p.y), offLine, 6)) << p.toString();
+        EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (p.x, p.y), offLine, 6)) << p.toString();
 
     // Outer corners are round, so the frame's own corners stay empty; inner ones are square.
     for (const auto& p : { juce::Point<int> (1, 1), juce::Point<int> (157, 1), juce::Point<int> (1, 36),
                            juce::Point<int> (157, 36), juce::Point<int> (79, 18) })
-        EXPECT_TRUE (near (image.getPixelAt (p.x, p.y), transparent)) << p.toString();
+        EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (p.x, p.y), juce::Colours::transparentBlack)) << p.toString();
 
-    EXPECT_TRUE (near (image.getPixelAt (53, 1), onLine));
-    EXPECT_TRUE (near (image.getPixelAt (105, 36), onLine));
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (53, 1), onLine));
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (105, 36), onLine));
 }
 
 TEST (MultiButton, TheTitleIsTheLastSelectedEntry)
@@ -177,11 +153,11 @@ TEST (MultiButton, TheTitleIsDrawnInTheStripUnderTheCells)
     // The strip is the bottom 16 px; its glyphs are not checked (fonts differ).
     const juce::Rectangle<int> strip { 0, 40, 158, 16 };
     Group g (3, 158, 56);
-    EXPECT_EQ (opaquePixels (g.group->createComponentSnapshot (g.group->getLocalBounds()), strip), 0)
+    EXPECT_EQ (editor_test::opaquePixels (g.group->createComponentSnapshot (g.group->getLocalBounds()), strip), 0)
         << "no title and no name";
 
     g.toggles[1]->setToggleState (true, juce::dontSendNotification);
-    EXPECT_GT (opaquePixels (g.group->createComponentSnapshot (g.group->getLocalBounds()), strip), 30);
+    EXPECT_GT (editor_test::opaquePixels (g.group->createComponentSnapshot (g.group->getLocalBounds()), strip), 30);
 }
 
 TEST (MultiButton, AButtonDeletedFirstLeavesItsCellEmpty)
@@ -195,8 +171,8 @@ TEST (MultiButton, AButtonDeletedFirstLeavesItsCellEmpty)
     EXPECT_EQ (g.group->getTitle(), "");
 
     const auto image = g.group->createComponentSnapshot (g.group->getLocalBounds());
-    EXPECT_TRUE (near (image.getPixelAt (80, 1), transparent));
-    EXPECT_TRUE (near (image.getPixelAt (27, 1), offLine));
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (80, 1), juce::Colours::transparentBlack));
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (27, 1), offLine));
 }
 
 TEST (MultiButton, TheGroupLeavesNothingOnItsButtons)
@@ -245,15 +221,15 @@ TEST (MultiButton, TheHoveredOptionNamesTheGroupAndIsOutlined)
     EXPECT_TRUE (g.toggles[0]->isMouseOverOrDragging());
     EXPECT_EQ (g.group->getTitle(), "Select");
     auto image = g.group->createComponentSnapshot (g.group->getLocalBounds());
-    EXPECT_TRUE (near (image.getPixelAt (27, 1), onLine)) << "the hovered cell";
-    EXPECT_TRUE (near (image.getPixelAt (1, 18), onLine, 12)) << "the hovered cell";
-    EXPECT_TRUE (near (image.getPixelAt (131, 1), onLine)) << "the selected cell";
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (27, 1), onLine)) << "the hovered cell";
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (1, 18), onLine, 12)) << "the hovered cell";
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (131, 1), onLine)) << "the selected cell";
 
     // Leaving the group shows the selected option again.
     moveTo ({ 79.0f, 50.0f });
     EXPECT_EQ (g.group->getTitle(), "Repel");
     image = g.group->createComponentSnapshot (g.group->getLocalBounds());
-    EXPECT_TRUE (near (image.getPixelAt (27, 1), offLine));
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (27, 1), offLine));
 
     g.group->removeFromDesktop();
 }

@@ -203,6 +203,6 @@ TEST (TimelineEditing, ADragThatStartedElsewhereMovesNothing)
     const P grip { 5, 5 };
 
     // No mouse-down on this breakpoint: a drag passing over it leaves it alone.
-    point->mouseDrag (timeline_test::mouseEvent (*point, P (30, 30) - point->getPosition(), true, grip));
+    point->mouseDrag (timeline_test::timelineMouseEvent (*point, P (30, 30) - point->getPosition(), true, grip));
     EXPECT_EQ (centres (*timeline)[1], P (50, 50));
 }

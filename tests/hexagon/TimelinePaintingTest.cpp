@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "framework/zod_gui/Colours.h"
+#include "tests/editor/EditorPictures.h"
 #include "tests/hexagon/TimelineRig.h"
 
 using timeline_test::makeTimeline;
-using timeline_test::mouseEvent;
+using timeline_test::timelineMouseEvent;
 using P = juce::Point<int>;
 
 namespace
@@ -16,20 +17,6 @@ juce::Image snapshot (Timeline& timeline)
     return timeline.createComponentSnapshot (timeline.getLocalBounds(), true, 1.0f);
 }
 
-// Premultiplied storage loses a little precision at low alpha.
-::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 2)
-{
-    const auto close = [tolerance] (int a, int b) { return std::abs (a - b) <= tolerance; };
-
-    if (close (actual.getAlpha(), expected.getAlpha()) && close (actual.getRed(), expected.getRed())
-        && close (actual.getGreen(), expected.getGreen()) && close (actual.getBlue(), expected.getBlue()))
-        return ::testing::AssertionSuccess();
-
-    return ::testing::AssertionFailure() << actual.toDisplayString (true) << " instead of "
-                                         << expected.toDisplayString (true);
-}
-
-const juce::Colour transparent { 0x00000000 };
 const juce::Colour curve { 0xbfffffff };
 const juce::Colour outline { 0x8cffffff };
 const juce::Colour shade { 0xcc2c2e37 };
@@ -37,17 +24,6 @@ const juce::Colour playhead { 0xff555555 };
 const juce::Colour pointInner { 0xffa4a7e5 };
 const juce::Colour dark { 0xff2c2e37 };
 
-int opaquePixels (const juce::Image& image, juce::Rectangle<int> area)
-{
-    auto count = 0;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() > 0)
-                ++count;
-
-    return count;
-}
 } // namespace
 
 TEST (TimelinePainting, TheDefaultCurveIsAFlatLineBetweenTwoBreakpoints)
@@ -57,22 +33,22 @@ TEST (TimelinePainting, TheDefaultCurveIsAFlatLineBetweenTwoBreakpoints)
 
     for (const auto x : { 20, 100, 173, 330 })
     {
-        EXPECT_TRUE (near (image.getPixelAt (x, 33), curve)) << x;
-        EXPECT_TRUE (near (image.getPixelAt (x, 34), curve)) << x;
-        EXPECT_TRUE (near (image.getPixelAt (x, 31), transparent)) << x;
-        EXPECT_TRUE (near (image.getPixelAt (x, 36), transparent)) << x;
+        EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (x, 33), curve)) << x;
+        EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (x, 34), curve)) << x;
+        EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (x, 31), juce::Colours::transparentBlack)) << x;
+        EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (x, 36), juce::Colours::transparentBlack)) << x;
     }
 
     // Breakpoints: dark 10 x 10 squares (1 px in) with the accent inside.
     for (const auto& centre : { P (5, 34), P (342, 34) })
     {
-        EXPECT_TRUE (near (image.getPixelAt (centre.x, centre.y), pointInner)) << centre.toString();
-        EXPECT_TRUE (near (image.getPixelAt (centre.x - 4, centre.y), dark)) << centre.toString();
+        EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (centre.x, centre.y), pointInner)) << centre.toString();
+        EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (centre.x - 4, centre.y), dark)) << centre.toString();
     }
 
-    EXPECT_TRUE (near (image.getPixelAt (173, 0), outline));
-    EXPECT_TRUE (near (image.getPixelAt (173, 67), outline));
-    EXPECT_TRUE (near (image.getPixelAt (0, 34), outline));
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (173, 0), outline));
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (173, 67), outline));
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (0, 34), outline));
 }
 
 TEST (TimelinePainting, ADisabledTimelineShowsOnlyItsOutlineAndTheHint)
@@ -85,15 +61,15 @@ TEST (TimelinePainting, ADisabledTimelineShowsOnlyItsOutlineAndTheHint)
     const auto image = snapshot (*timeline);
 
     EXPECT_FALSE (timeline->getPoint (0)->isVisible());
-    EXPECT_TRUE (near (image.getPixelAt (173, 0), outline));
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (173, 0), outline));
 
     // No curve, breakpoints, shading or playhead outside the text's middle band.
     for (const auto& p : { P (20, 34), P (5, 34), P (342, 34), P (34, 10), P (300, 10), P (34, 60) })
-        EXPECT_TRUE (near (image.getPixelAt (p.x, p.y), transparent)) << p.toString();
+        EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (p.x, p.y), juce::Colours::transparentBlack)) << p.toString();
 
     // The hint is drawn (its glyphs are not checked: fonts differ).
-    EXPECT_GT (opaquePixels (image, { 100, 20, 147, 28 }), 50);
-    EXPECT_EQ (opaquePixels (snapshot (*makeTimeline (347, 68)), { 100, 20, 147, 12 }), 0);
+    EXPECT_GT (editor_test::opaquePixels (image, { 100, 20, 147, 28 }), 50);
+    EXPECT_EQ (editor_test::opaquePixels (snapshot (*makeTimeline (347, 68)), { 100, 20, 147, 12 }), 0);
 }
 
 TEST (TimelinePainting, TheTrimRangeIsShadedOnlyWhileTheRecordingPlays)
@@ -102,17 +78,17 @@ TEST (TimelinePainting, TheTrimRangeIsShadedOnlyWhileTheRecordingPlays)
     timeline->setStartAndEndPoints (0.2f, 0.8f); // shaded left of x 69 and from x 277
 
     auto image = snapshot (*timeline);
-    EXPECT_TRUE (near (image.getPixelAt (30, 15), shade));
-    EXPECT_TRUE (near (image.getPixelAt (68, 15), shade));
-    EXPECT_TRUE (near (image.getPixelAt (69, 15), transparent));
-    EXPECT_TRUE (near (image.getPixelAt (276, 15), transparent));
-    EXPECT_TRUE (near (image.getPixelAt (277, 15), shade));
-    EXPECT_TRUE (near (image.getPixelAt (330, 50), shade));
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (30, 15), shade));
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (68, 15), shade));
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (69, 15), juce::Colours::transparentBlack));
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (276, 15), juce::Colours::transparentBlack));
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (277, 15), shade));
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (330, 50), shade));
 
     timeline->setDraw (true);
     image = snapshot (*timeline);
-    EXPECT_TRUE (near (image.getPixelAt (30, 15), transparent));
-    EXPECT_TRUE (near (image.getPixelAt (330, 50), transparent));
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (30, 15), juce::Colours::transparentBlack));
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (330, 50), juce::Colours::transparentBlack));
 }
 
 TEST (TimelinePainting, ThePlayheadShowsWhileEnabledAndPlaying)
@@ -133,11 +109,11 @@ TEST (TimelinePainting, ThePlayheadShowsWhileEnabledAndPlaying)
         const auto image = snapshot (*timeline);
 
         for (const auto y : { 2, 20, 65 })
-            EXPECT_TRUE (near (image.getPixelAt (173, y), c.shown ? playhead : transparent))
+            EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (173, y), c.shown ? playhead : juce::Colours::transparentBlack))
                 << c.enabled << c.playing << " y " << y;
 
-        EXPECT_TRUE (near (image.getPixelAt (172, 20), transparent));
-        EXPECT_TRUE (near (image.getPixelAt (174, 20), transparent));
+        EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (172, 20), juce::Colours::transparentBlack));
+        EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (174, 20), juce::Colours::transparentBlack));
     }
 }
 
@@ -146,27 +122,27 @@ TEST (TimelinePainting, HoverMarksTheCurveAndTheBreakpoint)
     auto timeline = makeTimeline (347, 68);
 
     // 4 px under the line: an 8 x 8 dark square with a 6 x 6 light one inside, centred on the curve.
-    timeline->mouseMove (mouseEvent (*timeline, { 100, 38 }));
+    timeline->mouseMove (timelineMouseEvent (*timeline, { 100, 38 }));
     auto image = snapshot (*timeline);
     const auto light = dark.overlaidWith (colors::mainControl);
-    EXPECT_TRUE (near (image.getPixelAt (96, 32), dark));
-    EXPECT_TRUE (near (image.getPixelAt (103, 36), dark));
-    EXPECT_TRUE (near (image.getPixelAt (100, 31), light));
-    EXPECT_TRUE (near (image.getPixelAt (100, 36), light));
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (96, 32), dark));
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (103, 36), dark));
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (100, 31), light));
+    EXPECT_TRUE (editor_test::colourNear (image.getPixelAt (100, 36), light));
 
     // 9 px away: nothing; leaving the timeline clears the mark too.
-    timeline->mouseMove (mouseEvent (*timeline, { 100, 43 }));
-    EXPECT_TRUE (near (snapshot (*timeline).getPixelAt (96, 32), transparent));
-    timeline->mouseMove (mouseEvent (*timeline, { 100, 36 }));
-    timeline->mouseExit (mouseEvent (*timeline, { 100, 36 }));
-    EXPECT_TRUE (near (snapshot (*timeline).getPixelAt (96, 32), transparent));
+    timeline->mouseMove (timelineMouseEvent (*timeline, { 100, 43 }));
+    EXPECT_TRUE (editor_test::colourNear (snapshot (*timeline).getPixelAt (96, 32), juce::Colours::transparentBlack));
+    timeline->mouseMove (timelineMouseEvent (*timeline, { 100, 36 }));
+    timeline->mouseExit (timelineMouseEvent (*timeline, { 100, 36 }));
+    EXPECT_TRUE (editor_test::colourNear (snapshot (*timeline).getPixelAt (96, 32), juce::Colours::transparentBlack));
 
     // A hovered breakpoint's inside turns light.
     auto* point = timeline->getPoint (0);
-    point->mouseEnter (mouseEvent (*point, { 5, 5 }));
-    EXPECT_TRUE (near (snapshot (*timeline).getPixelAt (5, 34), light));
-    point->mouseExit (mouseEvent (*point, { 20, 5 }));
-    EXPECT_TRUE (near (snapshot (*timeline).getPixelAt (5, 34), pointInner));
+    point->mouseEnter (timelineMouseEvent (*point, { 5, 5 }));
+    EXPECT_TRUE (editor_test::colourNear (snapshot (*timeline).getPixelAt (5, 34), light));
+    point->mouseExit (timelineMouseEvent (*point, { 20, 5 }));
+    EXPECT_TRUE (editor_test::colourNear (snapshot (*timeline).getPixelAt (5, 34), pointInner));
 }
 
 TEST (TimelinePainting, GalleryForTheEye)
@@ -191,8 +167,8 @@ TEST (TimelinePainting, GalleryForTheEye)
     timeline_test::doubleClick (*edited, { 90, 15 });
     timeline_test::doubleClick (*edited, { 200, 60 });
     timeline_test::doubleClick (*edited, { 280, 30 });
-    edited->mouseMove (mouseEvent (*edited, { 150, 35 }));
-    edited->getPoint (2)->mouseEnter (mouseEvent (*edited->getPoint (2), { 5, 5 }));
+    edited->mouseMove (timelineMouseEvent (*edited, { 150, 35 }));
+    edited->getPoint (2)->mouseEnter (timelineMouseEvent (*edited->getPoint (2), { 5, 5 }));
     draw (*edited);
 
     auto trimmed = makeTimeline (w, h);

@@ -16,7 +16,7 @@ struct OpenTimeline : public Timeline
     using Timeline::lock;
 };
 
-inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<int> position, bool buttonDown = false,
+inline juce::MouseEvent timelineMouseEvent (juce::Component& component, juce::Point<int> position, bool buttonDown = false,
                                     juce::Point<int> downPosition = {}, int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
@@ -27,14 +27,14 @@ inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<int>
 
 inline void doubleClick (Timeline& timeline, juce::Point<int> position)
 {
-    timeline.mouseDoubleClick (mouseEvent (timeline, position, false, position, 2));
+    timeline.mouseDoubleClick (timelineMouseEvent (timeline, position, false, position, 2));
 }
 
 inline void doubleClickPoint (Timeline& timeline, int index)
 {
     auto* point = timeline.getPoint (index);
     const juce::Point<int> centre { Timeline::pointSize / 2, Timeline::pointSize / 2 };
-    point->mouseDoubleClick (mouseEvent (*point, centre, false, centre, 2));
+    point->mouseDoubleClick (timelineMouseEvent (*point, centre, false, centre, 2));
 }
 
 // Presses breakpoint index at its centre, drags the mouse to a position in the timeline's coordinates, releases.
@@ -42,9 +42,9 @@ inline void dragPoint (Timeline& timeline, int index, juce::Point<int> to)
 {
     auto* point = timeline.getPoint (index);
     const juce::Point<int> grip { Timeline::pointSize / 2, Timeline::pointSize / 2 };
-    point->mouseDown (mouseEvent (*point, grip, true, grip));
-    point->mouseDrag (mouseEvent (*point, to - point->getPosition(), true, grip));
-    point->mouseUp (mouseEvent (*point, to - point->getPosition(), false, grip));
+    point->mouseDown (timelineMouseEvent (*point, grip, true, grip));
+    point->mouseDrag (timelineMouseEvent (*point, to - point->getPosition(), true, grip));
+    point->mouseUp (timelineMouseEvent (*point, to - point->getPosition(), false, grip));
 }
 
 inline std::vector<juce::Point<int>> centres (const Timeline& timeline)

@@ -1,6 +1,7 @@
 // The graph-display switch and the fades of the overlays over the other half of the page.
 
 #include "framework/zod_gui/Colours.h"
+#include "framework/gui/GuiTestSupport.h"
 #include "panels/AudioPageRig.h"
 
 using audio_page_test::PageRig;
@@ -8,13 +9,6 @@ using Manager = AudioParametersPanel::VisibilityManager;
 
 namespace
 {
-juce::MouseEvent eventOn (juce::Component& component)
-{
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (source, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, {}, now, 1, false);
-}
-
 // Ticks a manager until its timer stops; the alpha after each tick.
 std::vector<float> fadeToTheEnd (Manager& manager)
 {
@@ -42,7 +36,7 @@ TEST (GraphOverlay, SwitchedOffKeepsBothOverlaysHidden)
             EXPECT_FALSE (c->isVisible());
 
         // A hover changes nothing.
-        manager->mouseEnter (eventOn (page));
+        manager->mouseEnter (gui_test::eventOn (page));
         EXPECT_FALSE (manager->showTarget);
         EXPECT_FALSE (manager->isTimerRunning());
     }
@@ -62,7 +56,7 @@ TEST (GraphOverlay, HoverFadesInInThirdsAndSwitchingOffFadesOut)
     ASSERT_TRUE (manager.enabled);
     EXPECT_FALSE (page.reverbGraphBackground.isVisible());
 
-    manager.mouseEnter (eventOn (page));
+    manager.mouseEnter (gui_test::eventOn (page));
     ASSERT_TRUE (manager.isTimerRunning());
     EXPECT_EQ (manager.getTimerInterval(), 1000 / 60);
     const auto in = fadeToTheEnd (manager);
@@ -104,11 +98,11 @@ TEST (GraphOverlay, DisabledDuringAFadeOutStillFinishesIt)
     manager.addComponent (&a);
     manager.addComponent (&b);
     manager.enabled = true;
-    manager.mouseEnter (eventOn (a));
+    manager.mouseEnter (gui_test::eventOn (a));
     fadeToTheEnd (manager);
     ASSERT_TRUE (a.isVisible() && b.isVisible());
 
-    manager.mouseExit (eventOn (a));
+    manager.mouseExit (gui_test::eventOn (a));
     manager.enabled = false;
     manager.timerCallback();
     EXPECT_TRUE (a.isVisible());
@@ -119,7 +113,7 @@ TEST (GraphOverlay, DisabledDuringAFadeOutStillFinishesIt)
     EXPECT_EQ (manager.alpha, 0.0f);
 
     // Disabled: a hover starts nothing.
-    manager.mouseEnter (eventOn (a));
+    manager.mouseEnter (gui_test::eventOn (a));
     EXPECT_FALSE (manager.isTimerRunning());
 }
 

@@ -9,8 +9,8 @@
 
 namespace
 {
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double syncNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double syncInfinity = std::numeric_limits<double>::infinity();
 } // namespace
 
 TEST (SyncTimeConversion, MillisecondsToTheNearestDivision)
@@ -33,9 +33,9 @@ TEST (SyncTimeConversion, MillisecondsToTheNearestDivision)
         { 500.0, 0.999, -1 },     // no tempo
         { 500.0, 0.0, -1 },
         { 500.0, -120.0, -1 },
-        { 500.0, notANumber, -1 },
-        { 500.0, infinity, -1 },
-        { notANumber, 120.0, -1 },
+        { 500.0, syncNaN, -1 },
+        { 500.0, syncInfinity, -1 },
+        { syncNaN, 120.0, -1 },
     };
     for (const auto& c : cases)
     {
@@ -65,10 +65,10 @@ TEST (SyncTimeConversion, DivisionToMilliseconds)
         { 18.0, 60.0, 4000.0 },
         { 0.0, 120.0, 1000.0 / 48.0 },
         { 13.0, 0.5, -1.0 },
-        { 13.0, notANumber, -1.0 },
+        { 13.0, syncNaN, -1.0 },
         { -1.0, 120.0, -1.0 },
         { 34.0, 120.0, -1.0 },
-        { notANumber, 120.0, -1.0 },
+        { syncNaN, 120.0, -1.0 },
     };
     for (const auto& c : cases)
     {

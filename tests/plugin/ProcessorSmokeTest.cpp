@@ -6,7 +6,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
-std::unique_ptr<juce::AudioProcessor> makeProcessor()
+std::unique_ptr<juce::AudioProcessor> makeHostedProcessor()
 {
     return std::unique_ptr<juce::AudioProcessor> (createPluginFilter());
 }
@@ -14,7 +14,7 @@ std::unique_ptr<juce::AudioProcessor> makeProcessor()
 
 TEST (ProcessorSmoke, IdentityAndFixedAnswers)
 {
-    auto p = makeProcessor();
+    auto p = makeHostedProcessor();
     EXPECT_EQ (p->getName(), juce::String ("Kinora Vastel"));
     EXPECT_FALSE (p->acceptsMidi());
     EXPECT_FALSE (p->producesMidi());
@@ -25,7 +25,7 @@ TEST (ProcessorSmoke, IdentityAndFixedAnswers)
 
 TEST (ProcessorSmoke, AcceptsOnlyMonoAndStereoLayouts)
 {
-    auto p = makeProcessor();
+    auto p = makeHostedProcessor();
     using CS = juce::AudioChannelSet;
     struct Case { CS in, out; bool ok; };
     const Case cases[] = {
@@ -47,7 +47,7 @@ TEST (ProcessorSmoke, AcceptsOnlyMonoAndStereoLayouts)
 
 TEST (ProcessorSmoke, ProcessesABlockHeadlesslyWithFiniteOutput)
 {
-    auto p = makeProcessor();
+    auto p = makeHostedProcessor();
     p->setPlayConfigDetails (2, 2, 48000.0, 512);
     p->prepareToPlay (48000.0, 512);
     juce::AudioBuffer<float> buffer (2, 512);
@@ -64,7 +64,7 @@ TEST (ProcessorSmoke, ProcessesABlockHeadlesslyWithFiniteOutput)
 
 TEST (ProcessorSmoke, StateRoundTripsAndGarbageIsIgnored)
 {
-    auto p = makeProcessor();
+    auto p = makeHostedProcessor();
     juce::MemoryBlock first;
     p->getStateInformation (first);
     ASSERT_GT (first.getSize(), 0u);
@@ -77,7 +77,7 @@ TEST (ProcessorSmoke, StateRoundTripsAndGarbageIsIgnored)
     p->getStateInformation (second);
     EXPECT_EQ (first, second);
 
-    auto q = makeProcessor();
+    auto q = makeHostedProcessor();
     q->setStateInformation (first.getData(), (int) first.getSize());
     juce::MemoryBlock third;
     q->getStateInformation (third);

@@ -8,6 +8,7 @@
 #include "presets/FactoryPresets.h"
 #include "tests/presets/FactoryPresetRecipes.h"
 #include "tests/presets/KinoraPresetRig.h"
+#include "support/PluginFactory.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -23,10 +24,7 @@ const juce::String welcomeName ("Welcome to Kinora Vastel.kval");
 juce::File presetFolder (const juce::File& home) { return home.getChildFile (".config/Lumora Audio/Kinora Vastel/Presets"); }
 juce::File allFolder (const juce::File& home) { return presetFolder (home).getChildFile ("All"); }
 
-std::unique_ptr<PluginAudioProcessor> makeProcessor()
-{
-    return std::unique_ptr<PluginAudioProcessor> (dynamic_cast<PluginAudioProcessor*> (createPluginFilter()));
-}
+using test_support::makeProcessor;
 
 juce::ValueTree treeOf (const void* data, size_t size)
 {

@@ -2,6 +2,7 @@
 // welcome preset when there is one.
 #include <gtest/gtest.h>
 #include "tests/presets/KinoraPresetRig.h"
+#include "support/PluginFactory.h"
 
 using namespace kinora_preset_test;
 
@@ -17,10 +18,7 @@ juce::File welcomeFile (const juce::File& home)
     return dataFolder (home).getChildFile ("Presets/All/Welcome to Kinora Vastel.kval");
 }
 
-std::unique_ptr<PluginAudioProcessor> makeProcessor()
-{
-    return std::unique_ptr<PluginAudioProcessor> (dynamic_cast<PluginAudioProcessor*> (createPluginFilter()));
-}
+using test_support::makeProcessor;
 } // namespace
 
 TEST (KinoraPresetStartup, TheWelcomePresetIsAppliedWhenPresent)

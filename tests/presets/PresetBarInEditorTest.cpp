@@ -49,9 +49,9 @@ TEST (PresetBarInEditor, TheHexagonPlacesTheBarVisibleAndThePanelsHidden)
     }
 
     // A panel the bar opens lies over the hexagon's own controls.
-    preset_bar_test::click (presets.bar().getSaveButton());
+    preset_bar_test::pressButton (presets.bar().getSaveButton());
     EXPECT_EQ (hexagon.getIndexOfChildComponent (&presets.save()), hexagon.getNumChildComponents() - 1);
-    preset_bar_test::click (presets.bar().getClearButton());
+    preset_bar_test::pressButton (presets.bar().getClearButton());
     EXPECT_EQ (hexagon.getIndexOfChildComponent (&presets.clear()), hexagon.getNumChildComponents() - 1);
     EXPECT_FALSE (presets.save().isVisible());
 }
@@ -79,7 +79,7 @@ TEST (PresetBarInEditor, TheTooltipSwitchSilencesBothTooltipWindows)
     for (bool on : { false, true })
     {
         SCOPED_TRACE (on);
-        preset_bar_test::click (switchButton);
+        preset_bar_test::pressButton (switchButton);
         EXPECT_EQ (switchButton.getToggleState(), on);
         EXPECT_EQ ((bool) rig.processor->getPreferences()->getProperty (PresetCombo::tooltipsEnabledKey), on);
 

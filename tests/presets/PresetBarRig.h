@@ -61,7 +61,7 @@ struct BarRig : PanelsRig
 };
 
 // A button click as the user makes it; the framework delivers it through the message queue.
-inline void click (juce::Button& button)
+inline void pressButton (juce::Button& button)
 {
     button.triggerClick();
     test_support::pumpMessages (50);

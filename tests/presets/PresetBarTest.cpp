@@ -151,24 +151,24 @@ TEST (PresetBar, SaveAndClearShowOnePanelAtATime)
     auto& save = *rig.save;
     auto& clear = *rig.clear;
 
-    click (bar.getSaveButton());
+    pressButton (bar.getSaveButton());
     EXPECT_TRUE (save.isVisible());
     EXPECT_FALSE (clear.isVisible());
 
-    click (bar.getClearButton());
+    pressButton (bar.getClearButton());
     EXPECT_TRUE (clear.isVisible());
     EXPECT_FALSE (save.isVisible());
     EXPECT_EQ (rig.host.getIndexOfChildComponent (&clear), rig.host.getNumChildComponents() - 1);
 
-    click (bar.getSaveButton());
+    pressButton (bar.getSaveButton());
     EXPECT_TRUE (save.isVisible());
     EXPECT_FALSE (clear.isVisible());
     EXPECT_EQ (rig.host.getIndexOfChildComponent (&save), rig.host.getNumChildComponents() - 1);
 
     // The browser button opens and closes the browser.
-    click (bar.getBrowserButton());
+    pressButton (bar.getBrowserButton());
     EXPECT_TRUE (rig.browser->isVisible());
-    click (bar.getBrowserButton());
+    pressButton (bar.getBrowserButton());
     EXPECT_FALSE (rig.browser->isVisible());
 }
 
@@ -182,7 +182,7 @@ TEST (PresetBar, ShowsTheCurrentPreset)
     test_support::pumpMessages (50);
     EXPECT_EQ (rig.bar->getShownPreset().getPresetFile(), file);
 
-    click (rig.bar->getNextButton());
+    pressButton (rig.bar->getNextButton());
     EXPECT_NE (rig.manager->getCurrentPreset().getPresetFile(), file);
     EXPECT_EQ (rig.bar->getShownPreset(), rig.manager->getCurrentPreset());
 }
@@ -203,7 +203,7 @@ TEST (PresetBar, TheFirstBarStoresTooltipsOnAsTextThenTheSwitchWritesABoolean)
     EXPECT_TRUE (preferences.getProperty (PresetCombo::tooltipsEnabledKey).isBool());
     EXPECT_TRUE ((bool) preferences.getProperty (PresetCombo::tooltipsEnabledKey));
 
-    click (bar.getTooltipButton());
+    pressButton (bar.getTooltipButton());
     EXPECT_FALSE (bar.getTooltipButton().getToggleState());
     const auto off = preferences.getProperty (PresetCombo::tooltipsEnabledKey);
     EXPECT_TRUE (off.isBool());

@@ -6,8 +6,11 @@
 #include "tests/editor/DisplayTestSupport.h"
 #include "tests/editor/EditorPictures.h"
 #include "framework/gui/GuiTestSupport.h"
+#include "support/Xdotool.h"
 
 using namespace preset_bar_test;
+using test_support::haveXdotool;
+using test_support::movePointerTo;
 using editor_test::leftButton;
 
 namespace
@@ -29,21 +32,6 @@ struct BarWindow : editor_test::TestWindow
     void clickOn (juce::Component& c, juce::Point<int> local) { clickAt (getLocalPoint (&c, local)); }
 };
 
-bool haveXdotool() { return juce::File ("/usr/bin/xdotool").existsAsFile(); }
-
-// Moves the shared pointer while the message loop keeps going.
-bool movePointerTo (juce::Point<int> screen)
-{
-    juce::ChildProcess process;
-    if (! process.start (juce::StringArray { "xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y) }, 0))
-        return false;
-    if (! test_support::pumpMessagesUntil ([&] { return ! process.isRunning(); }, 10000))
-    {
-        process.kill();
-        return false;
-    }
-    return process.getExitCode() == 0;
-}
 } // namespace
 
 TEST (PresetBarWindow, ClicksOnTheBarOpenAndCloseTheBrowserAndSteppingClosesIt)
@@ -129,7 +117,7 @@ TEST (PresetBarWindow, TheReplaceQuestionIsAnOkCancelBox)
         SCOPED_TRACE (answer);
         save.setVisible (true);
         save.getNameEditor().setText ("Kept", true);
-        click (save.getActionButton());
+        pressButton (save.getActionButton());
 
         juce::AlertWindow* box = nullptr;
         ASSERT_TRUE (test_support::pumpMessagesUntil ([&]

@@ -81,17 +81,6 @@ juce::Image paintCategoryRow (PresetWindow::CategoryModel& model, int row, bool 
     return image;
 }
 
-// The most opaque pixel of an area, which in text is the inside of a stroke.
-juce::Colour strongestPixel (const juce::Image& image, juce::Rectangle<int> area)
-{
-    juce::Colour best;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() > best.getAlpha())
-                best = image.getPixelAt (x, y);
-    return best;
-}
-
 int inkCount (const juce::Image& image, juce::Rectangle<int> area)
 {
     int count = 0;

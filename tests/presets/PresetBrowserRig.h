@@ -37,6 +37,17 @@ inline void click (juce::Button& button)
     test_support::pumpMessages (100);
 }
 
+// The most opaque pixel of an area, which in text is the inside of a stroke.
+inline juce::Colour strongestPixel (const juce::Image& image, juce::Rectangle<int> area)
+{
+    juce::Colour best;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > best.getAlpha())
+                best = image.getPixelAt (x, y);
+    return best;
+}
+
 // What the list box reports when a row is clicked.
 inline void clickRow (PresetWindow& browser, int row)
 {

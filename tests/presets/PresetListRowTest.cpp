@@ -32,16 +32,6 @@ juce::Image paintRow (Row& row)
     return image;
 }
 
-juce::Colour strongestPixel (const juce::Image& image, juce::Rectangle<int> area)
-{
-    juce::Colour best;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() > best.getAlpha())
-                best = image.getPixelAt (x, y);
-    return best;
-}
-
 bool hasInk (const juce::Image& image, juce::Rectangle<int> area)
 {
     return ! editor_test::inkBounds (image, area).isEmpty();

@@ -106,14 +106,14 @@ TEST (PresetSaveAndClearPanels, FlagsAreZeroBeforeTheFirstShowAndSixAfterEveryHi
         EXPECT_EQ (flags.load(), 6);
 
         // Every toggle click writes the sum at once.
-        click (panel->getEffectMappingToggle());
+        pressButton (panel->getEffectMappingToggle());
         EXPECT_EQ (flags.load(), 2);
-        click (panel->getPathToggle());
+        pressButton (panel->getPathToggle());
         EXPECT_EQ (flags.load(), 0);
-        click (panel->getEffectMappingToggle());
+        pressButton (panel->getEffectMappingToggle());
         EXPECT_EQ (flags.load(), 4);
 
-        click (panel->getCancelButton());
+        pressButton (panel->getCancelButton());
         EXPECT_FALSE (panel->isVisible());
         EXPECT_EQ (flags.load(), 6);
         EXPECT_TRUE (panel->getPathToggle().getToggleState());
@@ -149,10 +149,10 @@ TEST (PresetSaveAndClearPanels, SaveWritesTheTypeTheTogglesChoose)
         const auto name = "Mine " + juce::String (++n);
         save.getNameEditor().setText (name, true);
         if (! c.pathAndCursor)
-            click (save.getPathToggle());
+            pressButton (save.getPathToggle());
         if (! c.effectMapping)
-            click (save.getEffectMappingToggle());
-        click (save.getActionButton());
+            pressButton (save.getEffectMappingToggle());
+        pressButton (save.getActionButton());
 
         EXPECT_FALSE (save.isVisible());
         EXPECT_TRUE (save.getMessage().isEmpty());
@@ -174,9 +174,9 @@ TEST (PresetSaveAndClearPanels, ClearWithOnlyPathAndCursorKeepsTheEffectSettings
 
     auto& clear = *rig.clear;
     clear.setVisible (true);
-    click (clear.getEffectMappingToggle());
+    pressButton (clear.getEffectMappingToggle());
     ASSERT_EQ (rig.manager->loadFlags.load(), 2);
-    click (clear.getActionButton());
+    pressButton (clear.getActionButton());
 
     EXPECT_FALSE (clear.isVisible());
     EXPECT_EQ (rig.manager->loadFlags.load(), 6);
@@ -246,7 +246,7 @@ TEST (PresetSaveAndClearPanels, NamesThatWouldLeaveTheUserFolderChangeNothingOut
 
         save.setVisible (true);
         save.getNameEditor().setText (c.typed, true);
-        click (save.getActionButton());
+        pressButton (save.getActionButton());
 
         EXPECT_EQ (filesOutsideUser(), outsideBefore);
         EXPECT_EQ (filesBelow (rig.userFolder()), expectedUser);
@@ -277,7 +277,7 @@ TEST (PresetSaveAndClearPanels, ReplacingAUserPresetOfAnyTypeAsksFirst)
     save.setVisible (true);
     save.getNameEditor().setText ("Same", true);
     question.replace = false;
-    click (save.getActionButton());
+    pressButton (save.getActionButton());
 
     ASSERT_EQ (question.asked.size(), 1);
     EXPECT_TRUE (question.asked[0].contains ("Same.kvp")) << question.asked[0];
@@ -288,7 +288,7 @@ TEST (PresetSaveAndClearPanels, ReplacingAUserPresetOfAnyTypeAsksFirst)
 
     // OK replaces it: one name holds one type.
     question.replace = true;
-    click (save.getActionButton());
+    pressButton (save.getActionButton());
     EXPECT_EQ (question.asked.size(), 2);
     EXPECT_FALSE (save.isVisible());
     EXPECT_FALSE (old.exists());
@@ -298,7 +298,7 @@ TEST (PresetSaveAndClearPanels, ReplacingAUserPresetOfAnyTypeAsksFirst)
     // A new name asks nothing.
     save.setVisible (true);
     save.getNameEditor().setText ("Fresh", true);
-    click (save.getActionButton());
+    pressButton (save.getActionButton());
     EXPECT_EQ (question.asked.size(), 2);
     EXPECT_TRUE (rig.userFolder().getChildFile ("Fresh.kva").existsAsFile());
 }
@@ -315,8 +315,8 @@ TEST (PresetSaveAndClearPanels, AnAnswerAfterTheToggleResetSavesWhatWasChosen)
 
     save.setVisible (true);
     save.getNameEditor().setText ("Late", true);
-    click (save.getEffectMappingToggle());
-    click (save.getActionButton());
+    pressButton (save.getEffectMappingToggle());
+    pressButton (save.getActionButton());
     ASSERT_NE (pending, nullptr);
 
     // The panel is closed and opened again before the answer comes: the toggles are both on again.
@@ -343,7 +343,7 @@ TEST (PresetSaveAndClearPanels, AFailedSaveKeepsThePanelOpenAndClaimsNothing)
 
     save.setVisible (true);
     save.getNameEditor().setText ("Nowhere", true);
-    click (save.getActionButton());
+    pressButton (save.getActionButton());
 
     EXPECT_TRUE (save.isVisible());
     EXPECT_TRUE (save.getMessage().contains ("Nowhere")) << save.getMessage();

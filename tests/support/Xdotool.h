@@ -25,4 +25,9 @@ inline bool xdotool (const juce::StringArray& commands)
     return process.getExitCode() == 0;
 }
 
+inline bool movePointerTo (juce::Point<int> screen)
+{
+    return xdotool ({ "mousemove", juce::String (screen.x), juce::String (screen.y) });
+}
+
 } // namespace test_support

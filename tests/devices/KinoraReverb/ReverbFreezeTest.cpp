@@ -9,13 +9,13 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
+constexpr double freezeRate = 48000.0;
+constexpr int freezeBlockSize = 512;
 constexpr int window = 24000; // 0.5 s
 
 struct FreezeRig
 {
-    processor_test::ProcessorRig rig { rate, blockSize };
+    processor_test::ProcessorRig rig { freezeRate, freezeBlockSize };
     juce::Random random { 3 };
 
     FreezeRig()
@@ -33,16 +33,16 @@ struct FreezeRig
     std::vector<double> run (double seconds)
     {
         std::vector<double> levels;
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, freezeBlockSize);
         double sum = 0.0;
         int counted = 0;
-        for (int done = 0; done < (int) (seconds * rate); done += blockSize)
+        for (int done = 0; done < (int) (seconds * freezeRate); done += freezeBlockSize)
         {
             for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
+                for (int i = 0; i < freezeBlockSize; ++i)
                     buffer.setSample (ch, i, random.nextFloat() * 0.5f - 0.25f);
             rig.process (buffer);
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < freezeBlockSize; ++i)
             {
                 const auto x = (double) buffer.getSample (0, i);
                 sum += x * x;

@@ -9,12 +9,12 @@ using delay_test::onsetIndex;
 
 namespace
 {
-constexpr double rate = 192000.0;
+constexpr double longDelayRate = 192000.0;
 } // namespace
 
 TEST (LongDelays, RepitchedPingPongOfThreeAndThreeSecondsEchoesAtThreeAndSix)
 {
-    DelayRig rig (rate, 1024);
+    DelayRig rig (longDelayRate, 1024);
     rig.setDelay ("repitch", 1.0f);
     rig.setDelay ("pingpong", 1.0f);
     rig.setDelay ("sync", 0.0f);
@@ -40,7 +40,7 @@ TEST (LongDelays, RepitchedPingPongOfThreeAndThreeSecondsEchoesAtThreeAndSix)
 // mirrored in the next.
 TEST (LongDelays, ReverseChunksOfEightSecondsPlayWholeAndMirrored)
 {
-    DelayRig rig (rate, 1024);
+    DelayRig rig (longDelayRate, 1024);
     rig.setDelay ("reverse", 1.0f);
     rig.setDelay ("pingpong", 1.0f); // one head per channel: the left plays whole chunks from the grid
     rig.setDelay ("sync", 1.0f);

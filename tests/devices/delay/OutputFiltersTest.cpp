@@ -55,7 +55,7 @@ struct Reference
     zod::dsp::TiltFilter tilt { 12.0f, 635.0f };
 };
 
-struct Case
+struct FilterCase
 {
     const char* name;
     int channels;
@@ -63,7 +63,7 @@ struct Case
 };
 
 // Runs the case through the stage, on the wide path when asked and available, against the reference.
-void expectFrameworkOutput (const Case& c, bool widePath)
+void expectFrameworkOutput (const FilterCase& c, bool widePath)
 {
     const juce::dsp::ProcessSpec spec { 48000.0, 300, 2 };
     Reference reference;
@@ -110,7 +110,7 @@ void expectFrameworkOutput (const Case& c, bool widePath)
     }
 }
 
-const Case cases[] = { { "stereo steady", 2, false }, { "stereo moving", 2, true }, { "mono moving", 1, true } };
+const FilterCase cases[] = { { "stereo steady", 2, false }, { "stereo moving", 2, true }, { "mono moving", 1, true } };
 } // namespace
 
 TEST (DelayOutputFilters, GiveTheFrameworkFiltersOutputBitForBit)

@@ -11,7 +11,7 @@ using delay_test::Stereo;
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double stageRate = 48000.0;
 
 std::vector<float> noise (size_t n, int seed)
 {
@@ -30,7 +30,7 @@ struct Recorded
 // Delay A at 50 ms with some feedback, the given settings, then 0.4 s of different noise per channel.
 Recorded record (const std::function<void (DelayRig&)>& settings)
 {
-    DelayRig rig (rate);
+    DelayRig rig (stageRate);
     rig.setDelay ("sync", 0.0f);
     rig.setDelay ("timeLeft", 50.0f);
     rig.setDelay ("feedbackLeft", 0.4f);

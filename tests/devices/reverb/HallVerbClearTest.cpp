@@ -6,23 +6,23 @@
 
 namespace
 {
-constexpr int blockSize = 512;
+constexpr int clearBlockSize = 512;
 
 // Renders `blocks` blocks; noise when `loud`, else a sparse click train so the tail shows up.
 std::vector<float> renderBlocks (reverbtails::Hall& hall, int blocks, bool loud, bool hold, juce::Random& random)
 {
     std::vector<float> out;
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, clearBlockSize);
     for (int b = 0; b < blocks; ++b)
     {
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < clearBlockSize; ++i)
         {
-            const auto click = (b * blockSize + i) % 1500 == 0 ? 0.7f : 0.0f;
+            const auto click = (b * clearBlockSize + i) % 1500 == 0 ? 0.7f : 0.0f;
             buffer.setSample (0, i, loud ? random.nextFloat() - 0.5f : click);
             buffer.setSample (1, i, loud ? random.nextFloat() - 0.5f : -click);
         }
         hall.process (buffer, 4000.0f, hold, reverbtails::defaultSize, 150.0f, 6000.0f);
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < clearBlockSize; ++i)
         {
             out.push_back (buffer.getSample (0, i));
             out.push_back (buffer.getSample (1, i));
@@ -66,7 +66,7 @@ TEST (HallVerbClear, OutputAfterClearMatchesRingsThatHoldZeros)
                 prefix += c.blocksBeforeSecondClear;
             }
             // Silence in, silence everywhere: this hall's rings, filters and feedback stay at 0.
-            juce::AudioBuffer<float> zeros (2, blockSize);
+            juce::AudioBuffer<float> zeros (2, clearBlockSize);
             for (int b = 0; b < prefix; ++b)
             {
                 zeros.clear();
@@ -74,7 +74,7 @@ TEST (HallVerbClear, OutputAfterClearMatchesRingsThatHoldZeros)
             }
 
             // Three ring lengths and more, so the reads leave the cleared region.
-            const int blocks = (int) (rate * 0.8) / blockSize;
+            const int blocks = (int) (rate * 0.8) / clearBlockSize;
             juce::Random a (3), b (3);
             const auto got = renderBlocks (cleared, blocks, false, c.hold, a);
             const auto want = renderBlocks (silent, blocks, false, c.hold, b);

@@ -11,7 +11,7 @@ using Hall = Tarsk::HallVerb<2, 4, 2>;
 namespace
 {
 // Per-sample parameter values for one block.
-struct Settings
+struct HallSettings
 {
     float size = 0.55f; // 0 ... 0.72 from the device; others reach the room clamp
     float lengthMs = 2000.0f;
@@ -20,18 +20,18 @@ struct Settings
 };
 
 // Before each block: (hall, block number) -> settings, sample by sample through `ramp`.
-using Control = std::function<Settings (Hall&, int)>;
+using HallControl = std::function<HallSettings (Hall&, int)>;
 
-struct KernelCase
+struct HallKernelCase
 {
     const char* name;
     double rate;
     bool mono;
-    Control control;
+    HallControl control;
     float sizeRamp = 0.0f; // added to the size across each block
 };
 
-Settings steady (Hall&, int) { return {}; }
+HallSettings steadyHall (Hall&, int) { return {}; }
 } // namespace
 
 // Both builds of the frame kernel (SSE2, AVX) must give the one-frame path's bits, across hold,
@@ -39,41 +39,41 @@ Settings steady (Hall&, int) { return {}; }
 // sample and clamped reads.
 TEST (HallVerbKernel, FrameKernelMatchesTheOneFramePathBitForBit)
 {
-    const KernelCase cases[] = {
-        { "steady", 48000.0, false, steady },
-        { "one channel", 44100.0, true, steady },
+    const HallKernelCase cases[] = {
+        { "steady", 48000.0, false, steadyHall },
+        { "one channel", 44100.0, true, steadyHall },
         { "hold on and off", 48000.0, false,
           [] (Hall& h, int block) {
               h.setHold (block % 60 > 20 && block % 60 < 45);
-              return Settings {};
+              return HallSettings {};
           } },
-        { "size swept inside the stretches", 44100.0, false, steady, 0.3f },
+        { "size swept inside the stretches", 44100.0, false, steadyHall, 0.3f },
         { "cleared mid-tail, then held", 48000.0, false,
           [] (Hall& h, int block) {
               if (block == 90 || block == 140)
                   h.clear();
               h.setHold (block >= 140 && block < 170);
-              return Settings {};
+              return HallSettings {};
           } },
         // Room clamped at its smallest: the swept all-passes reach a whole delay of 0.
         { "smallest room", 48000.0, false,
           [] (Hall& h, int block) {
               h.setHold (block % 50 > 35);
-              return Settings { -3.0f, 800.0f, 20.0f, 7500.0f };
+              return HallSettings { -3.0f, 800.0f, 20.0f, 7500.0f };
           } },
         { "smallest room at 2 kHz: delays under one sample", 2000.0, false,
-          [] (Hall&, int) { return Settings { -3.0f, 800.0f, 20.0f, 900.0f }; } },
+          [] (Hall&, int) { return HallSettings { -3.0f, 800.0f, 20.0f, 900.0f }; } },
         // Room clamped at its largest: every read sits at the far end of its ring.
         { "largest room", 44100.0, false,
           [] (Hall& h, int block) {
               h.setHold (block % 40 > 30);
-              return Settings { 3.0f, 25000.0f, 150.0f, 6000.0f };
+              return HallSettings { 3.0f, 25000.0f, 150.0f, 6000.0f };
           } },
         { "fast deep sweep", 48000.0, false,
           [] (Hall& h, int block) {
               h.setDetuneSpeed (block % 2 == 0 ? 40.0 : 3000.0);
               h.setDetuneDepth (block % 3 == 0 ? 20.0 : 2.5);
-              return Settings { 0.3f, 1500.0f, 300.0f, 3000.0f };
+              return HallSettings { 0.3f, 1500.0f, 300.0f, 3000.0f };
           } },
     };
     const int blockSizes[] = { 512, 37, 16, 1, 100, 255, 3, 48 };

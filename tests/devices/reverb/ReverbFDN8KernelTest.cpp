@@ -10,17 +10,17 @@ using Tarsk::ReverbFDN8;
 namespace
 {
 // Settings written before each block, as the reverb device writes them: (network, block number).
-using Control = std::function<void (ReverbFDN8&, int)>;
+using Fdn8Control = std::function<void (ReverbFDN8&, int)>;
 
-struct KernelCase
+struct Fdn8KernelCase
 {
     const char* name;
     double rate;
     bool mono;
-    Control control;
+    Fdn8Control control;
 };
 
-void steady (ReverbFDN8& fdn, int)
+void steadyFdn8 (ReverbFDN8& fdn, int)
 {
     fdn.setLengthMs (1000.0);
     fdn.setRoomScale (1.19);
@@ -39,23 +39,23 @@ TEST (ReverbFDN8Kernel, WideKernelMatchesTheTwoLaneNetworkBitForBit)
             GTEST_SKIP() << "no AVX on this processor: only the two-lane network runs";
     }
 
-    const KernelCase cases[] = {
-        { "steady", 48000.0, false, steady },
-        { "one channel", 44100.0, true, steady },
+    const Fdn8KernelCase cases[] = {
+        { "steady", 48000.0, false, steadyFdn8 },
+        { "one channel", 44100.0, true, steadyFdn8 },
         { "hold on and off", 48000.0, false,
           [] (ReverbFDN8& fdn, int block) {
-              steady (fdn, block);
+              steadyFdn8 (fdn, block);
               fdn.setHold (block % 900 > 300 && block % 900 < 700);
           } },
         { "room glides under one sample and back", 44100.0, false,
           [] (ReverbFDN8& fdn, int block) {
-              steady (fdn, block);
+              steadyFdn8 (fdn, block);
               fdn.setRoomScale (block % 1200 < 600 ? 0.0 : 4.0);
               fdn.setDetuneDepth (block % 1200 < 600 ? 0.0 : 3.0);
           } },
         { "reset mid-tail, held for a while, then the longest detune", 48000.0, false,
           [] (ReverbFDN8& fdn, int block) {
-              steady (fdn, block);
+              steadyFdn8 (fdn, block);
               if (block == 1500)
                   fdn.reset();
               fdn.setHold (block >= 1500 && block < 1900);
@@ -63,13 +63,13 @@ TEST (ReverbFDN8Kernel, WideKernelMatchesTheTwoLaneNetworkBitForBit)
           } },
         { "detune phases stepping past a whole turn", 48000.0, false,
           [] (ReverbFDN8& fdn, int block) {
-              steady (fdn, block);
+              steadyFdn8 (fdn, block);
               const double speeds[] = { 30000.0, -47000.0, 0.25, 1.0e9 };
               fdn.setDetuneSpeed (speeds[block % 4]);
           } },
         { "length changes, zero and huge", 32000.0, false,
           [] (ReverbFDN8& fdn, int block) {
-              steady (fdn, block);
+              steadyFdn8 (fdn, block);
               fdn.setLengthMs (block % 500 < 100 ? 0.0 : 40.0 * block);
               fdn.setRoomScale (0.2 + 0.004 * (block % 1000));
           } },

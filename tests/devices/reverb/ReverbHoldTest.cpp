@@ -6,7 +6,7 @@
 
 namespace
 {
-using Control = std::pair<float, bool>;
+using HoldControl = std::pair<float, bool>;
 
 struct HoldCase
 {
@@ -30,7 +30,7 @@ void expectHeldTailSustains (const char* name)
             std::vector<float> l, r;
             const auto engageAt = c.engageAt;
             reverbtails::render (tail, rate, engageAt + 62.0, 1.0,
-                                 [engageAt] (double t) { return Control { t >= engageAt ? reverbtails::topLengthMs : 1000.0f, t >= engageAt }; },
+                                 [engageAt] (double t) { return HoldControl { t >= engageAt ? reverbtails::topLengthMs : 1000.0f, t >= engageAt }; },
                                  l, r);
             for (size_t i = 0; i < l.size(); ++i)
                 ASSERT_TRUE (std::isfinite (l[i]) && std::isfinite (r[i])) << name << " sample " << i;
@@ -55,7 +55,7 @@ void expectReleasedHoldDecaysAgain (const char* name)
         Tail tail (rate);
         std::vector<float> l, r;
         reverbtails::render (tail, rate, 10.0, 1.0,
-                             [] (double t) { return t < 5.0 ? Control { reverbtails::topLengthMs, true } : Control { 1000.0f, false }; },
+                             [] (double t) { return t < 5.0 ? HoldControl { reverbtails::topLengthMs, true } : HoldControl { 1000.0f, false }; },
                              l, r);
         const auto levels = reverbtails::windowLevelsDb (l, r, (int) (rate * 0.1));
         const auto held = levels[49];  // last window before release
@@ -69,7 +69,7 @@ void expectContinuousInputStaysBounded (const char* name)
 {
     Tail tail (48000.0);
     std::vector<float> l, r;
-    reverbtails::render (tail, 48000.0, 60.0, 60.0, [] (double) { return Control { reverbtails::topLengthMs, true }; }, l, r);
+    reverbtails::render (tail, 48000.0, 60.0, 60.0, [] (double) { return HoldControl { reverbtails::topLengthMs, true }; }, l, r);
     float peak = 0.0f;
     for (size_t i = 0; i < l.size(); ++i)
     {

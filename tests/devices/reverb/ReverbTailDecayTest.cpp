@@ -5,7 +5,7 @@
 
 namespace
 {
-using Control = std::pair<float, bool>;
+using TailControl = std::pair<float, bool>;
 
 // Seconds after the burst until a 50 ms window is 60 dB below the burst's last window.
 template <typename Tail>
@@ -13,7 +13,7 @@ double timeToMinus60dB (double rate, float lengthMs)
 {
     Tail tail (rate);
     std::vector<float> l, r;
-    reverbtails::render (tail, rate, 8.0, 1.0, [lengthMs] (double) { return Control { lengthMs, false }; }, l, r);
+    reverbtails::render (tail, rate, 8.0, 1.0, [lengthMs] (double) { return TailControl { lengthMs, false }; }, l, r);
     const auto levels = reverbtails::windowLevelsDb (l, r, (int) (rate * 0.05));
     const auto burstEnd = 20; // windows of 50 ms
     const auto reference = levels[(size_t) burstEnd - 1];

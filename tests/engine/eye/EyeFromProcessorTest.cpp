@@ -41,7 +41,7 @@ struct EyeRig
     juce::AudioBuffer<float> buffer;
 };
 
-const char* const reverbKeys[] = { "wave_shift_variation", "torus_outer_radius", "color_hue_shift",
+const char* const reverbKeyNames[] = { "wave_shift_variation", "torus_outer_radius", "color_hue_shift",
                                    "line_blur_intensity", "line_width_variation", "noise_color_intensity" };
 } // namespace
 
@@ -104,7 +104,7 @@ TEST (EyeFromProcessor, KeysNotProducedReturnToTheirDefaults)
 
     rig.set ("generalreverbBypass", 0.0f);
     rig.block();
-    for (const auto* key : reverbKeys)
+    for (const auto* key : reverbKeyNames)
         EXPECT_EQ (rig.eye (key), defaults.values.at (key).value) << key;
 
     // Only delay B on: ring 1 goes back to its default, and the sums cover delay B alone.

@@ -95,9 +95,9 @@ void expectHandedBack (const BlockFigures& f, const char* what)
     EXPECT_LT (f.heapAfterTick, f.heapAfterBlock - bigBytes) << what << ": the message thread did not free it";
 }
 
-struct EditorRig : public Rig
+struct HandBackRig : public Rig
 {
-    EditorRig()
+    HandBackRig()
     {
         engine->setDrawingSurface (surface);
         engine->setTimelineSurface (timeline);
@@ -113,7 +113,7 @@ struct EditorRig : public Rig
 TEST (AudioThreadHandBack, ReplacedPathsAreFreedByTheMessageThread)
 {
     // Twice each, so the second take-over replaces a big object of the same kind.
-    EditorRig rig;
+    HandBackRig rig;
 
     for (const float v : { 0.25f, -0.25f })
     {
@@ -174,7 +174,7 @@ TEST (AudioThreadHandBack, ReplacedPathsAreFreedByTheMessageThread)
 TEST (AudioThreadHandBack, EditorHandOversWaitWhileTheMessageThreadIsBehind)
 {
     // No tick for many blocks, each with a new path: none is freed or lost, the engine plays the newest it took.
-    EditorRig rig;
+    HandBackRig rig;
     size_t allocations = 0;
     for (int i = 0; i < 200; ++i)
     {

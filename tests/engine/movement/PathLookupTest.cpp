@@ -10,8 +10,8 @@ using movement::TimelineCurve;
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
+const float kLookupNaN = std::numeric_limits<float>::quiet_NaN();
+const float kLookupInf = std::numeric_limits<float>::infinity();
 
 // Trapezoid areas from x = 0, as the timeline editor stores them.
 TimelineCurve curveWithAreas (std::vector<std::pair<float, float>> xy)
@@ -83,7 +83,7 @@ TEST (TimelineDistance, StaysInsideZeroToOneForCurvesThatDoNotCoverTheTimeline)
     const TimelineCurve empty;
 
     for (const auto* curve : { &shortCurve, &lateStart, &single, &overshoot, &empty })
-        for (const auto t : { -1.0f, 0.0f, 0.3f, 0.5f, 0.75f, 1.0f, 2.0f, kNaN, kInf })
+        for (const auto t : { -1.0f, 0.0f, 0.3f, 0.5f, 0.75f, 1.0f, 2.0f, kLookupNaN, kLookupInf })
         {
             const auto d = movement::getTimelineDistance (curve, t);
             EXPECT_TRUE (d >= 0.0f && d <= 1.0f) << "t = " << t << " gave " << d;
@@ -112,7 +112,7 @@ TEST (TimelineDistance, SanitisingOrdersClampsAndReplacesDegenerateCurves)
         EXPECT_EQ (degenerate[1].distanceFromStart, 0.5f);
     }
 
-    for (const auto bad : { kNaN, kInf })
+    for (const auto bad : { kLookupNaN, kLookupInf })
     {
         TimelineCurve withBadNumber = { { 0.0f, 0.5f, 0.0f }, { 1.0f, bad, 0.5f } };
         EXPECT_FALSE (movement::sanitiseTimelineCurve (withBadNumber));
@@ -160,7 +160,7 @@ TEST (RecordedLookup, NeverReadsOutsideTheRecordingOrYieldsNaN)
 
     for (const auto* rec : { &allZero, &oneSample, &empty, &r })
         for (const auto [from, to] : { std::pair { -1, -1 }, std::pair { 0, 100 }, std::pair { 3, 1 }, std::pair { 7, 9 } })
-            for (const auto u : { -1.0f, 0.0f, 0.5f, 1.0f, 3.0f, kNaN })
+            for (const auto u : { -1.0f, 0.0f, 0.5f, 1.0f, 3.0f, kLookupNaN })
             {
                 const auto a = movement::getRecordedPointAtDistance (*rec, from, to, u);
                 const auto b = movement::getRecordedPointAtSamplePosition (*rec, from, to, (double) u * 300.0);
@@ -177,9 +177,9 @@ TEST (RecordedLookup, RecordingsWithBadNumbersOrFallingSamplePositionsAreRefused
     auto falling = straightRecording();
     falling[2].samplePosition = 50;
     auto withNaN = straightRecording();
-    withNaN[1].y = kNaN;
+    withNaN[1].y = kLookupNaN;
     auto withInfiniteDistance = straightRecording();
-    withInfiniteDistance[3].distanceFromStart = kInf;
+    withInfiniteDistance[3].distanceFromStart = kLookupInf;
 
     EXPECT_TRUE (movement::isPlayableRecording (straightRecording()));
     EXPECT_TRUE (movement::isPlayableRecording ({}));

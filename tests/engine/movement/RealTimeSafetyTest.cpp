@@ -35,9 +35,9 @@ size_t allocationsDuring (Rig& rig, int blocks, bool moveMouse = false)
     return total;
 }
 
-struct EditorRig : public Rig
+struct SurfacesRig : public Rig
 {
-    EditorRig()
+    SurfacesRig()
     {
         engine->setDrawingSurface (surface);
         engine->setTimelineSurface (timeline);
@@ -51,7 +51,7 @@ struct EditorRig : public Rig
 
 TEST (MovementRealTime, FollowingTheMouseAllocatesNothing)
 {
-    EditorRig rig;
+    SurfacesRig rig;
     rig.run (4);
     EXPECT_EQ (allocationsDuring (rig, 500, true), 0u);
 }
@@ -60,7 +60,7 @@ TEST (MovementRealTime, PlayingADrawnPathAllocatesNothing)
 {
     for (const auto direction : { 0.0f, 1.0f, 2.0f })
     {
-        EditorRig rig;
+        SurfacesRig rig;
         auto path = std::make_unique<movement::DrawnPath>();
         path->points = { { -1.0f, 0.0f, 0.0f, 0.0f, 0.0f, true }, { 0.5f, 0.5f, 0.0f, 0.8f, 0.0f, false },
                          { 0.0f, -0.8f, 0.9f, -0.5f, 0.0f, true } };
@@ -84,7 +84,7 @@ TEST (MovementRealTime, PlayingARecordingAllocatesNothing)
 
     for (const auto shaped : { false, true })
     {
-        EditorRig rig;
+        SurfacesRig rig;
         ASSERT_TRUE (rig.engine->loadRecording (gesture, 48000.0));
         rig.set ("timelinedraw", 1.0f);
         rig.set ("timelinespeed", shaped ? 0.0f : 1.0f);
@@ -99,7 +99,7 @@ TEST (MovementRealTime, PlayingARecordingAllocatesNothing)
 
 TEST (MovementRealTime, RecordingIntoTheArmedCapacityAllocatesNothing)
 {
-    EditorRig rig;
+    SurfacesRig rig;
     rig.set ("timelinearmRecord", 1.0f);
     rig.run(); // arming reserves
 

@@ -14,8 +14,8 @@ using processor_test::ProcessorRig;
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
+constexpr double switchRate = 48000.0;
+constexpr int switchBlockSize = 512;
 
 struct SwitchCase
 {
@@ -58,7 +58,7 @@ TEST (PresetSwitch, OldEchoesAndTailsFadeOutWithoutAJumpAndAreGoneAfterTheFade)
     for (const auto& c : switchCases)
     {
         SCOPED_TRACE (c.name);
-        ProcessorRig rig (rate, blockSize);
+        ProcessorRig rig (switchRate, switchBlockSize);
 
         // The new settings, kept as a preset file and as a state, then the old ones.
         applySettings (rig, c.repitch, c.newTimeMs, false);
@@ -72,27 +72,27 @@ TEST (PresetSwitch, OldEchoesAndTailsFadeOutWithoutAJumpAndAreGoneAfterTheFade)
 
         // A second of a smooth 110 Hz burst, then a second and a half of its echoes and tail.
         std::vector<float> out;
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, switchBlockSize);
         auto run = [&] (int numSamples, const std::function<float (int)>& input)
         {
-            for (int done = 0; done < numSamples; done += blockSize)
+            for (int done = 0; done < numSamples; done += switchBlockSize)
             {
-                for (int i = 0; i < blockSize; ++i)
+                for (int i = 0; i < switchBlockSize; ++i)
                     for (int ch = 0; ch < 2; ++ch)
                         buffer.setSample (ch, i, input ((int) out.size() + i));
                 rig.process (buffer);
-                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + switchBlockSize);
             }
         };
-        const auto burst = (int) rate;
+        const auto burst = (int) switchRate;
         run (burst, [&] (int i) {
             const auto window = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) i / (float) burst);
-            return 0.5f * window * std::sin (juce::MathConstants<float>::twoPi * 110.0f * (float) i / (float) rate);
+            return 0.5f * window * std::sin (juce::MathConstants<float>::twoPi * 110.0f * (float) i / (float) switchRate);
         });
-        run ((int) (1.5 * rate) / blockSize * blockSize, [] (int) { return 0.0f; });
+        run ((int) (1.5 * switchRate) / switchBlockSize * switchBlockSize, [] (int) { return 0.0f; });
 
         const auto switchAt = out.size();
-        const auto steadyStep = largestStep (out, switchAt - (size_t) rate / 2, switchAt);
+        const auto steadyStep = largestStep (out, switchAt - (size_t) switchRate / 2, switchAt);
         ASSERT_GT (steadyStep, 1.0e-4f) << "the old echoes and tail sound";
 
         if (c.byPreset)
@@ -100,12 +100,12 @@ TEST (PresetSwitch, OldEchoesAndTailsFadeOutWithoutAJumpAndAreGoneAfterTheFade)
         else
             rig.processor->setStateInformation (newState.getData(), (int) newState.getSize());
 
-        run ((int) rate, [] (int) { return 0.0f; });
+        run ((int) switchRate, [] (int) { return 0.0f; });
 
         EXPECT_LE (largestStep (out, switchAt, out.size()), steadyStep);
 
         // Fade out and in take 0.12 s each; after them, with silence going in, nothing comes out.
-        const auto afterFade = switchAt + (size_t) (0.24 * rate) + 2 * blockSize;
+        const auto afterFade = switchAt + (size_t) (0.24 * switchRate) + 2 * switchBlockSize;
         float peak = 0.0f;
         for (size_t i = afterFade; i < out.size(); ++i)
             peak = juce::jmax (peak, std::abs (out[i]));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/PluginProcessor.h"
+#include "support/PluginFactory.h"
 #include "support/TestPlayHead.h"
 
 #include <array>
@@ -15,10 +16,11 @@
 
 namespace processor_test
 {
-inline std::unique_ptr<PluginAudioProcessor> makeProcessor()
-{
-    return std::unique_ptr<PluginAudioProcessor> (dynamic_cast<PluginAudioProcessor*> (createPluginFilter()));
-}
+using test_support::makeProcessor;
+
+// The level the routing tests feed in, and the compensation gains of a sum of two and of three devices.
+constexpr float routingInput = 0.01f;
+constexpr float sumOfTwoGain = 0.7498942f, sumOfThreeGain = 0.5623413f;
 
 // Multiplies by a fixed gain; notes the order of its calls in a shared log and counts its resets.
 struct GainDevice : public PluginAudioProcessor::Device

@@ -5,13 +5,14 @@
 #include "engine/processor/ProcessorRig.h"
 
 using processor_test::ProcessorRig;
+using processor_test::routingInput;
+using processor_test::sumOfThreeGain;
+using processor_test::sumOfTwoGain;
 
 namespace
 {
 // Delay A, delay B and the reverb multiply by 2, 3 and 5: each mode and order gives its own product.
 constexpr float gainA = 2.0f, gainB = 3.0f, gainC = 5.0f;
-constexpr float input = 0.01f;
-constexpr float two = 0.7498942f, three = 0.5623413f;
 
 float settledOutput (int routing, int order, std::array<int, 64>* log = nullptr, int* logSize = nullptr)
 {
@@ -25,8 +26,8 @@ float settledOutput (int routing, int order, std::array<int, 64>* log = nullptr,
     rig.set ("generalrouting", (float) routing);
     rig.set ("generaldeviceOrder", (float) order);
     rig.prepare();
-    const auto out = rig.run (rig.samplesFor (0.3), input);
-    return out.back() / input;
+    const auto out = rig.run (rig.samplesFor (0.3), routingInput);
+    return out.back() / routingInput;
 }
 } // namespace
 
@@ -42,9 +43,9 @@ TEST (RoutingGroups, EachModeAndOrderGivesItsGroups)
     for (const auto& r : rows)
     {
         EXPECT_NEAR (settledOutput (0, r.order), 30.0f, 30.0f * 1.0e-5f) << "order " << r.order;
-        EXPECT_NEAR (settledOutput (1, r.order), r.twoThenOne * two, 1.0e-3f) << "order " << r.order;
-        EXPECT_NEAR (settledOutput (2, r.order), r.oneThenTwo * two, 1.0e-3f) << "order " << r.order;
-        EXPECT_NEAR (settledOutput (3, r.order), 10.0f * three, 1.0e-3f) << "order " << r.order;
+        EXPECT_NEAR (settledOutput (1, r.order), r.twoThenOne * sumOfTwoGain, 1.0e-3f) << "order " << r.order;
+        EXPECT_NEAR (settledOutput (2, r.order), r.oneThenTwo * sumOfTwoGain, 1.0e-3f) << "order " << r.order;
+        EXPECT_NEAR (settledOutput (3, r.order), 10.0f * sumOfThreeGain, 1.0e-3f) << "order " << r.order;
     }
 }
 
@@ -63,7 +64,7 @@ TEST (RoutingGroups, SerialModeRunsTheDevicesInTheRowsOrder)
         }
         rig.set ("generaldeviceOrder", (float) order);
         rig.prepare();
-        rig.run (rig.blockSize * 2, input);
+        rig.run (rig.blockSize * 2, routingInput);
 
         ASSERT_EQ (logSize, 6);
         for (int call = 0; call < 6; ++call)
@@ -81,30 +82,30 @@ TEST (RoutingGroups, CompensationFollowsTheLargestActiveGroupOverATenthOfASecond
     rig.prepare();
 
     // One device on: no compensation.
-    auto out = rig.run (rig.samplesFor (0.3), input);
-    EXPECT_NEAR (out.back() / input, 1.0f, 1.0e-5f);
+    auto out = rig.run (rig.samplesFor (0.3), routingInput);
+    EXPECT_NEAR (out.back() / routingInput, 1.0f, 1.0e-5f);
 
     // Three on: the sum of three, ramped to 10^(-5/20) over floor(44100 * 0.1) = 4410 samples.
     rig.devices[0]->bypassed = false;
     rig.devices[1]->bypassed = false;
-    out = rig.run (4410 + rig.blockSize, input);
+    out = rig.run (4410 + rig.blockSize, routingInput);
     for (int k : { 0, 1, 2000, 4408, 4409, 4410, 4500 })
     {
-        const auto ramp = 1.0f + (three - 1.0f) * (float) juce::jmin (k + 1, 4410) / 4410.0f;
-        EXPECT_NEAR (out[(size_t) k] / input, 3.0f * ramp, 1.0e-4f) << k;
+        const auto ramp = 1.0f + (sumOfThreeGain - 1.0f) * (float) juce::jmin (k + 1, 4410) / 4410.0f;
+        EXPECT_NEAR (out[(size_t) k] / routingInput, 3.0f * ramp, 1.0e-4f) << k;
     }
-    EXPECT_NEAR (out.back() / input, 3.0f * three, 1.0e-5f);
+    EXPECT_NEAR (out.back() / routingInput, 3.0f * sumOfThreeGain, 1.0e-5f);
 
     // Two on.
     rig.devices[1]->bypassed = true;
-    out = rig.run (rig.samplesFor (0.2), input);
-    EXPECT_NEAR (out.back() / input, 2.0f * two, 1.0e-5f);
+    out = rig.run (rig.samplesFor (0.2), routingInput);
+    EXPECT_NEAR (out.back() / routingInput, 2.0f * sumOfTwoGain, 1.0e-5f);
 
     // A group with nothing on passes its input: compensation 1 again.
     rig.devices[0]->bypassed = true;
     rig.set ("generalreverbBypass", 0.0f);
-    out = rig.run (rig.samplesFor (0.2), input);
-    EXPECT_NEAR (out.back() / input, 1.0f, 1.0e-5f);
+    out = rig.run (rig.samplesFor (0.2), routingInput);
+    EXPECT_NEAR (out.back() / routingInput, 1.0f, 1.0e-5f);
 }
 
 TEST (RoutingGroups, SectionSwitchCrossfadesItsDevicesToTheGroupInputThenStopsThem)
@@ -112,7 +113,7 @@ TEST (RoutingGroups, SectionSwitchCrossfadesItsDevicesToTheGroupInputThenStopsTh
     ProcessorRig rig;
     rig.useGainDevices (2.0f, 3.0f, 1.0f);
     rig.prepare();
-    rig.run (rig.samplesFor (0.3), input);
+    rig.run (rig.samplesFor (0.3), routingInput);
 
     std::array<int, 64> log {};
     int logSize = 0;
@@ -124,15 +125,15 @@ TEST (RoutingGroups, SectionSwitchCrossfadesItsDevicesToTheGroupInputThenStopsTh
 
     // Serial 2 x 3 x 1; switching the delays off blends each delay back to its input over 882 samples.
     rig.set ("generaldelayBypass", 0.0f);
-    const auto out = rig.run (882 + 2 * rig.blockSize, input);
+    const auto out = rig.run (882 + 2 * rig.blockSize, routingInput);
     for (int k : { 0, 400, 881 })
     {
         const auto g = 1.0f - (float) (k + 1) / 882.0f;
         const auto a = 2.0f * g + (1.0f - g);
         const auto b = a * (3.0f * g + (1.0f - g));
-        EXPECT_NEAR (out[(size_t) k] / input, b, 1.0e-4f) << k;
+        EXPECT_NEAR (out[(size_t) k] / routingInput, b, 1.0e-4f) << k;
     }
-    EXPECT_NEAR (out.back() / input, 1.0f, 1.0e-5f);
+    EXPECT_NEAR (out.back() / routingInput, 1.0f, 1.0e-5f);
 
     // While the ramp ran the delays ran; afterwards only the reverb does.
     const auto blocksWithRamp = (882 + rig.blockSize - 1) / rig.blockSize;

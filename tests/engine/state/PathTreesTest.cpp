@@ -40,8 +40,8 @@ juce::MemoryBlock stateWithPaths (PluginAudioProcessor& from, std::initializer_l
     return wrapTree (tree);
 }
 
-const double notANumber = std::numeric_limits<double>::quiet_NaN();
-const double infinity = std::numeric_limits<double>::infinity();
+const double treeNaN = std::numeric_limits<double>::quiet_NaN();
+const double treeInfinity = std::numeric_limits<double>::infinity();
 } // namespace
 
 TEST (PathTrees, WrittenWithEveryPropertyAndReadBack)
@@ -172,13 +172,13 @@ TEST (PathTrees, MalformedTreesInAStateAreRepairedOrDropped)
     const Case cases[] = {
         { "recording going backwards",
           treeOf (trees::recordingType, { point ({ { "samplePosition", 10 } }), point ({ { "samplePosition", 5 } }) }), false },
-        { "recording with NaN", treeOf (trees::recordingType, { point ({ { "x", notANumber } }) }), false },
+        { "recording with NaN", treeOf (trees::recordingType, { point ({ { "x", treeNaN } }) }), false },
         { "recording with an infinite rate",
-          [] { auto t = treeOf (trees::recordingType, {}); t.setProperty ("sampleRate", infinity, nullptr); return t; }(), false },
+          [] { auto t = treeOf (trees::recordingType, {}); t.setProperty ("sampleRate", treeInfinity, nullptr); return t; }(), false },
         { "recording with a huge number", treeOf (trees::recordingType, { point ({ { "y", 1.0e300 } }) }), false },
-        { "drawn path with NaN", treeOf (trees::drawnPathType, { point ({}), point ({ { "controlx", notANumber } }) }), false },
-        { "drawn path with infinity", treeOf (trees::drawnPathType, { point ({ { "pointy", -infinity } }) }), false },
-        { "timeline with NaN", treeOf (trees::timelineType, { point ({ { "pointx", notANumber } }) }), false },
+        { "drawn path with NaN", treeOf (trees::drawnPathType, { point ({}), point ({ { "controlx", treeNaN } }) }), false },
+        { "drawn path with infinity", treeOf (trees::drawnPathType, { point ({ { "pointy", -treeInfinity } }) }), false },
+        { "timeline with NaN", treeOf (trees::timelineType, { point ({ { "pointx", treeNaN } }) }), false },
         { "empty recording", treeOf (trees::recordingType, {}), true },
         { "empty drawn path", treeOf (trees::drawnPathType, {}), true },
     };

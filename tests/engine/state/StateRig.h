@@ -6,15 +6,13 @@
 
 #include "engine/MovementPathTrees.h"
 #include "engine/PluginProcessor.h"
+#include "support/PluginFactory.h"
 
 #include <memory>
 
 namespace state_test
 {
-inline std::unique_ptr<PluginAudioProcessor> makeProcessor()
-{
-    return std::unique_ptr<PluginAudioProcessor> (dynamic_cast<PluginAudioProcessor*> (createPluginFilter()));
-}
+using test_support::makeProcessor;
 
 inline juce::MemoryBlock save (PluginAudioProcessor& processor)
 {

@@ -12,7 +12,7 @@ namespace
 {
 constexpr double fs = 48000.0;
 
-void run (Compressor<float>& c, juce::AudioBuffer<float>& signal, const juce::AudioBuffer<float>& key)
+void runCompressor (Compressor<float>& c, juce::AudioBuffer<float>& signal, const juce::AudioBuffer<float>& key)
 {
     juce::dsp::AudioBlock<float> block (signal);
     c.process (juce::dsp::ProcessContextReplacing<float> (block), juce::dsp::AudioBlock<const float> (key));
@@ -88,7 +88,7 @@ TEST (Compressor, RatioOneLeavesTheSignalUntouchedWhateverTheKey)
             key.setSample (ch, i, dist (rng));
         }
     juce::AudioBuffer<float> original (signal);
-    run (c, signal, key);
+    runCompressor (c, signal, key);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 256; ++i)
             ASSERT_EQ (signal.getSample (ch, i), original.getSample (ch, i));
@@ -102,14 +102,14 @@ TEST (Compressor, DuckerReducesAtOnceAndReleasesWithItsReleaseTime)
     const float keyLevel = dbToGain (-30.0);
     auto signal = constant (1, 4800, 1.0f);
     auto key = constant (1, 4800, keyLevel);
-    run (d, signal, key);
+    runCompressor (d, signal, key);
     const float ducked = dbToGain (-7.2042637);
     for (int i = 0; i < 4800; ++i)
         ASSERT_NEAR (signal.getSample (0, i), ducked, 2.0e-5f) << i;
 
     signal = constant (1, 4800, 1.0f);
     key = constant (1, 4800, 0.0f);
-    run (d, signal, key);
+    runCompressor (d, signal, key);
     const double cte = std::exp (-2.0 * 3.141592653589793 * 1000.0 / (90.0 * fs));
     for (int k : { 0, 100, 4319 })
     {
@@ -126,7 +126,7 @@ TEST (Compressor, ChannelsAreCompressedByTheirOwnKey)
     juce::AudioBuffer<float> key (2, 512);
     key.clear();
     juce::FloatVectorOperations::fill (key.getWritePointer (1), dbToGain (-20.0), 512);
-    run (d, signal, key);
+    runCompressor (d, signal, key);
     EXPECT_EQ (signal.getSample (0, 300), 0.5f);
     EXPECT_NEAR (signal.getSample (1, 300), 0.5f * dbToGain (-0.9 * (20.0 - 1.9952624)), 1.0e-5f);
 }
@@ -143,7 +143,7 @@ TEST (Compressor, GainMeterSettlesOnTheAppliedGain)
     for (int n = 0; n < 400; ++n) // four seconds
     {
         auto signal = constant (2, 480, 1.0f);
-        run (d, signal, key);
+        runCompressor (d, signal, key);
     }
     // Stereo: the mean of the two channels' smoothed gains.
     EXPECT_NEAR (d.getGainMeter(), (ducked + 1.0f) * 0.5f, 1.0e-3f);
@@ -155,7 +155,7 @@ TEST (Compressor, GainMeterSettlesOnTheAppliedGain)
     for (int n = 0; n < 400; ++n)
     {
         auto signal = constant (1, 480, 1.0f);
-        run (mono, signal, monoKey);
+        runCompressor (mono, signal, monoKey);
     }
     EXPECT_NEAR (mono.getGainMeter(), ducked, 1.0e-3f);
 }
@@ -168,12 +168,12 @@ TEST (Compressor, NonFiniteKeyDoesNotPoisonTheGain)
     auto key = constant (1, 64, 0.0f);
     key.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
     key.setSample (0, 20, std::numeric_limits<float>::infinity());
-    run (d, signal, key);
+    runCompressor (d, signal, key);
     for (int n = 0; n < 1000; ++n)
     {
         signal = constant (1, 64, 0.5f);
         key = constant (1, 64, 0.0f);
-        run (d, signal, key);
+        runCompressor (d, signal, key);
     }
     for (int i = 0; i < 64; ++i)
         ASSERT_NEAR (signal.getSample (0, i), 0.5f, 1.0e-6f);
@@ -267,7 +267,7 @@ TEST (Compressor, MatchesThePlainComputationBitForBit)
             juce::AudioBuffer<float> expected;
             expected.makeCopyOf (signal);
             const auto meter = reference.process (expected, key);
-            run (ducker, signal, key);
+            runCompressor (ducker, signal, key);
 
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 256; ++i)
@@ -307,7 +307,7 @@ TEST (Compressor, KeyInTheBlockItselfActsAsASeparateCopy)
             juce::AudioBuffer<float> expected (signal), key (c.keyChannels, c.keySamples);
             for (int ch = 0; ch < c.keyChannels; ++ch)
                 key.copyFrom (ch, 0, signal, ch, 0, c.keySamples);
-            run (copied, expected, key);
+            runCompressor (copied, expected, key);
 
             juce::dsp::AudioBlock<float> whole (signal);
             const auto keyView = whole.getSubsetChannelBlock (0, (size_t) c.keyChannels).getSubBlock (0, (size_t) c.keySamples);
@@ -355,8 +355,8 @@ TEST (Compressor, GainMeterOffLeavesTheOutputAlone)
                 key.setSample (ch, i, block == 5 ? keyScale : noise (rng) * keyScale);
             }
         juce::AudioBuffer<float> other (signal);
-        run (metered, signal, key);
-        run (unmetered, other, key);
+        runCompressor (metered, signal, key);
+        runCompressor (unmetered, other, key);
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 128; ++i)

@@ -16,9 +16,9 @@
 
 namespace
 {
-constexpr int blockSize = 256;
+constexpr int realtimeBlockSize = 256;
 constexpr int channels = 2;
-const juce::dsp::ProcessSpec spec { 48000.0, (juce::uint32) blockSize, (juce::uint32) channels };
+const juce::dsp::ProcessSpec realtimeSpec { 48000.0, (juce::uint32) realtimeBlockSize, (juce::uint32) channels };
 
 // Every block behind one signature: process the buffer in place, given a per-sample control block.
 struct Rig
@@ -37,7 +37,7 @@ struct Blocks
     zod::dsp::SimpleDryWet<float> dryWet;
     zod::dsp::LfoWrapper<float> lfo;
     zod::dsp::LinearSmoothedBuffer<float> smoother;
-    juce::AudioBuffer<float> key { channels, blockSize };
+    juce::AudioBuffer<float> key { channels, realtimeBlockSize };
     int blockIndex = 0;
 
     Blocks()
@@ -46,20 +46,20 @@ struct Blocks
         {
             svf[t].setType ((zod::dsp::SVFType) t);
             svf[t].setGain (6.0f);
-            svf[t].prepare (spec);
+            svf[t].prepare (realtimeSpec);
         }
-        tilt.prepare (spec);
-        limiter.prepare (spec);
+        tilt.prepare (realtimeSpec);
+        limiter.prepare (realtimeSpec);
         compressor.setRatio (4.0f);
         compressor.setAttack (5.0f);
-        compressor.prepare (spec);
-        ducker.prepare (spec);
+        compressor.prepare (realtimeSpec);
+        ducker.prepare (realtimeSpec);
         dryWet.getMix().setRampLength (0.05f);
-        dryWet.prepare (spec);
-        lfo.prepare (spec);
-        lfo.getOscillator().prepare (spec);
+        dryWet.prepare (realtimeSpec);
+        lfo.prepare (realtimeSpec);
+        lfo.getOscillator().prepare (realtimeSpec);
         lfo.getOscillator().setBipolar (false);
-        smoother.prepare (spec);
+        smoother.prepare (realtimeSpec);
     }
 
     std::vector<Rig> rigs()
@@ -130,8 +130,8 @@ void makeNoise (juce::AudioBuffer<float>& b, std::mt19937& rng)
 TEST (DspRealtime, ProcessCallsAllocateNothing)
 {
     Blocks blocks;
-    juce::AudioBuffer<float> audio (channels, blockSize), control (1, blockSize);
-    juce::FloatVectorOperations::fill (control.getWritePointer (0), 0.7f, blockSize);
+    juce::AudioBuffer<float> audio (channels, realtimeBlockSize), control (1, realtimeBlockSize);
+    juce::FloatVectorOperations::fill (control.getWritePointer (0), 0.7f, realtimeBlockSize);
     std::mt19937 rng (1);
 
     for (auto& rig : blocks.rigs())
@@ -150,8 +150,8 @@ TEST (DspRealtime, ProcessCallsAllocateNothing)
 TEST (DspRealtime, SilenceAfterSignalGivesNoSubnormalOutput)
 {
     Blocks blocks;
-    juce::AudioBuffer<float> audio (channels, blockSize), control (1, blockSize);
-    juce::FloatVectorOperations::fill (control.getWritePointer (0), 0.3f, blockSize);
+    juce::AudioBuffer<float> audio (channels, realtimeBlockSize), control (1, realtimeBlockSize);
+    juce::FloatVectorOperations::fill (control.getWritePointer (0), 0.3f, realtimeBlockSize);
     std::mt19937 rng (2);
 
     for (auto& rig : blocks.rigs())
@@ -169,7 +169,7 @@ TEST (DspRealtime, SilenceAfterSignalGivesNoSubnormalOutput)
             rig.process (audio, juce::dsp::AudioBlock<float> (control));
 
             for (int ch = 0; ch < channels; ++ch)
-                for (int i = 0; i < blockSize; ++i)
+                for (int i = 0; i < realtimeBlockSize; ++i)
                 {
                     const auto c = std::fpclassify (audio.getSample (ch, i));
                     subnormals += c == FP_SUBNORMAL ? 1 : 0;
@@ -179,6 +179,6 @@ TEST (DspRealtime, SilenceAfterSignalGivesNoSubnormalOutput)
         EXPECT_EQ (subnormals, 0) << rig.name;
         EXPECT_EQ (nonFinite, 0) << rig.name;
         // The tail has died out by the end.
-        EXPECT_EQ (audio.getMagnitude (0, blockSize), 0.0f) << rig.name;
+        EXPECT_EQ (audio.getMagnitude (0, realtimeBlockSize), 0.0f) << rig.name;
     }
 }

@@ -8,7 +8,7 @@ using LimiterWithBypass = zod::dsp::ProcessorWithBypass<zod::dsp::Limiter<float>
 
 namespace
 {
-void run (LimiterWithBypass& l, juce::AudioBuffer<float>& b, bool on)
+void runWithBypass (LimiterWithBypass& l, juce::AudioBuffer<float>& b, bool on)
 {
     juce::dsp::AudioBlock<float> block (b);
     l.process (juce::dsp::ProcessContextReplacing<float> (block), on);
@@ -35,7 +35,7 @@ TEST (LimiterBypass, OffIsBitExactAndStartsOff)
         b.setSample (1, i, -7.5f + (float) i * 1.0e-3f);
     }
     juce::AudioBuffer<float> original (b);
-    run (l, b, false);
+    runWithBypass (l, b, false);
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_EQ (std::memcmp (b.getReadPointer (ch), original.getReadPointer (ch), 256 * sizeof (float)), 0);
 }
@@ -58,7 +58,7 @@ TEST_P (LimiterBypassFade, SwitchingOnFadesTheLimitedSignalIn)
 
     juce::AudioBuffer<float> b (1, fade + 100);
     fill (b, 2.0f);
-    run (l, b, true);
+    runWithBypass (l, b, true);
 
     EXPECT_NEAR (b.getSample (0, 0), 2.0f - 1.0f / (float) fade, 1.0e-5f);
     for (int i = 1; i < fade; ++i)
@@ -80,12 +80,12 @@ TEST (LimiterBypass, OnAndSettledLimitsALonePeakToFullScale)
     for (int n = 0; n < 5; ++n) // settle the fade-in on silence
     {
         b.clear();
-        run (l, b, true);
+        runWithBypass (l, b, true);
     }
     b.clear();
     b.setSample (0, 100, 2.0f);
     b.setSample (1, 100, -0.5f);
-    run (l, b, true);
+    runWithBypass (l, b, true);
     EXPECT_FLOAT_EQ (b.getSample (0, 100), 1.0f);
     EXPECT_FLOAT_EQ (b.getSample (1, 100), -0.25f);
 }
@@ -96,16 +96,16 @@ TEST (LimiterBypass, SwitchingOffFadesBackToTheUntouchedSignal)
     l.prepare ({ 44100.0, 4096, 1 });
     juce::AudioBuffer<float> b (1, 4096);
     fill (b, 2.0f);
-    run (l, b, true);
+    runWithBypass (l, b, true);
     ASSERT_FLOAT_EQ (b.getSample (0, 4095), 1.0f);
 
     fill (b, 2.0f);
-    run (l, b, false);
+    runWithBypass (l, b, false);
     EXPECT_NEAR (b.getSample (0, 0), 1.0f + 1.0f / 2205.0f, 1.0e-5f);
     EXPECT_FLOAT_EQ (b.getSample (0, 2204), 2.0f);
 
     fill (b, 2.0f);
-    run (l, b, false);
+    runWithBypass (l, b, false);
     for (int i = 0; i < 4096; ++i)
         ASSERT_EQ (b.getSample (0, i), 2.0f);
 }
@@ -116,7 +116,7 @@ TEST (LimiterBypass, BlocksLongerThanPreparedAreHandledInChunks)
     l.prepare ({ 44100.0, 256, 2 });
     juce::AudioBuffer<float> b (2, 3000);
     fill (b, 2.0f);
-    run (l, b, true);
+    runWithBypass (l, b, true);
     // The ramp runs on across the chunks: linear from 2 toward 1, reaching 1 at sample 2204.
     EXPECT_NEAR (b.getSample (1, 1000), 2.0f - 1001.0f / 2205.0f, 1.0e-4f);
     EXPECT_FLOAT_EQ (b.getSample (0, 2999), 1.0f);

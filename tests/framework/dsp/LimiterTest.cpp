@@ -8,7 +8,7 @@ using zod::dsp::Limiter;
 
 namespace
 {
-void run (Limiter<float>& l, juce::AudioBuffer<float>& b)
+void runLimiter (Limiter<float>& l, juce::AudioBuffer<float>& b)
 {
     juce::dsp::AudioBlock<float> block (b);
     l.process (juce::dsp::ProcessContextReplacing<float> (block));
@@ -32,7 +32,7 @@ TEST (Limiter, SignalAtOrBelowFullScalePassesUnchanged)
         b.setSample (1, i, i % 7 == 0 ? -1.0f : 0.3f);
     }
     juce::AudioBuffer<float> original (b);
-    run (l, b);
+    runLimiter (l, b);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 512; ++i)
             ASSERT_EQ (b.getSample (ch, i), original.getSample (ch, i));
@@ -47,7 +47,7 @@ TEST (Limiter, LonePeakIsScaledToFullScaleThenReleasesOver300ms)
     for (int i = 1; i < 4096; ++i)
         b.setSample (0, i, 0.5f);
     b.setSample (0, 0, 2.0f);
-    run (l, b);
+    runLimiter (l, b);
 
     EXPECT_FLOAT_EQ (b.getSample (0, 0), 1.0f);
     // The excess (6.02 dB) decays with the release constant of 300 ms.
@@ -70,7 +70,7 @@ TEST (Limiter, PeakInOneChannelReducesBothEqually)
         b.setSample (0, i, 0.25f);
         b.setSample (1, i, i == 8 ? 4.0f : 0.25f);
     }
-    run (l, b);
+    runLimiter (l, b);
     EXPECT_FLOAT_EQ (b.getSample (1, 8), 1.0f);
     EXPECT_FLOAT_EQ (b.getSample (0, 8), 0.0625f);
     // The same gain on both channels at every sample.
@@ -85,12 +85,12 @@ TEST (Limiter, NarrowerBlockIgnoresTheOtherChannelsOfEarlierBlocks)
     juce::AudioBuffer<float> stereo (2, 64);
     stereo.clear();
     stereo.setSample (1, 0, 4.0f);
-    run (l, stereo);
+    runLimiter (l, stereo);
 
     juce::AudioBuffer<float> mono (1, 64);
     for (int i = 0; i < 64; ++i)
         mono.setSample (0, i, 0.1f);
-    run (l, mono);
+    runLimiter (l, mono);
     // Envelope released for 64 samples from 12.04 dB: about 11.7 dB, not a fresh 12.04 dB peak.
     EXPECT_GT (mono.getSample (0, 0), 0.0255f);
     EXPECT_LT (mono.getSample (0, 0), 0.0265f);
@@ -102,7 +102,7 @@ TEST (Limiter, BlockLongerThanPreparedIsLimitedThroughout)
     juce::AudioBuffer<float> b (1, 300);
     b.clear();
     b.setSample (0, 250, 3.0f);
-    run (l, b);
+    runLimiter (l, b);
     EXPECT_FLOAT_EQ (b.getSample (0, 250), 1.0f);
 }
 
@@ -117,7 +117,7 @@ TEST (Limiter, NonFiniteInputNeitherEscapesNorPoisonsLaterBlocks)
     }
     b.setSample (0, 3, std::numeric_limits<float>::quiet_NaN());
     b.setSample (1, 5, std::numeric_limits<float>::infinity());
-    run (l, b);
+    runLimiter (l, b);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 64; ++i)
             ASSERT_TRUE (std::isfinite (b.getSample (ch, i))) << ch << " " << i;
@@ -128,7 +128,7 @@ TEST (Limiter, NonFiniteInputNeitherEscapesNorPoisonsLaterBlocks)
     {
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::fill (later.getWritePointer (ch), 0.5f, 64);
-        run (l, later);
+        runLimiter (l, later);
     }
     EXPECT_FLOAT_EQ (later.getSample (0, 63), 0.5f);
 }
@@ -175,7 +175,7 @@ TEST (Limiter, MatchesThePlainComputationBitForBit)
                 expected.setSample (ch, i, std::isfinite (y) ? y : 0.0f);
             }
 
-        run (l, b);
+        runLimiter (l, b);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 256; ++i)
                 ASSERT_EQ (b.getSample (ch, i), expected.getSample (ch, i)) << "block " << block << " " << ch << " " << i;

@@ -12,7 +12,6 @@ using zod::dsp::SVFType;
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
 
 juce::dsp::ProcessSpec specFor (double rate, juce::uint32 channels = 1)
 {
@@ -26,7 +25,7 @@ double measuredDb (SVF<float>& filter, double f, double rate, int length = 1 << 
     for (int n = 0; n < length; ++n)
     {
         const double h = filter.processSample (0, n == 0 ? 1.0f : 0.0f);
-        sum += h * std::polar (1.0, -2.0 * pi * f * n / rate);
+        sum += h * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * f * n / rate);
     }
     return 20.0 * std::log10 (std::abs (sum));
 }
@@ -139,7 +138,7 @@ TEST (SVFResponse, DigitalResponseIsTheWarpedAnalogueResponseForEveryType)
             filter.prepare (specFor (rate));
 
             // The trapezoidal integrators map analogue frequency tan(pi f / fs) onto f.
-            const double warped = 2.0 * pi * fc * std::tan (pi * f / rate) / std::tan (pi * fc / rate);
+            const double warped = 2.0 * juce::MathConstants<double>::pi * fc * std::tan (juce::MathConstants<double>::pi * f / rate) / std::tan (juce::MathConstants<double>::pi * fc / rate);
             const float expected = analogueDb (infoFor (type, fc, gainDb), { 0.0f, (float) warped });
             EXPECT_NEAR (measuredDb (filter, f, rate), expected, 0.01) << "type " << (int) type << " at " << f << " Hz";
         }

@@ -12,9 +12,8 @@ using zod::dsp::TiltFilter;
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
 
-void run (TiltFilter& t, juce::AudioBuffer<float>& b, const juce::AudioBuffer<float>& tilt)
+void runTilt (TiltFilter& t, juce::AudioBuffer<float>& b, const juce::AudioBuffer<float>& tilt)
 {
     juce::dsp::AudioBlock<float> block (b);
     t.process (juce::dsp::ProcessContextReplacing<float> (block), juce::dsp::AudioBlock<const float> (tilt));
@@ -39,7 +38,7 @@ TEST (TiltFilter, ZeroTiltPassesTheSignalUnchanged)
         for (int i = 0; i < 512; ++i)
             b.setSample (ch, i, dist (rng));
     juce::AudioBuffer<float> original (b);
-    run (t, b, constantTilt (512, 0.0f));
+    runTilt (t, b, constantTilt (512, 0.0f));
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 512; ++i)
             ASSERT_EQ (b.getSample (ch, i), original.getSample (ch, i));
@@ -59,14 +58,14 @@ TEST (TiltFilter, FullTiltGivesBothShelvesResponse)
             juce::AudioBuffer<float> impulse (1, 1 << 14);
             impulse.clear();
             impulse.setSample (0, 0, 1.0f);
-            run (t, impulse, constantTilt (1 << 14, tilt));
+            runTilt (t, impulse, constantTilt (1 << 14, tilt));
 
             std::complex<double> sum;
             for (int n = 0; n < (1 << 14); ++n)
-                sum += (double) impulse.getSample (0, n) * std::polar (1.0, -2.0 * pi * f * n / fs);
+                sum += (double) impulse.getSample (0, n) * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * f * n / fs);
             const double measured = 20.0 * std::log10 (std::abs (sum));
 
-            const float warped = (float) (2.0 * pi * pivot * std::tan (pi * f / fs) / std::tan (pi * pivot / fs));
+            const float warped = (float) (2.0 * juce::MathConstants<double>::pi * pivot * std::tan (juce::MathConstants<double>::pi * f / fs) / std::tan (juce::MathConstants<double>::pi * pivot / fs));
             const std::complex<float> s (0.0f, warped);
             float lowDb = 0.0f, highDb = 0.0f;
             SVF<float>::FilterInfo info;
@@ -92,8 +91,8 @@ TEST (TiltFilter, ExtremesReachAboutTheMaximumGainEachSide)
         t.prepare ({ fs, 44100, 1 });
         juce::AudioBuffer<float> b (1, 44100);
         for (int i = 0; i < 44100; ++i)
-            b.setSample (0, i, (float) std::sin (2.0 * pi * f * i / fs));
-        run (t, b, constantTilt (44100, 1.0f));
+            b.setSample (0, i, (float) std::sin (2.0 * juce::MathConstants<double>::pi * f * i / fs));
+        runTilt (t, b, constantTilt (44100, 1.0f));
         double peak = 0.0;
         for (int i = 22050; i < 44100; ++i)
             peak = std::max (peak, (double) std::abs (b.getSample (0, i)));
@@ -113,7 +112,7 @@ TEST (TiltFilter, TiltIsReadOnceEvery16Samples)
     for (int i = 0; i < 64; ++i)
         b.setSample (0, i, std::sin ((float) i));
     juce::AudioBuffer<float> original (b);
-    run (t, b, tilt);
+    runTilt (t, b, tilt);
     for (int i = 0; i < 16; ++i)
         ASSERT_EQ (b.getSample (0, i), original.getSample (0, i)) << i;
     EXPECT_NE (b.getSample (0, 16), original.getSample (0, 16));
@@ -129,7 +128,7 @@ TEST (TiltFilter, OnlyTheFirstTwoChannelsAreProcessed)
     for (int ch = 0; ch < 3; ++ch)
         for (int i = 0; i < 128; ++i)
             b.setSample (ch, i, std::cos ((float) i * 0.7f));
-    run (t, b, constantTilt (128, -0.8f));
+    runTilt (t, b, constantTilt (128, -0.8f));
     for (int i = 0; i < 128; ++i)
     {
         ASSERT_EQ (b.getSample (1, i), b.getSample (0, i));
@@ -184,7 +183,7 @@ TEST (TiltFilter, MatchesItsTwoShelvesSampleBySample)
                         expected.setSample (ch, i, high.processSample (ch, low.processSample (ch, expected.getSample (ch, i))));
                 }
 
-                run (tilt, signal, amounts);
+                runTilt (tilt, signal, amounts);
                 for (int ch = 0; ch < channels; ++ch)
                     for (int i = 0; i < n; ++i)
                         ASSERT_EQ (signal.getSample (ch, i), expected.getSample (ch, i))

@@ -32,6 +32,14 @@ inline bool haveDisplay()
     return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
 }
 
+// A plain mouse event on a component, for calling its mouse handlers directly.
+inline juce::MouseEvent eventOn (juce::Component& component)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (source, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, {}, now, 1, false);
+}
+
 // Counts repaint() requests of one component: a visible component hands every repaint to its
 // cached image before anything else, with or without a window. The component must outlive the
 // counter.

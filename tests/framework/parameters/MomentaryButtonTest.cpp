@@ -5,7 +5,7 @@
 namespace
 {
 
-juce::MouseEvent makeEvent (juce::Component& target, juce::ModifierKeys mods)
+juce::MouseEvent buttonEvent (juce::Component& target, juce::ModifierKeys mods)
 {
     const auto now = juce::Time::getCurrentTime();
     return { juce::Desktop::getInstance().getMainMouseSource(),
@@ -52,14 +52,14 @@ TEST (MomentaryButton, PlainPressHoldsAndShiftPressLatches)
         const int clicksBefore = clicks;
         const bool wasOn = button.getToggleState();
 
-        button.mouseDown (makeEvent (button, mods));
+        button.mouseDown (buttonEvent (button, mods));
         EXPECT_EQ (button.getToggleState(), press.onAfterDown);
         if (! wasOn)
         {
             EXPECT_GT (clicks, clicksBefore); // turning on notifies the click handlers
         }
 
-        button.mouseUp (makeEvent (button, mods));
+        button.mouseUp (buttonEvent (button, mods));
         EXPECT_EQ (button.getToggleState(), press.onAfterUp);
     }
 }

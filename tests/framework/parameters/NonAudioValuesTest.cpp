@@ -7,7 +7,7 @@ using namespace test_support;
 namespace
 {
 
-juce::ValueTree nonAudioChild (TestProcessor& processor)
+juce::ValueTree nonAudioChildOf (TestProcessor& processor)
 {
     return processor.parameters.state.getChildWithName (zod::parameters::sNonAudioParametersId);
 }
@@ -15,7 +15,7 @@ juce::ValueTree nonAudioChild (TestProcessor& processor)
 TEST (NonAudioValues, AppearAsPropertiesKeyedByGroupAndIdWithTheirDefaults)
 {
     TestProcessor processor (std::make_unique<TestConfiguration>());
-    const auto child = nonAudioChild (processor);
+    const auto child = nonAudioChildOf (processor);
     ASSERT_TRUE (child.isValid());
     EXPECT_EQ (child.getType().toString(), "NonAudioParameters");
 
@@ -68,11 +68,11 @@ TEST (NonAudioValues, ExistingValuesAreKeptAndOnlyMissingKeysAdded)
 TEST (NonAudioValues, SectionFormOnTheParameterTreeWritesIntoItsState)
 {
     TestProcessor processor (std::make_unique<TestConfiguration>(), false);
-    EXPECT_FALSE (nonAudioChild (processor).isValid());
+    EXPECT_FALSE (nonAudioChildOf (processor).isValid());
 
     static_cast<TestConfiguration&> (*processor.configuration).timeline.addNonAudioParameters (processor.parameters);
 
-    const auto child = nonAudioChild (processor);
+    const auto child = nonAudioChildOf (processor);
     ASSERT_TRUE (child.isValid());
     EXPECT_EQ (child.getNumProperties(), 3);
     EXPECT_EQ (child["timelinegridSize"], juce::var (4));

@@ -157,7 +157,7 @@ TEST_F (ParameterCatalogue, FloatParametersKeepRangeDefaultAndTextOfTheirDescrip
     EXPECT_NEAR (cut->convertFrom0to1 (0.5f), std::sqrt (20.0f * 20000.0f), 0.01f);
 }
 
-struct TextCase
+struct CatalogueTextCase
 {
     const char* text;
     float expected;
@@ -170,7 +170,7 @@ TEST_F (ParameterCatalogue, BooleanTextIsOnOffAndOnlyOnParsesAsTrue)
     EXPECT_EQ (toggle->getText (0.0f, 100), "Off");
     EXPECT_EQ (toggle->getLabel(), "");
 
-    const TextCase cases[] = { { "On", 1.0f }, { "on", 1.0f }, { "ON", 1.0f }, { "Off", 0.0f }, { "off", 0.0f },
+    const CatalogueTextCase cases[] = { { "On", 1.0f }, { "on", 1.0f }, { "ON", 1.0f }, { "Off", 0.0f }, { "off", 0.0f },
                                { "yes", 0.0f }, { "true", 0.0f }, { "1", 0.0f }, { "", 0.0f } };
     for (const auto& c : cases)
         EXPECT_EQ (toggle->getValueForText (c.text), c.expected) << c.text;
@@ -184,7 +184,7 @@ TEST_F (ParameterCatalogue, ChoiceTextIsTheLabelAndUnknownTextGivesTheFirstChoic
     EXPECT_EQ (mode->getText (mode->convertTo0to1 (2.0f), 100), "Loop");
     EXPECT_FLOAT_EQ (mode->convertFrom0to1 (mode->getDefaultValue()), 1.0f);
 
-    const TextCase cases[] = { { "Free", 0.0f }, { "Sync", 1.0f }, { "Loop", 2.0f },
+    const CatalogueTextCase cases[] = { { "Free", 0.0f }, { "Sync", 1.0f }, { "Loop", 2.0f },
                                { "sync", 0.0f }, { "Sync ", 0.0f }, { "Ping", 0.0f }, { "", 0.0f } };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (mode->convertFrom0to1 (mode->getValueForText (c.text)), c.expected) << c.text;

@@ -12,7 +12,7 @@ using namespace zod::parameters;
 namespace
 {
 
-struct TextCase
+struct ValueTextCase
 {
     float value;
     const char* expected;
@@ -20,7 +20,7 @@ struct TextCase
 
 using TextFunction = std::function<juce::String (float, int)>;
 
-void expectTexts (const TextFunction& function, std::initializer_list<TextCase> cases)
+void expectTexts (const TextFunction& function, std::initializer_list<ValueTextCase> cases)
 {
     for (const auto& c : cases)
         EXPECT_EQ (function (c.value, 3), c.expected) << "value " << c.value;

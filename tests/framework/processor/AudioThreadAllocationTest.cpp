@@ -14,7 +14,7 @@ using zod::parameters::ProcessorParametersLite;
 
 namespace
 {
-constexpr int blockSize = 512;
+constexpr int allocationBlockSize = 512;
 
 struct RealTimeFixture
 {
@@ -28,7 +28,7 @@ struct RealTimeFixture
         processor.setPlayHead (&playHead);
         playHead.setBpm (120.0).setTimeInSamples (0).setPpqPosition (0.0).setTimeSignature (4, 4).setPlaying (true);
 
-        const juce::dsp::ProcessSpec spec { 48000.0, (juce::uint32) blockSize, 2 };
+        const juce::dsp::ProcessSpec spec { 48000.0, (juce::uint32) allocationBlockSize, 2 };
         manager.prepare (spec);
         manager.setModulationReplaceParameter (true);
 
@@ -92,11 +92,11 @@ struct RealTimeFixture
 TEST (AudioThreadAllocation, BlockProcessingAllocatesNothing)
 {
     RealTimeFixture f;
-    f.processBlock (blockSize); // first block: every ramp starts
+    f.processBlock (allocationBlockSize); // first block: every ramp starts
 
     ScopedAllocationCounter counter;
     for (int i = 0; i < 50; ++i)
-        f.processBlock (i % 2 == 0 ? blockSize : 37);
+        f.processBlock (i % 2 == 0 ? allocationBlockSize : 37);
 
     EXPECT_EQ (counter.getAllocations(), 0u);
     EXPECT_TRUE (std::isfinite (f.sink));
@@ -106,7 +106,7 @@ TEST (AudioThreadAllocation, NotificationsReachTheBindingsWithoutAllocating)
 {
     RealTimeFixture f;
     auto& tree = f.processor.parameters;
-    f.processBlock (blockSize);
+    f.processBlock (allocationBlockSize);
 
     // Parameter objects and their IDs as the host's notifications carry them, fetched beforehand.
     std::vector<std::pair<juce::RangedAudioParameter*, juce::String>> targets;
@@ -125,7 +125,7 @@ TEST (AudioThreadAllocation, NotificationsReachTheBindingsWithoutAllocating)
             f.fx1.parameterChanged (id, parameter->convertFrom0to1 (normalised));
             parameter->setValueNotifyingHost (normalised);
         }
-        f.processBlock (blockSize);
+        f.processBlock (allocationBlockSize);
     }
 
     EXPECT_EQ (counter.getAllocations(), 0u);

@@ -16,7 +16,7 @@ using namespace test_product;
 
 namespace
 {
-constexpr int blockSize = 128;
+constexpr int referenceBlockSize = 128;
 constexpr int numSources = 3;
 
 bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
@@ -62,11 +62,11 @@ struct Reference
         for (int d = 0; d < numDestinations; ++d)
         {
             auto* f = filters.add (new juce::dsp::BallisticsFilter<float>());
-            f->prepare ({ 48000.0, (juce::uint32) blockSize, 1 });
+            f->prepare ({ 48000.0, (juce::uint32) referenceBlockSize, 1 });
             f->setAttackTime (0.0f);
             f->setReleaseTime (10.0f);
         }
-        work.setSize (1, blockSize);
+        work.setSize (1, referenceBlockSize);
     }
 
     static void sanitise (juce::dsp::AudioBlock<float> block)
@@ -119,7 +119,7 @@ struct Fixture
         auto scripted = std::make_unique<ScriptedModulator>();
         source = scripted.get();
         manager.replaceModulationProcessor (std::move (scripted));
-        manager.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
+        manager.prepare ({ 48000.0, (juce::uint32) referenceBlockSize, 2 });
         manager.setModulationReplaceParameter (true);
     }
 
@@ -151,7 +151,7 @@ TEST (ReplaceModulationReference, MetersAndValuesMatchThePlainBlockComputation)
     // Source 0 holds a value that changes now and then (and goes out of range); source 1 ramps up and
     // down across blocks; source 2 is noise with a NaN, an infinity and a huge value mixed in.
     f.source->scripts[0] = [] (int b, int) { return b < 5 ? 0.3f : (b < 9 ? 0.9f : (b < 14 ? -0.4f : 1.7f)); };
-    f.source->scripts[1] = [] (int b, int i) { return (b % 4 < 2 ? 1.0f : -1.0f) * (float) i / blockSize + (float) (b % 3) * 0.2f; };
+    f.source->scripts[1] = [] (int b, int i) { return (b % 4 < 2 ? 1.0f : -1.0f) * (float) i / referenceBlockSize + (float) (b % 3) * 0.2f; };
     juce::Random random (5);
     std::vector<float> noise (4096);
     for (auto& v : noise)
@@ -159,7 +159,7 @@ TEST (ReplaceModulationReference, MetersAndValuesMatchThePlainBlockComputation)
     noise[17] = std::numeric_limits<float>::quiet_NaN();
     noise[301] = std::numeric_limits<float>::infinity();
     noise[555] = 3.0e9f;
-    f.source->scripts[2] = [&noise] (int b, int i) { return noise[(size_t) (b * blockSize + i) % noise.size()]; };
+    f.source->scripts[2] = [&noise] (int b, int i) { return noise[(size_t) (b * referenceBlockSize + i) % noise.size()]; };
 
     const std::vector<Destination> destinations {
         { fx::mix, 0, 0.0f, 1.0f },
@@ -172,7 +172,7 @@ TEST (ReplaceModulationReference, MetersAndValuesMatchThePlainBlockComputation)
 
     // Full blocks, short blocks, a one-sample block; the assignment of one destination changes midway.
     const std::vector<int> lengths { 128, 128, 64, 128, 1, 128, 100, 128, 128, 128, 128, 128, 128, 7, 128, 128, 128, 128, 128, 128 };
-    juce::AudioBuffer<float> parameter (2, blockSize), expected (1, blockSize);
+    juce::AudioBuffer<float> parameter (2, referenceBlockSize), expected (1, referenceBlockSize);
 
     for (size_t b = 0; b < lengths.size(); ++b)
     {

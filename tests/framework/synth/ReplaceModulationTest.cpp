@@ -11,12 +11,12 @@ using zod::parameters::ProcessorParametersLite;
 
 namespace
 {
-constexpr int blockSize = 256;
+constexpr int replaceBlockSize = 256;
 
 // Destinations of the first Fx instance are its slider indices; the second instance follows.
 int destinationOf (fx::Sliders slider, int instance = 0) { return instance * numFxSliders + (int) slider; }
 
-juce::String id (const char* stem, int destination) { return juce::String (stem) + juce::String (destination); }
+juce::String destinationId (const char* stem, int destination) { return juce::String (stem) + juce::String (destination); }
 
 struct ModulationFixture
 {
@@ -25,25 +25,25 @@ struct ModulationFixture
         auto stub = std::make_unique<StubModulator> (3);
         source = stub.get();
         manager.replaceModulationProcessor (std::move (stub));
-        manager.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
+        manager.prepare ({ 48000.0, (juce::uint32) replaceBlockSize, 2 });
         manager.setModulationReplaceParameter (true);
 
         fx.forceUpdate();
-        fx.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
+        fx.prepare ({ 48000.0, (juce::uint32) replaceBlockSize, 2 });
         plainTwin.forceUpdate();
-        plainTwin.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
+        plainTwin.prepare ({ 48000.0, (juce::uint32) replaceBlockSize, 2 });
     }
 
     void assign (int destination, int source, float min = 0.0f, float max = 1.0f)
     {
-        setValue (tree, id ("assignationAssign", destination), (float) (source + 1));
-        setValue (tree, id ("assignationMin", destination), min);
-        setValue (tree, id ("assignationMax", destination), max);
+        setValue (tree, destinationId ("assignationAssign", destination), (float) (source + 1));
+        setValue (tree, destinationId ("assignationMin", destination), min);
+        setValue (tree, destinationId ("assignationMax", destination), max);
     }
 
-    void unassign (int destination) { setValue (tree, id ("assignationAssign", destination), 0.0f); }
+    void unassign (int destination) { setValue (tree, destinationId ("assignationAssign", destination), 0.0f); }
 
-    juce::dsp::AudioBlock<float> block (fx::Sliders slider, int n = blockSize)
+    juce::dsp::AudioBlock<float> block (fx::Sliders slider, int n = replaceBlockSize)
     {
         manager.generateModulations (n);
         return fx.getModulated (slider, (size_t) n, 0);
@@ -118,15 +118,15 @@ TEST (ReplaceModulation, OnlyTheAssignedInstanceAndSourceAct)
     ModulationFixture f;
     ProcessorParametersLite<FxSection> second (f.processor.getTestConfiguration().fxSection, f.tree, nullptr, "1", &f.manager);
     second.forceUpdate();
-    second.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
+    second.prepare ({ 48000.0, (juce::uint32) replaceBlockSize, 2 });
 
     f.assign (destinationOf (fx::mix, 1), 2);
     f.source->setValue (0, 0.1f);
     f.source->setValue (2, 0.9f);
 
-    f.manager.generateModulations (blockSize);
-    expectConstant (second.getModulated (fx::mix, blockSize, 0), 0.9f, 1.0e-6f);
-    expectConstant (f.fx.getModulated (fx::mix, blockSize, 0), 0.5f, 0.0f);
+    f.manager.generateModulations (replaceBlockSize);
+    expectConstant (second.getModulated (fx::mix, replaceBlockSize, 0), 0.9f, 1.0e-6f);
+    expectConstant (f.fx.getModulated (fx::mix, replaceBlockSize, 0), 0.5f, 0.0f);
 }
 
 TEST (ReplaceModulation, NoneLeavesTheSmoothedValuesUntouched)
@@ -136,10 +136,10 @@ TEST (ReplaceModulation, NoneLeavesTheSmoothedValuesUntouched)
     setValue (f.tree, "fxmix0", 0.9f); // a ramp is running
 
     const auto modulated = f.block (fx::mix);
-    const auto smoothed = f.plainTwin.getModulated (fx::mix, blockSize, 0);
-    ASSERT_NE (modulated.getSample (0, 0), modulated.getSample (0, blockSize - 1));
+    const auto smoothed = f.plainTwin.getModulated (fx::mix, replaceBlockSize, 0);
+    ASSERT_NE (modulated.getSample (0, 0), modulated.getSample (0, replaceBlockSize - 1));
 
-    for (int i = 0; i < blockSize; ++i)
+    for (int i = 0; i < replaceBlockSize; ++i)
         ASSERT_EQ (modulated.getSample (0, i), smoothed.getSample (0, i)) << i;
 
     auto direct = f.plainTwin.getModulated (fx::mix, 4, 0);
@@ -156,9 +156,9 @@ TEST (ReplaceModulation, UnassigningNeverForcesTheControlToTheStartOfItsRange)
     EXPECT_GT (f.block (fx::freeTime).getSample (0, 0), 1500.0f);
 
     // Unassigned between the block's matrix update and the read, then on the next block.
-    f.manager.generateModulations (blockSize);
+    f.manager.generateModulations (replaceBlockSize);
     f.unassign (destination);
-    expectConstant (f.fx.getModulated (fx::freeTime, blockSize, 0), 250.0f, 1.0e-3f);
+    expectConstant (f.fx.getModulated (fx::freeTime, replaceBlockSize, 0), 250.0f, 1.0e-3f);
     expectConstant (f.block (fx::freeTime), 250.0f, 1.0e-3f);
 }
 
@@ -168,7 +168,7 @@ TEST (ReplaceModulation, SubBlockRequestReadsTheSourceAtItsOffsetAndFillsEveryCh
     const auto destination = destinationOf (fx::mix);
     f.assign (destination, 1);
     f.source->setRamp (1, 0.001f);
-    f.manager.generateModulations (blockSize);
+    f.manager.generateModulations (replaceBlockSize);
 
     juce::AudioBuffer<float> parameter (2, 50);
     parameter.clear();
@@ -193,7 +193,7 @@ TEST (ReplaceModulation, BadSourceValuesNeverReachTheParameter)
     {
         f.source->setValue (0, bad);
         const auto block = f.block (fx::mix);
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < replaceBlockSize; ++i)
         {
             ASSERT_TRUE (std::isfinite (block.getSample (0, i))) << bad;
             ASSERT_GE (block.getSample (0, i), 0.0f);
@@ -211,19 +211,19 @@ TEST (ModulationMeters, EncodeTheModulationValueAndSettle)
     f.assign (assigned, 0, 0.0f, 1.0f);
     f.source->setValue (0, 0.6f);
 
-    f.manager.generateModulations (blockSize);
+    f.manager.generateModulations (replaceBlockSize);
     // A destination without a source reads 0, shown as 0.5; attack is instant.
     EXPECT_FLOAT_EQ (f.level (idle), 0.5f);
     EXPECT_FLOAT_EQ (f.level (assigned), 0.8f);
 
     // Falling values decay over the 10 ms release.
     f.source->setValue (0, 0.2f);
-    f.manager.generateModulations (blockSize);
+    f.manager.generateModulations (replaceBlockSize);
     EXPECT_LT (f.level (assigned), 0.8f);
     EXPECT_GT (f.level (assigned), 0.6f);
 
     for (int i = 0; i < 40; ++i) // about 200 ms
-        f.manager.generateModulations (blockSize);
+        f.manager.generateModulations (replaceBlockSize);
     EXPECT_NEAR (f.level (assigned), 0.6f, 1.0e-4f);
     EXPECT_FLOAT_EQ (f.level (idle), 0.5f);
 }
@@ -242,11 +242,11 @@ TEST (ModulationManagerSetup, KeepsItsSourceAndPreparesOneChannel)
     EXPECT_EQ (f.manager.getModulator(), f.source);
 
     EXPECT_EQ (f.source->preparedSpec.numChannels, 1u);
-    EXPECT_EQ (f.source->preparedSpec.maximumBlockSize, (juce::uint32) blockSize);
+    EXPECT_EQ (f.source->preparedSpec.maximumBlockSize, (juce::uint32) replaceBlockSize);
 
     f.manager.generateModulations (100);
     EXPECT_EQ (f.source->lastGenerated, 100);
     // Longer than prepared: cut to the prepared size, never past it.
-    f.manager.generateModulations (blockSize * 4);
-    EXPECT_EQ (f.source->lastGenerated, blockSize);
+    f.manager.generateModulations (replaceBlockSize * 4);
+    EXPECT_EQ (f.source->lastGenerated, replaceBlockSize);
 }

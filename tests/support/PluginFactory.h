@@ -1,0 +1,17 @@
+#pragma once
+
+// The plug-in's processor as a host builds it, typed as the product's processor.
+
+#include <JuceHeader.h>
+
+#include "engine/PluginProcessor.h"
+
+#include <memory>
+
+namespace test_support
+{
+inline std::unique_ptr<PluginAudioProcessor> makeProcessor()
+{
+    return std::unique_ptr<PluginAudioProcessor> (dynamic_cast<PluginAudioProcessor*> (createPluginFilter()));
+}
+} // namespace test_support
