@@ -1,6 +1,7 @@
 #include "devices/KinoraDelay.h"
 
 #include "engine/PluginProcessor.h"
+#include "framework/zod_dsp/Samples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,17 +42,6 @@ const KinoraConfiguration::Delay& delaySectionOf (const juce::AudioProcessorValu
     return unbound;
 }
 
-zod::ZodPluginProcessor* processorOf (juce::AudioProcessorValueTreeState& tree)
-{
-    return dynamic_cast<zod::ZodPluginProcessor*> (&tree.processor);
-}
-
-zod::parameters::ModulationManagerInterface* modulationOf (juce::AudioProcessorValueTreeState& tree)
-{
-    auto* processor = processorOf (tree);
-    return processor != nullptr ? &processor->getModulationManager() : nullptr;
-}
-
 // Held in lo ... hi; NaN lands on lo.
 float clampTime (float value, float lo, float hi) noexcept
 {
@@ -71,21 +61,8 @@ int flooredModulo (juce::int64 value, int divisor) noexcept
     return (int) (r < 0 ? r + divisor : r);
 }
 
-// A non-finite sample would circulate in the lines for good.
-float finiteOrSilent (float x) noexcept
-{
-    return std::isfinite (x) ? x : 0.0f;
-}
-
-bool sameBits (double a, double b) noexcept
-{
-    return std::memcmp (&a, &b, sizeof (double)) == 0;
-}
-
-bool sameBits (float a, float b) noexcept
-{
-    return std::memcmp (&a, &b, sizeof (float)) == 0;
-}
+using zod::dsp::finiteOrSilent;
+using zod::dsp::sameBits;
 
 // True when every value has the bits of the first.
 bool heldOver (const float* values, int numSamples) noexcept
@@ -157,8 +134,8 @@ void KinoraDelay::HeadRamp::rampTo (float newTarget, int steps) noexcept
 
 //==============================================================================
 KinoraDelay::KinoraDelay (juce::AudioProcessorValueTreeState& tree, int indexToUse)
-    : parameters (delaySectionOf (tree), tree, nullptr, juce::String (indexToUse), modulationOf (tree)),
-      processor (processorOf (tree)),
+    : parameters (delaySectionOf (tree), tree, nullptr, juce::String (indexToUse), zod::ZodPluginProcessor::modulationManagerOf (tree)),
+      processor (zod::ZodPluginProcessor::of (tree)),
       index (indexToUse),
       lineA (0),
       lineB (0)

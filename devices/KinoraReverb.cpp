@@ -2,6 +2,7 @@
 
 #include "engine/OnePassMix.h"
 #include "engine/PluginProcessor.h"
+#include "framework/zod_dsp/Samples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,17 +20,7 @@ const KinoraConfiguration::Reverb& reverbSectionOf (const juce::AudioProcessorVa
     return unbound;
 }
 
-zod::parameters::ModulationManagerInterface* modulationOf (juce::AudioProcessorValueTreeState& tree)
-{
-    auto* processor = dynamic_cast<zod::ZodPluginProcessor*> (&tree.processor);
-    return processor != nullptr ? &processor->getModulationManager() : nullptr;
-}
-
-// A NaN or infinite input sample is silence: it would stay in every recursive state of the device.
-inline float finiteOrSilent (float x) noexcept
-{
-    return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
-}
+using zod::dsp::finiteOrSilent;
 
 juce::dsp::AudioBlock<float> viewOf (juce::AudioBuffer<float>& buffer, size_t numChannels, size_t numSamples) noexcept
 {
@@ -80,7 +71,7 @@ void copyBlock (juce::dsp::AudioBlock<float> destination, juce::dsp::AudioBlock<
 } // namespace
 
 KinoraReverb::KinoraReverb (juce::AudioProcessorValueTreeState& tree)
-    : parameters (reverbSectionOf (tree), tree, nullptr, {}, modulationOf (tree))
+    : parameters (reverbSectionOf (tree), tree, nullptr, {}, zod::ZodPluginProcessor::modulationManagerOf (tree))
 {
     inputFade.setCurrentAndTargetValue (1.0f);
 

@@ -10,7 +10,6 @@ constexpr int titleStripHeight = 16;
 constexpr int smallTitleStripHeight = 11;
 constexpr float disabledTitleAlpha = 0.3f;
 constexpr float smallTitlePointHeight = 10.0f;
-constexpr float labelsKerning = 0.02f;
 // Centred, never resized.
 const juce::RectanglePlacement numberIconPlacement { juce::RectanglePlacement::centred | juce::RectanglePlacement::doNotResize };
 

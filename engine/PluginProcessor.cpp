@@ -6,6 +6,7 @@
 #include "engine/MovementPathTrees.h"
 #include "engine/StateNumber.h"
 #include "framework/BinaryXml.h"
+#include "framework/zod_dsp/Levels.h"
 #include "presets/FactoryPresets.h"
 #include "presets/KinoraPresetManager.h"
 
@@ -23,10 +24,7 @@ namespace
 constexpr std::int64_t neverProcessed = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t bypassedAfterMilliseconds = 301;
 
-float decibelsToGain (float dB) noexcept
-{
-    return dB > -200.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f;
-}
+using zod::dsp::levels::decibelsToGain;
 
 void toGains (juce::dsp::AudioBlock<float> decibels) noexcept
 {

@@ -52,6 +52,17 @@ public:
     ConfigurationDescriptor& getConfigurationDescriptor() const noexcept { return *configurationDescriptor; }
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
     zod::synth::ModulationManager& getModulationManager() noexcept { return modulationManager; }
+
+    // The framework processor that owns a tree, and its modulation manager; null for any other processor's tree.
+    static ZodPluginProcessor* of (juce::AudioProcessorValueTreeState& tree) noexcept
+    {
+        return dynamic_cast<ZodPluginProcessor*> (&tree.processor);
+    }
+    static zod::parameters::ModulationManagerInterface* modulationManagerOf (juce::AudioProcessorValueTreeState& tree) noexcept
+    {
+        auto* processor = of (tree);
+        return processor != nullptr ? &processor->getModulationManager() : nullptr;
+    }
     juce::dsp::ProcessSpec const& getPreparedSpec() const noexcept { return preparedSpec; }
     juce::dsp::ProcessSpec const& getRequestedSpec() const noexcept { return requestedSpec; }
 

@@ -26,8 +26,6 @@ float lengthOf (const juce::Line<float>& line) noexcept
     return std::sqrt (d.x * d.x + d.y * d.y);
 }
 
-bool isFinite (juce::Point<float> p) noexcept { return std::isfinite (p.x) && std::isfinite (p.y); }
-
 // The curve's control point that makes it pass through the handle half-way between the anchors.
 juce::Point<float> controlPoint (juce::Point<float> previous, juce::Point<float> handle, juce::Point<float> anchor) noexcept
 {

@@ -22,3 +22,5 @@ public:
     juce::AffineTransform pixelsToNorm;
     juce::AffineTransform normToPixels;
 };
+
+inline bool isFinite (juce::Point<float> p) noexcept { return std::isfinite (p.x) && std::isfinite (p.y); }

@@ -14,7 +14,7 @@ constexpr float ringAlphaStep = 0.05f, innerRingAlphaCap = 0.45f, ringThickness 
 // Recording: a faint wide stroke under a white one, corners rounded; square markers at both ends.
 const juce::Colour recordingHalo = juce::Colours::white.withAlpha (0.2f);
 constexpr float haloWidth = 4.0f, lineWidth = 2.0f, recordingCornerRadius = 5.0f;
-constexpr float markerSize = 12.0f, markerOutlineSize = 11.0f, markerCorner = 2.0f, markerOutlineWidth = 2.0f;
+constexpr float markerSize = 12.0f, markerOutlineSize = 11.0f, gestureMarkerCorner = 2.0f, markerOutlineWidth = 2.0f;
 const juce::Colour markerFill = juce::Colour::fromString ("0xfffef0ec");
 constexpr float coveredCellSize = 2.0f, sameStretchDistance = 8.0f;
 constexpr int fillDestination = juce::RectanglePlacement::fillDestination;
@@ -33,7 +33,6 @@ bool differs (juce::Point<float> a, juce::Point<float> b) noexcept
     return ! (a.x == b.x) || ! (a.y == b.y);
 }
 
-bool isFinite (juce::Point<float> p) noexcept { return std::isfinite (p.x) && std::isfinite (p.y); }
 } // namespace
 
 VirodudiComponent::MagnetSurface::MagnetSurface (std::shared_ptr<HexagonCoordinatesUtility>& coordinatesToUse,
@@ -340,9 +339,9 @@ void VirodudiComponent::MagnetSurface::drawRecordedPath (juce::Graphics& g)
     for (auto p : { shown.start, shown.end })
     {
         g.setColour (markerFill);
-        g.fillRoundedRectangle (p.x - markerSize * 0.5f, p.y - markerSize * 0.5f, markerSize, markerSize, markerCorner);
+        g.fillRoundedRectangle (p.x - markerSize * 0.5f, p.y - markerSize * 0.5f, markerSize, markerSize, gestureMarkerCorner);
         g.setColour (colors::sidebarBlue);
         g.drawRoundedRectangle (p.x - markerOutlineSize * 0.5f, p.y - markerOutlineSize * 0.5f, markerOutlineSize, markerOutlineSize,
-                                markerCorner, markerOutlineWidth);
+                                gestureMarkerCorner, markerOutlineWidth);
     }
 }

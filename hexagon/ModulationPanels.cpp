@@ -27,7 +27,7 @@ constexpr int panelMargin = 20, bottomShortening = 4;
 constexpr int headerLabelInset = 5, headerLineGap = 5, listGap = 10, listExtraWidth = 8;
 constexpr int labelWidth = 160, valueWidth = 60, trashWidth = 16, columnGap = 10;
 // The follower's knob strip below the list.
-constexpr int controlsHeight = 85, knobHeight = 60, knobIndent = 16, knobWidth = 36, knobStep = 56, knobOverhang = 30;
+constexpr int controlsHeight = 85, panelKnobHeight = 60, knobIndent = 16, panelKnobWidth = 36, knobStep = 56, knobOverhang = 30;
 // The confirmation's content sits 40 px in from each side; the box itself 20.
 constexpr int alertContentInset = 40, alertBoxInset = 20, alertTitleHeight = 20, alertTitleGap = 16,
               alertMessageHeight = 36, alertButtonGap = 20, alertButtonHeight = 28, alertButtonWidth = 72,
@@ -488,11 +488,11 @@ void VirodudiComponent::FollowerModulationPanel::resized()
 
     int x = area.getX() + juce::jmin (w, knobIndent);
     int available = w - juce::jmin (w, knobIndent);
-    const int knobY = top + strip - juce::jmin (h, knobHeight), height = juce::jmin (h, knobHeight);
+    const int knobY = top + strip - juce::jmin (h, panelKnobHeight), height = juce::jmin (h, panelKnobHeight);
     for (auto* knob : followerGui.sliderWidgets)
     {
         knob->getProperties().set (zod::gui::sDisplayNameIdentifier, true);
-        const int k = juce::jmin (available, knobWidth);
+        const int k = juce::jmin (available, panelKnobWidth);
         knob->setBounds (x - knobOverhang, knobY, k + 2 * knobOverhang, height);
         const int advance = k + juce::jmin (available - k, knobStep);
         x += advance;

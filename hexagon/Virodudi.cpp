@@ -43,7 +43,7 @@ const juce::Rectangle<int> magnetOffClickArea { 377, 730, 20, 20 };
 const juce::Rectangle<int> magnetOnClickArea { 432, 730, 20, 20 };
 const juce::Rectangle<float> magnetModeOutline { 222.0f, 712.0f, 112.0f, 56.0f };
 const juce::Rectangle<float> magnetClickOutline { 358.0f, 712.0f, 112.0f, 56.0f };
-constexpr float outlineCorner = 30.0f, dividerTop = 719.75f, dividerBottom = 760.25f;
+constexpr float pageOutlineCorner = 30.0f, dividerTop = 719.75f, dividerBottom = 760.25f;
 constexpr float dividerXs[] = { 278.0f, 414.0f };
 // The hexagon box is this fraction of the width, square and centred.
 constexpr float hexagonBoxFraction = 0.7f;
@@ -458,8 +458,8 @@ void VirodudiComponent::paint (juce::Graphics& g)
         return;
 
     g.setColour (colors::transparentGreyLines);
-    g.drawRoundedRectangle (magnetModeOutline, outlineCorner, 1.0f);
-    g.drawRoundedRectangle (magnetClickOutline, outlineCorner, 1.0f);
+    g.drawRoundedRectangle (magnetModeOutline, pageOutlineCorner, 1.0f);
+    g.drawRoundedRectangle (magnetClickOutline, pageOutlineCorner, 1.0f);
     for (auto x : dividerXs)
         g.drawLine (x, dividerTop, x, dividerBottom, 1.0f);
 }

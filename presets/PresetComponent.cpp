@@ -8,7 +8,6 @@
 
 namespace
 {
-constexpr float labelsKerning = 0.02f;
 constexpr float smallLabelsKerning = 0.06f;
 constexpr float labelsPointHeight = 13.0f;
 constexpr float smallLabelsPointHeight = 9.0f;

@@ -1,5 +1,8 @@
 #include "devices/delay/DelayDucker.h"
 
+#include "framework/zod_dsp/Levels.h"
+#include "framework/zod_dsp/Samples.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -9,28 +12,9 @@
 
 namespace
 {
-// -200 dB stands for silence; NaN reads as silence too and the top is held at +200 dB.
-float gainToDecibels (float gain) noexcept
-{
-    const auto magnitude = std::abs (gain);
-    if (! (magnitude > 0.0f))
-        return -200.0f;
-
-    const auto dB = 20.0f * std::log10 (magnitude);
-    if (dB > 200.0f)
-        return 200.0f;
-    return dB > -200.0f ? dB : -200.0f;
-}
-
-float decibelsToGain (float dB) noexcept
-{
-    return dB > -200.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f;
-}
-
-bool sameBits (float a, float b) noexcept
-{
-    return std::memcmp (&a, &b, sizeof (float)) == 0;
-}
+using zod::dsp::sameBits;
+using zod::dsp::levels::decibelsToGain;
+using zod::dsp::levels::gainToDecibels;
 } // namespace
 
 //==============================================================================

@@ -114,6 +114,14 @@ public:
 
 using ParameterGroupAttributes = ProcessorDescriptor::ParameterGroupAttributes;
 
+// The descriptor a configuration points to, or an empty one where it points to none.
+inline const ProcessorDescriptor& descriptorOrEmpty (const ProcessorDescriptor* descriptor)
+{
+    static const ProcessorDescriptor empty;
+    jassert (descriptor != nullptr);
+    return descriptor != nullptr ? *descriptor : empty;
+}
+
 // Sets the property named by the value's id to its default, unless the property exists.
 template <typename T>
 void addNonAudioParameter (juce::ValueTree& child, const ValueDescriptor<T>& value)

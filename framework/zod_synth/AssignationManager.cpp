@@ -3,15 +3,10 @@
 namespace zod::synth
 {
 
+using zod::parameters::descriptorOrEmpty;
+
 namespace
 {
-    const zod::parameters::ProcessorDescriptor& descriptorOrEmpty (const zod::parameters::ProcessorDescriptor* descriptor)
-    {
-        static const zod::parameters::ProcessorDescriptor empty;
-        jassert (descriptor != nullptr);
-        return descriptor != nullptr ? *descriptor : empty;
-    }
-
     bool isValid (int index, size_t size) noexcept
     {
         return zod::parameters::detail::isValidIndex (index, size);

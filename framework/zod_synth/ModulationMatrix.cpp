@@ -3,15 +3,7 @@
 namespace zod::synth
 {
 
-namespace
-{
-    const zod::parameters::ProcessorDescriptor& descriptorOrEmpty (const zod::parameters::ProcessorDescriptor* descriptor)
-    {
-        static const zod::parameters::ProcessorDescriptor empty;
-        jassert (descriptor != nullptr);
-        return descriptor != nullptr ? *descriptor : empty;
-    }
-} // namespace
+using zod::parameters::descriptorOrEmpty;
 
 ModulationMatrix::ModulationMatrix (ModulationsConfiguration const& configurationToUse)
     : configuration (configurationToUse)
