@@ -1,3 +1,4 @@
+#include "BenchSettings.h"
 #include <benchmark/benchmark.h>
 #include <JuceHeader.h>
 
@@ -14,20 +15,19 @@
 // change). "worst_us" is the slowest such block seen; "budget_us" is the block's own duration.
 namespace
 {
-constexpr int blockSize = 64;
-constexpr double sampleRate = 48000.0;
+constexpr int delayBlockSize = 64;
 
 struct Setup
 {
     Setup()
     {
         processor.reset (dynamic_cast<PluginAudioProcessor*> (createPluginFilter()));
-        processor->setPlayConfigDetails (2, 2, sampleRate, blockSize);
-        processor->prepareToPlay (sampleRate, blockSize);
+        processor->setPlayConfigDetails (2, 2, bench::sampleRate, delayBlockSize);
+        processor->prepareToPlay (bench::sampleRate, delayBlockSize);
 
         juce::Random random (1);
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < delayBlockSize; ++i)
                 noise.setSample (ch, i, random.nextFloat() - 0.5f);
     }
 
@@ -51,19 +51,19 @@ struct Setup
         set ("delaytimeLeft0", timeMs);
         set ("delaytimeRight0", timeMs);
         set ("delayfeedbackLeft0", 0.9f);
-        for (int i = 0; i < (int) (sampleRate * 21.0) / blockSize; ++i)
+        for (int i = 0; i < (int) (bench::sampleRate * 21.0) / delayBlockSize; ++i)
             block();
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
     std::unique_ptr<PluginAudioProcessor> processor;
-    juce::AudioBuffer<float> noise { 2, blockSize }, buffer { 2, blockSize };
+    juce::AudioBuffer<float> noise { 2, delayBlockSize }, buffer { 2, delayBlockSize };
 };
 
 void report (benchmark::State& state, double worstSeconds)
 {
     state.counters["worst_us"] = worstSeconds * 1.0e6;
-    state.counters["budget_us"] = (double) blockSize / sampleRate * 1.0e6;
+    state.counters["budget_us"] = (double) delayBlockSize / bench::sampleRate * 1.0e6;
 }
 
 // Mode: 0 tape (re-pitch), 1 plain crossfading delay, 2 ping-pong, 3 reverse.
@@ -121,7 +121,7 @@ void delayToneStage (benchmark::State& state)
 {
     constexpr int n = 512;
     DelayOutputFilters filters (12.0f, 635.0f);
-    filters.prepare ({ sampleRate, (juce::uint32) n, 2 });
+    filters.prepare ({ bench::sampleRate, (juce::uint32) n, 2 });
     const bool wide = filters.setWidePath (state.range (0) != 0);
 
     juce::AudioBuffer<float> noise (2, n), buffer (2, n);

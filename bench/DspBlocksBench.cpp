@@ -1,3 +1,4 @@
+#include "BenchSettings.h"
 #include "framework/zod_dsp/Compressor.h"
 #include "framework/zod_dsp/LinearSmoothedBuffer.h"
 #include "framework/zod_dsp/Lfo.h"
@@ -13,30 +14,29 @@
 // Cost of each DSP block at 48 kHz, stereo, 512-sample blocks; "ns_per_frame" is per stereo sample frame.
 namespace
 {
-constexpr int blockSize = 512;
-const juce::dsp::ProcessSpec spec { 48000.0, (juce::uint32) blockSize, 2 };
+const juce::dsp::ProcessSpec spec { 48000.0, (juce::uint32) bench::blockSize, 2 };
 
 juce::AudioBuffer<float> noise (int channels = 2)
 {
-    juce::AudioBuffer<float> b (channels, blockSize);
+    juce::AudioBuffer<float> b (channels, bench::blockSize);
     juce::Random random (7);
     for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < bench::blockSize; ++i)
             b.setSample (ch, i, random.nextFloat() - 0.5f);
     return b;
 }
 
 juce::AudioBuffer<float> constant (float v)
 {
-    juce::AudioBuffer<float> b (1, blockSize);
-    juce::FloatVectorOperations::fill (b.getWritePointer (0), v, blockSize);
+    juce::AudioBuffer<float> b (1, bench::blockSize);
+    juce::FloatVectorOperations::fill (b.getWritePointer (0), v, bench::blockSize);
     return b;
 }
 
 void perFrame (benchmark::State& state)
 {
-    state.SetItemsProcessed (state.iterations() * blockSize);
-    state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * blockSize,
+    state.SetItemsProcessed (state.iterations() * bench::blockSize);
+    state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * bench::blockSize,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -45,7 +45,7 @@ template <typename Body>
 void runBlocks (benchmark::State& state, Body&& body)
 {
     const auto source = noise();
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, bench::blockSize);
     juce::ScopedNoDenormals noDenormals;
     for (auto _ : state)
     {
@@ -107,7 +107,7 @@ static void BM_LfoSine (benchmark::State& state)
     auto rate = constant (0.7f);
     for (auto _ : state)
     {
-        auto out = lfo.generate (blockSize, juce::dsp::AudioBlock<float> (rate));
+        auto out = lfo.generate (bench::blockSize, juce::dsp::AudioBlock<float> (rate));
         benchmark::DoNotOptimize (out.getChannelPointer (0));
     }
     perFrame (state);
@@ -123,7 +123,7 @@ static void BM_Smoother (benchmark::State& state)
     {
         target = 1.0f - target; // always ramping
         smoother.setTargetValue (target);
-        auto out = smoother.fillBlock (blockSize);
+        auto out = smoother.fillBlock (bench::blockSize);
         benchmark::DoNotOptimize (out.getChannelPointer (1));
     }
     perFrame (state);

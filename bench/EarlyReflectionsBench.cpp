@@ -1,3 +1,4 @@
+#include "BenchSettings.h"
 #include "devices/reverb/EarlyReflections.h"
 
 #include <benchmark/benchmark.h>
@@ -10,9 +11,6 @@
 // swept fast enough to move some tap every sample.
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-
 enum class Motion
 {
     steady,
@@ -35,30 +33,30 @@ float sizeAt (Motion motion, long i)
 void run (benchmark::State& state, Motion motion)
 {
     EarlyReflections er;
-    er.prepare ({ sampleRate, blockSize, 2 });
-    juce::AudioBuffer<float> noise (2, blockSize), buffer (2, blockSize);
+    er.prepare ({ bench::sampleRate, bench::blockSize, 2 });
+    juce::AudioBuffer<float> noise (2, bench::blockSize), buffer (2, bench::blockSize);
     juce::Random random (1);
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < bench::blockSize; ++i)
             noise.setSample (ch, i, random.nextFloat() * 0.5f - 0.25f);
-    std::vector<float> sizes (blockSize);
+    std::vector<float> sizes (bench::blockSize);
     long position = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
         buffer.makeCopyOf (noise, true);
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < bench::blockSize; ++i)
             sizes[(size_t) i] = sizeAt (motion, position + i);
-        position += blockSize;
+        position += bench::blockSize;
         state.ResumeTiming();
         juce::dsp::AudioBlock<float> block (buffer);
         float* p = sizes.data();
         er.process (juce::dsp::ProcessContextReplacing<float> (block), juce::dsp::AudioBlock<float> (&p, 1, sizes.size()));
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    state.SetItemsProcessed (state.iterations() * bench::blockSize);
     state.counters["ns_per_frame"] = benchmark::Counter (
-        (double) state.iterations() * blockSize, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        (double) state.iterations() * bench::blockSize, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 // Memory held by one prepared instance at the usual sample rates, and the share of one delay device:
 // the heap in use (C allocator, every arena and every mapped block) before and after.
+#include "BenchSettings.h"
 #include <benchmark/benchmark.h>
 #include <JuceHeader.h>
 
@@ -17,7 +18,6 @@ double heapInUseBytes()
 }
 
 constexpr double megabyte = 1024.0 * 1024.0;
-constexpr int blockSize = 512;
 
 void BM_MemoryPerInstance (benchmark::State& state)
 {
@@ -29,15 +29,15 @@ void BM_MemoryPerInstance (benchmark::State& state)
     {
         const auto before = heapInUseBytes();
         std::unique_ptr<PluginAudioProcessor> processor (dynamic_cast<PluginAudioProcessor*> (createPluginFilter()));
-        processor->setPlayConfigDetails (2, 2, rate, blockSize);
-        processor->prepareToPlay (rate, blockSize);
+        processor->setPlayConfigDetails (2, 2, rate, bench::blockSize);
+        processor->prepareToPlay (rate, bench::blockSize);
         instance = heapInUseBytes() - before;
 
         // One more delay device on the same parameters, prepared alike.
         const auto withoutDelay = heapInUseBytes();
         {
             KinoraDelay extra (processor->parameters, 0);
-            extra.prepare ({ rate, (juce::uint32) blockSize, 2 });
+            extra.prepare ({ rate, (juce::uint32) bench::blockSize, 2 });
             delay = heapInUseBytes() - withoutDelay;
         }
     }

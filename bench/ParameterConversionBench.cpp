@@ -1,3 +1,4 @@
+#include "BenchSettings.h"
 #include "framework/zod_parameters/ValueText.h"
 
 #include <benchmark/benchmark.h>
@@ -6,25 +7,23 @@
 // range kinds the modulated sliders use (linear, skewed, exponential frequency).
 namespace
 {
-constexpr int blockSize = 512;
-
 void convertBlock (benchmark::State& state, const juce::NormalisableRange<float>& range)
 {
-    juce::AudioBuffer<float> buffer (1, blockSize);
+    juce::AudioBuffer<float> buffer (1, bench::blockSize);
     juce::Random random (3);
-    std::vector<float> proportions ((size_t) blockSize);
+    std::vector<float> proportions ((size_t) bench::blockSize);
     for (auto& p : proportions)
         p = random.nextFloat() * 1.2f - 0.1f;
 
     for (auto _ : state)
     {
-        juce::FloatVectorOperations::copy (buffer.getWritePointer (0), proportions.data(), blockSize);
+        juce::FloatVectorOperations::copy (buffer.getWritePointer (0), proportions.data(), bench::blockSize);
         zod::parameters::convertFrom0To1<float> (juce::dsp::AudioBlock<float> (buffer), range, true);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    state.SetItemsProcessed (state.iterations() * blockSize);
-    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
+    state.SetItemsProcessed (state.iterations() * bench::blockSize);
+    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * bench::blockSize,
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 

@@ -1,3 +1,4 @@
+#include "BenchSettings.h"
 #include "devices/KinoraReverb.h"
 #include "devices/reverb/EarlyReflections.h"
 #include "devices/reverb/HallVerb.h"
@@ -14,9 +15,6 @@
 // juce::Reverb in the same run as a yardstick. Settings follow what the reverb device passes.
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-
 void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -26,9 +24,9 @@ void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
 
 void reportPerFrame (benchmark::State& state)
 {
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    state.SetItemsProcessed (state.iterations() * bench::blockSize);
     state.counters["ns_per_frame"] = benchmark::Counter (
-        (double) state.iterations() * blockSize, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        (double) state.iterations() * bench::blockSize, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The tail size the device derives from "Size" 0.77.
@@ -38,9 +36,9 @@ constexpr float tailSize = 0.77f * 0.9f * 0.8f;
 static void BM_ReverbEarlyReflections (benchmark::State& state)
 {
     EarlyReflections er;
-    er.prepare ({ sampleRate, blockSize, 2 });
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    std::vector<float> sizes (blockSize, (0.77f * 0.8f + 0.05f) * 160.0f + 1.0f);
+    er.prepare ({ bench::sampleRate, bench::blockSize, 2 });
+    juce::AudioBuffer<float> buffer (2, bench::blockSize);
+    std::vector<float> sizes (bench::blockSize, (0.77f * 0.8f + 0.05f) * 160.0f + 1.0f);
     juce::Random random (1);
     for (auto _ : state)
     {
@@ -62,7 +60,7 @@ static void prepareNetwork (Tarsk::ReverbFDN8& fdn)
     fdn.setDampHi (5000.0);
     fdn.setDampLo (80.0);
     fdn.setDetuneSpeed (0.25);
-    fdn.MixableEffectBase::prepare ({ sampleRate, 4096, 2 });
+    fdn.MixableEffectBase::prepare ({ bench::sampleRate, 4096, 2 });
 }
 
 // The settings the reverb device gives the network every 16 frames.
@@ -79,7 +77,7 @@ static void BM_ReverbFeedbackDelayNetwork (benchmark::State& state)
 {
     Tarsk::ReverbFDN8 fdn;
     prepareNetwork (fdn);
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, bench::blockSize);
     juce::Random random (2);
     for (auto _ : state)
     {
@@ -88,7 +86,7 @@ static void BM_ReverbFeedbackDelayNetwork (benchmark::State& state)
         state.ResumeTiming();
         auto* l = buffer.getWritePointer (0);
         auto* r = buffer.getWritePointer (1);
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < bench::blockSize; ++i)
         {
             if (i % 16 == 0)
             {
@@ -109,7 +107,7 @@ static void BM_ReverbFeedbackDelayNetworkChunks (benchmark::State& state)
     Tarsk::ReverbFDN8 fdn;
     fdn.setWideKernelAllowed (state.range (0) != 0);
     prepareNetwork (fdn);
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, bench::blockSize);
     juce::Random random (2);
     for (auto _ : state)
     {
@@ -118,10 +116,10 @@ static void BM_ReverbFeedbackDelayNetworkChunks (benchmark::State& state)
         state.ResumeTiming();
         auto* l = buffer.getWritePointer (0);
         auto* r = buffer.getWritePointer (1);
-        for (int i = 0; i < blockSize; i += 16)
+        for (int i = 0; i < bench::blockSize; i += 16)
         {
             setNetworkTail (fdn);
-            fdn.process (l + i, r + i, std::min (16, blockSize - i));
+            fdn.process (l + i, r + i, std::min (16, bench::blockSize - i));
         }
         benchmark::DoNotOptimize (l);
     }
@@ -137,9 +135,9 @@ static void BM_ReverbHall (benchmark::State& state)
     hall.setWideFrameKernelAllowed (state.range (0) != 0);
     hall.setDetuneDepth (2.5);
     hall.setDetuneSpeed (0.25);
-    hall.prepare ({ sampleRate, 4096, 2 });
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    std::vector<float> size (blockSize, tailSize), length (blockSize, 2000.0f), low (blockSize, 20.0f), high (blockSize, 22000.0f);
+    hall.prepare ({ bench::sampleRate, 4096, 2 });
+    juce::AudioBuffer<float> buffer (2, bench::blockSize);
+    std::vector<float> size (bench::blockSize, tailSize), length (bench::blockSize, 2000.0f), low (bench::blockSize, 20.0f), high (bench::blockSize, 22000.0f);
     float* p[] = { size.data(), length.data(), low.data(), high.data() };
     juce::Random random (3);
     for (auto _ : state)
@@ -149,8 +147,8 @@ static void BM_ReverbHall (benchmark::State& state)
         state.ResumeTiming();
         juce::dsp::AudioBlock<float> block (buffer);
         hall.process (juce::dsp::ProcessContextReplacing<float> (block),
-                      juce::dsp::AudioBlock<float> (p, 1, blockSize), juce::dsp::AudioBlock<float> (p + 1, 1, blockSize),
-                      juce::dsp::AudioBlock<float> (p + 2, 1, blockSize), juce::dsp::AudioBlock<float> (p + 3, 1, blockSize));
+                      juce::dsp::AudioBlock<float> (p, 1, bench::blockSize), juce::dsp::AudioBlock<float> (p + 1, 1, bench::blockSize),
+                      juce::dsp::AudioBlock<float> (p + 2, 1, bench::blockSize), juce::dsp::AudioBlock<float> (p + 3, 1, bench::blockSize));
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     state.counters["wide"] = hall.usesWideFrameKernel() ? 1.0 : 0.0;
@@ -165,18 +163,18 @@ BENCHMARK (BM_ReverbHall)->Name ("BM_ReverbHallFixed/300")->Arg (0)->Arg (1)->It
 static void BM_ReverbJuceReference (benchmark::State& state)
 {
     juce::Reverb reverb;
-    reverb.setSampleRate (sampleRate);
+    reverb.setSampleRate (bench::sampleRate);
     juce::Reverb::Parameters parameters;
     parameters.roomSize = 0.77f;
     reverb.setParameters (parameters);
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, bench::blockSize);
     juce::Random random (4);
     for (auto _ : state)
     {
         state.PauseTiming();
         fillNoise (buffer, random);
         state.ResumeTiming();
-        reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
+        reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), bench::blockSize);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     reportPerFrame (state);
@@ -193,9 +191,9 @@ static void BM_ReverbDevice (benchmark::State& state)
     std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
     auto& tree = dynamic_cast<zod::ZodPluginProcessor&> (*processor).parameters;
     KinoraReverb reverb (tree);
-    reverb.prepare ({ sampleRate, blockSize, 2 });
+    reverb.prepare ({ bench::sampleRate, bench::blockSize, 2 });
     reverb.forceUpdate();
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, bench::blockSize);
     juce::Random random (5);
     for (auto _ : state)
     {

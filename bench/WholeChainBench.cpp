@@ -2,6 +2,7 @@
 // the same machine in the same run; and the slowest single blocks: after a state or preset load,
 // at a reversed chunk's boundary (also right after one or two time changes and while the time is
 // swept) and at a routing change.
+#include "BenchSettings.h"
 #include <benchmark/benchmark.h>
 #include <JuceHeader.h>
 
@@ -17,17 +18,15 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-
 struct Rig
 {
     explicit Rig (int blockSize, bool heaviest)
         : processor (createPluginFilter()), noise (2, blockSize), buffer (2, blockSize)
     {
-        processor->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        processor->setPlayConfigDetails (2, 2, bench::sampleRate, blockSize);
         if (heaviest)
             assignedDestinations = chain::applyHeaviestSettings (*processor);
-        processor->prepareToPlay (sampleRate, blockSize);
+        processor->prepareToPlay (bench::sampleRate, blockSize);
 
         juce::Random random (1);
         for (int ch = 0; ch < 2; ++ch)
@@ -61,7 +60,7 @@ void runChain (benchmark::State& state, bool heaviest)
     const int blockSize = (int) state.range (0);
     Rig rig (blockSize, heaviest);
     // Past the start-up fades and into a full reverb tail.
-    for (int i = 0; i < (int) sampleRate / blockSize; ++i)
+    for (int i = 0; i < (int) bench::sampleRate / blockSize; ++i)
         rig.processOnce();
 
     for (auto _ : state)
@@ -79,7 +78,7 @@ void BM_JuceReverbReference (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
     juce::Reverb reverb;
-    reverb.setSampleRate (sampleRate);
+    reverb.setSampleRate (bench::sampleRate);
     juce::AudioBuffer<float> noise (2, blockSize), buffer (2, blockSize);
     juce::Random random (1);
     for (int ch = 0; ch < 2; ++ch)
@@ -146,7 +145,7 @@ struct WorstRig : Rig
         }
 
         // Past the start-up fades and into a full reverb tail.
-        for (int i = 0; i < (int) sampleRate / blockSize; ++i)
+        for (int i = 0; i < (int) bench::sampleRate / blockSize; ++i)
             processBlock();
     }
 
@@ -171,16 +170,16 @@ struct WorstRig : Rig
         cutNext = ! cutNext;
         const auto ms = cutNext ? cutTimeMs : reverseTimeMs;
         setTimes (ms);
-        const auto length = (juce::int64) (ms * 0.001 * sampleRate);
+        const auto length = (juce::int64) (ms * 0.001 * bench::sampleRate);
         playHead.setTimeInSamples (length * (3 + 2 * (++chunk)) - lead);
     }
 
     // Enough blocks to hold the whole effect of the event: a routing change (which a state load
     // can carry) fades out over 0.12 s before the devices are reset.
-    int windowLength() const { return (int) std::ceil (0.125 * sampleRate / blockSize) + 4; }
+    int windowLength() const { return (int) std::ceil (0.125 * bench::sampleRate / blockSize) + 4; }
 
     // Reversed chunks start at multiples of the chunk length on the host's timeline.
-    juce::int64 chunkLength() const { return (juce::int64) (reverseTimeMs * 0.001 * sampleRate); }
+    juce::int64 chunkLength() const { return (juce::int64) (reverseTimeMs * 0.001 * bench::sampleRate); }
     // The time a cut switches to, and back.
     static constexpr double cutTimeMs = 3700.0;
 
@@ -296,10 +295,10 @@ void runWorstBlock (benchmark::State& state, WorstEvent event)
     }
 
     // Against the 64-sample block at 48 kHz, the duration every block must stay well inside.
-    constexpr double shortBlockMicroseconds = 64.0 / sampleRate * 1.0e6;
+    constexpr double shortBlockMicroseconds = 64.0 / bench::sampleRate * 1.0e6;
     state.counters["worst_block_us"] = worstSeconds * 1.0e6;
     state.counters["worst_steady_block_us"] = worstSteadySeconds * 1.0e6;
-    state.counters["block_duration_us"] = blockSize / sampleRate * 1.0e6;
+    state.counters["block_duration_us"] = blockSize / bench::sampleRate * 1.0e6;
     state.counters["worst_of_64_block"] = worstSeconds * 1.0e6 / shortBlockMicroseconds;
     state.counters["window_blocks"] = rig.windowLength();
 }
