@@ -33,7 +33,7 @@ void PrintTo (const RealtimeCase& c, std::ostream* os)
     *os << c.sampleRate << " Hz, blocks of " << c.hostBlockSize << " prepared for " << c.preparedBlockSize;
 }
 
-std::string caseName (const ::testing::TestParamInfo<RealtimeCase>& info)
+std::string realtimeCaseName (const ::testing::TestParamInfo<RealtimeCase>& info)
 {
     const auto& c = info.param;
     std::string name = std::to_string ((int) c.sampleRate) + "Hz_" + std::to_string (c.hostBlockSize);
@@ -127,4 +127,4 @@ INSTANTIATE_TEST_SUITE_P (RatesAndBlockSizes, RealtimeSanitizerProcessing,
                           ::testing::Values (RealtimeCase { 22050.0, 16, 16 }, RealtimeCase { 44100.0, 1, 1 },
                                              RealtimeCase { 48000.0, 64, 64 }, RealtimeCase { 48000.0, 512, 512 },
                                              RealtimeCase { 96000.0, 512, 3001 }, RealtimeCase { 192000.0, 4096, 4096 }),
-                          caseName);
+                          realtimeCaseName);
