@@ -417,6 +417,8 @@ TEST (IconSet, ContactSheet)
 
     const juce::Image cursors[] = { juce::ImageCache::getFromMemory (BinaryData::penTool_png, BinaryData::penTool_pngSize),
                                     juce::ImageCache::getFromMemory (BinaryData::addPenTool_png, BinaryData::addPenTool_pngSize) };
+    g.setColour (backgrounds[0]);
+    g.fillRect (0, penTop, sheet.getWidth(), penStripHeight);
     for (int b = 0; b < 2; ++b)
     {
         g.setColour (backgrounds[b]);
