@@ -427,11 +427,11 @@ void VirodudiComponent::updateCursor()
 
 void VirodudiComponent::setPluginBypassed()
 {
-    bool bypassed = false;
+    // Asked on every tick, whatever the switch says: with no block for 301 ms this is where the
+    // engine applies the edits, deletions and loads waiting for it, also while the switch is off.
+    bool bypassed = processor != nullptr && processor->processBypassed();
     if (auto* globalSwitch = generalGui.buttonWidgets[general::bypass])
-        bypassed = ! globalSwitch->getToggleState();
-    if (! bypassed && processor != nullptr)
-        bypassed = processor->processBypassed();
+        bypassed = bypassed || ! globalSwitch->getToggleState();
 
     if (bypassed == bypassShown)
         return;
