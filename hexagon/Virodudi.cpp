@@ -494,8 +494,9 @@ void VirodudiComponent::setupGeneralControls (zod::parameters::ProcessorDescript
         generalControls.addChildComponent (option);
     }
 
-    globalSwitch.getProperties().set (sDrawableDefaultIdentifier, (int) Icon::kinoraVastelOn);
-    globalSwitch.getProperties().set (sDrawableOnIdentifier, (int) Icon::kinoraVastelOff);
+    // On means processing: the switch reads "ON" then and "OFF" while bypassed.
+    globalSwitch.getProperties().set (sDrawableDefaultIdentifier, (int) Icon::kinoraVastelOff);
+    globalSwitch.getProperties().set (sDrawableOnIdentifier, (int) Icon::kinoraVastelOn);
     globalSwitch.onClick = [&globalSwitch]
     {
         globalSwitch.setAlpha (globalSwitch.getToggleState() ? globalSwitchOnAlpha : globalSwitchOffAlpha);

@@ -55,7 +55,7 @@ TEST (MainPageBottomBar, ControlsInOrderWithTheirIconsAndLook)
         int normal, on, hover, onHover, disabled;
     };
     const Icons icons[] = {
-        { "global switch", buttons[general::bypass], 2, 1, -1, -1, -1 },
+        { "global switch", buttons[general::bypass], 1, 2, -1, -1, -1 },
         { "Play", &hexagon.playButton, 3, 4, 5, 6, 7 },
         { "magnet on click", &hexagon.magnetOnClickButton, 26, 27, 28, -1, -1 },
         { "magnet off click", &hexagon.magnetOffClickButton, 34, 35, 36, -1, -1 },
