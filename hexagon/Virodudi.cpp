@@ -515,9 +515,10 @@ void VirodudiComponent::setupGeneralControls (zod::parameters::ProcessorDescript
 
     const auto attach = [this] (const juce::String& id, juce::Button& button)
     {
-        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
-        if (processor != nullptr && processor->parameters.getParameter (id) != nullptr)
-            attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor->parameters, id, button);
+        std::unique_ptr<zod::gui::DeferredButtonAttachment> attachment;
+        if (processor != nullptr)
+            if (auto* parameter = processor->parameters.getParameter (id))
+                attachment = std::make_unique<zod::gui::DeferredButtonAttachment> (*parameter, button);
         return attachment;
     };
     playAttachment = attach ("timelineplay", playButton);

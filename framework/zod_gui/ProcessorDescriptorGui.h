@@ -6,6 +6,7 @@
 
 #include <JuceHeader.h>
 #include "framework/zod_gui/ComponentProperties.h"
+#include "framework/zod_gui/DeferredButtonAttachment.h"
 #include "framework/zod_parameters/MomentaryButton.h"
 #include "framework/zod_parameters/NonAudioParameters.h"
 #include "framework/zod_parameters/ParameterDescriptors.h"
@@ -19,7 +20,8 @@ class ProcessorDescriptorGui
 {
 public:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    // A toggle's handlers may switch other parameters: they run once a host's call has returned.
+    using ButtonAttachment = zod::gui::DeferredButtonAttachment;
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
 
     /** `instanceSuffix` spells the instance the catalogue published: the decimal instance number
@@ -85,7 +87,7 @@ public:
             auto* button = new juce::ToggleButton();
             buttonWidgets.add (button);
             if (auto* parameter = findParameter (parameters, fullId (b.id)))
-                buttonAttachments.add (new ButtonAttachment (parameters, parameter->paramID, *button));
+                buttonAttachments.add (new ButtonAttachment (*parameter, *button));
             if (parent != nullptr)
                 parent->addAndMakeVisible (button);
             button->setName (b.shortName);
