@@ -523,16 +523,19 @@ void VirodudiComponent::setupGeneralControls (zod::parameters::ProcessorDescript
     };
     playAttachment = attach ("timelineplay", playButton);
 
-    // The attachments have written the click values before onClick runs: the magnet is constant
-    // exactly when neither click mode is on.
+    // The magnet is constant exactly when neither click mode is on. The parameters are read: the
+    // movement page's toggles of the same values may not have followed a host's change yet.
     for (auto* clickButton : { &magnetOnClickButton, &magnetOffClickButton })
         clickButton->onClick = [this]
         {
             auto* constant = virodudiGui.buttonWidgets[virodudi::constantMagnet];
-            auto* onClick = virodudiGui.buttonWidgets[virodudi::clickOnMagnet];
-            auto* offClick = virodudiGui.buttonWidgets[virodudi::clickOffMagnet];
-            if (constant != nullptr && onClick != nullptr && offClick != nullptr)
-                constant->setToggleState (! (onClick->getToggleState() || offClick->getToggleState()), juce::sendNotification);
+            const auto isOn = [this] (const char* id)
+            {
+                auto* parameter = processor != nullptr ? processor->parameters.getParameter (id) : nullptr;
+                return parameter != nullptr && parameter->getValue() >= 0.5f;
+            };
+            if (constant != nullptr)
+                constant->setToggleState (! (isOn ("hexclickOnMagnet") || isOn ("hexclickOffMagnet")), juce::sendNotification);
         };
 
     setThreeStateDrawables (magnetOnClickButton, Icon::mouseClickedWhite);

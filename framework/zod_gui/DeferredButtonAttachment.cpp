@@ -18,12 +18,25 @@ DeferredButtonAttachment::~DeferredButtonAttachment()
     cancelPendingUpdate();
 }
 
+bool DeferredButtonAttachment::toggleWriting = false;
+
 void DeferredButtonAttachment::parameterValueChanged (int, float)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        triggerAsyncUpdate();
-    else
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
         changedOffMessageThread.store (true);
+        return;
+    }
+
+    if (toggleWriting)
+    {
+        cancelPendingUpdate();
+        followParameter();
+    }
+    else
+    {
+        triggerAsyncUpdate();
+    }
 }
 
 void DeferredButtonAttachment::handleAsyncUpdate()
@@ -52,6 +65,7 @@ void DeferredButtonAttachment::buttonClicked (juce::Button*)
     if (parameter.getValue() == value)
         return;
 
+    const juce::ScopedValueSetter<bool> writing (toggleWriting, true);
     parameter.beginChangeGesture();
     parameter.setValueNotifyingHost (value);
     parameter.endChangeGesture();

@@ -14,9 +14,12 @@ namespace zod::gui
     stays unknown to the host: a VST3 host ignores what a plug-in reports while it is setting a
     value. Run afterwards from the message loop, the change is reported like any other.
 
-    A change on the message thread is posted; a change on any other thread (audio-thread
-    automation) only raises a flag, which a timer on the message thread picks up, so that thread
-    never posts, locks or allocates here. A click on the toggle writes the parameter at once. */
+    A click on the toggle writes the parameter at once, and a change written by another such toggle
+    (the same parameter shown twice, a handler switching a parameter in reply) is followed at once
+    too: no host's call is under way then. Any other change on the message thread (a host, a
+    preset) is posted; a change on any other thread (audio-thread automation) only raises a flag,
+    which a timer on the message thread picks up, so that thread never posts, locks or allocates
+    here. */
 class DeferredButtonAttachment : private juce::AudioProcessorParameter::Listener,
                                  private juce::Button::Listener,
                                  private juce::AsyncUpdater,
@@ -41,6 +44,9 @@ private:
     juce::Button& button;
     std::atomic<bool> changedOffMessageThread { false };
     bool ignoreClicks = false;
+
+    // Set on the message thread while one of these toggles writes its parameter.
+    static bool toggleWriting;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeferredButtonAttachment)
 };

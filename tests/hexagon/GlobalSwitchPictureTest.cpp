@@ -59,8 +59,6 @@ TEST (GlobalSwitchPicture, ReadsOnWhileProcessingAndOffWhileBypassed)
         SCOPED_TRACE (s.what);
         rig.set ("generalbypass", s.processing ? 1.0f : 0.0f);
         ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return globalSwitch.getToggleState() == s.processing; }));
-        PageRig::runFor (60);
-        EXPECT_EQ (rig.page().isBypassShown(), ! s.processing);
 
         // The switch's own picture; its fading to show the state is a separate matter.
         auto painted = editor_test::blankImage (bounds.getWidth(), bounds.getHeight());

@@ -156,6 +156,8 @@ TEST (MainPageBottomBar, GlobalSwitchFadesWhenOff)
     for (bool on : { false, true, false })
     {
         rig.set ("generalbypass", on ? 1.0f : 0.0f);
+        // The switch follows once the call that changed the parameter has returned.
+        ASSERT_TRUE (test_support::pumpMessagesUntil ([&globalSwitch, on] { return globalSwitch.getToggleState() == on; }));
         // Component alpha is kept in 8 bits.
         EXPECT_NEAR (globalSwitch.getAlpha(), on ? 0.75f : 0.225f, 1.0f / 255.0f);
     }
@@ -232,6 +234,8 @@ TEST (MainPageBottomBar, AttractRepelAndSelectStayInStepWithTheMovementPage)
     EXPECT_FALSE (hexagon.repelButton.getToggleState());
 
     rig.set ("hexselect", 1.0f);
+    // A change from outside the editor reaches the toggles once the call that made it has returned.
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&select] { return select.getToggleState(); }));
     EXPECT_FALSE (hexagon.attractButton.getToggleState());
     EXPECT_EQ (rig.get ("hexattract"), 0.0f);
 }

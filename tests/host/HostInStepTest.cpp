@@ -22,6 +22,15 @@ namespace
 {
 int quietHostXErrors (Display*, XErrorEvent*) { return 0; }
 
+void pumpFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (2);
+}
+
+// Checks between slices of the message loop: reading the plug-in's state is not cheap.
 bool pumpUntil (const std::function<bool()>& condition, int maxMilliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) maxMilliseconds;
@@ -29,15 +38,9 @@ bool pumpUntil (const std::function<bool()>& condition, int maxMilliseconds)
     {
         if (juce::Time::getMillisecondCounter() >= end)
             return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
+        pumpFor (25);
     }
     return true;
-}
-
-void pumpFor (int milliseconds)
-{
-    pumpUntil ([] { return false; }, milliseconds);
 }
 
 juce::AudioProcessorParameter* hostParameter (juce::AudioPluginInstance& plugin, const char* id)
@@ -50,12 +53,38 @@ juce::AudioProcessorParameter* hostParameter (juce::AudioPluginInstance& plugin,
     return nullptr;
 }
 
-juce::ValueTree pluginState (juce::AudioPluginInstance& plugin)
+// A VST3 host keeps the plug-in's own state, base64-encoded, in its "IComponent" element.
+std::unique_ptr<juce::XmlElement> hostState (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock block;
     plugin.getStateInformation (block);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
+juce::ValueTree pluginState (juce::AudioPluginInstance& plugin)
+{
+    auto host = hostState (plugin);
+    auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock own;
+    if (component == nullptr || ! own.fromBase64Encoding (component->getAllSubText()))
+        return {};
+    auto xml = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
     return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+}
+
+juce::MemoryBlock hostStateWith (juce::AudioPluginInstance& plugin, const juce::ValueTree& own)
+{
+    juce::MemoryBlock ownBlock;
+    juce::AudioProcessor::copyXmlToBinary (*own.createXml(), ownBlock);
+
+    auto host = hostState (plugin);
+    auto* component = host->getChildByName ("IComponent");
+    component->deleteAllTextElements();
+    component->addTextElement (ownBlock.toBase64Encoding());
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*host, block);
+    return block;
 }
 
 // The plug-in's own value, as its state holds it; -1 when it holds none.
@@ -94,9 +123,7 @@ juce::MemoryBlock recordModeState (juce::AudioPluginInstance& plugin)
     state.removeChild (state.getChildWithName ("magnetPath"), nullptr);
     state.appendChild (recording, nullptr);
 
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (*state.createXml(), block);
-    return block;
+    return hostStateWith (plugin, state);
 }
 
 struct OpenEditor
@@ -175,7 +202,9 @@ TEST (HostInStepOnScreen, TheHostHearsEveryParameterThePluginSwitchesInReply)
 
         for (const auto& s : rule.before)
         {
-            hostParameter (*plugin, s.id)->setValueNotifyingHost (s.value);
+            auto* parameter = hostParameter (*plugin, s.id);
+            ASSERT_NE (parameter, nullptr) << s.id;
+            parameter->setValueNotifyingHost (s.value);
             pumpFor (150);
             ASSERT_EQ (pluginValue (*plugin, s.id), s.value) << s.id << " holds before the change";
             ASSERT_TRUE (inStep (s.id)) << s.id;

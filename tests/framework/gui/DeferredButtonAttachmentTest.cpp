@@ -108,3 +108,17 @@ TEST (DeferredButtonAttachment, NothingArrivesOnceTheAttachmentIsGone)
     EXPECT_FALSE (rig.button.getToggleState());
     EXPECT_EQ (clicks, 0);
 }
+
+TEST (DeferredButtonAttachment, AnotherToggleOfTheSameParameterFollowsAClickAtOnce)
+{
+    DeferredToggleRig rig;
+    juce::ToggleButton twin;
+    zod::gui::DeferredButtonAttachment twinAttachment (rig.parameter, twin);
+
+    rig.button.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (twin.getToggleState()) << "no host's call is under way: nothing to wait for";
+
+    twin.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (rig.button.getToggleState());
+    EXPECT_FALSE (rig.parameter.get());
+}
