@@ -513,6 +513,8 @@ void VirodudiComponent::setupGeneralControls (zod::parameters::ProcessorDescript
     setIcons (playButton, Icon::playDefault, Icon::playActive, Icon::playHover, Icon::playActiveHover);
     playButton.getProperties().set (sDrawableDisabledIdentifier, (int) Icon::playDisabled);
 
+    // Like the movement page's toggles of the same values (Play, the magnet's click modes), whose
+    // handlers switch other parameters: a host's change reaches them once its call has returned.
     const auto attach = [this] (const juce::String& id, juce::Button& button)
     {
         std::unique_ptr<zod::gui::DeferredButtonAttachment> attachment;
