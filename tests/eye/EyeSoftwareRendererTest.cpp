@@ -4,6 +4,7 @@
 // with the eye's background, unless KINORA_EYE_SOFTWARE_GL=1 asks for the eye. The renderer's name
 // is faked here; the context itself is Mesa's, under the test display.
 #include "eye/EyeComponentFixture.h"
+#include "eye/OpenGLAvailability.h"
 #include "framework/zod_gui/Colours.h"
 #include "support/LogCapture.h"
 
@@ -29,6 +30,13 @@ bool sameColourAs (juce::Colour a, juce::Colour b)
 class EyeSoftwareRenderer : public EyeComponentTest
 {
 protected:
+    void SetUp() override
+    {
+        EyeComponentTest::SetUp();
+        if (! IsSkipped() && ! canCreateOpenGLContext())
+            GTEST_SKIP() << "the display has no GLX: no context to test on";
+    }
+
     // Opens the stand-in with the renderer's name faked (each query recorded) and `variable` as
     // KINORA_EYE_SOFTWARE_GL (null: not set).
     void openWith (const char* rendererName, const char* variable)
