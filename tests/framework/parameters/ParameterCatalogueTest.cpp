@@ -4,6 +4,9 @@
 
 #include <map>
 
+// The test product's names stay inside this file's namespace: the test files compile in batches.
+namespace parameter_catalogue_test
+{
 using namespace test_support;
 
 namespace
@@ -298,3 +301,5 @@ TEST (ParameterCatalogueNoSuffix, SectionWithoutSuffixStillAdvancesItsCounter)
 }
 
 } // namespace
+
+} // namespace parameter_catalogue_test
