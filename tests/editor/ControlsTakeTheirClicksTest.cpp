@@ -8,7 +8,10 @@
 #include "hexagon/DrawingSurface.h"
 #include "presets/PresetComponent.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -23,7 +26,7 @@ bool isControl (juce::Component& c)
 {
     return dynamic_cast<juce::Button*> (&c) != nullptr || dynamic_cast<juce::Slider*> (&c) != nullptr
            || dynamic_cast<juce::ComboBox*> (&c) != nullptr || dynamic_cast<juce::TextEditor*> (&c) != nullptr
-           || dynamic_cast<PresetCombo*> (&c) != nullptr;
+           || dynamic_cast<PresetCombo*> (&c) != nullptr || dynamic_cast<juce::DragAndDropTarget*> (&c) != nullptr;
 }
 
 juce::String describe (const juce::Component* c)
@@ -33,7 +36,10 @@ juce::String describe (const juce::Component* c)
     juce::String text;
     for (auto* p = c; p != nullptr && text.length() < 200; p = p->getParentComponent())
     {
-        auto part = juce::String (typeid (*p).name()).fromLastOccurrenceOf ("N", false, false);
+        int status = 0;
+        char* demangled = abi::__cxa_demangle (typeid (*p).name(), nullptr, nullptr, &status);
+        juce::String part (status == 0 && demangled != nullptr ? demangled : typeid (*p).name());
+        std::free (demangled);
         if (p->getName().isNotEmpty())
             part << " \"" << p->getName() << "\"";
         if (p->getComponentID().isNotEmpty())
@@ -94,7 +100,9 @@ enum class Surface
 {
     magnet,
     sliders,
-    drawing
+    drawing,
+    // Which surface follows the mouse while a control is dragged is not this test's business.
+    unchecked
 };
 
 struct Mode
@@ -175,6 +183,15 @@ const Mode modes[] = {
           rig.page().openAssignmentWindow (6);
       },
       Surface::sliders, [] (PageRig& rig) { return std::vector<juce::Component*> { &rig.page().modulationPanels[6] }; } },
+    // The seven drop targets show over the hexagon while a control of the Effects page is dragged.
+    { "an assignment drag",
+      [] (PageRig& rig)
+      {
+          magnet (rig);
+          openPage (rig, general::audioPanel);
+          rig.page().setAssignFlowState (VirodudiComponent::Dragging, 0);
+      },
+      Surface::unchecked },
     // The tutorial's box lies over whatever is beneath it; the panel itself takes no clicks.
     { "tutorial", [] (PageRig& rig) { magnet (rig); showTutorialAt (rig, 0); }, Surface::magnet, theTutorial },
     { "tutorial on the clear step", [] (PageRig& rig) { magnet (rig); showTutorialAt (rig, 12); }, Surface::magnet, theTutorial },
@@ -188,7 +205,9 @@ const Mode modes[] = {
       Surface::drawing, theTutorial },
 };
 
-// What the preset bar may have opened over the page.
+// What the preset bar may have opened over the page, in every mode. Each covers what lies beneath
+// it until it is closed: the browser nearly the whole page below the bar (the hexagon, the page
+// toggles, the gain and mix knobs), the save and clear panels the middle of the hexagon.
 enum class PresetPanel
 {
     none,
@@ -299,6 +318,9 @@ void checkMode (const Mode& mode, double scale)
                                                  general.sliderWidgets[general::mix] };
         if (rig.inner().getEffectsPage().isVisible())
             expected.push_back (general.buttonWidgets[general::reverbBypass]);
+        if (page.getAssignFlowState() == VirodudiComponent::Dragging)
+            for (auto* target : rig.inner().getMappingMatrixGui().assignButtons)
+                expected.push_back (target);
         if (rig.movementPage().isVisible())
             expected.push_back (&rig.timelineButton (timeline::draw));
         // Play is disabled while its mode has no path to play.
@@ -309,9 +331,12 @@ void checkMode (const Mode& mode, double scale)
         // The mode's own surface takes the clicks on the hexagon wherever nothing was opened over it.
         juce::Component* surface = mode.surface == Surface::magnet    ? (juce::Component*) &page.magnetSurface
                                    : mode.surface == Surface::sliders ? &page.sliderOverlay
-                                                                      : page.drawingSurface.get();
+                                   : mode.surface == Surface::drawing ? page.drawingSurface.get()
+                                                                      : nullptr;
         for (auto point : hexagonPoints)
         {
+            if (surface == nullptr)
+                break;
             auto* hit = editor.getComponentAt (editor.getLocalPoint (&page, point));
             if (isWithin (hit, surface) || excused (surface, hit))
                 continue;
