@@ -128,12 +128,8 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
             presetWindow->addComponentListener (editorComponent);
 
         addAndMakeVisible (*presetCombo);
-        // Above the hexagon's own widgets; shown, each is brought to the front of the layers.
         for (auto* panel : std::initializer_list<juce::Component*> { presetSaveWindow.get(), presetInitWindow.get(), presetWindow.get() })
-        {
             addChildComponent (panel);
-            panel->setAlwaysOnTop (true);
-        }
     }
 
     // The attract toggle drives the magnet surface until the page's own wiring replaces it.
@@ -214,7 +210,10 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
     // After the always-on-top controls layer, so the targets stay above the layers put behind it.
     setupDropTargets();
 
-    sliderOverlay.toBehind (&generalControls);
+    // Behind the controls layer, and with it behind every other always-on-top child: toBehind would
+    // slip it in among them, and the surfaces each mode brings to the front would then land there
+    // too, over the preset bar.
+    sliderOverlay.toFront (false);
     for (int i = 0; i < ModulationPanels::numPanels; ++i)
     {
         addChildComponent (modulationPanels[i]);
@@ -227,7 +226,11 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
     updateMode();
     startTimerHz (timerHz);
     magnetSurface.setMouseCursor (juce::MouseCursor::NoCursor);
-    generalControls.setAlwaysOnTop (true);
+    // Above the surfaces that the modes bring to the front, so these always take their clicks.
+    for (auto* layer : std::initializer_list<juce::Component*> { presetWindow.get(), presetCombo.get(), presetSaveWindow.get(),
+                                                                 presetInitWindow.get(), &generalControls })
+        if (layer != nullptr)
+            layer->setAlwaysOnTop (true);
 }
 
 VirodudiComponent::~VirodudiComponent()
