@@ -255,7 +255,10 @@ VirodudiComponent::~VirodudiComponent()
 
     // The movement page's widgets outlive this component: nothing of ours may stay on them.
     if (auto* play = timelineGui.buttonWidgets[timeline::play])
+    {
         play->onClick = previousPlayClick;
+        play->onStateChange = nullptr;
+    }
     if (auto* draw = timelineGui.buttonWidgets[timeline::draw])
         draw->onClick = previousDrawClick;
     for (auto index : { virodudi::range, virodudi::strength })
@@ -526,7 +529,15 @@ void VirodudiComponent::setupGeneralControls (zod::parameters::ProcessorDescript
                 attachment = std::make_unique<zod::gui::DeferredButtonAttachment> (*parameter, button);
         return attachment;
     };
-    playAttachment = attach ("timelineplay", playButton);
+    // The main Play is a second face of the movement page's Play, which carries the parameter: it takes that
+    // toggle's state in the same call as the toggle changes (from a click, the host or Record), so the two
+    // never show different states; its own clicks switch that toggle.
+    if (auto* pagePlay = timelineGui.buttonWidgets[timeline::play])
+    {
+        playButton.setToggleState (pagePlay->getToggleState(), juce::dontSendNotification);
+        playButton.onClick = [this, pagePlay] { pagePlay->setToggleState (playButton.getToggleState(), juce::sendNotification); };
+        pagePlay->onStateChange = [this, pagePlay] { playButton.setToggleState (pagePlay->getToggleState(), juce::dontSendNotification); };
+    }
 
     // The magnet is constant exactly when neither click mode is on. The parameters are read: the
     // movement page's toggles of the same values may not have followed a host's change yet.
@@ -772,14 +783,20 @@ void VirodudiComponent::timerCallback()
             enabled = static_cast<bool> (preferences->getProperty ("TooltipsEnabled"));
     tooltipWindow.setEnabled (enabled);
 
+    // Pending engine operations (a loaded path among them) are applied here while no audio flows: before
+    // Play is judged, so that a preset loaded meanwhile keeps its Play.
+    setPluginBypassed();
+
+    // Both Play buttons change their enablement together.
     const bool playable = canPressPlay();
     const bool wasPlayable = playButton.isEnabled();
     playButton.setEnabled (playable);
+    if (editorComponent != nullptr)
+        editorComponent->getPathCursorPage().canPressPlay (playable);
     if (! playable)
         playButton.setToggleState (false, juce::sendNotification);
 
     updateCursor();
-    setPluginBypassed();
 
     if (processor != nullptr && processor->kinoraProcessor != nullptr)
         for (auto* spoke : sliders)
