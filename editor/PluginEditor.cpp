@@ -7,9 +7,24 @@
 const juce::Identifier VirodudiAudioProcessorEditor::SCALE_ID { "scale_fac_id" };
 
 //==============================================================================
-EditorResizeCorner::EditorResizeCorner (juce::Component* componentToResize, juce::ComponentBoundsConstrainer* boundsConstrainer)
-    : juce::ResizableCornerComponent (componentToResize, boundsConstrainer)
+EditorResizeCorner::EditorResizeCorner (juce::Component* componentToResize, EditorBoundsConstrainer* boundsConstrainer)
+    : juce::ResizableCornerComponent (componentToResize, boundsConstrainer),
+      constrainer (boundsConstrainer)
 {
+}
+
+void EditorResizeCorner::mouseDown (const juce::MouseEvent& event)
+{
+    if (constrainer != nullptr)
+        constrainer->setFollowingPointer (true);
+    juce::ResizableCornerComponent::mouseDown (event);
+}
+
+void EditorResizeCorner::mouseUp (const juce::MouseEvent& event)
+{
+    juce::ResizableCornerComponent::mouseUp (event);
+    if (constrainer != nullptr)
+        constrainer->setFollowingPointer (false);
 }
 
 void EditorResizeCorner::mouseDoubleClick (const juce::MouseEvent& event)
@@ -19,13 +34,41 @@ void EditorResizeCorner::mouseDoubleClick (const juce::MouseEvent& event)
 }
 
 //==============================================================================
+int EditorBoundsConstrainer::widthForHeight (int logicalWidth, int height) noexcept
+{
+    return static_cast<int> ((static_cast<juce::int64> (logicalWidth) * height)
+                             / VirodudiAudioProcessorEditor::logicalHeight);
+}
+
+void EditorBoundsConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                                           const juce::Rectangle<int>& limits, bool isStretchingTop,
+                                           bool isStretchingLeft, bool isStretchingBottom, bool isStretchingRight)
+{
+    if (followingPointer)
+    {
+        juce::ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, isStretchingTop,
+                                                       isStretchingLeft, isStretchingBottom, isStretchingRight);
+        return;
+    }
+
+    // The tallest height whose width still fits, within the height limits.
+    int height = juce::jmin (bounds.getHeight(), getMaximumHeight());
+    while (height > getMinimumHeight() && widthForHeight (logicalWidth, height) > bounds.getWidth())
+        --height;
+    height = juce::jmax (height, getMinimumHeight());
+
+    bounds.setSize (widthForHeight (logicalWidth, height), height);
+}
+
+//==============================================================================
 VirodudiAudioProcessorEditor::VirodudiAudioProcessorEditor (PluginAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
-      corner (this, getConstrainer()),
+      corner (this, &boundsConstrainer),
       innerComponent (p, *this)
 {
     addAndMakeVisible (innerComponent);
+    setConstrainer (&boundsConstrainer);
     setResizable (true, false);
     recalcSize();
     addAndMakeVisible (corner);
@@ -74,14 +117,13 @@ void VirodudiAudioProcessorEditor::recalcSize()
     const float scale = readScale (processor.parameters.state.getProperty (SCALE_ID, 1.0));
     const int logicalWidth = getLogicalWidth();
 
-    if (auto* limits = getConstrainer())
-    {
-        limits->setFixedAspectRatio ((double) logicalWidth / (double) logicalHeight);
-        limits->setSizeLimits ((int) (smallestScale * (float) logicalWidth), smallestHeight,
-                                    (int) (largestScale * (float) logicalWidth), largestHeight);
-    }
+    boundsConstrainer.setLogicalWidth (logicalWidth);
+    boundsConstrainer.setFixedAspectRatio ((double) logicalWidth / (double) logicalHeight);
+    boundsConstrainer.setSizeLimits (EditorBoundsConstrainer::widthForHeight (logicalWidth, smallestHeight), smallestHeight,
+                                     EditorBoundsConstrainer::widthForHeight (logicalWidth, largestHeight), largestHeight);
 
-    setSize ((int) ((float) logicalWidth * scale), (int) (scale * (float) logicalHeight));
+    const int height = juce::roundToInt (scale * (float) logicalHeight);
+    setSize (EditorBoundsConstrainer::widthForHeight (logicalWidth, height), height);
 }
 
 void VirodudiAudioProcessorEditor::resized()

@@ -7,15 +7,43 @@
 
 class PluginAudioProcessor;
 
+// The editor's size limits. An area handed over (by a host, or by a window the window manager keeps
+// at its own size) gives the largest editor of the right shape inside it, at its top-left, whatever
+// size the editor had: given the same area again, the editor stays as it is. JUCE's constrainer
+// answers from the previous size, so the editor moved on every repeat and the window and its manager
+// resized each other without end. While the corner is dragged, JUCE's behaviour follows the pointer.
+class EditorBoundsConstrainer : public juce::ComponentBoundsConstrainer
+{
+public:
+    // The editor's width for its logical width and a height; the editor sizes itself the same way.
+    static int widthForHeight (int logicalWidth, int height) noexcept;
+
+    void setLogicalWidth (int width) noexcept { logicalWidth = width; }
+    void setFollowingPointer (bool following) noexcept { followingPointer = following; }
+
+    void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                      const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                      bool isStretchingBottom, bool isStretchingRight) override;
+
+private:
+    int logicalWidth = 800;
+    bool followingPointer = false;
+};
+
 // The invisible drag handle in the editor's bottom-right corner.
 class EditorResizeCorner : public juce::ResizableCornerComponent
 {
 public:
-    EditorResizeCorner (juce::Component* componentToResize, juce::ComponentBoundsConstrainer* constrainer);
+    EditorResizeCorner (juce::Component* componentToResize, EditorBoundsConstrainer* constrainer);
 
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
     // Passed to the editor, which ignores it.
     void mouseDoubleClick (const juce::MouseEvent& event) override;
     void paint (juce::Graphics&) override {}
+
+private:
+    EditorBoundsConstrainer* constrainer;
 };
 
 // The plug-in's editor window. It draws nothing itself: it lays its inner component out at a fixed
@@ -67,6 +95,7 @@ private:
     void handleAsyncUpdate() override;
 
     PluginAudioProcessor& processor;
+    EditorBoundsConstrainer boundsConstrainer;
     EditorResizeCorner corner;
     VirodudiAudioProcessorEditorComponent innerComponent;
     // Clicks and hover answer at once in hosts that read the X connection only when it is readable.

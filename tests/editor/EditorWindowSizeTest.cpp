@@ -202,3 +202,47 @@ TEST (EditorWindowSize, ReadScaleTakesOnlyFiniteNumbers)
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (VirodudiAudioProcessorEditor::readScale (c.stored), c.expected) << c.stored.toString();
 }
+
+// A window manager that keeps a window at its own size (a tiling one, or one that maximises every
+// window) answers each resize with the same area again. The editor must then settle: the area it
+// was given once moves it no more, or the window and the manager would resize each other forever.
+TEST (EditorWindowSize, AnAreaGivenAgainMovesTheEditorNoMore)
+{
+    struct MoveCounter : juce::ComponentListener
+    {
+        int moves = 0;
+        void componentMovedOrResized (juce::Component&, bool, bool) override { ++moves; }
+    };
+
+    EditorRig rig;
+    auto& editor = rig.openEditor();
+    MoveCounter counter;
+    editor.addComponentListener (&counter);
+
+    for (const bool wide : { false, true })
+    {
+        if (wide)
+            rig.clickPageToggle (general::audioPanel);
+
+        int unsettled = 0;
+        juce::String first;
+        for (int width = 500; width <= 2100; width += 7)
+        {
+            for (int height = 500; height <= 1300; height += 13)
+            {
+                const juce::Rectangle<int> area (0, 0, width, height);
+                editor.setBoundsConstrained (area);
+                const auto settled = editor.getBounds();
+                counter.moves = 0;
+                editor.setBoundsConstrained (area);
+                if (counter.moves != 0 || editor.getBounds() != settled)
+                {
+                    if (unsettled++ == 0)
+                        first = area.toString() + " -> " + settled.toString() + " then " + editor.getBounds().toString();
+                }
+            }
+        }
+        EXPECT_EQ (unsettled, 0) << (wide ? "wide: " : "narrow: ") << first;
+    }
+    editor.removeComponentListener (&counter);
+}

@@ -133,7 +133,9 @@ struct OpenEditor
         if (editor == nullptr)
             return;
         editor->setTopLeftPosition (40, 40);
-        editor->addToDesktop (0);
+        // Unmanaged: a window manager that sizes every window itself would resize the host's window
+        // against the plug-in's size without end.
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
         editor->setVisible (true);
         XSetErrorHandler (quietHostXErrors);
     }
