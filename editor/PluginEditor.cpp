@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/ScreenFit.h"
 #include "engine/PluginProcessor.h"
 
 #include <cmath>
@@ -69,19 +70,87 @@ int VirodudiAudioProcessorEditor::getLogicalWidth() const noexcept
     return innerComponent.extendedPanelVisible ? logicalWidthWide : logicalWidthNarrow;
 }
 
+float VirodudiAudioProcessorEditor::getLargestFittingScale()
+{
+    auto* top = getTopLevelComponent();
+    if (top == nullptr || ! top->isOnDesktop())
+        return largestScale;
+
+    const auto area = screen_fit::userAreaOf (top->getScreenBounds());
+    if (area.isEmpty())
+        return largestScale;
+
+    // What the window adds around the editor: a window of our own (the standalone's) its title bar,
+    // borders and anything above the editor in it; the window manager its frame.
+    juce::BorderSize<int> frame;
+    if (top != this)
+    {
+        if (auto* window = dynamic_cast<juce::ResizableWindow*> (top))
+            frame = window->getContentComponentBorder();
+        if (auto* parent = getParentComponent(); parent != nullptr && parent != top)
+            frame.setTop (frame.getTop() + juce::jmax (0, getY()));
+    }
+    if (auto* peer = top->getPeer())
+        if (const auto native = peer->getFrameSizeIfPresent())
+            frame = frame.addedTo (*native);
+
+    const auto width = (float) (area.getWidth() - frame.getLeftAndRight());
+    const auto height = (float) (area.getHeight() - frame.getTopAndBottom());
+    const auto fitting = juce::jmin (width / (float) getLogicalWidth(), height / (float) logicalHeight);
+    return juce::jlimit (smallestScale, largestScale, fitting);
+}
+
 void VirodudiAudioProcessorEditor::recalcSize()
 {
-    const float scale = readScale (processor.parameters.state.getProperty (SCALE_ID, 1.0));
+    const float largest = getLargestFittingScale();
+    const float scale = juce::jmin (readScale (processor.parameters.state.getProperty (SCALE_ID, 1.0)), largest);
     const int logicalWidth = getLogicalWidth();
 
     if (auto* limits = getConstrainer())
     {
         limits->setFixedAspectRatio ((double) logicalWidth / (double) logicalHeight);
         limits->setSizeLimits ((int) (smallestScale * (float) logicalWidth), smallestHeight,
-                                    (int) (largestScale * (float) logicalWidth), largestHeight);
+                               (int) (largest * (float) logicalWidth), (int) (largest * (float) logicalHeight));
     }
 
     setSize ((int) ((float) logicalWidth * scale), (int) (scale * (float) logicalHeight));
+    keepWindowInUserArea();
+}
+
+void VirodudiAudioProcessorEditor::keepWindowInUserArea()
+{
+    auto* top = getTopLevelComponent();
+    if (top == nullptr || top == this || ! top->isOnDesktop() || ! top->isVisible())
+        return;
+
+    auto area = screen_fit::userAreaOf (top->getScreenBounds());
+    if (auto* peer = top->getPeer())
+        if (const auto native = peer->getFrameSizeIfPresent())
+            area = native->subtractedFrom (area);
+
+    const auto bounds = top->getBounds();
+    if (area.isEmpty() || area.contains (bounds))
+        return;
+
+    const auto moved = bounds.constrainedWithin (area);
+    if (moved != bounds)
+        top->setBounds (moved);
+}
+
+void VirodudiAudioProcessorEditor::ScreenWatcher::componentMovedOrResized (bool wasMoved, bool)
+{
+    if (wasMoved)
+        editor.triggerAsyncUpdate();
+}
+
+void VirodudiAudioProcessorEditor::ScreenWatcher::componentPeerChanged()
+{
+    editor.triggerAsyncUpdate();
+}
+
+void VirodudiAudioProcessorEditor::ScreenWatcher::componentVisibilityChanged()
+{
+    editor.triggerAsyncUpdate();
 }
 
 void VirodudiAudioProcessorEditor::resized()
