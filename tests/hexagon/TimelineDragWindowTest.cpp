@@ -1,0 +1,191 @@
+// The speed curve under the display's real pointer, in every mode where it takes edits: draw, and
+// record with a recording at the timeline's speed, each with Play off and on. A double-click adds a
+// breakpoint and a drag moves it. Where the recording's own speed drives the cursor, the breakpoints
+// are grey, the hint says why and a drag changes nothing.
+#include "support/Xdotool.h"
+#include "editor/EditorPictures.h"
+#include "framework/zod_gui/ComponentProperties.h"
+#include "tests/hexagon/HexagonPageRig.h"
+
+using test_support::haveXdotool;
+using test_support::movePointerTo;
+using test_support::xdotool;
+
+namespace
+{
+std::vector<TimestampedPosition> curveTestGesture()
+{
+    std::vector<TimestampedPosition> positions;
+    for (int i = 0; i < 40; ++i)
+        positions.push_back ({ -0.5f + (float) i / 40.0f, 0.1f, i * 256, (float) i / 40.0f, false });
+    return positions;
+}
+
+std::unique_ptr<movement::DrawnPath> curveTestLine()
+{
+    auto path = std::make_unique<movement::DrawnPath>();
+    path->points.push_back ({ -0.5f, 0.0f, -0.5f, 0.0f, 0.0f, true });
+    path->points.push_back ({ 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, true });
+    path->rebuildFromPoints();
+    return path;
+}
+
+struct CurveMode
+{
+    bool record, playing, recordedSpeed;
+    const char* name;
+};
+
+class TimelineDragWindow : public ::testing::TestWithParam<CurveMode>
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "no display: the test command runs this under Xvfb";
+        if (! haveXdotool())
+            GTEST_SKIP() << "xdotool is not installed (./kv installs it)";
+
+        rig.closeEditor();
+        editor_test::restore (*rig.processor, editor_test::stateWith (*rig.processor, 1.0, false, true));
+        const auto mode = GetParam();
+        rig.set ("timelinedraw", mode.record ? 1.0f : 0.0f);
+        rig.set ("timelinespeed", mode.recordedSpeed ? 1.0f : 0.0f);
+        ASSERT_TRUE (rig.engine().loadRecording (curveTestGesture(), hexagon_test::PageRig::sampleRate));
+        ASSERT_TRUE (rig.engine().loadDrawnPath (curveTestLine()));
+        settle();
+        rig.open();
+        rig.inner().getOnboarding().setVisible (false);
+        rig.set ("timelineplay", mode.playing ? 1.0f : 0.0f);
+
+        auto& editor = *rig.editor;
+        editor.setTopLeftPosition (0, 0);
+        editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor.setVisible (true);
+        ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
+        ASSERT_TRUE (test_support::pumpMessagesUntil ([&]
+        {
+            settle();
+            return timeline().isShowing() && timeline().isEnabled() && timeline().getNumPoints() >= 2;
+        }, 5000));
+    }
+
+    void TearDown() override
+    {
+        xdotool ({ "mouseup", "1" });
+        rig.closeEditor();
+    }
+
+    void settle()
+    {
+        rig.processBlock();
+        rig.processBlock();
+        rig.engine().timerCallback();
+        test_support::pumpMessages (20);
+    }
+
+    Timeline& timeline() { return *rig.movementPage().timelineEditor; }
+
+    juce::Point<int> onScreen (juce::Point<int> timelinePoint) { return timeline().localPointToGlobal (timelinePoint); }
+
+    std::vector<juce::Point<int>> centres()
+    {
+        std::vector<juce::Point<int>> result;
+        for (int i = 0; i < timeline().getNumPoints(); ++i)
+            result.push_back (timeline().getPoint (i)->getBounds().getCentre());
+        return result;
+    }
+
+    hexagon_test::PageRig rig;
+};
+} // namespace
+
+TEST_P (TimelineDragWindow, ABreakpointAddedWithTheMouseDragsWithIt)
+{
+    const auto mode = GetParam();
+    const bool editable = ! (mode.record && mode.recordedSpeed);
+    auto& page = rig.movementPage();
+
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&]
+    {
+        return zod::gui::isEnabled (timeline()) == editable && zod::gui::isEnabled (*timeline().getPoint (0)) == editable;
+    }, 2000));
+    EXPECT_EQ (page.isUnusedCurveHintShown(), ! editable);
+
+    const auto middle = juce::Point<int> (timeline().getWidth() / 2, timeline().getHeight() / 2);
+    const auto before = centres();
+
+    // Two clicks in a row with the real pointer add a breakpoint where the editor takes edits.
+    bool added = false;
+    for (int attempt = 0; attempt < 5 && ! added; ++attempt)
+    {
+        movePointerTo (onScreen (middle));
+        test_support::pumpMessages (50);
+        xdotool ({ "click", "--repeat", "2", "--delay", "80", "1" });
+        added = test_support::pumpMessagesUntil ([&] { return timeline().getNumPoints() == (int) before.size() + 1; }, 600);
+        if (! editable)
+            break;
+    }
+    editor_test::writePng (rig.inner().createComponentSnapshot (rig.inner().getLocalArea (&timeline(), timeline().getLocalBounds()).expanded (12), true, 2.0f),
+                           juce::String ("timeline-") + mode.name);
+
+    if (! editable)
+    {
+        EXPECT_FALSE (added);
+        EXPECT_EQ (centres(), before);
+        // A drag on a grey breakpoint changes nothing either.
+        const auto last = before.back();
+        movePointerTo (onScreen (last));
+        xdotool ({ "mousedown", "1" });
+        for (int step = 1; step <= 6; ++step)
+        {
+            movePointerTo (onScreen (last - juce::Point<int> (0, 4 * step)));
+            test_support::pumpMessages (30);
+        }
+        xdotool ({ "mouseup", "1" });
+        test_support::pumpMessages (100);
+        EXPECT_EQ (centres(), before);
+        return;
+    }
+
+    ASSERT_TRUE (added);
+    int index = -1;
+    for (int i = 0; i < timeline().getNumPoints(); ++i)
+        if (std::abs (timeline().getPoint (i)->getBounds().getCentreX() - middle.x) <= 2)
+            index = i;
+    ASSERT_GE (index, 0);
+    auto* point = timeline().getPoint (index);
+    const auto start = point->getBounds().getCentre();
+
+    // The drag: press on the breakpoint, move up and right, release.
+    bool moved = false;
+    for (int attempt = 0; attempt < 5 && ! moved; ++attempt)
+    {
+        xdotool ({ "mouseup", "1" });
+        movePointerTo (onScreen (point->getBounds().getCentre()));
+        test_support::pumpMessages (50);
+        xdotool ({ "mousedown", "1" });
+        test_support::pumpMessages (50);
+        const auto from = point->getBounds().getCentre();
+        for (int step = 1; step <= 8; ++step)
+        {
+            movePointerTo (onScreen (from + juce::Point<int> (step, -3 * step)));
+            test_support::pumpMessages (30);
+        }
+        xdotool ({ "mouseup", "1" });
+        moved = test_support::pumpMessagesUntil ([&] { return point->getBounds().getCentreY() < start.y - 10; }, 600);
+    }
+    EXPECT_TRUE (moved) << "the breakpoint stayed at " << start.toString().toStdString();
+    EXPECT_EQ (timeline().getNumPoints(), (int) before.size() + 1);
+    // Still a grey-free, editable curve.
+    EXPECT_TRUE (zod::gui::isEnabled (*point));
+}
+
+INSTANTIATE_TEST_SUITE_P (Modes, TimelineDragWindow,
+                          ::testing::Values (CurveMode { false, false, false, "DrawPlayOff" },
+                                             CurveMode { false, true, false, "DrawPlayOn" },
+                                             CurveMode { true, false, false, "RecordPlayOff" },
+                                             CurveMode { true, true, false, "RecordPlayOn" },
+                                             CurveMode { true, false, true, "RecordedSpeedPlayOff" },
+                                             CurveMode { true, true, true, "RecordedSpeedPlayOn" }),
+                          [] (const auto& info) { return std::string (info.param.name); });
