@@ -74,7 +74,7 @@ std::optional<NumberAndUnit> splitTypedText (const juce::String& typed)
 
 bool isBare (const NumberAndUnit& n) { return n.unit.isEmpty(); }
 
-std::optional<float> finite (double value)
+std::optional<float> finiteValue (double value)
 {
     if (! std::isfinite (value))
         return {};
@@ -89,37 +89,37 @@ std::optional<float> readTime (const NumberAndUnit& n, const juce::String& shown
     {
         const auto shown = withoutBlanks (shownText);
         const bool seconds = shown.endsWith ("s") && ! shown.endsWith ("ms");
-        return finite (n.number * (seconds ? 1000.0 : 1.0));
+        return finiteValue (n.number * (seconds ? 1000.0 : 1.0));
     }
 
     for (const auto& [unit, factor] : units)
         if (n.unit == unit)
-            return finite (n.number * factor);
+            return finiteValue (n.number * factor);
     return {};
 }
 
 std::optional<float> readFrequency (const NumberAndUnit& n, const juce::String& shownText)
 {
     if (isBare (n))
-        return finite (n.number * (withoutBlanks (shownText).endsWith ("khz") ? 1000.0 : 1.0));
+        return finiteValue (n.number * (withoutBlanks (shownText).endsWith ("khz") ? 1000.0 : 1.0));
     if (n.unit == "hz")
-        return finite (n.number);
+        return finiteValue (n.number);
     if (n.unit == "khz" || n.unit == "k")
-        return finite (n.number * 1000.0);
+        return finiteValue (n.number * 1000.0);
     return {};
 }
 
 std::optional<float> readGain (const NumberAndUnit& n)
 {
     if (isBare (n) || n.unit == "db")
-        return finite (n.number);
+        return finiteValue (n.number);
     return {};
 }
 
 std::optional<float> readPercentage (const NumberAndUnit& n)
 {
     if (isBare (n) || n.unit == "%")
-        return finite (n.number * 0.01);
+        return finiteValue (n.number * 0.01);
     return {};
 }
 
@@ -154,7 +154,7 @@ std::optional<float> readDivision (const juce::String& text, const juce::String&
 
     // A host's bare number is the index; in a box showing divisions, "8" means "1/8".
     if (shownText.isEmpty())
-        return finite (n->number);
+        return finiteValue (n->number);
 
     if (n->number != std::floor (n->number) || n->number < 1.0)
         return {};
@@ -180,12 +180,12 @@ std::optional<float> readMultiplier (const juce::String& typed, const juce::Stri
         return {};
 
     if (! factor && shownText.isEmpty())
-        return finite (n->number);
+        return finiteValue (n->number);
 
     if (! (n->number > 0.0))
         return {};
     const auto exponent = std::round (std::log2 (n->number));
-    return finite (divide ? -exponent : exponent);
+    return finiteValue (divide ? -exponent : exponent);
 }
 } // namespace
 
@@ -213,7 +213,7 @@ std::optional<float> ValueTextReader::read (const juce::String& text, const juce
         case ValueKind::division:
         case ValueKind::multiplier: break;
     }
-    return isBare (*n) ? finite (n->number) : std::nullopt;
+    return isBare (*n) ? finiteValue (n->number) : std::nullopt;
 }
 
 //==============================================================================

@@ -15,18 +15,18 @@ using editor_test::EditorRig;
 
 namespace
 {
-constexpr float unchanged = std::numeric_limits<float>::quiet_NaN();
+constexpr float keepsValue = std::numeric_limits<float>::quiet_NaN();
 
 struct TypedCase
 {
     const char* text;
     float current;   // the value before typing, which sets the unit the box shows
-    float inBox;     // what a value box gives; unchanged: the text is refused
+    float inBox;     // what a value box gives; keepsValue: the text is refused
     float fromHost;  // what the host's text conversion gives
 };
 
 // One place where a value is typed.
-struct Route
+struct TypedRoute
 {
     juce::String name;
     std::function<void (float)> setValue;
@@ -80,7 +80,7 @@ protected:
         test_support::pumpMessages (5);
     }
 
-    Route host (const juce::String& id)
+    TypedRoute host (const juce::String& id)
     {
         return { "host text of " + id,
                  [this, id] (float v) { setParameter (id, v); },
@@ -94,7 +94,7 @@ protected:
     }
 
     // A slider attached to the parameter: its value text box.
-    Route valueBox (juce::Slider& slider, const juce::String& id)
+    TypedRoute valueBox (juce::Slider& slider, const juce::String& id)
     {
         // The pages give these sliders an editable box below the knob.
         slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 60, 16);
@@ -105,7 +105,7 @@ protected:
     }
 
     // The modulation panel row of a destination, assigned to macro 1: its Min or Max box.
-    Route panelBox (int destination, int bound)
+    TypedRoute panelBox (int destination, int bound)
     {
         auto& matrix = rig.inner().getMappingMatrixGui();
         auto& gui = *matrix.assignGuis[destination];
@@ -122,7 +122,7 @@ protected:
     }
 
     // The cut-off popup of a frequency slider: a double-click on a thumb opens its text field.
-    Route frequencyPopup (FrequencySlider& slider, bool high, const juce::String& id)
+    TypedRoute frequencyPopup (FrequencySlider& slider, bool high, const juce::String& id)
     {
         return { juce::String ("frequency popup of ") + id,
                  [this, id] (float v) { setParameter (id, v); },
@@ -139,7 +139,7 @@ protected:
                  [this, id] { return valueOf (id); } };
     }
 
-    void runCases (const std::vector<Route>& routes, const std::vector<TypedCase>& cases, float tolerance)
+    void runCases (const std::vector<TypedRoute>& routes, const std::vector<TypedCase>& cases, float tolerance)
     {
         for (const auto& route : routes)
         {
@@ -169,7 +169,7 @@ const char* const refusedTexts[] = { "abc", "", "NaN", "inf", "-inf", "1e400", "
 void addRefused (std::vector<TypedCase>& cases, float current)
 {
     for (auto* text : refusedTexts)
-        cases.push_back ({ text, current, unchanged, unchanged });
+        cases.push_back ({ text, current, keepsValue, keepsValue });
 }
 } // namespace
 
@@ -189,7 +189,7 @@ TEST_F (TypedValues, TimesInMillisecondsAndSeconds)
         { "100 s", 500.0f, 25000.0f, 25000.0f },  // clamps
         { "0.01 s", 25000.0f, 160.0f, 160.0f },
         { "-3 s", 25000.0f, 160.0f, 160.0f },
-        { "10 Hz", 25000.0f, unchanged, unchanged }, // another kind's unit
+        { "10 Hz", 25000.0f, keepsValue, keepsValue }, // another kind's unit
     };
     addRefused (cases, 2000.0f);
 
@@ -208,7 +208,7 @@ TEST_F (TypedValues, FrequenciesInHertzAndKilohertz)
         { "1500 hz", 440.0f, 1500.0f, 1500.0f },
         { "3", 440.0f, 20.0f, 20.0f },         // hertz where the box shows hertz: clamps to 20 Hz
         { "50 kHz", 440.0f, 22000.0f, 22000.0f },
-        { "3 s", 440.0f, unchanged, unchanged },
+        { "3 s", 440.0f, keepsValue, keepsValue },
     };
     addRefused (cases, 440.0f);
     runCases ({ host ("reverbshelfFreq"), valueBox (*effects().reverbGui.sliderWidgets[reverb::shelfFreq], "reverbshelfFreq"),
@@ -219,7 +219,7 @@ TEST_F (TypedValues, FrequenciesInHertzAndKilohertz)
     const std::vector<TypedCase> shownInKilohertz {
         { "3", 2500.0f, 3000.0f, 20.0f },
         { "1.5k", 2500.0f, 1500.0f, 1500.0f },
-        { "abc", 2500.0f, unchanged, unchanged },
+        { "abc", 2500.0f, keepsValue, keepsValue },
     };
     runCases ({ host ("reverbshelfFreq"), valueBox (*effects().reverbGui.sliderWidgets[reverb::shelfFreq], "reverbshelfFreq"),
                 panelBox (43, 0) },
@@ -253,7 +253,7 @@ TEST_F (TypedValues, GainsInDecibels)
         { "off", 0.0f, -48.0f, -48.0f },
         { "OFF", 0.0f, -48.0f, -48.0f },
         { "100 dB", 0.0f, 6.0f, 6.0f },
-        { "-6 %", 0.0f, unchanged, unchanged },
+        { "-6 %", 0.0f, keepsValue, keepsValue },
     };
     addRefused (cases, -12.0f);
     runCases ({ host ("delaygain0"), valueBox (*effects().delayOneGui.sliderWidgets[delay::gain], "delaygain0"),
@@ -261,7 +261,7 @@ TEST_F (TypedValues, GainsInDecibels)
               cases, 0.05f);
 
     // Without an off value, "off" is no gain.
-    runCases ({ host ("generalinputGain") }, { { "off", -12.0f, unchanged, unchanged }, { "-6 dB", 0.0f, -6.0f, -6.0f } }, 0.05f);
+    runCases ({ host ("generalinputGain") }, { { "off", -12.0f, keepsValue, keepsValue }, { "-6 dB", 0.0f, -6.0f, -6.0f } }, 0.05f);
 }
 
 TEST_F (TypedValues, Percentages)
@@ -273,7 +273,7 @@ TEST_F (TypedValues, Percentages)
         { "12.5", 0.2f, 0.125f, 0.125f },
         { "150", 0.2f, 1.0f, 1.0f },
         { "-5", 0.2f, 0.0f, 0.0f },
-        { "50 ms", 0.2f, unchanged, unchanged },
+        { "50 ms", 0.2f, keepsValue, keepsValue },
     };
     addRefused (cases, 0.3f);
     runCases ({ host ("delayfeedbackLeft0"), valueBox (*effects().delayOneGui.sliderWidgets[delay::feedbackLeft], "delayfeedbackLeft0"),
@@ -297,9 +297,9 @@ TEST_F (TypedValues, TempoDivisions)
         { "2 bars", 13.0f, 18.0f, 18.0f },  // past the range: clamps
         { "1/64 t", 13.0f, 1.0f, 1.0f },
         { "8", 13.0f, 10.0f, 8.0f },        // a box's bare 8 is "1/8"; a host's is the index
-        { "3", 13.0f, unchanged, 3.0f },    // no "1/3"
-        { "1/3", 13.0f, unchanged, unchanged },
-        { "1/8 ms", 13.0f, unchanged, unchanged },
+        { "3", 13.0f, keepsValue, 3.0f },    // no "1/3"
+        { "1/3", 13.0f, keepsValue, keepsValue },
+        { "1/8 ms", 13.0f, keepsValue, keepsValue },
     };
     addRefused (cases, 13.0f);
     runCases ({ host ("delaytimeLeftSync0"), valueBox (*effects().delayOneGui.sliderWidgets[delay::timeLeftSync], "delaytimeLeftSync0"),
@@ -317,7 +317,7 @@ TEST_F (TypedValues, TimelineMultiplier)
         { "x3", 0.0f, 2.0f, 2.0f },   // the nearest power of two
         { "4", 0.0f, 2.0f, 4.0f },    // a box shows factors; a host's number is the exponent
         { "x64", 0.0f, 5.0f, 5.0f },
-        { "x0", 0.0f, unchanged, unchanged },
+        { "x0", 0.0f, keepsValue, keepsValue },
     };
     addRefused (cases, 1.0f);
     runCases ({ host ("timelinemultiplier"), valueBox (multiplier, "timelinemultiplier") }, cases, 1.0e-4f);
