@@ -3,6 +3,7 @@
 // bar and its resize corner inside. First in this process's windows with the user area given, then
 // the standalone's own window under a real window manager on a 1920 x 1080 display whose panel
 // keeps the top 60 pixels (a display of its own, started by the test).
+#define DONT_SET_USING_JUCE_NAMESPACE 1
 #include <JuceHeader.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
