@@ -113,8 +113,13 @@ void VirodudiAudioProcessorEditor::recalcSize()
                                (int) (largest * (float) logicalWidth), (int) (largest * (float) logicalHeight));
     }
 
+    const auto widthBefore = getWidth(), heightBefore = getHeight();
     setSize ((int) ((float) logicalWidth * scale), (int) (scale * (float) logicalHeight));
-    keepWindowInUserArea();
+
+    // Only a size of our own making, or a window just shown, moves the window: a position that the
+    // user or the window manager chose is not fought over.
+    if (getWidth() != widthBefore || getHeight() != heightBefore || windowPlacementPending)
+        keepWindowInUserArea();
 }
 
 void VirodudiAudioProcessorEditor::keepWindowInUserArea()
@@ -128,6 +133,7 @@ void VirodudiAudioProcessorEditor::keepWindowInUserArea()
         if (const auto native = peer->getFrameSizeIfPresent())
             area = native->subtractedFrom (area);
 
+    windowPlacementPending = false;
     const auto bounds = top->getBounds();
     if (area.isEmpty() || area.contains (bounds))
         return;
@@ -145,11 +151,13 @@ void VirodudiAudioProcessorEditor::ScreenWatcher::componentMovedOrResized (bool 
 
 void VirodudiAudioProcessorEditor::ScreenWatcher::componentPeerChanged()
 {
+    editor.windowPlacementPending = true;
     editor.triggerAsyncUpdate();
 }
 
 void VirodudiAudioProcessorEditor::ScreenWatcher::componentVisibilityChanged()
 {
+    editor.windowPlacementPending = true;
     editor.triggerAsyncUpdate();
 }
 

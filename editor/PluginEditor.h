@@ -81,6 +81,9 @@ private:
         VirodudiAudioProcessorEditor& editor;
     };
 
+    // Set when the editor reaches a window or is shown: the window is then brought inside the user area.
+    bool windowPlacementPending = true;
+
     PluginAudioProcessor& processor;
     EditorResizeCorner corner;
     VirodudiAudioProcessorEditorComponent innerComponent;

@@ -26,7 +26,7 @@ void setUserAreaSource (UserAreaSource source)
 juce::Rectangle<int> windowManagerWorkArea()
 {
    #if defined(__linux__)
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* windowSystem = juce::XWindowSystem::getInstance();
     if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
         return {};
 

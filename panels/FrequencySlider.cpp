@@ -199,7 +199,8 @@ void FrequencySlider::applyTypedValue()
     const auto current = cutOff->getValue();
     const zod::parameters::ValueTextReader reader { zod::parameters::ValueKind::frequency, {} };
 
-    if (const auto typed = reader.read (typedValueField->getText(), frequencyText (current)))
+    if (const auto typed = reader.read (typedValueField->getText(), frequencyText (current),
+                                          { (float) minimumFrequency, (float) maximumFrequency }))
     {
         // The thumbs do not cross: a low cut-off stops at the high one and the other way round.
         const auto lowest = typingHighCutOff ? lowCutOff->getValue() : minimumFrequency;

@@ -98,10 +98,20 @@ std::optional<float> readTime (const NumberAndUnit& n, const juce::String& shown
     return {};
 }
 
-std::optional<float> readFrequency (const NumberAndUnit& n, const juce::String& shownText)
+std::optional<float> readFrequency (const NumberAndUnit& n, const juce::String& shownText, juce::Range<float> range)
 {
     if (isBare (n))
-        return finiteValue (n.number * (withoutBlanks (shownText).endsWith ("khz") ? 1000.0 : 1.0));
+    {
+        if (! withoutBlanks (shownText).endsWith ("khz"))
+            return finiteValue (n.number);
+
+        // Kilohertz and hertz differ by a thousand: a number that only makes sense in hertz is hertz.
+        const auto within = [range] (double f) { return f >= range.getStart() && f <= range.getEnd(); };
+        const auto kilohertz = n.number * 1000.0;
+        if (! range.isEmpty() && ! within (kilohertz) && within (n.number))
+            return finiteValue (n.number);
+        return finiteValue (kilohertz);
+    }
     if (n.unit == "hz")
         return finiteValue (n.number);
     if (n.unit == "khz" || n.unit == "k")
@@ -189,7 +199,8 @@ std::optional<float> readMultiplier (const juce::String& typed, const juce::Stri
 }
 } // namespace
 
-std::optional<float> ValueTextReader::read (const juce::String& text, const juce::String& shownText) const
+std::optional<float> ValueTextReader::read (const juce::String& text, const juce::String& shownText,
+                                            juce::Range<float> range) const
 {
     if (offValue.has_value() && text.trim().equalsIgnoreCase ("off"))
         return offValue;
@@ -206,7 +217,7 @@ std::optional<float> ValueTextReader::read (const juce::String& text, const juce
     switch (kind)
     {
         case ValueKind::time:       return readTime (*n, shownText);
-        case ValueKind::frequency:  return readFrequency (*n, shownText);
+        case ValueKind::frequency:  return readFrequency (*n, shownText, range);
         case ValueKind::gain:       return readGain (*n);
         case ValueKind::percentage: return readPercentage (*n);
         case ValueKind::number:
@@ -229,7 +240,7 @@ TypedFloatParameter::TypedFloatParameter (const juce::ParameterID& id,
 
 std::optional<float> TypedFloatParameter::readTypedText (const juce::String& text, const juce::String& shownText) const
 {
-    const auto value = reader.read (text, shownText);
+    const auto value = reader.read (text, shownText, { range.start, range.end });
     if (! value.has_value())
         return {};
     return range.snapToLegalValue (juce::jlimit (range.start, range.end, *value));
@@ -271,7 +282,7 @@ void readTypedTextAsPosition (juce::Slider& slider,
     {
         const auto current = slider.getValue();
         const auto shown = toText ? toText (range.convertFrom0to1 ((float) current), 0) : juce::String();
-        const auto value = reader.read (text, shown.isEmpty() ? juce::String ("0") : shown);
+        const auto value = reader.read (text, shown.isEmpty() ? juce::String ("0") : shown, { range.start, range.end });
         if (! value.has_value())
             return current;
         return (double) range.convertTo0to1 (range.snapToLegalValue (juce::jlimit (range.start, range.end, *value)));

@@ -33,8 +33,11 @@ struct ValueTextReader
     /** `shownText` is what the box shows for its current value: a bare number is read in the unit
         shown there ("25.00 s": seconds). Without it (a host's text) a bare number is in the base
         unit: ms, Hz, dB, %, a division's index, a multiplier's exponent. Out-of-range results are
-        returned as they are; the caller's range clamps them. */
-    std::optional<float> read (const juce::String& text, const juce::String& shownText = {}) const;
+        returned as they are; the caller's range clamps them. A bare frequency in a box showing
+        kilohertz is read in hertz when only that reading lies within `range` ("1500" over
+        "1.2 khz" is 1500 Hz, "3" is 3 kHz). */
+    std::optional<float> read (const juce::String& text, const juce::String& shownText = {},
+                               juce::Range<float> range = {}) const;
 };
 
 /** Float parameter whose typed text goes through its reader: hosts' generic editors and the

@@ -31,11 +31,37 @@ void expectInside (VirodudiAudioProcessorEditor& editor, juce::Rectangle<int> ar
     EXPECT_TRUE (area.contains (bottomBar)) << bottomBar.toString();
 }
 
+bool isInside (VirodudiAudioProcessorEditor& editor, juce::Rectangle<int> area)
+{
+    auto& inner = editor.getEditorComponent();
+    return area.contains (editor.getScreenBounds()) && area.contains (editor.getResizeCorner().getScreenBounds())
+           && area.contains (inner.localAreaToGlobal (juce::Rectangle<int> (0, 720, inner.getWidth(), 80)));
+}
+
+// Lets the windows settle for a picture; nothing is asserted on the time.
+void settleForPicture (int milliseconds)
+{
+    test_support::pumpMessagesUntil ([] { return false; }, milliseconds);
+}
+
+// A window that no window manager takes over: the display's manager would otherwise fit it to the
+// real screen rather than to the user area the test gives.
+struct UnmanagedWindow : public juce::DocumentWindow
+{
+    UnmanagedWindow() : juce::DocumentWindow ("Kinora Vastel", juce::Colours::darkgrey, juce::DocumentWindow::closeButton, false) {}
+    int getDesktopWindowStyleFlags() const override
+    {
+        return juce::DocumentWindow::getDesktopWindowStyleFlags() | juce::ComponentPeer::windowIsTemporary;
+    }
+};
+
 struct FitCase
 {
     juce::Rectangle<int> userArea;
     const char* name;
 };
+
+void PrintTo (const FitCase& fit, std::ostream* os) { *os << fit.name; }
 
 class EditorScreenFitWindow : public ::testing::TestWithParam<FitCase>
 {
@@ -53,7 +79,7 @@ protected:
 } // namespace
 
 // A window of our own around the editor, as the standalone's: title bar, resizable, sized by its
-// content. The window manager is left out (a temporary window), so the test plays its part.
+// content. The window manager is left out, so the test plays its part.
 TEST_P (EditorScreenFitWindow, StoredScaleMaximisedWindowAndEffectsPageStayInside)
 {
     const auto area = GetParam().userArea;
@@ -62,11 +88,11 @@ TEST_P (EditorScreenFitWindow, StoredScaleMaximisedWindowAndEffectsPageStayInsid
     auto* editor = &rig.openEditor();
     rig.inner().getOnboarding().setVisible (false);
 
-    juce::DocumentWindow window ("Kinora Vastel", juce::Colours::darkgrey, juce::DocumentWindow::closeButton, false);
+    UnmanagedWindow window;
     window.setContentNonOwned (editor, true);
     window.setResizable (true, false);
     window.setTopLeftPosition (area.getPosition());
-    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.addToDesktop();
     window.setVisible (true);
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return window.isShowing(); }));
 
@@ -79,7 +105,7 @@ TEST_P (EditorScreenFitWindow, StoredScaleMaximisedWindowAndEffectsPageStayInsid
 
     // Maximised: the window takes the whole user area.
     window.setBounds (area);
-    test_support::pumpMessages (300);
+    test_support::pumpMessagesUntil ([&] { return isInside (*editor, area) && editor->getHeight() > 600; }, 5000);
     expectInside (*editor, area);
 
     // The corner cannot drag the editor past the area either.
@@ -168,7 +194,8 @@ TEST (DISABLED_StandaloneScreenFitChild, MaximisedUnderAPanel)
         juce::PropertiesFile::Options options;
         options.applicationName = "KinoraVastelFitTest";
         options.filenameSuffix = ".settings";
-        options.folderName = juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName();
+        // This process's own HOME: nothing another run writes.
+        options.folderName = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
         auto* settings = new juce::PropertiesFile (options);
         juce::StandaloneFilterWindow window ("Kinora Vastel", juce::Colours::black, settings, true);
         auto* processor = dynamic_cast<PluginAudioProcessor*> (window.getAudioProcessor());
@@ -184,7 +211,7 @@ TEST (DISABLED_StandaloneScreenFitChild, MaximisedUnderAPanel)
                    && area.contains (editor->getScreenBounds());
         }, 10000)) << window.getScreenBounds().toString();
         editor->getEditorComponent().getOnboarding().setVisible (false);
-        test_support::pumpMessages (1500);
+        settleForPicture (1500);
 
         expectInside (*editor, area);
         const auto shot = editor_test::readScreen ({ 0, 0, 1920, 1080 });
@@ -194,8 +221,9 @@ TEST (DISABLED_StandaloneScreenFitChild, MaximisedUnderAPanel)
         // Opening the Effects page keeps it inside.
         editor->getEditorComponent().getGeneralGui().nonAudioToggles[general::audioPanel]->triggerClick();
         ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor->getEditorComponent().extendedPanelVisible; }, 3000));
-        test_support::pumpMessages (1000);
+        test_support::pumpMessagesUntil ([&] { return editor->getWidth() > editor->getHeight() && isInside (*editor, area); }, 5000);
         expectInside (*editor, area);
+        settleForPicture (1000);
         const auto wide = editor_test::readScreen ({ 0, 0, 1920, 1080 });
         if (wide.isValid())
             editor_test::writePng (wide.toImage(), "standalone-maximised-1920x1080-effects");
@@ -209,7 +237,9 @@ TEST (StandaloneScreenFitWindow, MaximisedOnA1920x1080DisplayUnderAPanel)
         GTEST_SKIP() << "Xvfb and matchbox are needed (./kv installs them)";
 
     // A display number of our own, away from the ones the test command and other sessions use.
-    const auto number = 700 + juce::Random::getSystemRandom().nextInt (250);
+    auto number = 700 + juce::Random::getSystemRandom().nextInt (250);
+    while (juce::File ("/tmp/.X11-unix/X" + juce::String (number)).exists() || juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists())
+        number = 700 + juce::Random::getSystemRandom().nextInt (250);
     const juce::String display = ":" + juce::String (number);
     juce::ChildProcess server, manager, child;
     ASSERT_TRUE (server.start (juce::StringArray { "Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp" }, 0));
@@ -217,13 +247,12 @@ TEST (StandaloneScreenFitWindow, MaximisedOnA1920x1080DisplayUnderAPanel)
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return socket.exists(); }, 5000));
 
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    const auto command = "env DISPLAY=" + display + " matchbox-window-manager -use_titlebar no";
-    ASSERT_TRUE (manager.start (command, 0));
-    test_support::pumpMessages (500);
+    ASSERT_TRUE (manager.start (juce::StringArray { "env", "DISPLAY=" + display, "matchbox-window-manager", "-use_titlebar", "no" }, 0));
 
-    const auto run = "env DISPLAY=" + display + " " + self.quoted()
-                     + " --gtest_also_run_disabled_tests --gtest_filter=DISABLED_StandaloneScreenFitChild.*";
-    ASSERT_TRUE (child.start (run, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    // The child waits for the window manager's work area itself.
+    ASSERT_TRUE (child.start (juce::StringArray { "env", "DISPLAY=" + display, self, "--gtest_also_run_disabled_tests",
+                                                  "--gtest_filter=DISABLED_StandaloneScreenFitChild.*" },
+                              juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
     const auto output = child.readAllProcessOutput();
     ASSERT_TRUE (child.waitForProcessToFinish (60000));
     const auto exitCode = child.getExitCode();

@@ -33,6 +33,9 @@ struct TypedRoute
     std::function<void (const juce::String&)> type;
     std::function<float()> read;
     bool isHost = false;
+    // Where the box stores a position of the value's range: values compare as positions, at the
+    // stored parameter's resolution.
+    std::function<float (float)> positionOf;
 };
 
 // Types into a slider's own text box as the user does: open its editor, replace the text, Return.
@@ -94,10 +97,11 @@ protected:
     }
 
     // A slider attached to the parameter: its value text box.
-    TypedRoute valueBox (juce::Slider& slider, const juce::String& id)
+    // A text rotary's box opens on a double-click; the box is opened as that does.
+    TypedRoute valueBox (juce::Slider& slider, const juce::String& id, bool opensOnDoubleClick = false)
     {
-        // The pages give these sliders an editable box below the knob.
-        slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 60, 16);
+        if (opensOnDoubleClick)
+            slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, slider.getWidth(), juce::jmax (16, slider.getHeight() - 4));
         return { "value box of " + id,
                  [this, id] (float v) { setParameter (id, v); },
                  [&slider] (const juce::String& text) { typeIntoSliderBox (slider, text); },
@@ -110,15 +114,18 @@ protected:
         auto& matrix = rig.inner().getMappingMatrixGui();
         auto& gui = *matrix.assignGuis[destination];
         if (gui.getAssignationIndex() != 1)
-            gui.makeAssignation (1);
+            gui.makeAssignation (0); // channel 0 is macro 1
         auto& slider = *gui.sliderWidgets[bound];
+        // What a double-click on the box does (its real-pointer test is ModulationPanelTypingWindow).
         slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 60, 16);
         const auto id = (bound == 0 ? gui.getMinParameterId() : gui.getMaxParameterId());
         const auto range = getKinoraConfiguration (rig.processor->parameters)->modulationsConfiguration->destinationRanges[(size_t) destination];
         return { juce::String (bound == 0 ? "Min" : "Max") + " box of destination " + juce::String (destination),
                  [this, id, range] (float v) { setParameter (id, range.convertTo0to1 (v)); },
                  [&slider] (const juce::String& text) { typeIntoSliderBox (slider, text); },
-                 [this, id, range] { return range.convertFrom0to1 (valueOf (id)); } };
+                 [this, id, range] { return range.convertFrom0to1 (valueOf (id)); },
+                 false,
+                 [range] (float v) { return range.convertTo0to1 (v); } };
     }
 
     // The cut-off popup of a frequency slider: a double-click on a thumb opens its text field.
@@ -152,6 +159,8 @@ protected:
                 const auto wanted = route.isHost ? c.fromHost : c.inBox;
                 if (std::isnan (wanted))
                     EXPECT_EQ (route.read(), before) << "refused text must keep the value";
+                else if (route.positionOf)
+                    EXPECT_NEAR (route.positionOf (route.read()), route.positionOf (wanted), 1.0e-4f) << route.read();
                 else
                     EXPECT_NEAR (route.read(), wanted, tolerance);
             }
@@ -215,9 +224,11 @@ TEST_F (TypedValues, FrequenciesInHertzAndKilohertz)
                 panelBox (43, 0), panelBox (43, 1) },
               cases, 0.5f);
 
-    // Where the value shows in kilohertz a bare number is kilohertz; a host's stays hertz.
+    // Where the value shows in kilohertz a bare number is kilohertz, unless only hertz lies in the
+    // range ("1500" over "2.5 khz"); a host's stays hertz.
     const std::vector<TypedCase> shownInKilohertz {
         { "3", 2500.0f, 3000.0f, 20.0f },
+        { "1500", 2500.0f, 1500.0f, 1500.0f },
         { "1.5k", 2500.0f, 1500.0f, 1500.0f },
         { "abc", 2500.0f, keepsValue, keepsValue },
     };
@@ -231,6 +242,7 @@ TEST_F (TypedValues, FrequenciesInHertzAndKilohertz)
         { "1500", 440.0f, 1500.0f, 1500.0f },
         { "1.5k", 440.0f, 1500.0f, 1500.0f },
         { "3", 2500.0f, 3000.0f, 3000.0f },
+        { "1500", 2500.0f, 1500.0f, 1500.0f },
         { "50 kHz", 440.0f, 22000.0f, 22000.0f },
     };
     addRefused (cutOff, 440.0f);
@@ -240,6 +252,22 @@ TEST_F (TypedValues, FrequenciesInHertzAndKilohertz)
     setParameter ("reverbhiFreq", 5000.0f);
     const std::vector<TypedCase> lowCutOff { { "200", 100.0f, 200.0f, 200.0f }, { "9 kHz", 100.0f, 5000.0f, 5000.0f } };
     runCases ({ frequencyPopup (effects().reverbFrequency, false, "reverbloFreq") }, lowCutOff, 0.5f);
+
+    // Escape closes the field and keeps the cut-off; the open field is pictured on the Effects page.
+    rig.clickPageToggle (general::audioPanel);
+    setParameter ("reverbloFreq", 100.0f);
+    auto& slider = effects().reverbFrequency;
+    slider.editCutOff (false);
+    auto* field = slider.getTypedValueField();
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (field->getText(), "100 hz");
+    field->setText ("1.5k", false);
+    auto& page = effects();
+    const auto around = rig.inner().getLocalArea (&page, page.getLocalArea (field->getParentComponent(), field->getBounds())).expanded (150, 40);
+    editor_test::writePng (rig.inner().createComponentSnapshot (around, true, 2.0f), "frequency-popup-typing");
+    field->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([field] { return ! field->isVisible(); }, 2000));
+    EXPECT_NEAR (valueOf ("reverbloFreq"), 100.0f, 0.5f);
 }
 
 TEST_F (TypedValues, GainsInDecibels)
@@ -320,10 +348,10 @@ TEST_F (TypedValues, TimelineMultiplier)
         { "x0", 0.0f, keepsValue, keepsValue },
     };
     addRefused (cases, 1.0f);
-    runCases ({ host ("timelinemultiplier"), valueBox (multiplier, "timelinemultiplier") }, cases, 1.0e-4f);
+    runCases ({ host ("timelinemultiplier"), valueBox (multiplier, "timelinemultiplier", true) }, cases, 1.0e-4f);
 }
 
-// What the user sees: the panel's Min box after typing "10s" over "25.00 s".
+// The panel's Min box after typing "10s" over "25.00 s" (its picture: ModulationPanelTypingWindow).
 TEST_F (TypedValues, ModulationPanelShowsTheTypedMinimum)
 {
     auto route = panelBox (36, 0);
@@ -335,10 +363,5 @@ TEST_F (TypedValues, ModulationPanelShowsTheTypedMinimum)
     auto& gui = *rig.inner().getMappingMatrixGui().assignGuis[36];
     auto& minimum = *gui.sliderWidgets[0];
     EXPECT_EQ (minimum.getTextFromValue (minimum.getValue()).trim(), "10.00 s");
-
-    auto& panel = rig.inner().getHexagon().modulationPanels[0];
-    ASSERT_TRUE (panel.isVisible());
-    auto* hexagon = &rig.inner().getHexagon();
-    const auto area = rig.inner().getLocalArea (hexagon, panel.getBounds()).expanded (8);
-    editor_test::writePng (rig.inner().createComponentSnapshot (area, true, 2.0f), "modulation-panel-typed-10s");
+    EXPECT_TRUE (rig.inner().getHexagon().modulationPanels[0].isVisible());
 }

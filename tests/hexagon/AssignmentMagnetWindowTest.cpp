@@ -4,6 +4,8 @@
 #include "support/Xdotool.h"
 #include "editor/EditorPictures.h"
 #include "framework/zod_gui/ComponentProperties.h"
+#include "panels/AudioParametersPanel.h"
+#include "panels/DragSource.h"
 #include "tests/hexagon/HexagonPageRig.h"
 
 #include <array>
@@ -15,27 +17,6 @@ using test_support::xdotool;
 namespace
 {
 using FlowState = VirodudiComponent::CornerState;
-
-// Stands in for an Effects page drag handle of destination 4.
-class MagnetTestHandle : public juce::Component
-{
-public:
-    explicit MagnetTestHandle (VirodudiAudioProcessorEditorComponent& e) : editor (e)
-    {
-        setComponentID (juce::String (destination + 1));
-        getProperties().set (zod::gui::sModulatedIdentifier, true);
-    }
-
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::orange); }
-    void mouseEnter (const juce::MouseEvent&) override { editor.setHoverFlow (FlowState::DragSourceHovered, destination, true); }
-    void mouseExit (const juce::MouseEvent&) override { editor.setHoverFlow (FlowState::DragSourceHovered, destination, false); }
-    void mouseDrag (const juce::MouseEvent&) override { editor.startDraggingFlow ("Feedback", destination, this); }
-
-    static constexpr int destination = 4;
-
-private:
-    VirodudiAudioProcessorEditorComponent& editor;
-};
 
 struct EngineSnapshot
 {
@@ -58,7 +39,7 @@ TEST (AssignmentMagnetWindow, ADragAcrossTheHexagonToCornerThreeLeavesTheMagnetA
 
     hexagon_test::PageRig rig;
     rig.closeEditor();
-    editor_test::restore (*rig.processor, editor_test::stateWith (*rig.processor, 1.0, false, false));
+    editor_test::restore (*rig.processor, editor_test::stateWith (*rig.processor, 1.0, true, false));
     rig.set ("hexconstantMagnet", 0.0f);
     rig.set ("hexclickOnMagnet", 1.0f);
     rig.set ("hexhold", 0.0f);
@@ -68,18 +49,25 @@ TEST (AssignmentMagnetWindow, ADragAcrossTheHexagonToCornerThreeLeavesTheMagnetA
     auto& editor = *rig.editor;
     auto& inner = rig.inner();
     inner.getOnboarding().setVisible (false);
-    MagnetTestHandle handle (inner);
-    inner.addAndMakeVisible (handle);
-    handle.setBounds (30, 392, 16, 16);
+    ASSERT_TRUE (inner.extendedPanelVisible);
     editor.setTopLeftPosition (0, 0);
     editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor.setVisible (true);
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
 
+    // The Effects page's first knob handle (not a cut-off's).
+    DragSource* handle = nullptr;
+    for (auto* source : inner.getEffectsPage().dragSources)
+        if (handle == nullptr && ! source->frequencyHandle() && source->getTarget() != nullptr && source->getTarget()->isShowing())
+            handle = source;
+    ASSERT_NE (handle, nullptr);
+    const auto destination = handle->getComponentID().getIntValue() - 1;
+    const auto assignment = "assignationAssign" + juce::String (destination);
+    ASSERT_EQ (rig.get (assignment), 0.0f);
+
     auto& corner = *inner.getHexagon().corners[2];
     const auto cornerCentre = inner.getLocalArea (&inner.getHexagon(), corner.getBounds()).getCentre();
-    const auto handleCentre = handle.getBounds().getCentre();
-    const auto hexagonCentre = juce::Point<int> (400, 400);
+    const auto hexagonCentre = inner.getLocalArea (&inner.getHexagon(), juce::Rectangle<int> (400, 400, 1, 1)).getPosition();
     const auto onScreen = [&] (juce::Point<int> innerPoint) { return inner.localPointToGlobal (innerPoint); };
 
     const auto snapshot = [&]
@@ -99,78 +87,69 @@ TEST (AssignmentMagnetWindow, ADragAcrossTheHexagonToCornerThreeLeavesTheMagnetA
         test_support::pumpMessages (10);
     };
 
-    // Every sample of the gesture, from the press to the drop, must equal the state before it.
-    bool dropped = false, imageBesidePointer = false, stayedStill = false;
-    EngineSnapshot before;
-    for (int attempt = 0; attempt < 5 && ! dropped; ++attempt)
+    // Onto the knob, which shows its handle, then onto the handle.
+    movePointerTo (handle->getTarget()->getScreenBounds().getCentre());
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return handle->isShowing(); }, 5000)) << "the knob showed no handle";
+    const auto handleCentre = inner.getLocalPoint (handle, handle->getLocalBounds().getCentre());
+    movePointerTo (onScreen (handleCentre));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return inner.getHexagon().getAssignFlowState() == FlowState::DragSourceHovered; }, 5000));
+
+    // Settled: the magnet is off and every channel rests.
+    auto before = snapshot();
+    for (int i = 0; i < 100; ++i)
     {
-        xdotool ({ "mouseup", "1" });
-        test_support::pumpMessagesUntil ([&] { return ! inner.isDragAndDropActive(); }, 2000);
-        rig.set ("assignationAssign" + juce::String (MagnetTestHandle::destination), 0.0f);
-        editor.toFront (false);
-        movePointerTo (onScreen (handleCentre));
-        if (! test_support::pumpMessagesUntil ([&] { return inner.getHexagon().getAssignFlowState() == FlowState::DragSourceHovered; }, 1000))
-            continue;
-
-        // Settled: the magnet is off and every channel rests.
-        before = snapshot();
-        for (int i = 0; i < 100; ++i)
-        {
-            run (8);
-            const auto now = snapshot();
-            if (now == before)
-                break;
-            before = now;
-        }
-
-        stayedStill = true;
-        xdotool ({ "mousedown", "1" });
-        run (4);
-        stayedStill = stayedStill && snapshot() == before;
-
-        // Out of the handle, through the hexagon's centre, onto corner 3.
-        const std::array<juce::Point<int>, 2> legs { hexagonCentre, cornerCentre };
-        auto from = handleCentre;
-        for (const auto& to : legs)
-        {
-            for (int step = 1; step <= 10; ++step)
-            {
-                movePointerTo (onScreen (from + (to - from) * step / 10));
-                run (2);
-                stayedStill = stayedStill && snapshot() == before;
-            }
-            from = to;
-        }
-
-        // On the corner: the drag image lies beside the pointer, clear of the corner's number.
-        if (test_support::pumpMessagesUntil ([&] { return corner.state == FlowState::DragOver; }, 1000))
-        {
-            juce::Component* image = nullptr;
-            for (auto* child : inner.getChildren())
-                if (child != &handle && child->getWidth() == VirodudiAudioProcessorEditorComponent::dragImageWidth
-                    && child->getHeight() == VirodudiAudioProcessorEditorComponent::dragImageHeight)
-                    image = child;
-            const auto number = corner.getScreenBounds().withSizeKeepingCentre (22, 26);
-            imageBesidePointer = image != nullptr && image->isVisible() && ! image->getScreenBounds().intersects (number);
-
-            run (2);
-            const auto shot = editor_test::readScreen (juce::Rectangle<int> (0, 0, 180, 160).withCentre (onScreen (cornerCentre)));
-            if (shot.isValid())
-                editor_test::writePng (shot.toImage(), "assignment-drag-on-corner-3");
-        }
-
-        xdotool ({ "mouseup", "1" });
-        dropped = test_support::pumpMessagesUntil ([&]
-        {
-            return rig.get ("assignationAssign" + juce::String (MagnetTestHandle::destination)) == 3.0f;
-        }, 1500);
-        run (4);
-        stayedStill = stayedStill && snapshot() == before;
+        run (8);
+        const auto now = snapshot();
+        if (now == before)
+            break;
+        before = now;
     }
 
-    ASSERT_TRUE (dropped);
+    // Every sample of the gesture, from the press to the drop, equals the state before it.
+    bool stayedStill = true;
+    xdotool ({ "mousedown", "1" });
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return juce::Component::isMouseButtonDownAnywhere(); }, 5000));
+    run (4);
+    stayedStill = stayedStill && snapshot() == before;
+
+    // Out of the handle, through the hexagon's centre, onto corner 3.
+    const std::array<juce::Point<int>, 2> legs { hexagonCentre, cornerCentre };
+    auto from = handleCentre;
+    for (const auto& to : legs)
+    {
+        for (int step = 1; step <= 10; ++step)
+        {
+            movePointerTo (onScreen (from + (to - from) * step / 10));
+            run (2);
+            stayedStill = stayedStill && snapshot() == before;
+        }
+        from = to;
+    }
+    EXPECT_TRUE (inner.isDragAndDropActive());
+
+    // On the corner: the drag image lies beside the pointer, clear of the corner's number.
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return corner.state == FlowState::DragOver; }, 5000));
+    juce::Component* image = nullptr;
+    for (auto* child : inner.getChildren())
+        if (child->getWidth() == VirodudiAudioProcessorEditorComponent::dragImageWidth
+            && child->getHeight() == VirodudiAudioProcessorEditorComponent::dragImageHeight)
+            image = child;
+    ASSERT_NE (image, nullptr);
+    const auto number = corner.getScreenBounds().withSizeKeepingCentre (22, 26);
+    EXPECT_TRUE (image->isVisible());
+    EXPECT_FALSE (image->getScreenBounds().intersects (number)) << image->getScreenBounds().toString() << " covers " << number.toString();
+
+    run (2);
+    test_support::pumpMessagesUntil ([] { return false; }, 200); // the picture only
+    const auto shot = editor_test::readScreen (juce::Rectangle<int> (0, 0, 180, 160).withCentre (onScreen (cornerCentre)));
+    if (shot.isValid())
+        editor_test::writePng (shot.toImage(), "assignment-drag-on-corner-3");
+
+    xdotool ({ "mouseup", "1" });
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return rig.get (assignment) == 3.0f; }, 5000));
+    run (4);
+    stayedStill = stayedStill && snapshot() == before;
     EXPECT_TRUE (stayedStill) << "the magnet or a channel moved during the drag";
-    EXPECT_TRUE (imageBesidePointer);
 
     // Once the pointer moves again the magnet follows it as before.
     movePointerTo (onScreen (hexagonCentre + juce::Point<int> (30, 30)));
@@ -178,9 +157,8 @@ TEST (AssignmentMagnetWindow, ADragAcrossTheHexagonToCornerThreeLeavesTheMagnetA
     {
         run (1);
         return snapshot().magnet != before.magnet;
-    }, 3000));
+    }, 5000));
 
     xdotool ({ "mouseup", "1" });
-    inner.removeChildComponent (&handle);
     rig.closeEditor();
 }

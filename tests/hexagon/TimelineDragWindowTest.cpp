@@ -36,6 +36,8 @@ struct CurveMode
     const char* name;
 };
 
+void PrintTo (const CurveMode& mode, std::ostream* os) { *os << mode.name; }
+
 class TimelineDragWindow : public ::testing::TestWithParam<CurveMode>
 {
 protected:
@@ -116,33 +118,43 @@ TEST_P (TimelineDragWindow, ABreakpointAddedWithTheMouseDragsWithIt)
     const auto before = centres();
 
     // Two clicks in a row with the real pointer add a breakpoint where the editor takes edits.
-    bool added = false;
-    for (int attempt = 0; attempt < 5 && ! added; ++attempt)
-    {
-        movePointerTo (onScreen (middle));
-        test_support::pumpMessages (50);
-        xdotool ({ "click", "--repeat", "2", "--delay", "80", "1" });
-        added = test_support::pumpMessagesUntil ([&] { return timeline().getNumPoints() == (int) before.size() + 1; }, 600);
-        if (! editable)
-            break;
-    }
+    movePointerTo (onScreen (middle));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return timeline().isMouseOver (true); }, 5000));
+    xdotool ({ "click", "--repeat", "2", "--delay", "80", "1" });
+    const auto added = test_support::pumpMessagesUntil ([&] { return timeline().getNumPoints() == (int) before.size() + 1; },
+                                                        editable ? 5000 : 1000);
+    test_support::pumpMessages (100);
     editor_test::writePng (rig.inner().createComponentSnapshot (rig.inner().getLocalArea (&timeline(), timeline().getLocalBounds()).expanded (12), true, 2.0f),
                            juce::String ("timeline-") + mode.name);
+
+    // Presses, follows the pointer down the steps and releases; true when the breakpoint went with it.
+    const auto drag = [&] (juce::Point<int> from, juce::Point<int> step, int steps, Timeline::PointComponent* point)
+    {
+        movePointerTo (onScreen (from));
+        test_support::pumpMessagesUntil ([&] { return timeline().isMouseOver (true); }, 5000);
+        xdotool ({ "mousedown", "1" });
+        test_support::pumpMessagesUntil ([&] { return juce::Component::isMouseButtonDownAnywhere(); }, 5000);
+        bool followed = true;
+        for (int i = 1; i <= steps; ++i)
+        {
+            movePointerTo (onScreen (from + step * i));
+            if (point != nullptr)
+                followed = test_support::pumpMessagesUntil ([&] { return point->getBounds().getCentre() == from + step * i; }, 5000)
+                           && followed;
+            else
+                test_support::pumpMessages (30);
+        }
+        xdotool ({ "mouseup", "1" });
+        test_support::pumpMessagesUntil ([&] { return ! juce::Component::isMouseButtonDownAnywhere(); }, 5000);
+        return followed;
+    };
 
     if (! editable)
     {
         EXPECT_FALSE (added);
         EXPECT_EQ (centres(), before);
         // A drag on a grey breakpoint changes nothing either.
-        const auto last = before.back();
-        movePointerTo (onScreen (last));
-        xdotool ({ "mousedown", "1" });
-        for (int step = 1; step <= 6; ++step)
-        {
-            movePointerTo (onScreen (last - juce::Point<int> (0, 4 * step)));
-            test_support::pumpMessages (30);
-        }
-        xdotool ({ "mouseup", "1" });
+        drag (before.back(), { 0, -4 }, 6, nullptr);
         test_support::pumpMessages (100);
         EXPECT_EQ (centres(), before);
         return;
@@ -157,27 +169,11 @@ TEST_P (TimelineDragWindow, ABreakpointAddedWithTheMouseDragsWithIt)
     auto* point = timeline().getPoint (index);
     const auto start = point->getBounds().getCentre();
 
-    // The drag: press on the breakpoint, move up and right, release.
-    bool moved = false;
-    for (int attempt = 0; attempt < 5 && ! moved; ++attempt)
-    {
-        xdotool ({ "mouseup", "1" });
-        movePointerTo (onScreen (point->getBounds().getCentre()));
-        test_support::pumpMessages (50);
-        xdotool ({ "mousedown", "1" });
-        test_support::pumpMessages (50);
-        const auto from = point->getBounds().getCentre();
-        for (int step = 1; step <= 8; ++step)
-        {
-            movePointerTo (onScreen (from + juce::Point<int> (step, -3 * step)));
-            test_support::pumpMessages (30);
-        }
-        xdotool ({ "mouseup", "1" });
-        moved = test_support::pumpMessagesUntil ([&] { return point->getBounds().getCentreY() < start.y - 10; }, 600);
-    }
-    EXPECT_TRUE (moved) << "the breakpoint stayed at " << start.toString().toStdString();
+    // The drag: press on the breakpoint, move up and right a step at a time, release. The
+    // breakpoint is under the pointer at every step.
+    EXPECT_TRUE (drag (start, { 1, -3 }, 8, point)) << "the breakpoint stayed at " << point->getBounds().getCentre().toString();
+    EXPECT_EQ (point->getBounds().getCentre(), start + juce::Point<int> (8, -24));
     EXPECT_EQ (timeline().getNumPoints(), (int) before.size() + 1);
-    // Still a grey-free, editable curve.
     EXPECT_TRUE (zod::gui::isEnabled (*point));
 }
 
