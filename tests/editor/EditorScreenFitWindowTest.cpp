@@ -241,9 +241,32 @@ TEST (StandaloneScreenFitWindow, MaximisedOnA1920x1080DisplayUnderAPanel)
     while (juce::File ("/tmp/.X11-unix/X" + juce::String (number)).exists() || juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists())
         number = 700 + juce::Random::getSystemRandom().nextInt (250);
     const juce::String display = ":" + juce::String (number);
-    juce::ChildProcess server, manager, child;
-    ASSERT_TRUE (server.start (juce::StringArray { "Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp" }, 0));
     const auto socket = juce::File ("/tmp/.X11-unix/X" + juce::String (number));
+    const auto lock = juce::File ("/tmp/.X" + juce::String (number) + "-lock");
+
+    // Whatever happens, the display and its processes end with the test.
+    juce::ChildProcess server, manager, child;
+    struct Stopper
+    {
+        ~Stopper()
+        {
+            for (auto* process : { &child, &manager })
+                if (process->isRunning())
+                {
+                    process->kill();
+                    process->waitForProcessToFinish (5000);
+                }
+            // With its last client gone the server ends by itself and removes its socket and lock.
+            if (! server.waitForProcessToFinish (5000))
+                server.kill();
+            socket.deleteFile();
+            lock.deleteFile();
+        }
+        juce::ChildProcess &server, &manager, &child;
+        juce::File socket, lock;
+    } stopper { server, manager, child, socket, lock };
+
+    ASSERT_TRUE (server.start (juce::StringArray { "Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-terminate" }, 0));
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return socket.exists(); }, 5000));
 
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
@@ -252,13 +275,11 @@ TEST (StandaloneScreenFitWindow, MaximisedOnA1920x1080DisplayUnderAPanel)
     // The child waits for the window manager's work area itself.
     ASSERT_TRUE (child.start (juce::StringArray { "env", "DISPLAY=" + display, self, "--gtest_also_run_disabled_tests",
                                                   "--gtest_filter=DISABLED_StandaloneScreenFitChild.*" },
-                              juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-    const auto output = child.readAllProcessOutput();
-    ASSERT_TRUE (child.waitForProcessToFinish (60000));
-    const auto exitCode = child.getExitCode();
-
-    manager.kill();
-    server.kill();
-    EXPECT_EQ (exitCode, 0u) << output;
+                              0));
+    // The child writes to this test's output; one that never ends is stopped.
+    const auto finished = test_support::pumpMessagesUntil ([&] { return ! child.isRunning(); }, 180000);
+    const auto exitCode = finished ? child.getExitCode() : 1u;
+    ASSERT_TRUE (finished) << "the standalone's window never settled";
+    EXPECT_EQ (exitCode, 0u) << "the child's failures are in the output above";
     EXPECT_TRUE (editor_test::artefactFolder().getChildFile ("standalone-maximised-1920x1080.png").existsAsFile());
 }

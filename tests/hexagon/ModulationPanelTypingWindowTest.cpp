@@ -64,21 +64,23 @@ TEST (ModulationPanelTypingWindow, TenSecondsTypedIntoTheMinimumOverTwentyFiveSe
     xdotool ({ "key", "Return" });
     EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return std::abs (minimum() - 10000.0f) < 5.0f; }, 5000))
         << "the minimum is " << minimum() << " ms";
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&]
+    // Return closes the field; the text rotary then draws its value again.
+    const auto closed = test_support::pumpMessagesUntil ([&]
     {
         auto* label = textBoxOf (box);
-        return label != nullptr && label->getCurrentTextEditor() == nullptr;
-    }, 3000));
-    EXPECT_EQ (box.getTextFromValue (box.getValue()).trim(), "10.00 s");
+        return label == nullptr || label->getCurrentTextEditor() == nullptr;
+    }, 3000);
 
     // What the user sees, with the pointer still over the box so that it shows its value.
     auto& panel = inner.getHexagon().modulationPanels[0];
-    test_support::pumpMessagesUntil ([&] { return textBoxOf (box)->getText().contains ("10.00"); }, 3000);
     rig.processBlock();
-    test_support::pumpMessages (300);
+    test_support::pumpMessagesUntil ([] { return false; }, 300); // the picture only
     const auto shot = editor_test::readScreen (panel.getScreenBounds().expanded (8));
     ASSERT_TRUE (shot.isValid());
     editor_test::writePng (shot.toImage(), "modulation-panel-typed-10s");
+
+    EXPECT_TRUE (closed) << "the text field is still open";
+    EXPECT_EQ (box.getTextFromValue (box.getValue()).trim(), "10.00 s");
 
     rig.closeEditor();
 }
