@@ -87,6 +87,14 @@ TEST (AssignmentMagnetWindow, ADragAcrossTheHexagonToCornerThreeLeavesTheMagnetA
         test_support::pumpMessages (10);
     };
 
+    // The magnet starts left of the centre, wherever an earlier test left the pointer.
+    movePointerTo (onScreen (hexagonCentre + juce::Point<int> (-50, 60)));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&]
+    {
+        run (1);
+        return snapshot().magnet.x < -0.1f;
+    }, 5000)) << snapshot().magnet.toString();
+
     // Onto the knob, which shows its handle, then onto the handle.
     movePointerTo (handle->getTarget()->getScreenBounds().getCentre());
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return handle->isShowing(); }, 5000)) << "the knob showed no handle";
@@ -146,7 +154,10 @@ TEST (AssignmentMagnetWindow, ADragAcrossTheHexagonToCornerThreeLeavesTheMagnetA
         editor_test::writePng (shot.toImage(), "assignment-drag-on-corner-3");
 
     xdotool ({ "mouseup", "1" });
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return rig.get (assignment) == 3.0f; }, 5000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return rig.get (assignment) == 3.0f; }, 5000))
+        << "assigned to " << rig.get (assignment) << ", corner state " << (int) corner.state << ", drag active "
+        << inner.isDragAndDropActive() << ", button down " << juce::Component::isMouseButtonDownAnywhere()
+        << ", pointer " << (juce::Desktop::getMousePosition() - onScreen (cornerCentre)).toString() << " from the corner";
     run (4);
     stayedStill = stayedStill && snapshot() == before;
     EXPECT_TRUE (stayedStill) << "the magnet or a channel moved during the drag";
@@ -157,7 +168,11 @@ TEST (AssignmentMagnetWindow, ADragAcrossTheHexagonToCornerThreeLeavesTheMagnetA
     {
         run (1);
         return snapshot().magnet != before.magnet;
-    }, 5000));
+    }, 5000)) << "flow state " << (int) inner.getHexagon().getAssignFlowState() << ", suspended "
+               << rig.surface().isMouseInputSuspended() << ", waits for the pointer to leave "
+               << (rig.surface().resumeAwayFrom.has_value() ? rig.surface().resumeAwayFrom->toString() : juce::String ("nothing"))
+               << ", pointer " << rig.surface().getMouseXYRelative().toString() << ", active " << rig.surface().magnetActive
+               << ", magnet " << snapshot().magnet.toString();
 
     xdotool ({ "mouseup", "1" });
     rig.closeEditor();
