@@ -20,9 +20,6 @@ const char* const effectMappingPrefixes[] = { "delay", "reverb", "assign", "gene
 const char* const unprefixedGeneralIds[] = { "inputGain", "outputGain", "mix", "limiter", "inputThrough",
                                              "delayBypass", "reverbBypass", "routing", "deviceOrder" };
 
-// Far above any state this program writes.
-constexpr juce::int64 maximumPresetFileBytes = 64 * 1024 * 1024;
-
 template <size_t N>
 void removeByPrefixes (juce::ValueTree& tree, const char* const (&prefixes)[N])
 {
@@ -157,7 +154,7 @@ bool KinoraPresetManager::initState()
     const auto& file = preset.getPresetFile();
 
     juce::MemoryBlock data;
-    if (! file.existsAsFile() || file.getSize() > maximumPresetFileBytes || ! file.loadFileAsData (data) || data.isEmpty())
+    if (! file.existsAsFile() || file.getSize() > maximumPresetFileSize || ! file.loadFileAsData (data) || data.isEmpty())
         return false;
 
     juce::ValueTree tree;

@@ -4,6 +4,9 @@
 
 #include <map>
 
+// The test product's names stay inside this file's namespace: the test files compile in batches.
+namespace parameter_catalogue_test
+{
 using namespace test_support;
 
 namespace
@@ -38,7 +41,7 @@ protected:
         return nullptr;
     }
 
-    TestProcessor processor;
+    DescriptorTestProcessor processor;
     TestConfiguration& config;
 };
 
@@ -273,7 +276,7 @@ TEST_F (ParameterCatalogue, SecondBuildIsRefusedAndChangesNothing)
 {
     EXPECT_TRUE (config.hasCreatedParameterLayout());
 
-    TestProcessor second (TestProcessor::FromLayout {}, config.createParameterLayout());
+    DescriptorTestProcessor second (DescriptorTestProcessor::FromLayout {}, config.createParameterLayout());
     EXPECT_TRUE (second.getParameters().isEmpty());
 
     EXPECT_EQ (config.delay.instanceIndex, 2);
@@ -290,7 +293,7 @@ TEST (ParameterCatalogueNoSuffix, SectionWithoutSuffixStillAdvancesItsCounter)
     section.addToParameterLayout (layout, true, section.groupAttributes);
     EXPECT_EQ (section.instanceIndex, 1);
 
-    TestProcessor processor (TestProcessor::FromLayout {}, std::move (layout));
+    DescriptorTestProcessor processor (DescriptorTestProcessor::FromLayout {}, std::move (layout));
     EXPECT_NE (processor.parameters.getParameter ("delayfeedback"), nullptr);
     EXPECT_EQ (processor.parameters.getParameter ("delayfeedback0"), nullptr);
     ASSERT_EQ (processor.getParameterTree().getSubgroups (false).size(), 1);
@@ -298,3 +301,5 @@ TEST (ParameterCatalogueNoSuffix, SectionWithoutSuffixStillAdvancesItsCounter)
 }
 
 } // namespace
+
+} // namespace parameter_catalogue_test
