@@ -178,16 +178,23 @@ namespace
 }
 } // namespace
 
-// The child: the standalone's window on the display the parent prepared.
+// The child: the standalone's window on the display the parent prepared, with a panel of the
+// height the parent names (none for 0).
 TEST (DISABLED_StandaloneScreenFitChild, MaximisedUnderAPanel)
 {
     ::Display* x = XOpenDisplay (nullptr);
     ASSERT_NE (x, nullptr);
-    makePanel (x, 60);
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([] { return screen_fit::windowManagerWorkArea().getY() == 60; }, 5000))
+    const auto screen = DefaultScreen (x);
+    const auto panelHeight = juce::SystemStats::getEnvironmentVariable ("KINORA_FIT_TEST_PANEL", "0").getIntValue();
+    const juce::Rectangle<int> display (0, 0, DisplayWidth (x, screen), DisplayHeight (x, screen));
+    const auto size = juce::String (display.getWidth()) + "x" + juce::String (display.getHeight());
+    const auto expected = display.withTrimmedTop (panelHeight);
+    if (panelHeight > 0)
+        makePanel (x, panelHeight);
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return screen_fit::windowManagerWorkArea() == expected; }, 10000))
         << screen_fit::windowManagerWorkArea().toString();
     const auto area = screen_fit::userAreaOf ({ 100, 100, 10, 10 });
-    EXPECT_EQ (area, juce::Rectangle<int> (0, 60, 1920, 1020));
+    EXPECT_EQ (area, expected);
 
     {
         // A stored 1.5 as a user who enlarged the editor on a bigger screen left it.
@@ -203,38 +210,56 @@ TEST (DISABLED_StandaloneScreenFitChild, MaximisedUnderAPanel)
         processor->parameters.state.setProperty (VirodudiAudioProcessorEditor::SCALE_ID, 1.5, nullptr);
         window.setVisible (true);
 
+        // The window manager maximises every application window: the window takes the whole user area.
         VirodudiAudioProcessorEditor* editor = nullptr;
         ASSERT_TRUE (test_support::pumpMessagesUntil ([&]
         {
             editor = dynamic_cast<VirodudiAudioProcessorEditor*> (processor->getActiveEditor());
-            return editor != nullptr && editor->isShowing() && area.contains (window.getScreenBounds())
-                   && area.contains (editor->getScreenBounds());
-        }, 10000)) << window.getScreenBounds().toString();
+            return editor != nullptr && editor->isShowing() && window.getScreenBounds() == area && isInside (*editor, area);
+        }, 20000)) << window.getScreenBounds().toString() << " in " << area.toString();
         editor->getEditorComponent().getOnboarding().setVisible (false);
         settleForPicture (1500);
 
         expectInside (*editor, area);
-        const auto shot = editor_test::readScreen ({ 0, 0, 1920, 1080 });
+        EXPECT_LT (editor->getHeight(), 1200);
+        const auto shot = editor_test::readScreen (display);
         if (shot.isValid())
-            editor_test::writePng (shot.toImage(), "standalone-maximised-1920x1080");
+            editor_test::writePng (shot.toImage(), "standalone-maximised-" + size);
 
         // Opening the Effects page keeps it inside.
         editor->getEditorComponent().getGeneralGui().nonAudioToggles[general::audioPanel]->triggerClick();
         ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor->getEditorComponent().extendedPanelVisible; }, 3000));
-        test_support::pumpMessagesUntil ([&] { return editor->getWidth() > editor->getHeight() && isInside (*editor, area); }, 5000);
+        EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return editor->getWidth() > editor->getHeight() && isInside (*editor, area); }, 10000))
+            << editor->getScreenBounds().toString() << " in " << area.toString();
         expectInside (*editor, area);
         settleForPicture (1000);
-        const auto wide = editor_test::readScreen ({ 0, 0, 1920, 1080 });
+        const auto wide = editor_test::readScreen (display);
         if (wide.isValid())
-            editor_test::writePng (wide.toImage(), "standalone-maximised-1920x1080-effects");
+            editor_test::writePng (wide.toImage(), "standalone-maximised-" + size + "-effects");
     }
     XCloseDisplay (x);
 }
 
-TEST (StandaloneScreenFitWindow, MaximisedOnA1920x1080DisplayUnderAPanel)
+namespace
+{
+struct StandaloneDisplay
+{
+    int width, height, panelHeight;
+    const char* name;
+};
+
+void PrintTo (const StandaloneDisplay& d, std::ostream* os) { *os << d.name; }
+
+class StandaloneScreenFitWindow : public ::testing::TestWithParam<StandaloneDisplay>
+{
+};
+} // namespace
+
+TEST_P (StandaloneScreenFitWindow, MaximisedWithAStoredScaleAndTheEffectsPageStaysInside)
 {
     if (! juce::File ("/usr/bin/Xvfb").existsAsFile() || ! juce::File ("/usr/bin/matchbox-window-manager").existsAsFile())
         GTEST_SKIP() << "Xvfb and matchbox are needed (./kv installs them)";
+    const auto param = GetParam();
 
     // A display number of our own, away from the ones the test command and other sessions use.
     auto number = 700 + juce::Random::getSystemRandom().nextInt (250);
@@ -266,14 +291,16 @@ TEST (StandaloneScreenFitWindow, MaximisedOnA1920x1080DisplayUnderAPanel)
         juce::File socket, lock;
     } stopper { server, manager, child, socket, lock };
 
-    ASSERT_TRUE (server.start (juce::StringArray { "Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-terminate" }, 0));
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return socket.exists(); }, 5000));
+    const auto screen = juce::String (param.width) + "x" + juce::String (param.height) + "x24";
+    ASSERT_TRUE (server.start (juce::StringArray { "Xvfb", display, "-screen", "0", screen, "-nolisten", "tcp", "-terminate" }, 0));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return socket.exists(); }, 10000));
 
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     ASSERT_TRUE (manager.start (juce::StringArray { "env", "DISPLAY=" + display, "matchbox-window-manager", "-use_titlebar", "no" }, 0));
 
     // The child waits for the window manager's work area itself.
-    ASSERT_TRUE (child.start (juce::StringArray { "env", "DISPLAY=" + display, self, "--gtest_also_run_disabled_tests",
+    ASSERT_TRUE (child.start (juce::StringArray { "env", "DISPLAY=" + display, "KINORA_FIT_TEST_PANEL=" + juce::String (param.panelHeight),
+                                                  self, "--gtest_also_run_disabled_tests",
                                                   "--gtest_filter=DISABLED_StandaloneScreenFitChild.*" },
                               0));
     // The child writes to this test's output; one that never ends is stopped.
@@ -281,5 +308,11 @@ TEST (StandaloneScreenFitWindow, MaximisedOnA1920x1080DisplayUnderAPanel)
     const auto exitCode = finished ? child.getExitCode() : 1u;
     ASSERT_TRUE (finished) << "the standalone's window never settled";
     EXPECT_EQ (exitCode, 0u) << "the child's failures are in the output above";
-    EXPECT_TRUE (editor_test::artefactFolder().getChildFile ("standalone-maximised-1920x1080.png").existsAsFile());
+    const auto picture = juce::String ("standalone-maximised-") + juce::String (param.width) + "x" + juce::String (param.height) + ".png";
+    EXPECT_TRUE (editor_test::artefactFolder().getChildFile (picture).existsAsFile());
 }
+
+INSTANTIATE_TEST_SUITE_P (Displays, StandaloneScreenFitWindow,
+                          ::testing::Values (StandaloneDisplay { 1920, 1080, 60, "1920x1080UnderAPanel" },
+                                             StandaloneDisplay { 1280, 720, 0, "1280x720" }),
+                          [] (const auto& info) { return std::string (info.param.name); });

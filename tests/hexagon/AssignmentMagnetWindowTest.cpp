@@ -133,7 +133,7 @@ TEST (AssignmentMagnetWindow, ADragAcrossTheHexagonToCornerThreeLeavesTheMagnetA
         }
         from = to;
     }
-    EXPECT_TRUE (inner.isDragAndDropActive());
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return inner.isDragAndDropActive(); }, 5000)) << "no drag started";
 
     // On the corner: the drag image lies beside the pointer, clear of the corner's number.
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return corner.state == FlowState::DragOver; }, 5000));
@@ -149,7 +149,9 @@ TEST (AssignmentMagnetWindow, ADragAcrossTheHexagonToCornerThreeLeavesTheMagnetA
 
     run (2);
     test_support::pumpMessagesUntil ([] { return false; }, 200); // the picture only
-    const auto shot = editor_test::readScreen (juce::Rectangle<int> (0, 0, 180, 160).withCentre (onScreen (cornerCentre)));
+    // The corner and the whole drag image beside it.
+    const auto shot = editor_test::readScreen (juce::Rectangle<int> (0, 0, 180, 160).withCentre (onScreen (cornerCentre))
+                                                   .getUnion (image->getScreenBounds().expanded (8)));
     if (shot.isValid())
         editor_test::writePng (shot.toImage(), "assignment-drag-on-corner-3");
 

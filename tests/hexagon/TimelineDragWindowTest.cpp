@@ -7,6 +7,8 @@
 #include "framework/zod_gui/ComponentProperties.h"
 #include "tests/hexagon/HexagonPageRig.h"
 
+#include <array>
+
 using test_support::haveXdotool;
 using test_support::movePointerTo;
 using test_support::xdotool;
@@ -70,6 +72,18 @@ protected:
             settle();
             return timeline().isShowing() && timeline().isEnabled() && timeline().getNumPoints() >= 2;
         }, 5000));
+
+        // With Play on the engine really plays: the cursor moves along the path and the channels follow it.
+        if (mode.playing)
+        {
+            settle();
+            const auto channelsBefore = channels();
+            ASSERT_TRUE (test_support::pumpMessagesUntil ([&]
+            {
+                settle();
+                return timeline().playing.load() && channels() != channelsBefore;
+            }, 5000)) << "Play did not start";
+        }
     }
 
     void TearDown() override
@@ -87,6 +101,14 @@ protected:
     }
 
     Timeline& timeline() { return *rig.movementPage().timelineEditor; }
+
+    std::array<float, 6> channels()
+    {
+        std::array<float, 6> values {};
+        for (int c = 0; c < 6; ++c)
+            values[(size_t) c] = rig.processor->kinoraProcessor->getChannelValue (c);
+        return values;
+    }
 
     juce::Point<int> onScreen (juce::Point<int> timelinePoint) { return timeline().localPointToGlobal (timelinePoint); }
 
@@ -137,6 +159,8 @@ TEST_P (TimelineDragWindow, ABreakpointAddedWithTheMouseDragsWithIt)
         bool followed = true;
         for (int i = 1; i <= steps; ++i)
         {
+            // Audio keeps flowing during the drag, so a playing engine reads the curve as it changes.
+            rig.processBlock();
             movePointerTo (onScreen (from + step * i));
             if (point != nullptr)
                 followed = test_support::pumpMessagesUntil ([&] { return point->getBounds().getCentre() == from + step * i; }, 5000)
@@ -180,6 +204,8 @@ TEST_P (TimelineDragWindow, ABreakpointAddedWithTheMouseDragsWithIt)
 INSTANTIATE_TEST_SUITE_P (Modes, TimelineDragWindow,
                           ::testing::Values (CurveMode { false, false, false, "DrawPlayOff" },
                                              CurveMode { false, true, false, "DrawPlayOn" },
+                                             // The speed source only counts for a recording.
+                                             CurveMode { false, true, true, "DrawWithRecordedSpeedPlayOn" },
                                              CurveMode { true, false, false, "RecordPlayOff" },
                                              CurveMode { true, true, false, "RecordPlayOn" },
                                              CurveMode { true, false, true, "RecordedSpeedPlayOff" },
