@@ -1,6 +1,7 @@
 // An assignment drag with the display's real pointer, from a handle across the hexagon to corner 3:
-// the magnet stays where it was and no channel moves, from the press to the drop; the drag image
-// sits beside the pointer, so the number of the corner under it stays in sight.
+// the magnet stays where it was and no channel moves, from the press to the drop or to a release
+// where nothing takes it; the drag image sits beside the pointer, so the number of the corner
+// under it stays in sight.
 #include "support/Xdotool.h"
 #include "editor/EditorPictures.h"
 #include "framework/zod_gui/ComponentProperties.h"
@@ -28,10 +29,28 @@ struct EngineSnapshot
 };
 } // namespace
 
+namespace
+{
+// How the drag ends: dropped on corner 3, or taken back off it and let go inside the hexagon where
+// nothing takes the drop.
+struct DragEnd
+{
+    bool dropOnCorner;
+    const char* name;
+};
+
+void PrintTo (const DragEnd& end, std::ostream* os) { *os << end.name; }
+
+class AssignmentMagnetWindow : public ::testing::TestWithParam<DragEnd>
+{
+};
+} // namespace
+
 // Magnet on only while the button is held: the press on the handle and the drag with the button
 // down would switch it on and pull the channels if the surface took the pointer.
-TEST (AssignmentMagnetWindow, ADragAcrossTheHexagonToCornerThreeLeavesTheMagnetAndChannelsAlone)
+TEST_P (AssignmentMagnetWindow, ADragAcrossTheHexagonToCornerThreeLeavesTheMagnetAndChannelsAlone)
 {
+    const auto end = GetParam();
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "no display: the test command runs this under Xvfb";
     if (! haveXdotool())
@@ -152,11 +171,31 @@ TEST (AssignmentMagnetWindow, ADragAcrossTheHexagonToCornerThreeLeavesTheMagnetA
     // The corner and the whole drag image beside it.
     const auto shot = editor_test::readScreen (juce::Rectangle<int> (0, 0, 180, 160).withCentre (onScreen (cornerCentre))
                                                    .getUnion (image->getScreenBounds().expanded (8)));
-    if (shot.isValid())
+    if (shot.isValid() && end.dropOnCorner)
         editor_test::writePng (shot.toImage(), "assignment-drag-on-corner-3");
 
+    if (! end.dropOnCorner)
+    {
+        // Off the corner again, half way back along its spoke, where no corner lies.
+        const auto middle = hexagonCentre + (cornerCentre - hexagonCentre) / 2;
+        for (auto* c : inner.getHexagon().corners)
+            ASSERT_FALSE (inner.getLocalArea (&inner.getHexagon(), c->getBounds()).expanded (10).contains (middle))
+                << "corner " << c->getComponentID() << " lies at " << middle.toString();
+        for (int step = 1; step <= 10; ++step)
+        {
+            movePointerTo (onScreen (cornerCentre + (middle - cornerCentre) * step / 10));
+            run (2);
+            stayedStill = stayedStill && snapshot() == before;
+        }
+        ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return corner.state != FlowState::DragOver; }, 5000));
+    }
+
     xdotool ({ "mouseup", "1" });
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return rig.get (assignment) == 3.0f; }, 5000))
+    const auto expectedAssignment = end.dropOnCorner ? 3.0f : 0.0f;
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&]
+    {
+        return ! inner.isDragAndDropActive() && ! juce::Component::isMouseButtonDownAnywhere() && rig.get (assignment) == expectedAssignment;
+    }, 5000))
         << "assigned to " << rig.get (assignment) << ", corner state " << (int) corner.state << ", drag active "
         << inner.isDragAndDropActive() << ", button down " << juce::Component::isMouseButtonDownAnywhere()
         << ", pointer " << (juce::Desktop::getMousePosition() - onScreen (cornerCentre)).toString() << " from the corner";
@@ -179,3 +218,7 @@ TEST (AssignmentMagnetWindow, ADragAcrossTheHexagonToCornerThreeLeavesTheMagnetA
     xdotool ({ "mouseup", "1" });
     rig.closeEditor();
 }
+
+INSTANTIATE_TEST_SUITE_P (Ends, AssignmentMagnetWindow,
+                          ::testing::Values (DragEnd { true, "DroppedOnCornerThree" }, DragEnd { false, "LetGoAwayFromTheCorners" }),
+                          [] (const auto& info) { return std::string (info.param.name); });
