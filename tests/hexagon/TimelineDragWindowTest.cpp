@@ -1,9 +1,11 @@
-// The speed curve under the display's real pointer, in every mode where it takes edits: draw, and
-// record with a recording at the timeline's speed, each with Play off and on. A double-click adds a
-// breakpoint and a drag moves it. Where the recording's own speed drives the cursor, the breakpoints
-// are grey, the hint says why and a drag changes nothing.
+// The speed curve under the display's real pointer, in every mode where it takes edits: draw (with
+// and without a recording beside the drawn path), and record with a recording at the timeline's
+// speed, each with Play off and on and audio flowing. A double-click adds a breakpoint, a drag
+// moves it and it shows blue on the screen. Where the recording's own speed drives the cursor, the
+// breakpoints are grey, the hint says why and a drag changes nothing.
 #include "support/Xdotool.h"
 #include "editor/EditorPictures.h"
+#include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
 #include "tests/hexagon/HexagonPageRig.h"
 
@@ -36,6 +38,7 @@ struct CurveMode
 {
     bool record, playing, recordedSpeed;
     const char* name;
+    bool recorded = true; // a recording exists besides the drawn path
 };
 
 void PrintTo (const CurveMode& mode, std::ostream* os) { *os << mode.name; }
@@ -55,7 +58,8 @@ protected:
         const auto mode = GetParam();
         rig.set ("timelinedraw", mode.record ? 1.0f : 0.0f);
         rig.set ("timelinespeed", mode.recordedSpeed ? 1.0f : 0.0f);
-        ASSERT_TRUE (rig.engine().loadRecording (curveTestGesture(), hexagon_test::PageRig::sampleRate));
+        if (mode.recorded)
+            ASSERT_TRUE (rig.engine().loadRecording (curveTestGesture(), hexagon_test::PageRig::sampleRate));
         ASSERT_TRUE (rig.engine().loadDrawnPath (curveTestLine()));
         settle();
         rig.open();
@@ -120,6 +124,20 @@ protected:
         return result;
     }
 
+    // With the pointer away from it, the breakpoint's middle on the screen: blue where it takes
+    // edits, grey where it does not; nothing lies over it.
+    bool looksEditable (Timeline::PointComponent& point, bool editable)
+    {
+        movePointerTo (onScreen ({ timeline().getWidth() / 2, -40 }));
+        return test_support::pumpMessagesUntil ([&]
+        {
+            if (point.isMouseOver())
+                return false;
+            const auto pixels = editor_test::readScreen (juce::Rectangle<int> (1, 1) + point.getScreenBounds().getCentre());
+            return pixels.isValid() && editor_test::near (pixels.at (0, 0), colors::sidebarBlue, 12) == editable;
+        }, 5000);
+    }
+
     hexagon_test::PageRig rig;
 };
 } // namespace
@@ -177,6 +195,12 @@ TEST_P (TimelineDragWindow, ABreakpointAddedWithTheMouseDragsWithIt)
     {
         EXPECT_FALSE (added);
         EXPECT_EQ (centres(), before);
+        auto& last = *timeline().getPoint (timeline().getNumPoints() - 1);
+        EXPECT_TRUE (looksEditable (last, false)) << "a breakpoint that takes no edit looks blue";
+        const auto painted = editor_test::paintComponent (last).getPixelAt (last.getWidth() / 2, last.getHeight() / 2);
+        // The grey over the breakpoint's dark frame.
+        const auto grey = colors::white.overlaidWith (colors::greyLinesButtons);
+        EXPECT_TRUE (editor_test::near (painted, grey, 6)) << painted.toDisplayString (true) << " is not " << grey.toDisplayString (true);
         // A drag on a grey breakpoint changes nothing either.
         drag (before.back(), { 0, -4 }, 6, nullptr);
         test_support::pumpMessages (100);
@@ -199,6 +223,7 @@ TEST_P (TimelineDragWindow, ABreakpointAddedWithTheMouseDragsWithIt)
     EXPECT_EQ (point->getBounds().getCentre(), start + juce::Point<int> (8, -24));
     EXPECT_EQ (timeline().getNumPoints(), (int) before.size() + 1);
     EXPECT_TRUE (zod::gui::isEnabled (*point));
+    EXPECT_TRUE (looksEditable (*point, true)) << "the breakpoint does not look editable";
 }
 
 INSTANTIATE_TEST_SUITE_P (Modes, TimelineDragWindow,
@@ -206,6 +231,9 @@ INSTANTIATE_TEST_SUITE_P (Modes, TimelineDragWindow,
                                              CurveMode { false, true, false, "DrawPlayOn" },
                                              // The speed source only counts for a recording.
                                              CurveMode { false, true, true, "DrawWithRecordedSpeedPlayOn" },
+                                             // Only a drawn path: the engine knows no trim range.
+                                             CurveMode { false, false, false, "DrawnPathOnlyPlayOff", false },
+                                             CurveMode { false, true, false, "DrawnPathOnlyPlayOn", false },
                                              CurveMode { true, false, false, "RecordPlayOff" },
                                              CurveMode { true, true, false, "RecordPlayOn" },
                                              CurveMode { true, false, true, "RecordedSpeedPlayOff" },
