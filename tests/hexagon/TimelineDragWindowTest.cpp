@@ -164,8 +164,12 @@ TEST_P (TimelineDragWindow, ABreakpointAddedWithTheMouseDragsWithIt)
     const auto added = test_support::pumpMessagesUntil ([&] { return timeline().getNumPoints() == (int) before.size() + 1; },
                                                         editable ? 5000 : 1000);
     test_support::pumpMessages (100);
-    editor_test::writePng (rig.inner().createComponentSnapshot (rig.inner().getLocalArea (&timeline(), timeline().getLocalBounds()).expanded (12), true, 2.0f),
-                           juce::String ("timeline-") + mode.name);
+    // The timeline as the user leaves it, with the pointer away from it.
+    const auto picture = [&]
+    {
+        editor_test::writePng (rig.inner().createComponentSnapshot (rig.inner().getLocalArea (&timeline(), timeline().getLocalBounds()).expanded (12), true, 2.0f),
+                               juce::String ("timeline-") + mode.name);
+    };
 
     // Presses, follows the pointer down the steps and releases; true when the breakpoint went with it.
     const auto drag = [&] (juce::Point<int> from, juce::Point<int> step, int steps, Timeline::PointComponent* point)
@@ -197,6 +201,7 @@ TEST_P (TimelineDragWindow, ABreakpointAddedWithTheMouseDragsWithIt)
         EXPECT_EQ (centres(), before);
         auto& last = *timeline().getPoint (timeline().getNumPoints() - 1);
         EXPECT_TRUE (looksEditable (last, false)) << "a breakpoint that takes no edit looks blue";
+        picture();
         const auto painted = editor_test::paintComponent (last).getPixelAt (last.getWidth() / 2, last.getHeight() / 2);
         // The grey over the breakpoint's dark frame.
         const auto grey = colors::white.overlaidWith (colors::greyLinesButtons);
@@ -224,6 +229,7 @@ TEST_P (TimelineDragWindow, ABreakpointAddedWithTheMouseDragsWithIt)
     EXPECT_EQ (timeline().getNumPoints(), (int) before.size() + 1);
     EXPECT_TRUE (zod::gui::isEnabled (*point));
     EXPECT_TRUE (looksEditable (*point, true)) << "the breakpoint does not look editable";
+    picture();
 }
 
 INSTANTIATE_TEST_SUITE_P (Modes, TimelineDragWindow,
