@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/ScreenFit.h"
 #include "engine/PluginProcessor.h"
 
 #include <cmath>
@@ -112,18 +113,95 @@ int VirodudiAudioProcessorEditor::getLogicalWidth() const noexcept
     return innerComponent.extendedPanelVisible ? logicalWidthWide : logicalWidthNarrow;
 }
 
+float VirodudiAudioProcessorEditor::getLargestFittingScale()
+{
+    auto* top = getTopLevelComponent();
+    if (top == nullptr || ! top->isOnDesktop())
+        return largestScale;
+
+    const auto area = screen_fit::userAreaOf (top->getScreenBounds());
+    if (area.isEmpty())
+        return largestScale;
+
+    // What the window adds around the editor: a window of our own (the standalone's) its title bar,
+    // borders and anything above the editor in it; the window manager its frame.
+    juce::BorderSize<int> frame;
+    if (top != this)
+    {
+        if (auto* window = dynamic_cast<juce::ResizableWindow*> (top))
+            frame = window->getContentComponentBorder();
+        if (auto* parent = getParentComponent(); parent != nullptr && parent != top)
+            frame.setTop (frame.getTop() + juce::jmax (0, getY()));
+    }
+    if (auto* peer = top->getPeer())
+        if (const auto native = peer->getFrameSizeIfPresent())
+            frame = frame.addedTo (*native);
+
+    const auto width = (float) (area.getWidth() - frame.getLeftAndRight());
+    const auto height = (float) (area.getHeight() - frame.getTopAndBottom());
+    const auto fitting = juce::jmin (width / (float) getLogicalWidth(), height / (float) logicalHeight);
+    return juce::jlimit (smallestScale, largestScale, fitting);
+}
+
 void VirodudiAudioProcessorEditor::recalcSize()
 {
-    const float scale = readScale (processor.parameters.state.getProperty (SCALE_ID, 1.0));
+    const float largest = getLargestFittingScale();
+    const float scale = juce::jmin (readScale (processor.parameters.state.getProperty (SCALE_ID, 1.0)), largest);
     const int logicalWidth = getLogicalWidth();
 
+    const int tallest = juce::jlimit (smallestHeight, largestHeight, (int) (largest * (float) logicalHeight));
     boundsConstrainer.setLogicalWidth (logicalWidth);
     boundsConstrainer.setFixedAspectRatio ((double) logicalWidth / (double) logicalHeight);
     boundsConstrainer.setSizeLimits (EditorBoundsConstrainer::widthForHeight (logicalWidth, smallestHeight), smallestHeight,
-                                     EditorBoundsConstrainer::widthForHeight (logicalWidth, largestHeight), largestHeight);
+                                     EditorBoundsConstrainer::widthForHeight (logicalWidth, tallest), tallest);
 
-    const int height = juce::roundToInt (scale * (float) logicalHeight);
+    const auto widthBefore = getWidth(), heightBefore = getHeight();
+    const int height = juce::jmin (tallest, juce::roundToInt (scale * (float) logicalHeight));
     setSize (EditorBoundsConstrainer::widthForHeight (logicalWidth, height), height);
+
+    // Only a size of our own making, or a window just shown, moves the window: a position that the
+    // user or the window manager chose is not fought over.
+    if (getWidth() != widthBefore || getHeight() != heightBefore || windowPlacementPending)
+        keepWindowInUserArea();
+}
+
+void VirodudiAudioProcessorEditor::keepWindowInUserArea()
+{
+    auto* top = getTopLevelComponent();
+    if (top == nullptr || top == this || ! top->isOnDesktop() || ! top->isVisible())
+        return;
+
+    auto area = screen_fit::userAreaOf (top->getScreenBounds());
+    if (auto* peer = top->getPeer())
+        if (const auto native = peer->getFrameSizeIfPresent())
+            area = native->subtractedFrom (area);
+
+    windowPlacementPending = false;
+    const auto bounds = top->getBounds();
+    if (area.isEmpty() || area.contains (bounds))
+        return;
+
+    const auto moved = bounds.constrainedWithin (area);
+    if (moved != bounds)
+        top->setBounds (moved);
+}
+
+void VirodudiAudioProcessorEditor::ScreenWatcher::componentMovedOrResized (bool wasMoved, bool)
+{
+    if (wasMoved)
+        editor.triggerAsyncUpdate();
+}
+
+void VirodudiAudioProcessorEditor::ScreenWatcher::componentPeerChanged()
+{
+    editor.windowPlacementPending = true;
+    editor.triggerAsyncUpdate();
+}
+
+void VirodudiAudioProcessorEditor::ScreenWatcher::componentVisibilityChanged()
+{
+    editor.windowPlacementPending = true;
+    editor.triggerAsyncUpdate();
 }
 
 void VirodudiAudioProcessorEditor::resized()

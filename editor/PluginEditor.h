@@ -70,8 +70,13 @@ public:
     explicit VirodudiAudioProcessorEditor (PluginAudioProcessor& processor);
     ~VirodudiAudioProcessorEditor() override;
 
-    // Size limits and size from the stored scale and the advanced panel's state.
+    // Size limits and size from the stored scale and the advanced panel's state; never larger than
+    // the user area of the display the editor is on.
     void recalcSize();
+
+    // The largest scale at which the editor and its window's frame fit the user area of the display
+    // it is on, at most 1.5 and not below 0.75. 1.5 while the editor is on no display.
+    float getLargestFittingScale();
 
     // The stored scale as recalcSize reads it: a value that is not a finite number counts as 1.0,
     // then it is clamped to the scale range.
@@ -93,11 +98,27 @@ private:
     int getLogicalWidth() const noexcept;
     void scaleChanged();
     void handleAsyncUpdate() override;
+    // A window of our own (the standalone's) that reaches past the user area moves back into it.
+    void keepWindowInUserArea();
+
+    // Sizes the editor again when it reaches a window or display, or its window moves.
+    struct ScreenWatcher : public juce::ComponentMovementWatcher
+    {
+        explicit ScreenWatcher (VirodudiAudioProcessorEditor& e) : juce::ComponentMovementWatcher (&e), editor (e) {}
+        void componentMovedOrResized (bool wasMoved, bool) override;
+        void componentPeerChanged() override;
+        void componentVisibilityChanged() override;
+        VirodudiAudioProcessorEditor& editor;
+    };
+
+    // Set when the editor reaches a window or is shown: the window is then brought inside the user area.
+    bool windowPlacementPending = true;
 
     PluginAudioProcessor& processor;
     EditorBoundsConstrainer boundsConstrainer;
     EditorResizeCorner corner;
     VirodudiAudioProcessorEditorComponent innerComponent;
+    ScreenWatcher screenWatcher { *this };
     // Clicks and hover answer at once in hosts that read the X connection only when it is readable.
     QueuedInputDispatcher queuedInput;
 

@@ -167,6 +167,7 @@ KinoraConfiguration::Timeline::Timeline()
 
     auto mult = plainSlider ("multiplier", "Multiplier", "Multiplier", { -5.0f, 5.0f, 0.0f, 1.0f }, 0.0f);
     mult.attributes = mult.attributes.withStringFromValueFunction (&timeline::multiplierToString);
+    mult.typedText = { ValueKind::multiplier, {} };
     sliders[timeline::multiplier] = std::move (mult);
 
     sliders[timeline::offset] = percentage ("offset", "Offset", "Offset", 0.0f);

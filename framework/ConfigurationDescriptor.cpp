@@ -51,6 +51,7 @@ void ConfigurationDescriptor::addToParameterLayout (ProcessorDescriptor* descrip
             configuration.destinationNames.push_back (name);
             configuration.destinationRanges.push_back (slider.range);
             configuration.destinationAttributes.push_back (slider.attributes);
+            configuration.destinationReaders.push_back (slider.typedText);
 
             row[i] = configuration.numDestinations++;
         }

@@ -49,6 +49,11 @@ void VirodudiComponent::setAssignFlowState (CornerState state, int assignation)
 
     updateSliderOverlay();
 
+    // From the pointer on a handle through the drag to the drop or cancel, the magnet stays where
+    // it is while the user aims at a corner.
+    magnetSurface.suspendMouseInput (state == DragSourceHovered || state == Dragging || state == DragOver
+                                     || state == Assigned);
+
     // A hover or drag that ends gives an open panel its marks back.
     if (state == None)
         for (int j = 0; j < ModulationPanels::numPanels; ++j)

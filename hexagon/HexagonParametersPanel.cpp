@@ -486,6 +486,7 @@ void HexagonParametersPanel::setTimelineEnabled()
     timelineEditor->setEnabled (playable);
     timelineEditor->getProperties().set (zod::gui::sEnabledIdentifier, playable && timelineCurveInUse);
     timelineEditor->repaint();
+    repaint (timelineEditor->getBounds());
 }
 
 void HexagonParametersPanel::pathDeletedOrCreated()
@@ -525,6 +526,21 @@ void HexagonParametersPanel::paint (juce::Graphics& g)
     g.drawHorizontalLine (firstSeparatorY, (float) separatorLeft, (float) separatorRight);
     g.drawHorizontalLine (secondSeparatorY, (float) separatorLeft, (float) separatorRight);
     g.drawVerticalLine (knobDividerX, (float) knobDividerTop, (float) knobDividerBottom);
+}
+
+bool HexagonParametersPanel::isUnusedCurveHintShown() const
+{
+    return timelineEditor != nullptr && timelineEditor->isVisible() && timelineEditor->isEnabled() && ! timelineCurveInUse;
+}
+
+void HexagonParametersPanel::paintOverChildren (juce::Graphics& g)
+{
+    if (! isUnusedCurveHintShown())
+        return;
+
+    g.setColour (colors::mainControl);
+    g.setFont (getInterMedium().withPointHeight (12.0f).withExtraKerningFactor (0.02f));
+    g.drawFittedText (unusedCurveHint, timelineEditor->getBounds().reduced (8, 4), juce::Justification::centredTop, 2);
 }
 
 void HexagonParametersPanel::resized()

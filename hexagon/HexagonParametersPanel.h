@@ -28,7 +28,13 @@ public:
     ~HexagonParametersPanel() override;
 
     void paint (juce::Graphics&) override;
+    // Over the faded speed-curve editor: why its curve takes no edits.
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+
+    // Shown over the speed-curve editor while the recording's own speed drives the cursor.
+    static inline const juce::String unusedCurveHint { "Curve not in use: Cursor Speed follows the recording" };
+    bool isUnusedCurveHintShown() const;
     // 2 Hz: Repel comes on once none of Select, Attract and Repel has been on at two ticks in a row.
     void timerCallback() override;
     // Delete Path, Cut and the trim range are usable only while their path exists.

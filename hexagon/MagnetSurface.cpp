@@ -72,17 +72,54 @@ void VirodudiComponent::MagnetSurface::handOver (juce::Point<float> position, bo
 
 void VirodudiComponent::MagnetSurface::setMousePosition()
 {
+    if (! magnetActive || inputSuspended)
+        return;
+
+    const auto pointer = getMouseXYRelative();
+    if (resumeAwayFrom.has_value())
+    {
+        if (pointer == *resumeAwayFrom)
+            return;
+        resumeAwayFrom.reset();
+    }
+
     // The buttons as the display has them now, like the position: a press whose event is still
     // queued behind the pointer query reaches the engine on this tick, not at the next motion.
-    if (magnetActive)
-        handOver (getMouseXYRelative().toFloat(), juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown());
+    handOver (pointer.toFloat(), juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown());
 }
 
 void VirodudiComponent::MagnetSurface::setMousePosition (const juce::MouseEvent& e)
 {
     // Events may come from other components this surface listens to.
-    if (magnetActive)
+    if (magnetActive && ! inputSuspended && ! resumeAwayFrom.has_value())
         handOver (e.getEventRelativeTo (this).position, juce::Component::isMouseButtonDownAnywhere());
+}
+
+void VirodudiComponent::MagnetSurface::mouseMove (const juce::MouseEvent& e)
+{
+    if (resumeAwayFrom.has_value() && e.getEventRelativeTo (this).getPosition() != *resumeAwayFrom)
+        resumeAwayFrom.reset();
+    setMousePosition (e);
+}
+
+void VirodudiComponent::MagnetSurface::mouseDown (const juce::MouseEvent& e)
+{
+    // A press is the user's own gesture, wherever the pointer rests.
+    if (! inputSuspended)
+        resumeAwayFrom.reset();
+    setMousePosition (e);
+}
+
+void VirodudiComponent::MagnetSurface::suspendMouseInput (bool suspend)
+{
+    if (suspend == inputSuspended)
+        return;
+
+    inputSuspended = suspend;
+    if (suspend)
+        resumeAwayFrom.reset();
+    else
+        resumeAwayFrom = getMouseXYRelative();
 }
 
 juce::Point<float> VirodudiComponent::MagnetSurface::toPixels (juce::Point<float> n) const noexcept

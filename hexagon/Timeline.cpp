@@ -44,7 +44,11 @@ void Timeline::PointComponent::paint (juce::Graphics& g)
 
     g.setColour (colors::white);
     g.fillRoundedRectangle (1.0f, 1.0f, juce::jmax (0.0f, w - 2.0f), juce::jmax (0.0f, h - 2.0f), 1.0f);
-    g.setColour (hovered ? colors::mainControl : colors::sidebarBlue);
+    // A breakpoint that takes no edit is grey.
+    if (! zod::gui::isEnabled (*this))
+        g.setColour (colors::greyLinesButtons);
+    else
+        g.setColour (hovered ? colors::mainControl : colors::sidebarBlue);
     g.fillRoundedRectangle (2.0f, 2.0f, juce::jmax (0.0f, w - 4.0f), juce::jmax (0.0f, h - 4.0f), 1.0f);
 }
 
@@ -474,12 +478,16 @@ void Timeline::paintOverChildren (juce::Graphics& g)
     // Half a pixel in, so that the 1 px outline covers whole pixels.
     const auto outline = bounds.toFloat().reduced (0.5f);
 
-    // What lies outside the recording's trim range is greyed out, within the rounded outline.
-    if (enabled && ! drawMode.load())
+    // What lies outside the recording's trim range is greyed out, within the rounded outline. The
+    // engine reports -1 until it knows the range: nothing is greyed out then.
+    const auto start = trimStart.load(), end = trimEnd.load();
+    const bool knownTrim = start >= 0.0f && start <= end && end <= 1.0f;
+
+    if (enabled && ! drawMode.load() && knownTrim)
     {
         const auto w = bounds.getWidth();
-        const auto x1 = juce::jlimit (0, w, (int) ((float) w * trimStart.load()));
-        const auto x2 = juce::jlimit (0, w, (int) ((float) w * trimEnd.load()));
+        const auto x1 = juce::jlimit (0, w, (int) ((float) w * start));
+        const auto x2 = juce::jlimit (0, w, (int) ((float) w * end));
 
         const juce::Graphics::ScopedSaveState saved (g);
         juce::Path inside;

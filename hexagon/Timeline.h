@@ -118,6 +118,8 @@ public:
 
     // Repaints the timer has asked for since construction, for checks of the repaint throttling.
     int getTimerRepaintCount() const noexcept { return timerRepaints; }
+    // True while the drawn path is the one played (and its trim range is not shown).
+    bool isDrawMode() const noexcept { return drawMode.load(); }
 
 protected:
     PointConstrainer constrainer { *this };

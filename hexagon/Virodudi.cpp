@@ -953,7 +953,11 @@ void VirodudiComponent::setupDrawingSurface()
 
             drawMode = ! draw->getToggleState();
             if (timeline != nullptr)
-                timeline->setEnabled (drawMode);
+                timeline->setDraw (drawMode);
+            // The movement page's rule decides the timeline's enablement, at once rather than on
+            // the editor's next tick, so the two never disagree.
+            if (editorComponent != nullptr)
+                editorComponent->getPathCursorPage().canPressPlay (canPressPlay());
             updateMode();
             repaint();
         };

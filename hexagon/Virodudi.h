@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include <optional>
+
 #include "editor/CustomToolTipWindow.h"
 #include "editor/MeterManager.h"
 #include "engine/Config.h"
@@ -229,10 +231,16 @@ public:
         void setMousePosition();
         void setMousePosition (const juce::MouseEvent& e);
 
-        void mouseMove (const juce::MouseEvent& e) override { setMousePosition (e); }
+        // While an assignment drag is under way the surface hands nothing to the engine, so aiming
+        // at a corner does not move the magnet. Afterwards it takes the mouse again once the
+        // pointer moves or a button is pressed: a drop does not pull the magnet to the corner.
+        void suspendMouseInput (bool suspend);
+        bool isMouseInputSuspended() const noexcept { return inputSuspended; }
+
+        void mouseMove (const juce::MouseEvent& e) override;
         void mouseEnter (const juce::MouseEvent&) override {}
         void mouseExit (const juce::MouseEvent&) override {}
-        void mouseDown (const juce::MouseEvent& e) override { setMousePosition (e); }
+        void mouseDown (const juce::MouseEvent& e) override;
         // The timer covers drags.
         void mouseDrag (const juce::MouseEvent&) override {}
         void mouseUp (const juce::MouseEvent& e) override { setMousePosition (e); }
@@ -272,6 +280,9 @@ public:
         int getRecordedPathRebuildCount() const noexcept { return pathRebuilds; }
 
         bool magnetActive = false;
+        bool inputSuspended = false;
+        // Where the pointer was when a suspension ended; input resumes once it leaves this point.
+        std::optional<juce::Point<int>> resumeAwayFrom;
         bool cursorInside = false;
         bool playing = false;
         int activationMode = 0; // 0 constant, 1 on while clicked, 2 off while clicked

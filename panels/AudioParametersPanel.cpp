@@ -1,5 +1,7 @@
 #include "panels/AudioParametersPanel.h"
 
+#include "framework/zod_parameters/TypedValue.h"
+
 #include "editor/Draw.h"
 #include "editor/DrawableHolder.h"
 #include "editor/EditorComponent.h"
@@ -245,6 +247,10 @@ AudioParametersPanel::AudioParametersPanel (juce::AudioProcessorValueTreeState& 
         parameters, "delayfeedbackLeft0", linkedFeedbackSliderOne);
     linkedFeedbackAttachmentTwo = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
         parameters, "delayfeedbackLeft1", linkedFeedbackSliderTwo);
+    for (auto [knob, id] : { std::pair { &linkedFeedbackSliderOne, "delayfeedbackLeft0" },
+                             std::pair { &linkedFeedbackSliderTwo, "delayfeedbackLeft1" } })
+        if (auto* parameter = parameters.getParameter (id))
+            zod::parameters::readTypedTextThroughParameter (*knob, *parameter);
     for (auto* knob : { &linkedFeedbackSliderOne, &linkedFeedbackSliderTwo })
     {
         knob->setTextValueSuffix (" %");

@@ -5,6 +5,7 @@
 #include "editor/MeterManager.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
+#include "framework/zod_parameters/TypedValue.h"
 #include "framework/zod_parameters/ValueText.h"
 #include "panels/DragSource.h"
 
@@ -73,6 +74,7 @@ FrequencySlider::FrequencySlider (juce::Component& parent)
 
 FrequencySlider::~FrequencySlider()
 {
+    typedValueField.reset();
     hoverGroup.stopTimer();
     hoverGroup.onHoverChanged = nullptr;
     onValueChange = nullptr;
@@ -91,12 +93,13 @@ juce::String FrequencySlider::frequencyText (double value)
     return juce::String::formatted ("%.0f khz", (double) (f * 0.001f));
 }
 
-void FrequencySlider::bindCutOffs (juce::Slider& low, juce::Slider& high, juce::Component& popupParent)
+void FrequencySlider::bindCutOffs (juce::Slider& low, juce::Slider& high, juce::Component& parentForPopup)
 {
     lowCutOff = &low;
     highCutOff = &high;
+    popupParent = &parentForPopup;
 
-    setPopupDisplayEnabled (true, true, &popupParent, popupHoverTimeoutMilliseconds);
+    setPopupDisplayEnabled (true, true, &parentForPopup, popupHoverTimeoutMilliseconds);
     followCutOffs();
 
     // A thumb move reaches the parameters through the cut-off sliders' own attachments.
@@ -144,4 +147,81 @@ void FrequencySlider::setupDragPanels (DragSource* lowHandle, DragSource* highHa
             if (handle != nullptr)
                 handle->setVisible (hovered && wantsToShow (*handle));
     };
+}
+
+//==============================================================================
+void FrequencySlider::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (lowCutOff == nullptr || highCutOff == nullptr)
+        return;
+
+    const auto x = (double) e.position.x;
+    const auto low = std::abs (x - (double) getPositionOfValue (getMinValue()));
+    const auto high = std::abs (x - (double) getPositionOfValue (getMaxValue()));
+    editCutOff (high < low);
+}
+
+void FrequencySlider::editCutOff (bool high)
+{
+    if (popupParent == nullptr || lowCutOff == nullptr || highCutOff == nullptr)
+        return;
+
+    typingHighCutOff = high;
+    const auto value = high ? highCutOff->getValue() : lowCutOff->getValue();
+
+    if (typedValueField == nullptr)
+    {
+        typedValueField = std::make_unique<juce::TextEditor> ("Frequency");
+        typedValueField->setJustification (juce::Justification::centred);
+        typedValueField->setSelectAllWhenFocused (true);
+        typedValueField->onReturnKey = [this] { applyTypedValue(); };
+        typedValueField->onFocusLost = [this] { applyTypedValue(); };
+        typedValueField->onEscapeKey = [this] { closeTypedValueField(); };
+    }
+
+    // Where the popup shows the value: above the thumb.
+    const auto thumb = popupParent->getLocalPoint (this, juce::Point<int> (juce::roundToInt (getPositionOfValue (value)), 0));
+    typedValueField->setBounds (juce::Rectangle<int> (typedFieldWidth, typedFieldHeight)
+                                    .withCentre ({ thumb.x, thumb.y - typedFieldHeight / 2 - 2 }));
+    typedValueField->setFont (getLabelsFont());
+    typedValueField->setText (frequencyText (value), juce::dontSendNotification);
+    popupParent->addAndMakeVisible (*typedValueField);
+    typedValueField->toFront (true);
+    typedValueField->selectAll();
+}
+
+void FrequencySlider::applyTypedValue()
+{
+    if (typedValueField == nullptr || ! typedValueField->isVisible())
+        return;
+
+    auto* cutOff = typingHighCutOff ? highCutOff : lowCutOff;
+    const auto current = cutOff->getValue();
+    const zod::parameters::ValueTextReader reader { zod::parameters::ValueKind::frequency, {} };
+
+    if (const auto typed = reader.read (typedValueField->getText(), frequencyText (current),
+                                          { (float) minimumFrequency, (float) maximumFrequency }))
+    {
+        // The thumbs do not cross: a low cut-off stops at the high one and the other way round.
+        const auto lowest = typingHighCutOff ? lowCutOff->getValue() : minimumFrequency;
+        const auto highest = typingHighCutOff ? maximumFrequency : highCutOff->getValue();
+        cutOff->setValue (juce::jlimit (lowest, highest, (double) *typed), juce::sendNotificationSync);
+    }
+
+    closeTypedValueField();
+}
+
+void FrequencySlider::closeTypedValueField()
+{
+    if (typedValueField == nullptr || ! typedValueField->isVisible())
+        return;
+
+    // Called from the field's own key and focus callbacks: it is only hidden here and goes later.
+    typedValueField->setVisible (false);
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<FrequencySlider> (this)]
+    {
+        if (auto* slider = safeThis.getComponent())
+            if (slider->typedValueField != nullptr && ! slider->typedValueField->isVisible())
+                slider->typedValueField.reset();
+    });
 }

@@ -36,6 +36,7 @@ public:
     static constexpr double minimumFrequency = 20.0;
     static constexpr double maximumFrequency = 22000.0;
     static constexpr int popupHoverTimeoutMilliseconds = 2000;
+    static constexpr int typedFieldWidth = 64, typedFieldHeight = 20;
 
     // Builds the group inside `parent`: the slider, then "Lo", "Hi" and the icon.
     explicit FrequencySlider (juce::Component& parent);
@@ -52,6 +53,13 @@ public:
     // The popup's text for a frequency: "999 hz", "1.0 khz", "22 khz".
     static juce::String frequencyText (double value);
 
+    // A double-click on a thumb opens a text field in the popup's place with that cut-off's value.
+    // Return (or a click elsewhere) applies what was typed, with or without its unit; text that is
+    // not a frequency leaves the cut-off as it was. Escape closes the field without a change.
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void editCutOff (bool high);
+    juce::TextEditor* getTypedValueField() noexcept { return typedValueField.get(); }
+
     juce::Label lowLabel;
     juce::Label highLabel;
     // Positions of the cut-off handles in the page's handle list; -1 until the page sets them.
@@ -66,9 +74,15 @@ private:
     // Moves the thumbs to the cut-off sliders' values without writing anything back.
     void followCutOffs();
 
+    void applyTypedValue();
+    void closeTypedValueField();
+
     juce::Slider* lowCutOff = nullptr;
     juce::Slider* highCutOff = nullptr;
+    juce::Component* popupParent = nullptr;
     bool followingCutOffs = false;
+    std::unique_ptr<juce::TextEditor> typedValueField;
+    bool typingHighCutOff = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrequencySlider)
 };

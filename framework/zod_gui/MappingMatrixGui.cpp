@@ -106,7 +106,10 @@ MappingMatrixGui::AssignGui::AssignGui (const ModulationsConfiguration& configur
         const auto label = attributes.getAudioProcessorParameterWithIDAttributes().getLabel();
 
         // The sliders hold positions in the destination's normalised range; they show and accept
-        // the destination's own values. A typed text is a plain number in the destination's units.
+        // the destination's own values, typed with or without their unit.
+        const auto reader = (size_t) index < configuration.destinationReaders.size()
+                                ? configuration.destinationReaders[(size_t) index]
+                                : zod::parameters::ValueTextReader();
         auto* sliders = sliderWidgets.begin();
         for (int i = 0; i < 2; ++i)
             sliders[i]->setTextValueSuffix (label);
@@ -117,13 +120,7 @@ MappingMatrixGui::AssignGui::AssignGui (const ModulationsConfiguration& configur
                 return toText ? toText (value, 0) : juce::String (value, 2);
             };
         for (int i = 0; i < 2; ++i)
-            sliders[i]->valueFromTextFunction = [range] (const juce::String& text)
-            {
-                float value = (float) text.getDoubleValue();
-                if (std::isnan (value))
-                    value = 0.0f;
-                return (double) range.convertTo0to1 (range.snapToLegalValue (value));
-            };
+            zod::parameters::readTypedTextAsPosition (*sliders[i], range, toText, reader);
     }
 
     removeButton.setButtonText ("X");

@@ -10,6 +10,7 @@
 #include "framework/zod_parameters/MomentaryButton.h"
 #include "framework/zod_parameters/NonAudioParameters.h"
 #include "framework/zod_parameters/ParameterDescriptors.h"
+#include "framework/zod_parameters/TypedValue.h"
 
 #include <vector>
 
@@ -70,7 +71,10 @@ public:
                 parent->addAndMakeVisible (slider);
 
             if (auto* parameter = findParameter (parameters, fullId (s.id)))
+            {
                 sliderAttachments.add (new SliderAttachment (parameters, parameter->paramID, *slider));
+                readTypedTextThroughParameter (*slider, *parameter);
+            }
             widgets.push_back (slider);
         }
 

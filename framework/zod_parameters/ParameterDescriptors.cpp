@@ -78,11 +78,12 @@ void ProcessorDescriptor::addToParameterLayout (juce::AudioProcessorValueTreeSta
 
 std::unique_ptr<juce::AudioParameterFloat> descriptorToParameter (const SliderDescriptor<float>& descriptor)
 {
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { descriptor.id, 1 },
-                                                        descriptor.name,
-                                                        descriptor.range,
-                                                        descriptor.defaultValue,
-                                                        descriptor.attributes);
+    return std::make_unique<TypedFloatParameter> (juce::ParameterID { descriptor.id, 1 },
+                                                  descriptor.name,
+                                                  descriptor.range,
+                                                  descriptor.defaultValue,
+                                                  descriptor.attributes,
+                                                  descriptor.typedText);
 }
 
 std::unique_ptr<juce::AudioParameterBool> descriptorToParameter (const BooleanDescriptor& descriptor)

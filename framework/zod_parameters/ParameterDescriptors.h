@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "framework/zod_parameters/TypedValue.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,6 +26,8 @@ struct SliderDescriptor
     juce::NormalisableRange<FloatType> range { FloatType (0), FloatType (1), FloatType (0.0001) };
     FloatType defaultValue = FloatType (0);
     juce::AudioParameterFloatAttributes attributes;
+    // How typed text is read (the attributes' text functions stay what the parameter shows).
+    ValueTextReader typedText;
     bool greyout = false;
     float greyoutValue = -1.0f;
     // One step above 0.02 (bit pattern 0x3CA3D70B).

@@ -59,6 +59,7 @@ SliderDescriptor<float> createPercentageDescriptor (const juce::String& id,
     descriptor.range = bipolar ? sBipolarNormalisedRange : sNormalisedRange;
     descriptor.defaultValue = defaultValue;
     descriptor.attributes = sPercentageDisplayParams;
+    descriptor.typedText = { ValueKind::percentage, {} };
     descriptor.greyout = greyoutAtZero;
     descriptor.greyoutValue = greyoutAtZero ? 0.0f : -1.0f;
     return descriptor;
@@ -76,6 +77,7 @@ SliderDescriptor<float> createMsDescriptor (const juce::String& id,
     descriptor.range = juce::NormalisableRange<float> (min, max, 0.0f, skew, false);
     descriptor.defaultValue = defaultValue < min ? min : std::min (defaultValue, max);
     descriptor.attributes = createAttributes (&millisecondsToString, &string2value, {});
+    descriptor.typedText = { ValueKind::time, {} };
     descriptor.greyout = true;
     descriptor.greyoutValue = 0.0f;
     return descriptor;
@@ -93,6 +95,7 @@ SliderDescriptor<float> createDbDescriptor (const juce::String& id,
     descriptor.range = juce::NormalisableRange<float> (min, max, 0.1f, 1.0f);
     descriptor.defaultValue = defaultValue;
     descriptor.attributes = offAtMinus48 ? sDbDisplayParams48Off : sDbDisplayParams;
+    descriptor.typedText = { ValueKind::gain, offAtMinus48 ? std::optional<float> (-48.0f) : std::nullopt };
     descriptor.greyout = true;
     descriptor.greyoutValue = offAtMinus48 ? -48.0f : 0.0f;
     return descriptor;
@@ -135,6 +138,7 @@ namespace sync_divisions
         descriptor.range = juce::NormalisableRange<float> (static_cast<float> (first), static_cast<float> (last), 1.0f, 1.0f);
         descriptor.defaultValue = static_cast<float> (defaultValue);
         descriptor.attributes = withBars ? sSyncDisplayParametersWithBars : sSyncDisplayParameters;
+        descriptor.typedText = { ValueKind::division, {} };
         return descriptor;
     }
 } // namespace sync_divisions

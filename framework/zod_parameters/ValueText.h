@@ -267,6 +267,7 @@ SliderDescriptor<float> createFreqDescriptor (const juce::String& id,
     descriptor.range = makeFrequencyRange<float> (min, max);
     descriptor.defaultValue = defaultValue;
     descriptor.attributes = createAttributes (&freq2String, &string2value, {});
+    descriptor.typedText = { ValueKind::frequency, {} };
     return descriptor;
 }
 

@@ -63,6 +63,7 @@ SampleAndHoldDescriptor::SampleAndHoldDescriptor()
     syncRate.attributes = createAttributes ([] (float v, int n) { return sync_divisions::syncFromValue (v, n); },
                                             &string2value,
                                             {});
+    syncRate.typedText = { ValueKind::division, {} };
     sliders[sampleAndHoldClockRateSync] = std::move (syncRate);
 
     sliders[glide] = createPercentageDescriptor ("glide", {}, {}, 0.0f, false);

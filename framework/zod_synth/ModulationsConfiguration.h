@@ -64,6 +64,8 @@ public:
     std::vector<juce::String> destinationNames;
     std::vector<juce::NormalisableRange<float>> destinationRanges;
     std::vector<juce::AudioParameterFloatAttributes> destinationAttributes;
+    // How each destination reads typed text (parallel to destinationAttributes).
+    std::vector<zod::parameters::ValueTextReader> destinationReaders;
     int numDestinations = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ModulationsConfiguration)

@@ -141,7 +141,9 @@ TEST (HexagonModes, PlayDisarmsRecordingAndShowsTheMagnetWhilePlaying)
     EXPECT_FALSE (rig.surface().playing);
 }
 
-TEST (HexagonModes, TheRecordDrawWrapperRunsThePagesHandlerFirstAndEnablesTheTimelineInDraw)
+// The timeline's enablement follows the movement page's one rule (Play's enablement); the wrapper
+// only tells the timeline which path plays.
+TEST (HexagonModes, TheRecordDrawWrapperRunsThePagesHandlerFirstAndTellsTheTimelineTheMode)
 {
     editor_test::EditorRig rig;
     auto& tree = rig.processor->parameters;
@@ -159,15 +161,18 @@ TEST (HexagonModes, TheRecordDrawWrapperRunsThePagesHandlerFirstAndEnablesTheTim
                                                      &timelineEditor, matrix);
     // Run once at setup: Draw is the default choice.
     ASSERT_EQ (timelineEnabledSeenByPage.size(), 1u);
-    EXPECT_TRUE (timelineEditor.isEnabled());
+    EXPECT_TRUE (timelineEditor.isDrawMode());
+    const bool enabled = timelineEditor.isEnabled();
 
     draw.setToggleState (true, juce::sendNotification);
     ASSERT_EQ (timelineEnabledSeenByPage.size(), 2u);
-    EXPECT_TRUE (timelineEnabledSeenByPage.back()) << "the page's handler ran after the wrapper's own work";
-    EXPECT_FALSE (timelineEditor.isEnabled());
+    EXPECT_EQ (timelineEnabledSeenByPage.back(), enabled) << "the page's handler ran before the wrapper's own work";
+    EXPECT_FALSE (timelineEditor.isDrawMode());
+    EXPECT_EQ (timelineEditor.isEnabled(), enabled) << "only the page's rule enables the timeline";
 
     draw.setToggleState (false, juce::sendNotification);
-    EXPECT_TRUE (timelineEditor.isEnabled());
+    EXPECT_TRUE (timelineEditor.isDrawMode());
+    EXPECT_EQ (timelineEditor.isEnabled(), enabled);
 
     // Gone, the page leaves the movement page's own handlers in place and none of its own.
     page.reset();

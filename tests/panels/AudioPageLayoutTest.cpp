@@ -2,11 +2,9 @@
 
 #include "panels/AudioPageRig.h"
 
-using audio_page_test::PageRig;
-
 TEST (AudioPageLayout, BoundsOfTheControls)
 {
-    PageRig rig;
+    audio_page_test::PageRig rig;
     auto& page = rig.page();
     auto& general = rig.general();
     auto& delayA = page.delayOneGui;
@@ -93,7 +91,7 @@ TEST (AudioPageLayout, BoundsOfTheControls)
 
 TEST (AudioPageLayout, HiddenControlsGetNoBounds)
 {
-    PageRig rig;
+    audio_page_test::PageRig rig;
     auto& page = rig.page();
 
     // The cut-off sliders are driven by the frequency sliders, the device order by the routing drawing.
@@ -107,7 +105,7 @@ TEST (AudioPageLayout, HiddenControlsGetNoBounds)
 
 TEST (AudioPageLayout, EveryKnobHasItsValueBoxBelow)
 {
-    PageRig rig;
+    audio_page_test::PageRig rig;
     auto& page = rig.page();
 
     std::vector<juce::Slider*> knobs { &page.linkedFeedbackSliderOne, &page.linkedFeedbackSliderTwo };

@@ -90,7 +90,7 @@ TEST (KinoraParameterText, HostReadsTypedTextBackIntoValues)
     };
     const Case cases[] = {
         { "generalmix", "50", 0.5f },
-        { "delayDry0", "off", 0.0f },
+        { "delayDry0", "off", -48.0f },
         { "delayWet1", "-12 db", -12.0f },
         { "reverbpredelay", "250 ms", 250.0f },
         { "delaytimeRightSync1", "12", 12.0f },

@@ -287,17 +287,21 @@ TEST_F (DestinationAssignmentWidget, MinimumAndMaximumShowAndAcceptDestinationVa
         const char* text;
         double position;
     };
+    // A bare number is in the unit the box shows: percent here.
     const Typed typed[] = {
-        { "0.25", 0.25 },
-        { "0.25%", 0.25 },
-        { "50", 1.0 },   // a plain number in the destination's units: past the end
+        { "25", 0.25 },
+        { "25%", 0.25 },
+        { "50 %", 0.5 },
+        { "150", 1.0 },  // past the end
         { "-3", 0.0 },
-        { "abc", 0.0 },  // not a number reads as 0, the start
+        { "abc", 0.0 },  // not a number: the value stays where it is, at the start
     };
     for (const auto& t : typed)
         EXPECT_NEAR (minimum.getValueFromText (t.text), t.position, 1.0e-6) << t.text;
+    minimum.setValue (0.5, juce::sendNotificationSync);
+    EXPECT_NEAR (minimum.getValueFromText ("abc"), 0.5, 1.0e-6);
 
-    minimum.setValue (minimum.getValueFromText ("0.25"), juce::sendNotificationSync);
+    minimum.setValue (minimum.getValueFromText ("25"), juce::sendNotificationSync);
     EXPECT_NEAR (parameter ("assignationMin0").getValue(), 0.25f, 1.0e-4f);
 
     // Destination 1: skewed 1..2000 ms. Position 0.5 shows the value at normalised 0.5.

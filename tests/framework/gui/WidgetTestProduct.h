@@ -91,6 +91,8 @@ struct EchoSection : ProcessorDescriptor
             [] (float v, int) { return juce::String (v * 100.0f, 1); });
         sliders[timeLeft].attributes = sliders[timeLeft].attributes.withStringFromValueFunction (
             [] (float v, int) { return juce::String (juce::roundToInt (v)); });
+        sliders[feedback].typedText = { zod::parameters::ValueKind::percentage, {} };
+        sliders[timeLeft].typedText = { zod::parameters::ValueKind::time, {} };
         sliders[spread].modulatable = false;
         booleans = { makeToggle ("momentaryHold", "Hold", false, true), makeToggle ("on", "On", true) };
         groupAttributes.groupId = "echo";
