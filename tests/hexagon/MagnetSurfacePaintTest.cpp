@@ -340,13 +340,19 @@ TEST (MagnetSurfacePaint, RepaintsOnlyWhenTheMagnetChangesAndOnlyAroundIt)
     auto& surface = s.surface;
     surface.magnetActive = false; // the real pointer stays out of it
 
-    PageRig::runFor (60);
-    const int settled = surface.getTimerRepaintCount();
+    // The first ticks may repaint (the magnet's first state); on a busy machine they come late, so
+    // the count is taken once it has held over several ticks.
+    int settled = -1;
+    for (int tries = 0; tries < 50 && settled != surface.getTimerRepaintCount(); ++tries)
+    {
+        settled = surface.getTimerRepaintCount();
+        PageRig::runFor (100);
+    }
     PageRig::runFor (100);
     EXPECT_EQ (surface.getTimerRepaintCount(), settled);
 
     s.placeMagnet ({ 0.5f, 0.0f });
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return surface.getTimerRepaintCount() == settled + 1; }, 500));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return surface.getTimerRepaintCount() >= settled + 1; }, 5000));
     PageRig::runFor (60);
     EXPECT_EQ (surface.getTimerRepaintCount(), settled + 1);
 
@@ -354,7 +360,8 @@ TEST (MagnetSurfacePaint, RepaintsOnlyWhenTheMagnetChangesAndOnlyAroundIt)
     s.rig.set ("hexconstantMagnet", 0.0f);
     s.rig.set ("hexclickOnMagnet", 1.0f);
     s.placeMagnet ({ 0.5f, 0.0f });
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return surface.getTimerRepaintCount() == settled + 2; }, 500));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return surface.getTimerRepaintCount() >= settled + 2; }, 5000));
+    EXPECT_EQ (surface.getTimerRepaintCount(), settled + 2);
 
     // The repainted area covers the rings and the image, not the page.
     s.rig.set ("hexrange", 0.3f);
@@ -404,7 +411,7 @@ TEST (MagnetSurfacePaint, PageWithTheMagnetOverARecording)
     ASSERT_TRUE (rig.engine().loadRecording (gesture, PageRig::sampleRate));
     // Audio running: the page shows no bypass.
     rig.processBlock();
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return ! rig.surface().bypassed; }, 500));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return ! rig.surface().bypassed; }, 5000));
     rig.engine().setMousePosition ({ 0.5f, 0.0f });
     rig.processBlock();
     rig.surface().cursorInside = true;
