@@ -1,0 +1,118 @@
+// Every step of the tutorial on the display, at scale 1, as a new user meets it on the first start:
+// the pages of the advanced panel opened as the steps ask, and the clear, modulation and save panels
+// of steps 13, 16 and 20 also shown open. Written to artefacts/tutorial-steps-screen.png.
+#include "editor/EditorPictures.h"
+#include "editor/EditorRig.h"
+#include "presets/PresetComponent.h"
+#include "framework/zod_gui/Colours.h"
+
+using editor_test::EditorRig;
+
+namespace
+{
+enum class PageForStep
+{
+    none,
+    effects,
+    pathCursor
+};
+
+// The page a user following the steps has open when each step shows.
+PageForStep pageForStep (int step)
+{
+    if (step < 7)
+        return PageForStep::none;
+    if (step < 9 || (step >= 13 && step < 16))
+        return PageForStep::effects;
+    return PageForStep::pathCursor;
+}
+
+void openPage (EditorRig& rig, PageForStep page)
+{
+    auto& effects = rig.pageToggle (general::audioPanel);
+    auto& pathCursor = rig.pageToggle (general::hexPanel);
+    if (page == PageForStep::effects && ! effects.getToggleState())
+        rig.clickPageToggle (general::audioPanel);
+    if (page == PageForStep::pathCursor && ! pathCursor.getToggleState())
+        rig.clickPageToggle (general::hexPanel);
+    if (page == PageForStep::none && effects.getToggleState())
+        rig.clickPageToggle (general::audioPanel);
+    if (page == PageForStep::none && pathCursor.getToggleState())
+        rig.clickPageToggle (general::hexPanel);
+}
+
+void showStepPanel (VirodudiAudioProcessorEditorComponent& editor, int step, bool open)
+{
+    auto& hexagon = editor.getHexagon();
+    if (step == 12)
+        hexagon.presetInitWindow->setVisible (open);
+    if (step == 15)
+        hexagon.modulationPanels[0].setVisible (open);
+    if (step == 19)
+        hexagon.presetSaveWindow->setVisible (open);
+}
+} // namespace
+
+TEST (TutorialOnScreen, EveryStepOnAFreshFirstStart)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display: the test command runs this under Xvfb";
+
+    EditorRig rig;
+    auto& window = rig.openEditor();
+    auto& editor = rig.inner();
+    auto& tutorial = editor.getOnboarding();
+    ASSERT_TRUE (tutorial.isVisible()) << "the first opening shows the tutorial";
+    ASSERT_EQ (window.getWidth(), 800);
+
+    window.setTopLeftPosition (40, 40);
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+
+    struct Shot { int step; bool panelOpen; };
+    std::vector<Shot> shots;
+    for (int i = 0; i < tutorial.getNumSteps(); ++i)
+        shots.push_back ({ i, false });
+    for (const int i : { 12, 15, 19 })
+        shots.push_back ({ i, true });
+
+    constexpr int columns = 4, cellW = 650, cellH = 400;
+    const int rows = ((int) shots.size() + columns - 1) / columns;
+    juce::Image sheet (juce::Image::RGB, columns * cellW, rows * cellH, true);
+    juce::Graphics g (sheet);
+    g.fillAll (juce::Colour (0xff5a5a5a));
+
+    for (size_t n = 0; n < shots.size(); ++n)
+    {
+        const auto shot = shots[n];
+        SCOPED_TRACE (shot.step);
+        openPage (rig, pageForStep (shot.step));
+        while (tutorial.getCurrentStep() != shot.step)
+            tutorial.getStep (tutorial.getCurrentStep()).getNextButton().triggerClick();
+        showStepPanel (editor, shot.step, shot.panelOpen);
+
+        // Drawn through the editor's context: wait until the box shows where the step stands.
+        const auto box = (tutorial.getStep (shot.step).getDrawnBox() + tutorial.getStep (shot.step).getPosition().toFloat()).toNearestInt();
+        editor_test::ScreenPixels screen;
+        const bool shown = test_support::pumpMessagesUntil (
+            [&]
+            {
+                window.toFront (false);
+                test_support::pumpMessages (150);
+                screen = editor_test::readScreen (window.getScreenBounds());
+                return screen.isValid() && editor_test::near (screen.at (box.getX() + 3, box.getBottom() - 3), colors::white, 14);
+            },
+            10000);
+        ASSERT_TRUE (screen.isValid());
+        EXPECT_TRUE (shown);
+
+        const auto picture = screen.toImage();
+        const float scale = juce::jmin ((float) cellW / (float) picture.getWidth(), (float) cellH / (float) picture.getHeight());
+        g.drawImage (picture, juce::Rectangle<float> ((float) ((int) n % columns * cellW), (float) ((int) n / columns * cellH),
+                                                      (float) picture.getWidth() * scale, (float) picture.getHeight() * scale));
+        showStepPanel (editor, shot.step, false);
+    }
+
+    EXPECT_NE (editor_test::writePng (sheet, "tutorial-steps-screen"), juce::File());
+    window.removeFromDesktop();
+}
