@@ -19,7 +19,8 @@ juce::String animation (const char* data, int size)
 
 // Box geometry, in a step's own coordinates (W x H its size).
 constexpr float boxCorner = 6.0f;
-constexpr float boxFillAlpha = 0.9f;
+// Opaque: nothing under a box (the bottom row's knobs, the eye) shows through its text.
+constexpr float boxFillAlpha = 1.0f;
 constexpr int titleHeight = 23;
 constexpr int textBaselineOffset = 43;    // first text baseline below the content's top
 constexpr int buttonRowHeight = 30;

@@ -70,7 +70,8 @@ TEST (OnboardingPlacement, EveryBoxHoldsItsWholeTitleAndText)
         lines.addJustifiedText (OnboardingStep::getTextFont(), record.text, (float) box.getX() + 20.0f,
                                 (float) box.getY() + 63.0f, (float) box.getWidth() - 40.0f, juce::Justification::topLeft, 0.0f);
         const auto text = lines.getBoundingBox (0, -1, true);
-        EXPECT_LE (text.getRight(), (float) box.getRight() - 20.0f);
+        // The spaces at the ends of wrapped lines may reach past the edge; the letters may not.
+        EXPECT_LE (lines.getBoundingBox (0, -1, false).getRight(), (float) box.getRight() - 20.0f);
 
         // Below the text: the animation, which hides what it covers, or the buttons' row.
         const float below = record.animation.has_value()
@@ -126,6 +127,7 @@ TEST (OnboardingPlacement, TheShadowLetsClicksThroughToTheStepsControls)
 
     juce::Component below;
     rig.editor.addAndMakeVisible (below, 0);
+    rig.editor.setVisible (true);
     below.setBounds (rig.editor.getLocalBounds());
     auto& step = rig.current();
     ASSERT_EQ (step.getShownBox(), juce::Rectangle<int> (66, 509, 318, 164)) << "the control lies under the shadow only";

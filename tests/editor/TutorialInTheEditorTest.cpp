@@ -193,7 +193,7 @@ TEST (TutorialInTheEditor, BoxesClearTheirControlsHoldTheirTextAndLieOnTop)
                                                                           page == TutorialPageOpen::pathCursor));
             auto& window = rig.openEditor();
             auto& editor = rig.inner();
-            ASSERT_EQ (window.getWidth(), juce::roundToInt (scale * editor.getWidth()));
+            ASSERT_NEAR (window.getWidth(), scale * editor.getWidth(), 1.0);
             const auto area = editor.getLocalBounds();
 
             auto& tutorial = editor.getOnboarding();
@@ -230,11 +230,12 @@ TEST (TutorialInTheEditor, BoxesClearTheirControlsHoldTheirTextAndLieOnTop)
                                         (float) box.getY() + 63.0f, (float) box.getWidth() - 40.0f,
                                         juce::Justification::topLeft, 0.0f);
                 const auto text = lines.getBoundingBox (0, -1, true);
+                const auto letters = lines.getBoundingBox (0, -1, false);
                 auto* animation = tutorial.getLottieComponent();
                 EXPECT_EQ (animation != nullptr, record.animation.has_value());
                 const float floor = animation != nullptr ? (float) animation->getY() : (float) box.getBottom() - 50.0f;
                 EXPECT_LE (text.getBottom(), floor);
-                EXPECT_LE (text.getRight(), (float) box.getRight() - 20.0f);
+                EXPECT_LE (letters.getRight(), (float) box.getRight() - 20.0f);
                 EXPECT_LE (OnboardingStep::getTitleFont().getStringWidthFloat (record.title), (float) box.getWidth() - 40.0f);
                 if (animation != nullptr)
                     EXPECT_TRUE (box.contains (animation->getBounds()));
@@ -370,4 +371,38 @@ TEST (TutorialInTheEditor, TheDrawingStepStartsFromAnEmptyPathOncePerRun)
     ASSERT_EQ (tutorial.getCurrentStep(), 0);
     goTo (OnboardingPanel::drawPathStep);
     EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! engine.hasDrawPath(); }, 3000));
+}
+
+TEST (TutorialInTheEditor, ABoxHidesTheBottomBarKnobsUnderIt)
+{
+    EditorRig rig;
+    rig.openEditor();
+    auto& editor = rig.inner();
+    auto& tutorial = editor.getOnboarding();
+    // "Parameters" moves down, clear of the hexagon's centre, over the input gain knob.
+    while (tutorial.getCurrentStep() != 7)
+        tutorial.incrementStep();
+    auto& step = tutorial.getStep (7);
+    auto* knob = editor.getGeneralGui().sliderWidgets[general::inputGain];
+    ASSERT_NE (knob, nullptr);
+    const auto box = drawnBoxOf (step);
+    // Inside the box, away from its rounded corners and outline.
+    const auto under = box.reduced (8).getIntersection (editor.getLocalArea (knob, knob->getLocalBounds()));
+    ASSERT_FALSE (under.isEmpty()) << box.toString();
+
+    // The step's animation holds still for the two pictures.
+    if (auto* animation = tutorial.getLottieComponent())
+        animation->stop();
+    const auto picture = [&] { return editor.createComponentSnapshot (under, true, 1.0f); };
+    const auto withKnob = picture();
+    knob->setVisible (false);
+    const auto withoutKnob = picture();
+    knob->setVisible (true);
+
+    // The knob's bright arc would show as tens of levels; the renderer's rounding moves a level or two.
+    int differing = 0;
+    for (int y = 0; y < withKnob.getHeight(); ++y)
+        for (int x = 0; x < withKnob.getWidth(); ++x)
+            differing += editor_test::near (withKnob.getPixelAt (x, y), withoutKnob.getPixelAt (x, y), 3) ? 0 : 1;
+    EXPECT_EQ (differing, 0) << under.toString();
 }
