@@ -190,14 +190,19 @@ def path(points, closed=False):
     return bezier([(p, (0, 0), (0, 0)) for p in points], closed)
 
 
+def exact(values):
+    """Colour components unrounded: the player truncates, so any rounding shifts a byte."""
+    return [v + 0.0 for v in values]
+
+
 def fill(colour):
     c, a = rgba(colour)
-    return {"ty": "fl", "c": {"a": 0, "k": rounded(c)}, "o": {"a": 0, "k": r2(a * 100)}, "r": 1}
+    return {"ty": "fl", "c": {"a": 0, "k": exact(c)}, "o": {"a": 0, "k": r2(a * 100)}, "r": 1}
 
 
 def stroke(colour, width, cap=2, join=2):
     c, a = rgba(colour)
-    return {"ty": "st", "c": {"a": 0, "k": rounded(c)}, "o": {"a": 0, "k": r2(a * 100)},
+    return {"ty": "st", "c": {"a": 0, "k": exact(c)}, "o": {"a": 0, "k": r2(a * 100)},
             "w": {"a": 0, "k": r2(width)}, "lc": cap, "lj": join, "ml": 4}
 
 
@@ -214,7 +219,7 @@ def gradient_stroke(start, end, colour, alpha_start, alpha_end, width):
     stops = [0, c[0], c[1], c[2], 1, c[0], c[1], c[2]]
     alphas = [0, alpha_start * a, 1, alpha_end * a]
     return {"ty": "gs", "o": {"a": 0, "k": 100}, "w": {"a": 0, "k": r2(width)}, "lc": 3, "lj": 1, "ml": 4,
-            "g": {"p": 2, "k": {"a": 0, "k": rounded(stops + alphas)}}, "s": {"a": 0, "k": rounded(start)},
+            "g": {"p": 2, "k": {"a": 0, "k": exact(stops + alphas)}}, "s": {"a": 0, "k": rounded(start)},
             "e": {"a": 0, "k": rounded(end)}, "t": 1}
 
 
@@ -477,11 +482,20 @@ def _font(file_name):
     return _fonts[file_name]
 
 
+def _metrics(font, size):
+    """Font units to pixels, and the extra kerning's unit, for a JUCE font of `size` points: JUCE
+    gives a typeface's ascent (hhea) the fraction ascent / (ascent - descent) of the font's height
+    and takes the point height as that ascent."""
+    ascent, descent = font["hhea"].ascent, font["hhea"].descent
+    height = size * (ascent - descent) / float(ascent)
+    return size / float(ascent), height
+
+
 def text_width(label, file_name, size, kerning=0.0):
     font = _font(file_name)
     glyphs, cmap = font.getGlyphSet(), font.getBestCmap()
-    scale = size / font["head"].unitsPerEm
-    return sum(glyphs[cmap[ord(c)]].width * scale + kerning * size for c in label)
+    scale, height = _metrics(font, size)
+    return sum(glyphs[cmap[ord(c)]].width * scale + kerning * height for c in label)
 
 
 def text(label, file_name, size, x, baseline, colour, align="left", kerning=0.0):
@@ -490,7 +504,7 @@ def text(label, file_name, size, x, baseline, colour, align="left", kerning=0.0)
 
     font = _font(file_name)
     glyphs, cmap = font.getGlyphSet(), font.getBestCmap()
-    scale = size / font["head"].unitsPerEm
+    scale, height = _metrics(font, size)
     width = text_width(label, file_name, size, kerning)
     left = x - {"left": 0.0, "centre": width / 2.0, "right": width}[align]
 
@@ -537,7 +551,7 @@ def text(label, file_name, size, x, baseline, colour, align="left", kerning=0.0)
     for ch in label:
         name = cmap[ord(ch)]
         glyphs[name].draw(Pen(cursor))
-        cursor += glyphs[name].width * scale + kerning * size
+        cursor += glyphs[name].width * scale + kerning * height
     if not contours:
         return group(rect(0, 0, 0, 0), fill((0, 0.0)))
     return group(*([bezier(c, True) for c in contours] + [fill(colour)]))
@@ -698,7 +712,7 @@ def background(s, glow=True):
     if glow:
         c, a = rgba(EYE_GLOW)
         glow_fill = {"ty": "gf", "o": {"a": 0, "k": 100}, "r": 1, "t": 2,
-                     "g": {"p": 3, "k": {"a": 0, "k": rounded([0, c[0], c[1], c[2], 0.5, c[0], c[1], c[2], 1, c[0], c[1], c[2],
+                     "g": {"p": 3, "k": {"a": 0, "k": exact([0, c[0], c[1], c[2], 0.5, c[0], c[1], c[2], 1, c[0], c[1], c[2],
                                                                0, 0.55, 0.5, 0.25, 1, 0])}},
                      "s": {"a": 0, "k": list(CENTRE)}, "e": {"a": 0, "k": [CENTRE[0] + 420, CENTRE[1]]},
                      "h": {"a": 0, "k": 0}, "a": {"a": 0, "k": 0}}
@@ -802,6 +816,9 @@ def bottom_bar(s, play_on=None, knobs=True):
     if knobs:
         for x, y in GAIN_KNOBS:
             s.add(knob_shapes(x + 28, y + 26, 0.75, large=True), name="gain knob")
+        # The meters, and the limiter and input-through switches beside them.
+        s.add([group(rect(753, 721, 2, 63), fill(TRANSPARENT_GREY)), group(rect(759, 721, 2, 63), fill(TRANSPARENT_GREY))]
+              + icon("shieldDefault", 771, 721, 15, height=16) + icon("through_default", 771, 743, 15, height=16), name="meters")
     return (cx, cy)
 
 
@@ -845,7 +862,7 @@ def panel_box(s, opacity=100):
 
 
 def title(label, x, baseline, colour=(0xFFFFFF, 0.65)):
-    return text(label, NEXA_BOLD, 18, x, baseline, colour, kerning=0.03)
+    return text(label, NEXA_BOLD, 16, x, baseline, colour, kerning=0.03)
 
 
 def label(s_label, cx, baseline, colour=GREY_LINES, align="centre"):
@@ -897,6 +914,11 @@ def effects_page(s, opacity=100, skip=()):
             continue
         items += knob_shapes(x, y, v, assigned=assigned, dim=assigned is not None, label=name,
                              label_colour=(0xFFFFFF, 0.3) if assigned else GREY_LINES)
+    # The links between paired knobs, and the lines that join knobs working together.
+    for x, y in ((910, 174), (910, 253), (1138, 331), (1138, 627)):
+        items += icon_at("linkActive", x, y)
+    for x0, x1, y in ((1000, 1050, 174), (1110, 1160, 174), (1110, 1160, 253), (1110, 1160, 549)):
+        items.append(group(path([(x0, y), (x1, y)]), stroke(TRANSPARENT_GREY, 1.0)))
     items.append(title("Routing", 827, 712))
     s.add(items, opacity=opacity, name="effects page")
     return first
