@@ -82,27 +82,39 @@ TEST (TutorialOnScreen, EveryStepOnAFreshFirstStart)
     juce::Graphics g (sheet);
     g.fillAll (juce::Colour (0xff5a5a5a));
 
+    juce::Rectangle<int> lastBox;
+    juce::Image lastPicture;
     for (size_t n = 0; n < shots.size(); ++n)
     {
         const auto shot = shots[n];
         SCOPED_TRACE (shot.step);
         openPage (rig, pageForStep (shot.step));
+        // The arrow's click arrives through the message loop.
         while (tutorial.getCurrentStep() != shot.step)
-            tutorial.getStep (tutorial.getCurrentStep()).getNextButton().triggerClick();
+        {
+            const int before = tutorial.getCurrentStep();
+            tutorial.getStep (before).getNextButton().triggerClick();
+            ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return tutorial.getCurrentStep() != before; }, 3000));
+        }
         showStepPanel (editor, shot.step, shot.panelOpen);
 
-        // Drawn through the editor's context: wait until the box shows where the step stands.
+        // Drawn through the editor's context: wait until the box shows where the step stands, and
+        // shows this step (its picture differs from the last shot's where the boxes coincide).
         const auto box = (tutorial.getStep (shot.step).getDrawnBox() + tutorial.getStep (shot.step).getPosition().toFloat()).toNearestInt();
         editor_test::ScreenPixels screen;
+        const auto boxPicture = [&] { return screen.toImage().getClippedImage (box.getIntersection ({ screen.width, screen.height })); };
         const bool shown = test_support::pumpMessagesUntil (
             [&]
             {
                 window.toFront (false);
                 test_support::pumpMessages (150);
                 screen = editor_test::readScreen (window.getScreenBounds());
-                return screen.isValid() && editor_test::near (screen.at (box.getX() + 3, box.getBottom() - 3), colors::white, 14);
+                return screen.isValid() && editor_test::near (screen.at (box.getX() + 3, box.getBottom() - 3), colors::white, 14)
+                       && (box != lastBox || ! editor_test::sameImages (boxPicture(), lastPicture));
             },
             10000);
+        lastBox = box;
+        lastPicture = boxPicture();
         ASSERT_TRUE (screen.isValid());
         EXPECT_TRUE (shown);
 

@@ -4,10 +4,11 @@
 
 #include <map>
 
-using namespace test_support;
 
-namespace
+// A named namespace keeps the using-directive out of the other files compiled in the same batch.
+namespace parameter_catalogue_tests
 {
+using namespace test_support;
 
 class ParameterCatalogue : public ::testing::Test
 {
@@ -297,4 +298,4 @@ TEST (ParameterCatalogueNoSuffix, SectionWithoutSuffixStillAdvancesItsCounter)
     EXPECT_EQ (processor.getParameterTree().getSubgroups (false)[0]->getID(), "delay");
 }
 
-} // namespace
+} // namespace parameter_catalogue_tests
