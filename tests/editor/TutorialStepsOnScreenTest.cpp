@@ -82,8 +82,6 @@ TEST (TutorialOnScreen, EveryStepOnAFreshFirstStart)
     juce::Graphics g (sheet);
     g.fillAll (juce::Colour (0xff5a5a5a));
 
-    juce::Rectangle<int> lastBox;
-    juce::Image lastPicture;
     for (size_t n = 0; n < shots.size(); ++n)
     {
         const auto shot = shots[n];
@@ -98,23 +96,40 @@ TEST (TutorialOnScreen, EveryStepOnAFreshFirstStart)
         }
         showStepPanel (editor, shot.step, shot.panelOpen);
 
-        // Drawn through the editor's context: wait until the box shows where the step stands, and
-        // shows this step (its picture differs from the last shot's where the boxes coincide).
-        const auto box = (tutorial.getStep (shot.step).getDrawnBox() + tutorial.getStep (shot.step).getPosition().toFloat()).toNearestInt();
+        // Drawn through the editor's context: wait until the screen shows this step's box, told by
+        // the ink of its title and step label against the step drawn on its own.
+        auto& step = tutorial.getStep (shot.step);
+        const auto box = (step.getDrawnBox() + step.getPosition().toFloat()).toNearestInt();
+        const juce::Rectangle<int> words[] = { { box.getX() + 20, box.getY() + 20, box.getWidth() - 40, 23 },
+                                               { box.getCentreX() - 110, box.getBottom() - 50, 219, 29 } };
+        const auto own = step.createComponentSnapshot (step.getLocalBounds(), true, 1.0f);
+        const auto inkOf = [] (auto&& pixelAt, juce::Rectangle<int> r)
+        {
+            int ink = 0;
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                for (int x = r.getX(); x < r.getRight(); ++x)
+                    ink += pixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
+            return ink;
+        };
         editor_test::ScreenPixels screen;
-        const auto boxPicture = [&] { return screen.toImage().getClippedImage (box.getIntersection ({ screen.width, screen.height })); };
         const bool shown = test_support::pumpMessagesUntil (
             [&]
             {
                 window.toFront (false);
                 test_support::pumpMessages (150);
                 screen = editor_test::readScreen (window.getScreenBounds());
-                return screen.isValid() && editor_test::near (screen.at (box.getX() + 3, box.getBottom() - 3), colors::white, 14)
-                       && (box != lastBox || ! editor_test::sameImages (boxPicture(), lastPicture));
+                if (! screen.isValid() || ! screen.toImage().getBounds().contains (box))
+                    return false;
+                for (const auto& r : words)
+                {
+                    const int expected = inkOf ([&] (int x, int y) { return own.getPixelAt (x - step.getX(), y - step.getY()); }, r);
+                    const int seen = inkOf ([&] (int x, int y) { return screen.at (x, y); }, r);
+                    if (std::abs (seen - expected) > expected / 4 + 5)
+                        return false;
+                }
+                return true;
             },
             10000);
-        lastBox = box;
-        lastPicture = boxPicture();
         ASSERT_TRUE (screen.isValid());
         EXPECT_TRUE (shown);
 
