@@ -96,40 +96,43 @@ TEST (TutorialOnScreen, EveryStepOnAFreshFirstStart)
         }
         showStepPanel (editor, shot.step, shot.panelOpen);
 
-        // Drawn through the editor's context: wait until the screen shows this step's box, told by
-        // the ink of its title and step label against the step drawn on its own.
+        // Drawn through the editor's context: wait until the screen shows this step's box. The box
+        // is opaque, so outside its animation the screen matches the step drawn on its own, but for
+        // the two renderers' smoothing of edges; another step's box, or none, differs far more.
+        // The box may move once a panel opens under it (the editor's timer places it again).
         auto& step = tutorial.getStep (shot.step);
-        const auto box = (step.getDrawnBox() + step.getPosition().toFloat()).toNearestInt();
-        const juce::Rectangle<int> words[] = { { box.getX() + 20, box.getY() + 20, box.getWidth() - 40, 23 },
-                                               { box.getCentreX() - 110, box.getBottom() - 50, 219, 29 } };
-        const auto own = step.createComponentSnapshot (step.getLocalBounds(), true, 1.0f);
-        const auto inkOf = [] (auto&& pixelAt, juce::Rectangle<int> r)
-        {
-            int ink = 0;
-            for (int y = r.getY(); y < r.getBottom(); ++y)
-                for (int x = r.getX(); x < r.getRight(); ++x)
-                    ink += pixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
-            return ink;
-        };
+        juce::Rectangle<int> box, animation;
+        juce::Image own;
         editor_test::ScreenPixels screen;
+        const auto meanDifference = [&]
+        {
+            double sum = 0.0;
+            int count = 0;
+            for (int y = box.getY(); y < box.getBottom(); y += 2)
+                for (int x = box.getX(); x < box.getRight(); x += 2)
+                {
+                    if (animation.contains (x, y))
+                        continue;
+                    const auto a = screen.at (x, y), b = own.getPixelAt (x - step.getX(), y - step.getY());
+                    sum += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+                    count += 3;
+                }
+            return count > 0 ? sum / count : 255.0;
+        };
         const bool shown = test_support::pumpMessagesUntil (
             [&]
             {
                 window.toFront (false);
                 test_support::pumpMessages (150);
+                box = (step.getDrawnBox() + step.getPosition().toFloat()).toNearestInt().reduced (2);
+                own = step.createComponentSnapshot (step.getLocalBounds(), true, 1.0f);
+                animation = tutorial.getLottieComponent() != nullptr ? tutorial.getLottieComponent()->getBounds() : juce::Rectangle<int>();
                 screen = editor_test::readScreen (window.getScreenBounds());
-                if (! screen.isValid() || ! screen.toImage().getBounds().contains (box))
-                    return false;
-                for (const auto& r : words)
-                {
-                    const int expected = inkOf ([&] (int x, int y) { return own.getPixelAt (x - step.getX(), y - step.getY()); }, r);
-                    const int seen = inkOf ([&] (int x, int y) { return screen.at (x, y); }, r);
-                    if (std::abs (seen - expected) > expected / 4 + 5)
-                        return false;
-                }
-                return true;
+                return screen.isValid() && screen.toImage().getBounds().contains (box) && meanDifference() < 6.0;
             },
             10000);
+        if (! shown && screen.isValid())
+            ADD_FAILURE() << "mean difference " << meanDifference();
         ASSERT_TRUE (screen.isValid());
         EXPECT_TRUE (shown);
 
