@@ -94,47 +94,62 @@ TEST (TutorialOnScreen, EveryStepOnAFreshFirstStart)
             tutorial.getStep (before).getNextButton().triggerClick();
             ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return tutorial.getCurrentStep() != before; }, 3000));
         }
-        showStepPanel (editor, shot.step, shot.panelOpen);
-
         // Drawn through the editor's context: wait until the screen shows this step's box. The box
         // is opaque, so outside its animation the screen matches the step drawn on its own, but for
         // the two renderers' smoothing of edges; another step's box, or none, differs far more.
         // The box may move once a panel opens under it (the editor's timer places it again).
         auto& step = tutorial.getStep (shot.step);
-        juce::Rectangle<int> box, animation;
-        juce::Image own;
         editor_test::ScreenPixels screen;
-        const auto meanDifference = [&]
+        const auto difference = [&screen] (const juce::Image& other, juce::Point<int> otherOrigin, juce::Rectangle<int> area,
+                                           juce::Rectangle<int> skip)
         {
             double sum = 0.0;
             int count = 0;
-            for (int y = box.getY(); y < box.getBottom(); y += 2)
-                for (int x = box.getX(); x < box.getRight(); x += 2)
+            for (int y = area.getY(); y < area.getBottom(); y += 2)
+                for (int x = area.getX(); x < area.getRight(); x += 2)
                 {
-                    if (animation.contains (x, y))
+                    if (skip.contains (x, y))
                         continue;
-                    const auto a = screen.at (x, y), b = own.getPixelAt (x - step.getX(), y - step.getY());
+                    const auto a = screen.at (x, y), b = other.getPixelAt (x - otherOrigin.x, y - otherOrigin.y);
                     sum += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
                     count += 3;
                 }
             return count > 0 ? sum / count : 255.0;
         };
-        const bool shown = test_support::pumpMessagesUntil (
-            [&]
-            {
-                window.toFront (false);
-                test_support::pumpMessages (150);
-                box = (step.getDrawnBox() + step.getPosition().toFloat()).toNearestInt().reduced (2);
-                own = step.createComponentSnapshot (step.getLocalBounds(), true, 1.0f);
-                animation = tutorial.getLottieComponent() != nullptr ? tutorial.getLottieComponent()->getBounds() : juce::Rectangle<int>();
-                screen = editor_test::readScreen (window.getScreenBounds());
-                return screen.isValid() && screen.toImage().getBounds().contains (box) && meanDifference() < 6.0;
-            },
-            10000);
-        if (! shown && screen.isValid())
-            ADD_FAILURE() << "mean difference " << meanDifference();
+        const auto readUntil = [&] (const std::function<bool()>& drawn)
+        {
+            return test_support::pumpMessagesUntil (
+                [&]
+                {
+                    window.toFront (false);
+                    test_support::pumpMessages (150);
+                    screen = editor_test::readScreen (window.getScreenBounds());
+                    return screen.isValid() && drawn();
+                },
+                10000);
+        };
+        const auto stepShown = [&]
+        {
+            const auto box = (step.getDrawnBox() + step.getPosition().toFloat()).toNearestInt().reduced (2);
+            const auto own = step.createComponentSnapshot (step.getLocalBounds(), true, 1.0f);
+            const auto animation = tutorial.getLottieComponent() != nullptr ? tutorial.getLottieComponent()->getBounds()
+                                                                            : juce::Rectangle<int>();
+            return screen.toImage().getBounds().contains (box) && difference (own, step.getPosition(), box, animation) < 6.0;
+        };
+        EXPECT_TRUE (readUntil (stepShown));
+
+        // A panel the step opens: shown once its area has changed, with the step's box still in place.
+        if (shot.panelOpen)
+        {
+            const auto before = screen.toImage();
+            showStepPanel (editor, shot.step, true);
+            const auto* panel = shot.step == 12 ? (juce::Component*) editor.getHexagon().presetInitWindow.get()
+                              : shot.step == 19 ? (juce::Component*) editor.getHexagon().presetSaveWindow.get()
+                                                : (juce::Component*) &editor.getHexagon().modulationPanels[0];
+            const auto area = editor.getLocalArea (panel, panel->getLocalBounds().reduced (24));
+            EXPECT_TRUE (readUntil ([&] { return difference (before, {}, area, {}) > 4.0 && stepShown(); }));
+        }
         ASSERT_TRUE (screen.isValid());
-        EXPECT_TRUE (shown);
 
         const auto picture = screen.toImage();
         const float scale = juce::jmin ((float) cellW / (float) picture.getWidth(), (float) cellH / (float) picture.getHeight());
