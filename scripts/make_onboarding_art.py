@@ -88,11 +88,6 @@ def track(*keys, ease=smooth):
     return value
 
 
-def fade(t_in, t_out, length=8, peak=100):
-    """Opacity that fades in at t_in and out at t_out."""
-    return track((t_in, 0), (t_in + length, peak), (t_out, peak), (t_out + length, 0))
-
-
 def on_between(*spans, length=6, peak=100):
     """Opacity on during each (t_in, t_out) span."""
     keys = [(0, 0)]
