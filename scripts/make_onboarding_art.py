@@ -986,11 +986,21 @@ def path_page(s, opacity=100, add_on=None):
     return first
 
 
+def preset_name(name):
+    """The preset's name in the bar's text area (between its left buttons and its right ones),
+    smaller down to 11 points where it would not fit at 16."""
+    x, y, w, h = PRESET_BAR
+    left, right = x + 3 * 24 + 10, x + w - 3 * 30 - 20
+    size = 16.0
+    while size > 11.0 and text_width(name, NEXA, size, 0.03) > right - left:
+        size -= 0.25
+    return text(name, NEXA, size, (left + right) / 2.0, y + 21, MAIN, "centre", kerning=0.03)
+
+
 def preset_bar(s, name="Welcome to Kinora Vastel", hovered=None, clear_on=None, save_on=None, name_opacity=100):
     """The preset bar: the preset's name; under the mouse, its buttons and a line."""
     x, y, w, h = PRESET_BAR
-    s.add([text(name, NEXA, 16, x + (w - 70) / 2.0 + 40, y + 20, MAIN, "centre", kerning=0.03)], opacity=name_opacity,
-          name="preset name")
+    s.add([preset_name(name)], opacity=name_opacity, name="preset name")
     if hovered is not None:
         items = [group(path([(x, y + h - 1), (x + w, y + h - 1)]), stroke((0xFFFFFF, 0.3), 1.0))]
         items += icon_at("arrow_left_default", x + 12, y + 11) + icon_at("arrow_right_default", x + 36, y + 11)
@@ -1224,9 +1234,7 @@ def scene_clear(name, op):
 
 
 def preset_bar_name_only(s, new_name, opacity):
-    x, y, w, h = PRESET_BAR
-    s.add([text(new_name, NEXA, 16, x + (w - 70) / 2.0 + 40, y + 20, MAIN, "centre", kerning=0.03)], opacity=opacity,
-          name="new preset name")
+    s.add([preset_name(new_name)], opacity=opacity, name="new preset name")
 
 
 def length_hover(s, t_in, t_out):
@@ -1477,17 +1485,34 @@ def scene_save(name, op):
 
 
 def scene_done(name, op):
-    """The product's mark with a ring spreading from it, once per loop."""
-    s = Scene(name, op, Camera((0, 0), 1.0))
-    s.add([group(rect(0, 0, WIDTH, HEIGHT), fill(VOID))], name="void", space="canvas")
-    cx, cy = WIDTH / 2.0, 58.0
-    pulse = track((0, 100), (10, 108), (26, 100))
-    s.add([group(circle_path(0, 0, 30), stroke(BLUE, 1.5))], pos=(cx, cy),
-          scale=track((4, 100), (70, 210), ease=lambda k: 1 - (1 - k) ** 2), opacity=track((4, 0), (6, 80), (70, 0)),
+    """The tutorial done: the product's mark, then the preset bar's tooltip switch turned off and on."""
+    s = Scene(name, op, fixed_on(178, 12, 0.6))
+    first_click, second_click = 92, 132
+    main_page(s)
+    hovered = track((0, 0), (60, 0), (66, 100), (op - 20, 100), (op - 14, 0))
+    preset_bar(s, hovered=hovered)
+    x, y, w, h = PRESET_BAR
+    switch_at = (x + w - 15, y + 10)
+    tooltips_on = lambda t: min(hovered(t), track((0, 100), (first_click, 100), (first_click + 2, 0), (second_click, 0),
+                                                  (second_click + 2, 100))(t))
+    s.add([group(ellipse(switch_at[0], switch_at[1], 18), fill(VOID))] + icon_at("info_on", *switch_at),
+          opacity=tooltips_on, name="tooltips on")
+    # Done: the mark, over the editor at first.
+    mark = track((0, 100), (40, 100), (52, 0), (op - 10, 0), (op, 100))
+    s.add([group(rect(0, 0, WIDTH, HEIGHT), fill(VOID))], opacity=mark, name="void", space="canvas")
+    s.add([group(circle_path(0, 0, 30), stroke(BLUE, 1.5))], pos=(WIDTH / 2.0, 70.0),
+          scale=track((4, 100), (44, 190), ease=lambda k: 1 - (1 - k) ** 2), opacity=track((4, 0), (6, 80), (44, 0)),
           name="ring", space="canvas")
-    s.add(icon_at("kinoralogo", 0, 0, scale=1.6), pos=(cx, cy), scale=pulse, name="mark", space="canvas")
-    s.add([text("Kinora Vastel", NEXA_BOLD, 16, cx, 124, MAIN, "centre", kerning=0.03)], name="name", space="canvas",
-          opacity=track((0, 0), (12, 0), (30, 100), (op - 16, 100), (op - 4, 0)))
+    s.add(icon_at("kinoralogo", 0, 0, scale=1.6), pos=(WIDTH / 2.0, 70.0), scale=track((0, 100), (10, 108), (26, 100)),
+          opacity=mark, name="mark", space="canvas")
+    target = (switch_at[0] + 1, switch_at[1] + 2)
+    pointer_motion = track((0, (430, 330)), (56, (430, 330)), (72, (470, 62)), (first_click - 10, target), (first_click + 12, target),
+                           (first_click + 22, (590, 80)), (second_click - 10, target), (second_click + 10, target),
+                           (op - 8, (560, 330)), (op, (430, 330)))
+    ripple(s, first_click, switch_at)
+    ripple(s, second_click, switch_at)
+    pointer(s, pointer_motion, clicks=[first_click, second_click], opacity=track((0, 0), (52, 0), (58, 100), (op - 14, 100),
+                                                                                  (op - 8, 0)))
     return s
 
 

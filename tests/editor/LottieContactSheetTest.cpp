@@ -42,7 +42,7 @@ const SheetRow sheetRows[14] = {
     { 17, SheetPage::pathCursor, { 150, 98, 657, 336 } },
     { 18, SheetPage::pathCursor, { 805, 468, 531, 271 } },
     { 19, SheetPage::none, { 200, 250, 502, 256 } },
-    { 20, SheetPage::none, { 190, 20, 552, 282 } },
+    { 20, SheetPage::none, { 178, 12, 460, 235 } },
 };
 
 void setSheetPage (editor_test::EditorRig& rig, SheetPage page)
