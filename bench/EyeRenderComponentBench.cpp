@@ -6,6 +6,7 @@
 #include "eye/EyeRenderer.h"
 #include "support/GLContextWindow.h"
 #include "support/MessagePump.h"
+#include "support/ScopedEnvironment.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,7 +21,8 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 // frames a second that held the message-thread lock, and how long each frame's renderOpenGL holds the
 // message-thread lock that JUCE takes for the frames it renders on request (timed to the end of its
 // GPU work with glFinish, so an upper bound): the chain's frames and the widgets' frames, which only
-// present. Needs a display.
+// present. Needs a display. The eye keeps its context on a software renderer here
+// (KINORA_EYE_SOFTWARE_GL=1), where it would otherwise give way.
 namespace
 {
 class TimedEye : public Plugin::EyeRenderComponent
@@ -79,6 +81,7 @@ void EyeFrameMessageLock (benchmark::State& state)
 
     juce::ScopedJuceInitialiser_GUI juce;
     test_support::installQuietXErrorHandler();
+    const test_support::OpenGLEyeOnSoftwareRenderers openGLEye;
     std::unique_ptr<PluginAudioProcessor> processor (dynamic_cast<PluginAudioProcessor*> (createPluginFilter()));
     const auto size = static_cast<int> (state.range (0));
     processor->modulationPanelBounds = { 40.0f, 420.0f, 300.0f, 330.0f };

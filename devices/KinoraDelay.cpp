@@ -1,6 +1,7 @@
 #include "devices/KinoraDelay.h"
 
 #include "engine/PluginProcessor.h"
+#include "framework/HostTempo.h"
 #include "framework/zod_dsp/Samples.h"
 
 #include <algorithm>
@@ -87,7 +88,7 @@ bool heldOver (const float* values, int numSamples) noexcept
 
 float barsFor (float milliseconds, double tempo) noexcept
 {
-    // A 4/4 bar lasts 240000 / tempo ms; without a tempo every time shows as 0.
+    // A 4/4 bar lasts 240000 / tempo ms.
     const auto bars = (double) milliseconds * tempo / 240000.0;
     return std::isfinite (bars) ? (float) bars : 0.0f;
 }
@@ -342,8 +343,10 @@ void KinoraDelay::processChunk (Block block, juce::int64 hostPosition, double te
     parameters.updateSmoothParameterBuffer (delay::individualBypass);
     const bool settledOff = ! on && ! parameters.getSmoothBooleanBuffer (delay::individualBypass).isSmoothing();
 
-    const auto targetLeft = barsFor (leftMs[0], tempo);
-    const auto targetRight = barsFor (rightMs[0], tempo);
+    // The times above are free below 20 bpm or without a host tempo; the graph still needs a bar to show them in.
+    const auto barTempo = zod::tempoOrDefault (tempo);
+    const auto targetLeft = barsFor (leftMs[0], barTempo);
+    const auto targetRight = barsFor (rightMs[0], barTempo);
     displayValues.targetLeftTime.exchange (targetLeft);
     displayValues.targetRightTime.exchange (targetRight);
     if (! repitch || (! playing && reverse) || settledOff)
@@ -371,7 +374,7 @@ void KinoraDelay::processChunk (Block block, juce::int64 hostPosition, double te
     auto reverseTimes = Block (reverseTimeBuffer).getSubBlock (0, (size_t) n)
                             .getSubsetChannelBlock (0, (size_t) juce::jmin (numChannels, reverseTimeBuffer.getNumChannels()));
 
-    processDelay (block, wet, left, right, leftFeedback, rightFeedback, reverseTimes, hostPosition, tempo, playing);
+    processDelay (block, wet, left, right, leftFeedback, rightFeedback, reverseTimes, hostPosition, barTempo, playing);
     processOutput (block, wet, numChannels, linkDryWet);
 }
 
@@ -408,7 +411,7 @@ void KinoraDelay::finishCaptures() noexcept
 }
 
 void KinoraDelay::processDelay (Block input, Block wet, Block leftTime, Block rightTime, Block leftFeedback,
-                                Block rightFeedback, Block reverseTimes, juce::int64 hostPosition, double tempo,
+                                Block rightFeedback, Block reverseTimes, juce::int64 hostPosition, double barTempo,
                                 bool playing)
 {
     const auto n = (int) input.getNumSamples();
@@ -494,7 +497,7 @@ void KinoraDelay::processDelay (Block input, Block wet, Block leftTime, Block ri
     loop.mod = mod;
     loop.reverseTimes = reverseTimes;
     loop.hostPosition = hostPosition;
-    loop.tempo = tempo;
+    loop.barTempo = barTempo;
     loop.factor = factor;
     loop.numSamples = n;
     loop.numChannels = numChannels;
@@ -764,9 +767,9 @@ void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
 
     if (n > 0)
     {
-        displayValues.shownLeftTime.exchange ((float) (firstLeft * loop.tempo / (sampleRate * 240.0)));
+        displayValues.shownLeftTime.exchange ((float) (firstLeft * loop.barTempo / (sampleRate * 240.0)));
         if (stereo)
-            displayValues.shownRightTime.exchange ((float) (firstRight * loop.tempo / (sampleRate * 240.0)));
+            displayValues.shownRightTime.exchange ((float) (firstRight * loop.barTempo / (sampleRate * 240.0)));
     }
 }
 
@@ -798,9 +801,9 @@ void KinoraDelay::runDelayLoop (const DelayLoop& loop) noexcept
 
             if (i == 0)
             {
-                displayValues.shownLeftTime.exchange ((float) (dL * loop.tempo / (sampleRate * 240.0)));
+                displayValues.shownLeftTime.exchange ((float) (dL * loop.barTempo / (sampleRate * 240.0)));
                 if (stereo)
-                    displayValues.shownRightTime.exchange ((float) (dR * loop.tempo / (sampleRate * 240.0)));
+                    displayValues.shownRightTime.exchange ((float) (dR * loop.barTempo / (sampleRate * 240.0)));
             }
 
             if constexpr (crossed)

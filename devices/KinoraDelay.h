@@ -22,8 +22,9 @@
 class KinoraDelay : public juce::Timer
 {
 public:
-    // Values for the delay graph, rewritten once per processed block. Times are fractions of one 4/4
-    // bar at the host tempo. The graph clears `changed` when it takes a change.
+    // Values for the delay graph, rewritten once per processed block. Times are the times that play, as
+    // fractions of one 4/4 bar at the host tempo (at 120 bpm without one). The graph clears `changed` when
+    // it takes a change.
     struct DisplayValues
     {
         std::atomic<float> shownLeftTime { 0.0f };
@@ -123,7 +124,7 @@ private:
         const float* mod;
         Block reverseTimes;
         juce::int64 hostPosition;
-        double tempo;
+        double barTempo; // turns the shown times into bars
         float factor;
         int numSamples;
         int numChannels;
@@ -133,7 +134,7 @@ private:
 
     void processChunk (Block block, juce::int64 hostPosition, double tempo, bool playing);
     void processDelay (Block input, Block wet, Block leftTime, Block rightTime, Block leftFeedback,
-                       Block rightFeedback, Block reverseTimes, juce::int64 hostPosition, double tempo, bool playing);
+                       Block rightFeedback, Block reverseTimes, juce::int64 hostPosition, double barTempo, bool playing);
     template <bool repitch, bool crossed, bool stereo, bool reverse>
     void runDelayLoop (const DelayLoop& loop) noexcept;
     template <bool crossed, bool stereo>

@@ -510,8 +510,6 @@ void VirodudiAudioProcessorEditorComponent::resized()
 
 void VirodudiAudioProcessorEditorComponent::timerCallback()
 {
-    pathCursorPage.canPressPlay (hexagon.canPressPlay());
-
     bool tooltipsEnabled = false;
     if (auto* preferences = processor.getPreferences())
         tooltipsEnabled = static_cast<bool> (preferences->getProperty (tooltipsEnabledKey));

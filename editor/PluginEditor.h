@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "editor/EditorComponent.h"
+#include "editor/QueuedInputDispatcher.h"
 
 class PluginAudioProcessor;
 
@@ -58,6 +59,7 @@ public:
 
     VirodudiAudioProcessorEditorComponent& getEditorComponent() noexcept { return innerComponent; }
     EditorResizeCorner& getResizeCorner() noexcept { return corner; }
+    QueuedInputDispatcher& getQueuedInputDispatcher() noexcept { return queuedInput; }
 
 private:
     int getLogicalWidth() const noexcept;
@@ -67,6 +69,8 @@ private:
     PluginAudioProcessor& processor;
     EditorResizeCorner corner;
     VirodudiAudioProcessorEditorComponent innerComponent;
+    // Clicks and hover answer at once in hosts that read the X connection only when it is readable.
+    QueuedInputDispatcher queuedInput;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VirodudiAudioProcessorEditor)
 };

@@ -1,5 +1,6 @@
 #include "engine/VirodudiProcessor.h"
 
+#include "framework/HostTempo.h"
 #include "framework/ZodPluginProcessor.h"
 
 #include <algorithm>
@@ -559,9 +560,9 @@ void VirodudiProcessor::updateMagnetPosition (int n, const EditorLinks& editors)
 
     timelineShaped = drawnMode ? true : ! p.getParameter (timeline::speed);
 
-    // The loop length in samples follows a new sample rate and, when synced, the host tempo (including the first
+    // The loop length in samples follows a new sample rate and, when synced, the tempo (including the first host
     // tempo that arrives).
-    if (sampleRate != loopSampleRate || (sync && getHostTempo() != loopTempo))
+    if (sampleRate != loopSampleRate || (sync && getTempo() != loopTempo))
         computeLoopLengthAndRate();
 
     // Re-alignment: each host flag is taken only when the test reaches it.
@@ -859,7 +860,7 @@ void VirodudiProcessor::computeLoopLengthInSamples (bool& failed)
 
     if (sync)
     {
-        const auto tempo = getHostTempo();
+        const auto tempo = getTempo();
         loopTempo = tempo;
 
         if (! (tempo > 0.0) || ! std::isfinite (tempo))
@@ -945,7 +946,7 @@ void VirodudiProcessor::computeStartAndEndSamples()
 
 double VirodudiProcessor::getOffsetSamples() const
 {
-    const auto tempo = getHostTempo();
+    const auto tempo = getTempo();
 
     if (! (tempo > 0.0) || ! std::isfinite (tempo))
         return 0.0;
@@ -1078,9 +1079,9 @@ void VirodudiProcessor::publishDrawnPathState()
     drawnPointCount = drawnPath != nullptr ? (int) drawnPath->points.size() : 0;
 }
 
-double VirodudiProcessor::getHostTempo() const
+double VirodudiProcessor::getTempo() const
 {
-    return host != nullptr ? host->bpm.load() : 0.0;
+    return zod::tempoOrDefault (host != nullptr ? host->bpm.load() : 0.0);
 }
 
 //==============================================================================

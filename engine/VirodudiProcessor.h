@@ -209,7 +209,8 @@ private:
     void publishRecordingState();
     void publishDrawnPathState();
 
-    double getHostTempo() const;
+    // The host's tempo, or 120 bpm where the host reports none: a synced path plays in a standalone too.
+    double getTempo() const;
 
     //==============================================================================
     // Recording, written on the audio thread (or under the main lock), copied by the editor under recordingLock.
@@ -332,7 +333,7 @@ private:
     int loopLength = 0;
     int direction = forward;
     int retrigger = retriggerOff;
-    double loopTempo = 0.0;       // the host tempo the synced loop length was computed with
+    double loopTempo = 0.0;       // the tempo the synced loop length was computed with
     double loopSampleRate = -1.0; // the sample rate the loop length was computed with
     bool pendingRecordingClear = false;
 

@@ -13,11 +13,10 @@ namespace Plugin
 
 namespace
 {
-    bool isSoftwareRenderer (const char* name)
+    std::string readRendererName()
     {
-        const juce::String renderer (name != nullptr ? name : "");
-        return renderer.containsIgnoreCase ("llvmpipe") || renderer.containsIgnoreCase ("softpipe")
-               || renderer.containsIgnoreCase ("software") || renderer.containsIgnoreCase ("swiftshader");
+        const auto* name = reinterpret_cast<const char*> (juce::gl::glGetString (juce::gl::GL_RENDERER));
+        return name != nullptr ? std::string (name) : std::string();
     }
 
     void clearFrame (juce::Colour colour)
@@ -45,6 +44,15 @@ EyeRenderComponent::EyeRenderComponent (PluginAudioProcessor& processor_, juce::
     startTimerHz (parameterUpdatesPerSecond);
 }
 
+bool EyeRenderComponent::isSoftwareRendererName (const juce::String& rendererName)
+{
+    // A hardware driver's name may mention LLVM (its shader compiler), never llvmpipe.
+    for (const char* software : { "llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader" })
+        if (rendererName.containsIgnoreCase (software))
+            return true;
+    return false;
+}
+
 EyeRenderComponent::~EyeRenderComponent()
 {
     stopTimer();
@@ -55,10 +63,12 @@ EyeRenderComponent::~EyeRenderComponent()
 void EyeRenderComponent::attachContext (juce::Component& editorComponent)
 {
     waitingForContextSince = 0.0;
+    softwareRendererFound = false;
+    eyeOnSoftwareRenderer = juce::SystemStats::getEnvironmentVariable (softwareOpenGLVariable, {}).trim() == "1";
 
     if (! canCreateOpenGLContext())
     {
-        paintWithoutOpenGL();
+        paintWithoutOpenGL ("No OpenGL context can be made: the editor is painted without the eye.");
         return;
     }
 
@@ -73,12 +83,12 @@ void EyeRenderComponent::detachContext()
     openGLContext.detach();
 }
 
-void EyeRenderComponent::paintWithoutOpenGL()
+void EyeRenderComponent::paintWithoutOpenGL (const juce::String& why)
 {
     auto* target = openGLContext.getTargetComponent();
     detachContext();
     paintingWithoutOpenGL = true;
-    juce::Logger::writeToLog ("No OpenGL context can be made: the editor is painted without the eye.");
+    juce::Logger::writeToLog (why);
 
     if (target != nullptr)
         target->repaint();
@@ -165,13 +175,21 @@ void EyeRenderComponent::timerCallback()
     const bool attached = openGLContext.isAttached();
     const bool created = nativeContextCreated.load();
 
-    if (attached && ! created && isShowing())
+    if (attached && softwareRendererFound.exchange (false))
+    {
+        // Each frame of a software chain would hold the message thread, and the display, for tens
+        // to hundreds of milliseconds: hover and drags would answer late or not at all.
+        paintWithoutOpenGL ("OpenGL renders in software here (" + softwareRendererName
+                            + "): the editor is painted without the eye. " + softwareOpenGLVariable
+                            + "=1 keeps the eye.");
+    }
+    else if (attached && ! created && isShowing())
     {
         const auto now = juce::Time::getMillisecondCounterHiRes();
         if (waitingForContextSince == 0.0)
             waitingForContextSince = now;
         else if (now - waitingForContextSince >= contextWaitMilliseconds)
-            paintWithoutOpenGL();
+            paintWithoutOpenGL ("No OpenGL context can be made: the editor is painted without the eye.");
     }
     else
     {
@@ -219,8 +237,18 @@ void EyeRenderComponent::newOpenGLContextCreated()
 
     try
     {
-        softwareRenderer = isSoftwareRenderer (reinterpret_cast<const char*> (juce::gl::glGetString (juce::gl::GL_RENDERER)));
+        const juce::String rendererName (rendererNameQuery ? rendererNameQuery() : readRendererName());
+        softwareRenderer = isSoftwareRendererName (rendererName);
         softwareResolution = SoftwareResolution (softwarePixelLimit);
+
+        if (softwareRenderer && ! eyeOnSoftwareRenderer)
+        {
+            // No renderer: until the message thread detaches the context, frames are only cleared.
+            deleteRenderer();
+            softwareRendererName = rendererName;
+            softwareRendererFound = true;
+            return;
+        }
 
         auto created = std::make_unique<EyeRenderer> (eyeParameters, loadFunction);
         if (renderThreadHooks.rendererCreated)

@@ -5,7 +5,8 @@
 // the context to itself, every frame first shows the eye in this component's area and the
 // framework then composites the widgets on top. Without a usable context the editor still works:
 // without the eye when the OpenGL entry points fail to load, and painted in software when no
-// context can be made at all.
+// context can be made at all or when OpenGL itself renders in software (unless
+// KINORA_EYE_SOFTWARE_GL=1 asks for the eye there).
 
 #include <JuceHeader.h>
 
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 
 class PluginAudioProcessor;
 
@@ -40,16 +42,25 @@ public:
     // frames (at most 60 a second).
     static constexpr int parameterUpdatesPerSecond = 20;
     static constexpr int eyeFramePeriodMilliseconds = 17;
-    // On a software renderer an eye frame also waits this many times the chain's average time
+    // A context that exists this long after showing without a native context never will.
+    static constexpr double contextWaitMilliseconds = 2000.0;
+
+    // On a software renderer the eye gives its context up: each frame of its pass chain would hold
+    // the message thread for tens to hundreds of milliseconds. Set to "1", this variable keeps the
+    // eye there; it then runs as below.
+    static constexpr const char* softwareOpenGLVariable = "KINORA_EYE_SOFTWARE_GL";
+    // An eye frame on a software renderer also waits this many times the chain's average time
     // after the last one: each chain holds the message thread (see renderOpenGL), which keeps at
     // least 60 % of its time.
     static constexpr float softwareChainSpacing = 2.5f;
-    // A context that exists this long after showing without a native context never will.
-    static constexpr double contextWaitMilliseconds = 2000.0;
     // On a software renderer the eye renders at most this many pixels, fewer while its chains are
     // slow (SoftwareResolution), and is scaled up to its area: its chain then stays within a
     // frame's budget at any editor size.
     static constexpr int defaultSoftwarePixelLimit = 400 * 400;
+
+    // True for the GL_RENDERER names of software rasterisers (llvmpipe, softpipe, swrast's
+    // "Software Rasterizer", SwiftShader), which draw on the CPU.
+    static bool isSoftwareRendererName (const juce::String& rendererName);
 
     // `background` and `overBlob` belong to the editor, which assigns them only while holding
     // getImageLock(). `overBlob` is drawn over the eye; `background` only when there is no OpenGL.
@@ -65,8 +76,8 @@ public:
     // Held by the editor while it assigns the two images, and by whoever reads them.
     juce::CriticalSection& getImageLock() noexcept { return imageLock; }
 
-    // True once the context was given up because no native context could be made: the component
-    // then paints `background` under `overBlob` itself.
+    // True once the context was given up, because no native context could be made or because
+    // OpenGL renders in software: the component then paints `background` under `overBlob` itself.
     bool isPaintingWithoutOpenGL() const noexcept { return paintingWithoutOpenGL.load(); }
 
     // The set the 20 Hz tick hands to the render thread: the processor's parameters with every
@@ -75,9 +86,13 @@ public:
     static EyeParameters prepareParameters (EyeParameters fresh, const juce::Rectangle<float>& modulationPanel,
                                             const juce::Rectangle<float>& overlay);
 
+    // Reads GL_RENDERER on the render thread, with the new context current.
+    using RendererNameQuery = std::function<std::string()>;
+
     // Before the context is attached (tests): the entry-point resolver the renderer loads with, the
-    // render-thread hooks, and the software pixel limit (0: none).
+    // query for the renderer's name, the render-thread hooks, and the software pixel limit (0: none).
     void setOpenGLLoadFunction (OpenGLLoadFunction function) noexcept { loadFunction = function; }
+    void setRendererNameQuery (RendererNameQuery query) { rendererNameQuery = std::move (query); }
     void setRenderThreadHooks (RenderThreadHooks hooks) { renderThreadHooks = std::move (hooks); }
     void setSoftwarePixelLimit (int pixels) noexcept { softwarePixelLimit = pixels; }
 
@@ -106,7 +121,7 @@ private:
     void renderEyeChain (const Frame& frame);
     void deleteRenderer();
     void dropRenderer (const char* where, const char* what);
-    void paintWithoutOpenGL();
+    void paintWithoutOpenGL (const juce::String& why);
     float measureComponentScale() const;
 
     Frame frameLocked (float renderingScale) const;
@@ -137,10 +152,16 @@ private:
     FrameTrigger frameTrigger { *this };
     OpenGLLoadFunction loadFunction = &juce::OpenGLHelpers::getExtensionFunction;
     RenderThreadHooks renderThreadHooks;
+    RendererNameQuery rendererNameQuery;
     int softwarePixelLimit = defaultSoftwarePixelLimit;
+    bool eyeOnSoftwareRenderer = false; // read from the environment before each attach
     bool softwareRenderer = false; // render thread
     SoftwareResolution softwareResolution { defaultSoftwarePixelLimit }; // render thread
     std::atomic<bool> nativeContextCreated { false };
+    // Raised by the render thread on a software renderer; the message thread then gives up the
+    // context, which it alone can detach.
+    std::atomic<bool> softwareRendererFound { false };
+    juce::String softwareRendererName; // written before the flag is raised, read after
     std::atomic<bool> eyeFrameDue { false };
     std::atomic<float> softwareChainMilliseconds { 0.0f }; // average; 0 on other renderers
     double lastEyeFrameRequest = 0.0;                       // message thread

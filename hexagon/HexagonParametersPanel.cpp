@@ -106,6 +106,14 @@ HexagonParametersPanel::HexagonParametersPanel (juce::AudioProcessorValueTreeSta
     if (movementEngine != nullptr && ! movementEngine->listeners.contains (this))
         movementEngine->listeners.add (this);
 
+    // Their handlers, here and on the hexagon page, switch other parameters in reply (Record and
+    // Play, draw mode, select mode, the two radio groups): run inside a host's call, the host would
+    // never hear of those changes.
+    for (auto index : { virodudi::attract, virodudi::select, virodudi::constantMagnet, virodudi::clickOnMagnet, virodudi::clickOffMagnet })
+        virodudiGui.deferParameterChanges (index);
+    for (auto index : { timeline::play, timeline::armRecord, timeline::draw })
+        timelineGui.deferParameterChanges (index);
+
     setupVirodudiGui();
     setupTimelineGui();
 

@@ -128,12 +128,8 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
             presetWindow->addComponentListener (editorComponent);
 
         addAndMakeVisible (*presetCombo);
-        // Above the hexagon's own widgets; shown, each is brought to the front of the layers.
         for (auto* panel : std::initializer_list<juce::Component*> { presetSaveWindow.get(), presetInitWindow.get(), presetWindow.get() })
-        {
             addChildComponent (panel);
-            panel->setAlwaysOnTop (true);
-        }
     }
 
     // The attract toggle drives the magnet surface until the page's own wiring replaces it.
@@ -214,7 +210,10 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
     // After the always-on-top controls layer, so the targets stay above the layers put behind it.
     setupDropTargets();
 
-    sliderOverlay.toBehind (&generalControls);
+    // Behind the controls layer, and with it behind every other always-on-top child: toBehind would
+    // slip it in among them, and the surfaces each mode brings to the front would then land there
+    // too, over the preset bar.
+    sliderOverlay.toFront (false);
     for (int i = 0; i < ModulationPanels::numPanels; ++i)
     {
         addChildComponent (modulationPanels[i]);
@@ -227,7 +226,11 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
     updateMode();
     startTimerHz (timerHz);
     magnetSurface.setMouseCursor (juce::MouseCursor::NoCursor);
-    generalControls.setAlwaysOnTop (true);
+    // Above the surfaces that the modes bring to the front, so these always take their clicks.
+    for (auto* layer : std::initializer_list<juce::Component*> { presetWindow.get(), presetCombo.get(), presetSaveWindow.get(),
+                                                                 presetInitWindow.get(), &generalControls })
+        if (layer != nullptr)
+            layer->setAlwaysOnTop (true);
 }
 
 VirodudiComponent::~VirodudiComponent()
@@ -252,7 +255,10 @@ VirodudiComponent::~VirodudiComponent()
 
     // The movement page's widgets outlive this component: nothing of ours may stay on them.
     if (auto* play = timelineGui.buttonWidgets[timeline::play])
+    {
         play->onClick = previousPlayClick;
+        play->onStateChange = nullptr;
+    }
     if (auto* draw = timelineGui.buttonWidgets[timeline::draw])
         draw->onClick = previousDrawClick;
     for (auto index : { virodudi::range, virodudi::strength })
@@ -440,11 +446,11 @@ void VirodudiComponent::updateCursor()
 
 void VirodudiComponent::setPluginBypassed()
 {
-    bool bypassed = false;
+    // Asked on every tick, whatever the switch says: with no block for 301 ms this is where the
+    // engine applies the edits, deletions and loads waiting for it, also while the switch is off.
+    bool bypassed = processor != nullptr && processor->processBypassed();
     if (auto* globalSwitch = generalGui.buttonWidgets[general::bypass])
-        bypassed = ! globalSwitch->getToggleState();
-    if (! bypassed && processor != nullptr)
-        bypassed = processor->processBypassed();
+        bypassed = bypassed || ! globalSwitch->getToggleState();
 
     if (bypassed == bypassShown)
         return;
@@ -507,8 +513,9 @@ void VirodudiComponent::setupGeneralControls (zod::parameters::ProcessorDescript
         generalControls.addChildComponent (option);
     }
 
-    globalSwitch.getProperties().set (sDrawableDefaultIdentifier, (int) Icon::kinoraVastelOn);
-    globalSwitch.getProperties().set (sDrawableOnIdentifier, (int) Icon::kinoraVastelOff);
+    // On means processing: the switch reads "ON" then and "OFF" while bypassed.
+    globalSwitch.getProperties().set (sDrawableDefaultIdentifier, (int) Icon::kinoraVastelOff);
+    globalSwitch.getProperties().set (sDrawableOnIdentifier, (int) Icon::kinoraVastelOn);
     globalSwitch.onClick = [&globalSwitch]
     {
         globalSwitch.setAlpha (globalSwitch.getToggleState() ? globalSwitchOnAlpha : globalSwitchOffAlpha);
@@ -525,25 +532,39 @@ void VirodudiComponent::setupGeneralControls (zod::parameters::ProcessorDescript
     setIcons (playButton, Icon::playDefault, Icon::playActive, Icon::playHover, Icon::playActiveHover);
     playButton.getProperties().set (sDrawableDisabledIdentifier, (int) Icon::playDisabled);
 
+    // Like the movement page's toggles of the same values (Play, the magnet's click modes), whose
+    // handlers switch other parameters: a host's change reaches them once its call has returned.
     const auto attach = [this] (const juce::String& id, juce::Button& button)
     {
-        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
-        if (processor != nullptr && processor->parameters.getParameter (id) != nullptr)
-            attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor->parameters, id, button);
+        std::unique_ptr<zod::gui::DeferredButtonAttachment> attachment;
+        if (processor != nullptr)
+            if (auto* parameter = processor->parameters.getParameter (id))
+                attachment = std::make_unique<zod::gui::DeferredButtonAttachment> (*parameter, button);
         return attachment;
     };
-    playAttachment = attach ("timelineplay", playButton);
+    // The main Play is a second face of the movement page's Play, which carries the parameter: it takes that
+    // toggle's state in the same call as the toggle changes (from a click, the host or Record), so the two
+    // never show different states; its own clicks switch that toggle.
+    if (auto* pagePlay = timelineGui.buttonWidgets[timeline::play])
+    {
+        playButton.setToggleState (pagePlay->getToggleState(), juce::dontSendNotification);
+        playButton.onClick = [this, pagePlay] { pagePlay->setToggleState (playButton.getToggleState(), juce::sendNotification); };
+        pagePlay->onStateChange = [this, pagePlay] { playButton.setToggleState (pagePlay->getToggleState(), juce::dontSendNotification); };
+    }
 
-    // The attachments have written the click values before onClick runs: the magnet is constant
-    // exactly when neither click mode is on.
+    // The magnet is constant exactly when neither click mode is on. The parameters are read: the
+    // movement page's toggles of the same values may not have followed a host's change yet.
     for (auto* clickButton : { &magnetOnClickButton, &magnetOffClickButton })
         clickButton->onClick = [this]
         {
             auto* constant = virodudiGui.buttonWidgets[virodudi::constantMagnet];
-            auto* onClick = virodudiGui.buttonWidgets[virodudi::clickOnMagnet];
-            auto* offClick = virodudiGui.buttonWidgets[virodudi::clickOffMagnet];
-            if (constant != nullptr && onClick != nullptr && offClick != nullptr)
-                constant->setToggleState (! (onClick->getToggleState() || offClick->getToggleState()), juce::sendNotification);
+            const auto isOn = [this] (const char* id)
+            {
+                auto* parameter = processor != nullptr ? processor->parameters.getParameter (id) : nullptr;
+                return parameter != nullptr && parameter->getValue() >= 0.5f;
+            };
+            if (constant != nullptr)
+                constant->setToggleState (! (isOn ("hexclickOnMagnet") || isOn ("hexclickOffMagnet")), juce::sendNotification);
         };
 
     setThreeStateDrawables (magnetOnClickButton, Icon::mouseClickedWhite);
@@ -775,14 +796,20 @@ void VirodudiComponent::timerCallback()
             enabled = static_cast<bool> (preferences->getProperty ("TooltipsEnabled"));
     tooltipWindow.setEnabled (enabled);
 
+    // Pending engine operations (a loaded path among them) are applied here while no audio flows: before
+    // Play is judged, so that a preset loaded meanwhile keeps its Play.
+    setPluginBypassed();
+
+    // Both Play buttons change their enablement together.
     const bool playable = canPressPlay();
     const bool wasPlayable = playButton.isEnabled();
     playButton.setEnabled (playable);
+    if (editorComponent != nullptr)
+        editorComponent->getPathCursorPage().canPressPlay (playable);
     if (! playable)
         playButton.setToggleState (false, juce::sendNotification);
 
     updateCursor();
-    setPluginBypassed();
 
     if (processor != nullptr && processor->kinoraProcessor != nullptr)
         for (auto* spoke : sliders)

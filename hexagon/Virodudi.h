@@ -527,8 +527,7 @@ private:
     // The page's own handlers that this component replaced, put back when it goes.
     std::function<void()> previousPlayClick, previousDrawClick;
     Timeline* timeline = nullptr;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> playAttachment, magnetOnClickAttachment,
-        magnetOffClickAttachment;
+    std::unique_ptr<zod::gui::DeferredButtonAttachment> magnetOnClickAttachment, magnetOffClickAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VirodudiComponent)
 };

@@ -268,6 +268,9 @@ AudioParametersPanel::AudioParametersPanel (juce::AudioProcessorValueTreeState& 
     addAndMakeVisible (reverbSection);
     delaySection.addAndMakeVisible (generalButton (general::delayBypass));
     reverbSection.addAndMakeVisible (generalButton (general::reverbBypass));
+    // The reverb's crossover icon lies inside its title switch: in front, a click on it is the icon's
+    // (which does nothing) rather than the switch's, which would turn the reverb off.
+    reverbFrequency.crossoverButton.toFront (false);
 
     // Every knob shows its name, or its value while the mouse is over it, in a box below.
     const auto addTextBox = [this] (juce::Slider& slider)

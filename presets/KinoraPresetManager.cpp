@@ -20,9 +20,6 @@ const char* const effectMappingPrefixes[] = { "delay", "reverb", "assign", "gene
 const char* const unprefixedGeneralIds[] = { "inputGain", "outputGain", "mix", "limiter", "inputThrough",
                                              "delayBypass", "reverbBypass", "routing", "deviceOrder" };
 
-// Far above any state this program writes.
-constexpr juce::int64 maximumPresetFileSize = 64 * 1024 * 1024;
-
 template <size_t N>
 void removeByPrefixes (juce::ValueTree& tree, const char* const (&prefixes)[N])
 {

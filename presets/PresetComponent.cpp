@@ -1188,11 +1188,46 @@ void PresetCombo::resized()
     textArea = area.translated (0, textDrop);
 }
 
+juce::Font PresetCombo::getNameFont() const
+{
+    const auto name = currentPreset.getPresetName().toString();
+    const auto available = (float) textArea.getWidth();
+    auto nameFont = font;
+
+    // Width grows with the size (the kerning is a share of it too), so the first guess is close; the loop
+    // takes off what rounding in the glyph metrics leaves.
+    if (const auto width = nameFont.getStringWidthFloat (name); width > available && width > 0.0f)
+    {
+        const auto fullSize = font.getHeightInPoints();
+        auto size = juce::jmax (smallestNamePointHeight, fullSize * available / width);
+        nameFont = font.withPointHeight (size);
+        while (size > smallestNamePointHeight && nameFont.getStringWidthFloat (name) > available)
+        {
+            size = juce::jmax (smallestNamePointHeight, size - 0.25f);
+            nameFont = font.withPointHeight (size);
+        }
+    }
+    return nameFont;
+}
+
+juce::GlyphArrangement PresetCombo::layOutName() const
+{
+    const auto nameFont = getNameFont();
+    const auto available = (float) textArea.getWidth();
+
+    // A smaller name stays centred on the line of the full-size one.
+    const auto drop = juce::jmax (0.0f, (font.getHeight() - nameFont.getHeight()) * 0.5f);
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (nameFont, currentPreset.getPresetName().toString(), (float) textArea.getX(),
+                          (float) textArea.getY() + drop, available, juce::jmax (0.0f, (float) textArea.getHeight() - drop),
+                          juce::Justification::centredTop, 1, 1.0f);
+    return glyphs;
+}
+
 void PresetCombo::paint (juce::Graphics& g)
 {
-    g.setFont (font);
     g.setColour (colors::mainControl);
-    g.drawFittedText (currentPreset.getPresetName().toString(), textArea, juce::Justification::centredTop, 1, 1.0f);
+    layOutName().draw (g);
 
     if (hovered)
     {

@@ -464,6 +464,8 @@ public:
     static constexpr int textLeftInset = 10, textRightInset = 20, textDrop = 2;
     static constexpr double clearIconPlacement = 128.0;
     static constexpr float underlineAlpha = 0.4f;
+    // A name wider than the text area shrinks down to this size before it is cut with an ellipsis.
+    static constexpr float smallestNamePointHeight = 11.0f;
 
     static inline const juce::String tooltipsEnabledKey { "TooltipsEnabled" };
 
@@ -489,6 +491,12 @@ public:
 
     const PresetManager::Preset& getShownPreset() const noexcept { return currentPreset; }
     juce::Rectangle<int> getTextArea() const noexcept { return textArea; }
+    /** The font the name is drawn in: the bar's font made as much smaller as it takes for the name to fit
+        the text area, but not below `smallestNamePointHeight`. */
+    juce::Font getNameFont() const;
+    /** The name as `paint` draws it: on one line in the text area, in `getNameFont()`, and cut with an
+        ellipsis only when it does not fit even then. */
+    juce::GlyphArrangement layOutName() const;
 
     juce::ToggleButton& getPreviousButton() noexcept { return previousButton; }
     juce::ToggleButton& getNextButton() noexcept { return nextButton; }

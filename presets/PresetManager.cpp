@@ -15,8 +15,6 @@ const juce::Identifier PresetManager::CurrPresetCatId ("Curr_Cat");
 namespace
 {
 constexpr int maximumFolderDepth = 64;
-// Far above any state this program writes.
-constexpr juce::int64 maximumPresetFileSize = 64 * 1024 * 1024;
 
 // The siblings that one preset name may not share its folder with.
 const char* const typedExtensions[] = { ".kva", ".kve", ".kvp" };

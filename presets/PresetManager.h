@@ -134,6 +134,9 @@ public:
     int useTimeSlice() override;
 
 protected:
+    // Far above any state this program writes.
+    static constexpr juce::int64 maximumPresetFileSize = 64 * 1024 * 1024;
+
     juce::AudioProcessorValueTreeState& state;
     juce::AudioProcessor& processor;
 

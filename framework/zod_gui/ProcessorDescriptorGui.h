@@ -6,6 +6,7 @@
 
 #include <JuceHeader.h>
 #include "framework/zod_gui/ComponentProperties.h"
+#include "framework/zod_gui/DeferredButtonAttachment.h"
 #include "framework/zod_parameters/MomentaryButton.h"
 #include "framework/zod_parameters/NonAudioParameters.h"
 #include "framework/zod_parameters/ParameterDescriptors.h"
@@ -79,13 +80,17 @@ public:
             {
                 // Wired and shown by the owner.
                 buttonWidgets.add (new zod::gui::MomentaryButton<juce::TextButton>());
+                attachedButtons.resize ((size_t) buttonWidgets.size());
                 continue;
             }
 
             auto* button = new juce::ToggleButton();
             buttonWidgets.add (button);
+            attachedButtons.resize ((size_t) buttonWidgets.size());
             if (auto* parameter = findParameter (parameters, fullId (b.id)))
-                buttonAttachments.add (new ButtonAttachment (parameters, parameter->paramID, *button));
+            {
+                attachedButtons.back() = { parameter, buttonAttachments.add (new ButtonAttachment (parameters, parameter->paramID, *button)) };
+            }
             if (parent != nullptr)
                 parent->addAndMakeVisible (button);
             button->setName (b.shortName);
@@ -138,6 +143,23 @@ public:
 
     virtual ~ProcessorDescriptorGui() = default;
 
+    /** Binds toggle `index` so that a change of its parameter from outside the editor reaches it
+        only after the call that made it has returned: for toggles whose handlers switch other
+        parameters, which a host would otherwise never hear of (DeferredButtonAttachment). */
+    void deferParameterChanges (int index)
+    {
+        if (! juce::isPositiveAndBelow (index, (int) attachedButtons.size()))
+            return;
+
+        auto& attached = attachedButtons[(size_t) index];
+        if (attached.parameter == nullptr || attached.attachment == nullptr)
+            return;
+
+        buttonAttachments.removeObject (attached.attachment);
+        attached.attachment = nullptr;
+        deferredButtonAttachments.add (new zod::gui::DeferredButtonAttachment (*attached.parameter, *buttonWidgets[index]));
+    }
+
     /** Shows or hides every listed widget; momentary buttons are left to their owner. */
     virtual void setVisible (bool shouldBeVisible)
     {
@@ -156,9 +178,18 @@ public:
     juce::OwnedArray<NonAudioParameterManager> nonAudioParameterManagers;
     juce::OwnedArray<SliderAttachment> sliderAttachments;
     juce::OwnedArray<ButtonAttachment> buttonAttachments;
+    juce::OwnedArray<zod::gui::DeferredButtonAttachment> deferredButtonAttachments;
     juce::OwnedArray<ComboBoxAttachment> comboBoxAttachments;
 
 private:
+    struct AttachedButton
+    {
+        juce::RangedAudioParameter* parameter = nullptr;
+        ButtonAttachment* attachment = nullptr;
+    };
+    // By button index.
+    std::vector<AttachedButton> attachedButtons;
+
     static juce::RangedAudioParameter* findParameter (juce::AudioProcessorValueTreeState& parameters, const juce::String& id)
     {
         auto* parameter = parameters.getParameter (id);

@@ -202,13 +202,13 @@ void drawToggles (Gallery& toggles, Gallery& buttons)
         });
     toggle ("bypass on", 85, 34, true, false, false, [] (auto& b) {
         b.getProperties().set (zod::gui::sPlacementIdentifier, 64.0);
-        b.getProperties().set (sDrawableDefaultIdentifier, (int) DrawableHolder::kinoraVastelOn);
-        b.getProperties().set (sDrawableOnIdentifier, (int) DrawableHolder::kinoraVastelOff);
+        b.getProperties().set (sDrawableDefaultIdentifier, (int) DrawableHolder::kinoraVastelOff);
+        b.getProperties().set (sDrawableOnIdentifier, (int) DrawableHolder::kinoraVastelOn);
     });
     toggle ("bypass off", 85, 34, false, false, false, [] (auto& b) {
         b.getProperties().set (zod::gui::sPlacementIdentifier, 64.0);
-        b.getProperties().set (sDrawableDefaultIdentifier, (int) DrawableHolder::kinoraVastelOn);
-        b.getProperties().set (sDrawableOnIdentifier, (int) DrawableHolder::kinoraVastelOff);
+        b.getProperties().set (sDrawableDefaultIdentifier, (int) DrawableHolder::kinoraVastelOff);
+        b.getProperties().set (sDrawableOnIdentifier, (int) DrawableHolder::kinoraVastelOn);
     });
     current->newRow();
 

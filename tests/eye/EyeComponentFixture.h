@@ -3,6 +3,8 @@
 // An on-screen stand-in for the editor's inner component with the eye component behind a button,
 // the context attached as the editor attaches it, and a record of what happens on the render
 // thread. For tests under the test command's virtual display (llvmpipe); skips without a display.
+// The eye keeps its OpenGL context there, as KINORA_EYE_SOFTWARE_GL=1 asks: these tests are of
+// the OpenGL eye.
 
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
@@ -12,6 +14,7 @@
 #include "eye/EyeRenderer.h"
 #include "support/GLContextWindow.h"
 #include "support/MessagePump.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScreenCapture.h"
 
 #include <atomic>
@@ -220,6 +223,7 @@ protected:
         return juce::PixelARGB (p[3], p[0], p[1], p[2]);
     }
 
+    std::optional<test_support::OpenGLEyeOnSoftwareRenderers> openGLEye { std::in_place };
     std::unique_ptr<PluginAudioProcessor> processor;
     std::unique_ptr<juce::Component> window;
     std::unique_ptr<EditorStandIn> editor;

@@ -1,10 +1,12 @@
 // The real editor in a window of the virtual display, drawn through its OpenGL context: what the
 // screen shows with the Effects page open, repeated opening and closing with the eye, and an
-// audio thread that never waits while the editor is open, or while it opens and closes.
+// audio thread that never waits while the editor is open, or while it opens and closes. The eye
+// keeps its context on the display's software renderer here, as KINORA_EYE_SOFTWARE_GL=1 asks.
 #include "editor/EditorPictures.h"
 #include "editor/EditorRig.h"
 #include "framework/zod_gui/Colours.h"
 #include "support/RealtimeAudioBlocks.h"
+#include "support/ScopedEnvironment.h"
 
 
 using editor_test::EditorRig;
@@ -50,6 +52,8 @@ protected:
 
     // Mostly beyond the 1920 x 1200 display's bottom-right corner: painted and rendered all the same.
     static constexpr juce::Point<int> outOfTheWay { 1900, 1180 };
+
+    test_support::OpenGLEyeOnSoftwareRenderers openGLEye;
 };
 
 bool isPanel (juce::Colour c) { return editor_test::near (c, colors::white, 8); }

@@ -41,8 +41,8 @@ TEST (EditorWindow, OpensInARealWindowAndPaints)
     EXPECT_EQ (snapshot.getWidth(), editor->getWidth());
 
     // Something other than one flat colour is shown. The editor is drawn through an OpenGL context
-    // where one can be made, and a snapshot holds nothing of what the context composites: the
-    // window's pixels are read back from the display.
+    // where a hardware renderer makes one, and a snapshot holds nothing of what the context
+    // composites: the window's pixels are read back from the display.
     bool varied = false;
     test_support::pumpMessagesUntil (
         [&]

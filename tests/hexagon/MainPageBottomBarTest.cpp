@@ -55,7 +55,7 @@ TEST (MainPageBottomBar, ControlsInOrderWithTheirIconsAndLook)
         int normal, on, hover, onHover, disabled;
     };
     const Icons icons[] = {
-        { "global switch", buttons[general::bypass], 2, 1, -1, -1, -1 },
+        { "global switch", buttons[general::bypass], 1, 2, -1, -1, -1 },
         { "Play", &hexagon.playButton, 3, 4, 5, 6, 7 },
         { "magnet on click", &hexagon.magnetOnClickButton, 26, 27, 28, -1, -1 },
         { "magnet off click", &hexagon.magnetOffClickButton, 34, 35, 36, -1, -1 },
@@ -232,6 +232,8 @@ TEST (MainPageBottomBar, AttractRepelAndSelectStayInStepWithTheMovementPage)
     EXPECT_FALSE (hexagon.repelButton.getToggleState());
 
     rig.set ("hexselect", 1.0f);
+    // A change from outside the editor reaches the toggles once the call that made it has returned.
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&select] { return select.getToggleState(); }));
     EXPECT_FALSE (hexagon.attractButton.getToggleState());
     EXPECT_EQ (rig.get ("hexattract"), 0.0f);
 }

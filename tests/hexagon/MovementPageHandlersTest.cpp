@@ -64,6 +64,8 @@ TEST (MovementPageHandlers, ModeFreeDurationAndSpeedSourceDecideWhatIsEnabled)
         rig.set ("timelinefreeDuration", c.free ? 1.0f : 0.0f);
         rig.set ("timelinespeed", c.recordedSpeed ? 1.0f : 0.0f);
         rig.set ("timelinedraw", c.record ? 1.0f : 0.0f);
+        // The mode switch follows a change from outside the editor once the call that made it returns.
+        ASSERT_TRUE (test_support::pumpMessagesUntil ([&t, &c] { return t.buttonWidgets[timeline::draw]->getToggleState() == c.record; }));
 
         EXPECT_EQ (t.buttonWidgets[timeline::freeDuration]->isEnabled(), c.durationControlsEnabled);
         EXPECT_EQ (t.buttonWidgets[timeline::speed]->isEnabled(), c.durationControlsEnabled);
@@ -253,6 +255,7 @@ TEST (MovementPageHandlers, TheSpeedCurveEditorFollowsPlayAndWhetherTheCurveIsUs
         // The curve goes unused only in Record with the recorded speed.
         rig.set ("timelinespeed", c.curveInUse ? 0.0f : 1.0f);
         rig.set ("timelinedraw", c.curveInUse ? 0.0f : 1.0f);
+        ASSERT_TRUE (test_support::pumpMessagesUntil ([&rig, &c] { return rig.timelineButton (timeline::draw).getToggleState() != c.curveInUse; }));
         ASSERT_EQ (page.isTimelineCurveInUse(), c.curveInUse);
 
         page.canPressPlay (c.playEnabled);

@@ -162,3 +162,30 @@ TEST (PresetBarInEditor, PicturesOfTheBarAndThePanels)
     bar.setHoveredState (false);
     EXPECT_NE (editor_test::writePng (barAt2x(), "preset-bar@2x"), juce::File());
 }
+
+TEST (PresetBarInEditor, TheWelcomeNameShowsWholeOnAFirstStart)
+{
+    // A first start: the welcome preset is the current one.
+    kinora_preset_test::ScratchFolder home;
+    const kinora_preset_test::ScopedHome scopedHome (home.root);
+    EditorRig rig;
+    auto& editor = rig.openEditor();
+    ASSERT_EQ (editor.getHeight(), VirodudiAudioProcessorEditor::logicalHeight) << "scale 1";
+    HexagonPresets presets (rig.inner().getHexagon());
+    auto& bar = presets.bar();
+    test_support::pumpMessages (200);
+    ASSERT_EQ (bar.getShownPreset().getPresetName().toString(), "Welcome to Kinora Vastel");
+
+    auto glyphs = bar.layOutName();
+    juce::String shown;
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        shown << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+    EXPECT_EQ (shown, "Welcome to Kinora Vastel");
+    EXPECT_GE (bar.getNameFont().getHeightInPoints(), PresetCombo::smallestNamePointHeight);
+    EXPECT_LE (glyphs.getBoundingBox (0, -1, true).getRight(), (float) bar.getTextArea().getRight() + 0.5f);
+
+    // The top of the editor as it draws at scale 1, the bar with its name in the middle.
+    const auto image = editor_test::paintComponent (rig.inner(), colors::voidBackground);
+    const auto top = image.getClippedImage (bar.getBounds().expanded (60, 20));
+    EXPECT_NE (editor_test::writePng (top, "preset-bar-welcome-name"), juce::File());
+}

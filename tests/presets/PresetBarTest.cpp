@@ -144,6 +144,67 @@ TEST (PresetBar, ALongNameStaysOnOneLineInsideTheTextArea)
     EXPECT_TRUE (anyLitPixel (image, { text.getRight() - 30, 0, 30, bar.getHeight() })) << "the cut name reaches the right end";
 }
 
+TEST (PresetBar, ANameTooWideShrinksToElevenPointsBeforeItIsCut)
+{
+    BarRig rig;
+    auto& bar = *rig.bar;
+    const auto text = bar.getTextArea().toFloat();
+    ASSERT_EQ (text.getWidth(), 248.0f);
+
+    struct Case
+    {
+        const char* name;
+        bool shrinks, cut;
+    };
+    const Case cases[] {
+        { "Orbit", false, false },
+        { "Welcome to Kinora Vastel", true, false },
+        { "Slow Drift Through A Very Long Hall", true, false },
+        { "A preset whose name is far too long for the bar to hold", true, true },
+    };
+
+    const auto show = [&] (const juce::String& name)
+    {
+        bar.presetChanged (PresetManager::Preset (rig.userFolder().getChildFile (name + ".kva"), PresetManager::UserCat));
+        return bar.layOutName();
+    };
+    const auto fullSizeLineCentre = show ("Orbit").getBoundingBox (0, -1, true).getCentreY();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto glyphs = show (c.name);
+        ASSERT_GT (glyphs.getNumGlyphs(), 0);
+
+        juce::String shown;
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            shown << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+        const auto size = bar.getNameFont().getHeightInPoints();
+        const auto box = glyphs.getBoundingBox (0, -1, true);
+
+        EXPECT_EQ (shown == c.name, ! c.cut) << shown;
+        if (c.cut)
+        {
+            EXPECT_TRUE (shown.endsWith ("...")) << shown;
+            EXPECT_NEAR (size, PresetCombo::smallestNamePointHeight, 1.0e-3f);
+        }
+        if (c.shrinks)
+        {
+            EXPECT_LT (size, 16.0f);
+            EXPECT_GE (size, PresetCombo::smallestNamePointHeight);
+            EXPECT_GT (box.getWidth(), text.getWidth() - (c.cut ? 12.0f : 8.0f)) << "no smaller than it takes to fit";
+        }
+        else
+        {
+            EXPECT_NEAR (size, 16.0f, 1.0e-3f);
+        }
+        EXPECT_GE (box.getX(), text.getX() - 0.5f);
+        EXPECT_LE (box.getRight(), text.getRight() + 0.5f);
+        // One line, on the middle of the full-size name's line.
+        EXPECT_NEAR (box.getCentreY(), fullSizeLineCentre, 0.5f);
+    }
+}
+
 TEST (PresetBar, SaveAndClearShowOnePanelAtATime)
 {
     BarRig rig;

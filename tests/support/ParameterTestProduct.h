@@ -189,10 +189,10 @@ public:
 };
 
 // A plain processor holding the parameter tree of a configuration.
-class TestProcessor : public NullAudioProcessor
+class DescriptorTestProcessor : public NullAudioProcessor
 {
 public:
-    explicit TestProcessor (std::unique_ptr<zod::ConfigurationDescriptor> config, bool addNonAudioValues = true)
+    explicit DescriptorTestProcessor (std::unique_ptr<zod::ConfigurationDescriptor> config, bool addNonAudioValues = true)
         : configuration (std::move (config)),
           parameters (*this, nullptr, "TestProduct", configuration->createParameterLayout())
     {
@@ -202,7 +202,7 @@ public:
 
     // Builds a processor from a layout that already exists (for example a refused second build).
     struct FromLayout {};
-    TestProcessor (FromLayout, juce::AudioProcessorValueTreeState::ParameterLayout layout)
+    DescriptorTestProcessor (FromLayout, juce::AudioProcessorValueTreeState::ParameterLayout layout)
         : parameters (*this, nullptr, "TestProduct", std::move (layout))
     {
     }

@@ -196,3 +196,49 @@ TEST (DelayOutputStage, DisplayValuesDescribeTheLastBlock)
     rig.device().timerCallback();
     EXPECT_FALSE (display.on.load());
 }
+
+TEST (DelayOutputStage, ShownTimesAreTheTimesThatPlayInBarsOfTheHostTempoOr120)
+{
+    // The graph's bar axis follows the host tempo, 120 bpm without one; the times are those that play:
+    // synced ones from 20 bpm on, free ones below it or without a tempo. bpm -1: no tempo reported.
+    struct Case
+    {
+        const char* name;
+        double bpm;
+        bool sync, repitch;
+        float leftBars, rightBars;
+    };
+    const Case cases[] {
+        { "synced 1/8 and 1/4 at 90 bpm", 90.0, true, false, 0.125f, 0.25f },
+        { "synced, no tempo reported", -1.0, true, false, 0.25f, 0.375f },   // 500 and 750 ms in a 2000 ms bar
+        { "synced, a tempo of 0", 0.0, true, false, 0.25f, 0.375f },
+        { "synced below 20 bpm", 10.0, true, false, 500.0f / 24000.0f, 750.0f / 24000.0f },
+        { "free, no tempo reported", -1.0, false, false, 0.25f, 0.375f },
+        { "synced, no tempo reported, re-pitch", -1.0, true, true, 0.25f, 0.375f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DelayRig rig (48000.0);
+        if (c.bpm >= 0.0)
+            rig.playHead.setBpm (c.bpm);
+        else
+            rig.playHead.info.setBpm (juce::nullopt);
+        rig.setDelay ("sync", c.sync ? 1.0f : 0.0f);
+        rig.setDelay ("repitch", c.repitch ? 1.0f : 0.0f);
+        rig.setDelay ("linkTime", 0.0f);
+        rig.setDelay ("timeLeft", 500.0f);
+        rig.setDelay ("timeRight", 750.0f);
+        rig.setDelay ("timeLeftSync", (float) zod::parameters::sync_divisions::k1_8);
+        rig.setDelay ("timeRightSync", (float) zod::parameters::sync_divisions::k1_4);
+        rig.prepare();
+        rig.warmUp (3.0); // the re-pitch smoother settles on the time
+
+        const auto& display = rig.device().getDisplayValues();
+        EXPECT_NEAR (display.targetLeftTime.load(), c.leftBars, 1.0e-5f);
+        EXPECT_NEAR (display.targetRightTime.load(), c.rightBars, 1.0e-5f);
+        EXPECT_NEAR (display.shownLeftTime.load(), c.leftBars, 1.0e-3f);
+        EXPECT_NEAR (display.shownRightTime.load(), c.rightBars, 1.0e-3f);
+    }
+}

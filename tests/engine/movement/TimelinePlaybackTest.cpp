@@ -234,18 +234,25 @@ TEST (TimelinePlayback, SpeedCurveShapesProgressAlongTheDrawnPath)
     EXPECT_NEAR (rig.magnet().x, -0.5f, 1.0e-4f);
 }
 
-TEST (TimelinePlayback, WithoutHostTempoASyncedDrawnPathWaitsForOne)
+TEST (TimelinePlayback, WithoutHostTempoASyncedPathPlaysAt120BpmUntilTheHostGivesATempo)
 {
+    // "1/1" (4 quarter notes) at 120 bpm is 96000 samples; the play head reports a position but no tempo.
     DrawnRig rig;
+    rig.playHead.setTimeInSamples (0);
+    rig.set ("timelineretrigger", 1.0f); // only Play and the transport's start re-align
     rig.engine->setMousePosition ({ 0.3f, 0.3f });
     rig.run();
     rig.play();
-    rig.run (5);
-    EXPECT_EQ (rig.magnet(), juce::Point<float> (0.3f, 0.3f)) << "no loop length without a tempo";
+    EXPECT_EQ (rig.playhead(), 480.0f / 96000.0f) << "the path plays from the first block";
+    EXPECT_NEAR (rig.magnet().x, -0.99f, 1.0e-4f);
+    rig.run (99);
+    EXPECT_EQ (rig.playhead(), 0.5f);
+    EXPECT_NEAR (rig.magnet().x, 0.0f, 1.0e-4f);
 
-    rig.startTransport (120.0, 0.0);
-    rig.run (2);
-    EXPECT_LT (rig.magnet().x, -0.9f) << "the path plays once a tempo arrives";
+    // A host tempo of 60 bpm doubles the loop; the position runs on.
+    rig.playHead.setBpm (60.0);
+    rig.run();
+    EXPECT_EQ (rig.playhead(), 48480.0f / 192000.0f);
 }
 
 TEST (TimelinePlayback, EmptyDrawnCurveOrMissingPathLeavesTheMagnetInPlace)

@@ -54,13 +54,13 @@ protected:
     void SetUp() override { pumpMessages(); }
     void TearDown() override { pumpMessages(); }
 
-    TestProcessor processor { std::make_unique<TestConfiguration>() };
+    DescriptorTestProcessor processor { std::make_unique<TestConfiguration>() };
     juce::AudioProcessorValueTreeState& parameters = processor.parameters;
 };
 
 TEST_F (NonAudioManagers, MissingChildIsCreatedEmptyAndTheButtonReadsOff)
 {
-    TestProcessor bare (std::make_unique<TestConfiguration>(), false);
+    DescriptorTestProcessor bare (std::make_unique<TestConfiguration>(), false);
     ASSERT_FALSE (nonAudioChild (bare.parameters).isValid());
 
     juce::ToggleButton button;

@@ -7,14 +7,14 @@ namespace non_audio_values_tests
 {
 using namespace test_support;
 
-juce::ValueTree nonAudioChildOf (TestProcessor& processor)
+juce::ValueTree nonAudioChildOf (DescriptorTestProcessor& processor)
 {
     return processor.parameters.state.getChildWithName (zod::parameters::sNonAudioParametersId);
 }
 
 TEST (NonAudioValues, AppearAsPropertiesKeyedByGroupAndIdWithTheirDefaults)
 {
-    TestProcessor processor (std::make_unique<TestConfiguration>());
+    DescriptorTestProcessor processor (std::make_unique<TestConfiguration>());
     const auto child = nonAudioChildOf (processor);
     ASSERT_TRUE (child.isValid());
     EXPECT_EQ (child.getType().toString(), "NonAudioParameters");
@@ -67,7 +67,7 @@ TEST (NonAudioValues, ExistingValuesAreKeptAndOnlyMissingKeysAdded)
 
 TEST (NonAudioValues, SectionFormOnTheParameterTreeWritesIntoItsState)
 {
-    TestProcessor processor (std::make_unique<TestConfiguration>(), false);
+    DescriptorTestProcessor processor (std::make_unique<TestConfiguration>(), false);
     EXPECT_FALSE (nonAudioChildOf (processor).isValid());
 
     static_cast<TestConfiguration&> (*processor.configuration).timeline.addNonAudioParameters (processor.parameters);

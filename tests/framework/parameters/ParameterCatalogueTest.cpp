@@ -4,11 +4,13 @@
 
 #include <map>
 
-
-// A named namespace keeps the using-directive out of the other files compiled in the same batch.
-namespace parameter_catalogue_tests
+// The test product's names stay inside this file's namespace: the test files compile in batches.
+namespace parameter_catalogue_test
 {
 using namespace test_support;
+
+namespace
+{
 
 class ParameterCatalogue : public ::testing::Test
 {
@@ -39,7 +41,7 @@ protected:
         return nullptr;
     }
 
-    TestProcessor processor;
+    DescriptorTestProcessor processor;
     TestConfiguration& config;
 };
 
@@ -274,7 +276,7 @@ TEST_F (ParameterCatalogue, SecondBuildIsRefusedAndChangesNothing)
 {
     EXPECT_TRUE (config.hasCreatedParameterLayout());
 
-    TestProcessor second (TestProcessor::FromLayout {}, config.createParameterLayout());
+    DescriptorTestProcessor second (DescriptorTestProcessor::FromLayout {}, config.createParameterLayout());
     EXPECT_TRUE (second.getParameters().isEmpty());
 
     EXPECT_EQ (config.delay.instanceIndex, 2);
@@ -291,11 +293,13 @@ TEST (ParameterCatalogueNoSuffix, SectionWithoutSuffixStillAdvancesItsCounter)
     section.addToParameterLayout (layout, true, section.groupAttributes);
     EXPECT_EQ (section.instanceIndex, 1);
 
-    TestProcessor processor (TestProcessor::FromLayout {}, std::move (layout));
+    DescriptorTestProcessor processor (DescriptorTestProcessor::FromLayout {}, std::move (layout));
     EXPECT_NE (processor.parameters.getParameter ("delayfeedback"), nullptr);
     EXPECT_EQ (processor.parameters.getParameter ("delayfeedback0"), nullptr);
     ASSERT_EQ (processor.getParameterTree().getSubgroups (false).size(), 1);
     EXPECT_EQ (processor.getParameterTree().getSubgroups (false)[0]->getID(), "delay");
 }
 
-} // namespace parameter_catalogue_tests
+} // namespace
+
+} // namespace parameter_catalogue_test

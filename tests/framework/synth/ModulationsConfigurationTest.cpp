@@ -152,7 +152,7 @@ TEST (ModulationsConfiguration, MatrixIsPublishedOnlyInModeZero)
     for (int mode : { 0, 1 })
     {
         SCOPED_TRACE (mode);
-        test_support::TestProcessor processor (
+        test_support::DescriptorTestProcessor processor (
             std::make_unique<test_support::TestConfiguration> (test_support::makeModulationsConfiguration (2, mode)));
 
         int weights = 0, assignments = 0;

@@ -1,0 +1,57 @@
+#if defined(__linux__)
+ // JUCE's own display connection and its Xlib functions, which it loads at run time.
+ #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+ #include <juce_gui_basics/juce_gui_basics.h>
+ #include <juce_events/native/juce_linux_EventLoopInternal.h>
+ #include <X11/Xlib.h>
+#endif
+
+#include "editor/QueuedInputDispatcher.h"
+
+QueuedInputDispatcher::QueuedInputDispatcher()
+{
+    startTimer (intervalMilliseconds);
+}
+
+QueuedInputDispatcher::~QueuedInputDispatcher()
+{
+    stopTimer();
+}
+
+bool QueuedInputDispatcher::dispatchQueuedEvents()
+{
+   #if defined(__linux__)
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr)
+        return false;
+
+    auto* x11 = juce::X11Symbols::getInstance();
+    int queued = 0;
+    int connection = -1;
+    {
+        // XPending also counts what the connection has read but not yet handed to Xlib's queue,
+        // and what has arrived since: the handler below would read those anyway.
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        queued = x11->xPending (display);
+        connection = x11->xConnectionNumber (display);
+    }
+
+    if (queued <= 0)
+        return false;
+
+    // The handler JUCE registered for its connection: it takes the display lock itself and reads
+    // until Xlib has nothing left.
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection);
+    return true;
+   #else
+    return false;
+   #endif
+}
+
+void QueuedInputDispatcher::timerCallback()
+{
+    dispatchQueuedEvents();
+}

@@ -1,0 +1,121 @@
+// X events that an X call of the editor has already read into Xlib's queue: the connection no
+// longer reads as readable, so a run loop that serves JUCE only when it is (a host's, or the
+// standalone's) leaves them there. The editor dispatches them itself. Clicks come from the
+// display's real pointer (XTEST); the test reads them into the queue with a round trip of its own
+// on JUCE's connection, as the editor's pointer queries and paint checks do.
+#include "editor/EditorRig.h"
+#include "editor/QueuedInputDispatcher.h"
+#include "engine/Config.h"
+#include "support/XInput.h"
+
+using editor_test::EditorRig;
+
+namespace
+{
+class QueuedInputWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "no display: the test command runs this under Xvfb";
+    }
+
+    // Clicks at a screen point and leaves the click in Xlib's queue, unread by JUCE.
+    static int clickIntoTheQueue (juce::Point<int> screen)
+    {
+        if (! test_support::xtestClick (screen.x, screen.y))
+            return -1;
+        return test_support::readIntoJuceEventQueue();
+    }
+
+    // Runs the message loop for the whole time.
+    static void runFor (int milliseconds) { test_support::pumpMessagesUntil ([] { return false; }, milliseconds); }
+
+    // The pointer at rest over a point, the motion it made handled.
+    static bool restPointerAt (juce::Point<int> screen)
+    {
+        if (! test_support::xtestMoveTo (screen.x, screen.y))
+            return false;
+        runFor (400);
+        return true;
+    }
+};
+
+// A window with one switch and no timers, painting nothing at rest: no X traffic comes by to make
+// the connection readable again.
+struct QuietWindow : juce::Component
+{
+    QuietWindow()
+    {
+        setOpaque (true);
+        addAndMakeVisible (button);
+        button.setClickingTogglesState (true);
+        setBounds (300, 300, 120, 60);
+        button.setBounds (10, 10, 100, 40);
+        addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+        setVisible (true);
+    }
+
+    ~QuietWindow() override { removeFromDesktop(); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+
+    juce::Point<int> buttonCentre() const { return button.getScreenBounds().getCentre(); }
+
+    juce::TextButton button { "Switch" };
+};
+} // namespace
+
+TEST_F (QueuedInputWindow, TheEditorDispatchesAClickThatWaitsInXlibsQueue)
+{
+    EditorRig rig;
+    auto& editor = rig.openEditor();
+    editor.setTopLeftPosition (60, 60);
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+    editor.setVisible (true);
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.isShowing(); }, 5000));
+
+    auto& limiter = *rig.inner().getGeneralGui().buttonWidgets[general::limiter];
+    auto* parameter = rig.processor->parameters.getParameter ("generallimiter");
+    ASSERT_NE (parameter, nullptr);
+
+    // Other tests' windows may cover the editor for a moment: a click that reached something else
+    // is tried again.
+    bool answered = false;
+    for (int attempt = 0; attempt < 3 && ! answered; ++attempt)
+    {
+        editor.toFront (false);
+        const auto centre = limiter.getScreenBounds().getCentre();
+        ASSERT_TRUE (restPointerAt (centre)) << "the display needs XTEST";
+        const float before = parameter->getValue();
+
+        ASSERT_GT (clickIntoTheQueue (centre), 0);
+        EXPECT_EQ (parameter->getValue(), before) << "nothing was dispatched yet";
+
+        // At once, without the message loop.
+        EXPECT_TRUE (editor.getQueuedInputDispatcher().dispatchQueuedEvents());
+        answered = parameter->getValue() != before;
+        runFor (100);
+    }
+    EXPECT_TRUE (answered);
+}
+
+TEST_F (QueuedInputWindow, AClickLeftInXlibsQueueWaitsForeverUnlessADispatcherRuns)
+{
+    QuietWindow window;
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return window.isShowing(); }, 5000));
+    window.toFront (false);
+    ASSERT_TRUE (restPointerAt (window.buttonCentre())) << "the display needs XTEST";
+
+    // JUCE's own loop serves the connection only when it reads as readable.
+    ASSERT_GT (clickIntoTheQueue (window.buttonCentre()), 0);
+    runFor (500);
+    ASSERT_FALSE (window.button.getToggleState()) << "the click got through without a dispatcher: nothing to show here";
+
+    // The editor's dispatcher looks at the queue on its timer.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    QueuedInputDispatcher dispatcher;
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return window.button.getToggleState(); }, 3000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 100.0);
+}

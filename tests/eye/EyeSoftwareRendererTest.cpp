@@ -1,0 +1,154 @@
+// On a software OpenGL renderer the eye gives way: each of its frames would hold the message
+// thread (and the display) for the length of a software pass chain, so hover and drags would
+// answer late or not at all. The eye then detaches its context and the editor paints in software
+// with the eye's background, unless KINORA_EYE_SOFTWARE_GL=1 asks for the eye. The renderer's name
+// is faked here; the context itself is Mesa's, under the test display.
+#include "eye/EyeComponentFixture.h"
+#include "eye/OpenGLAvailability.h"
+#include "framework/zod_gui/Colours.h"
+#include "support/LogCapture.h"
+
+#include <string>
+#include <thread>
+
+using namespace Plugin;
+using eye_test::EditorStandIn;
+using eye_test::EyeComponentTest;
+
+namespace
+{
+constexpr int softwareEyeSize = 128;
+constexpr const char* fakeLlvmpipe = "llvmpipe (LLVM 15.0.6, 256 bits)";
+constexpr const char* fakeHardware = "NVIDIA GeForce RTX 3070/PCIe/SSE2";
+
+bool sameColourAs (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
+           && std::abs (a.getBlue() - b.getBlue()) <= 2;
+}
+
+class EyeSoftwareRenderer : public EyeComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        EyeComponentTest::SetUp();
+        if (! IsSkipped() && ! canCreateOpenGLContext())
+            GTEST_SKIP() << "the display has no GLX: no context to test on";
+    }
+
+    // Opens the stand-in with the renderer's name faked (each query recorded) and `variable` as
+    // KINORA_EYE_SOFTWARE_GL (null: not set).
+    void openWith (const char* rendererName, const char* variable)
+    {
+        environment.emplace (EyeRenderComponent::softwareOpenGLVariable, variable);
+        open (softwareEyeSize, softwareEyeSize,
+              [this, rendererName] (EditorStandIn& e)
+              {
+                  const juce::ScopedLock lock (e.eye.getImageLock());
+                  e.background = juce::Image (juce::Image::ARGB, softwareEyeSize, softwareEyeSize, true);
+                  e.background.clear (e.background.getBounds(), colors::voidBackground);
+                  e.overBlob = juce::Image (juce::Image::ARGB, softwareEyeSize, softwareEyeSize, true);
+                  e.overBlob.clear ({ 64, 64, 64, 64 }, overBlobColour);
+                  e.eye.setRendererNameQuery (
+                      [this, rendererName]
+                      {
+                          const std::lock_guard<std::mutex> guard (queryMutex);
+                          queriedOn.push_back (juce::Thread::getCurrentThreadId());
+                          return std::string (rendererName);
+                      });
+              });
+    }
+
+    std::vector<juce::Thread::ThreadID> queries() const
+    {
+        const std::lock_guard<std::mutex> guard (queryMutex);
+        return queriedOn;
+    }
+
+    bool waitForQuery() { return test_support::pumpMessagesUntil ([this] { return ! queries().empty(); }, 10000); }
+
+    const juce::Colour overBlobColour { 0x80ff0000 };
+    std::optional<test_support::ScopedEnvironmentVariable> environment;
+    mutable std::mutex queryMutex;
+    std::vector<juce::Thread::ThreadID> queriedOn;
+};
+} // namespace
+
+TEST (EyeSoftwareRendererNames, SoftwareRasterisersAreToldFromHardwareDrivers)
+{
+    struct Case { const char* name; bool software; };
+    for (const auto& c : { Case { "llvmpipe (LLVM 15.0.6, 256 bits)", true },
+                           Case { "softpipe", true },
+                           Case { "Software Rasterizer", true },
+                           Case { "Mesa swrast", true },
+                           Case { "SwiftShader Device (Subzero) (0x0000C0DE)", true },
+                           Case { "Google SwiftShader", true },
+                           Case { "zink (llvmpipe (LLVM 15.0.6, 256 bits))", true },
+                           // Hardware drivers: Mesa's AMD driver names the LLVM it compiles with.
+                           Case { "AMD Radeon RX 6800 XT (navi21, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false },
+                           Case { "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false },
+                           Case { "NVIDIA GeForce RTX 3070/PCIe/SSE2", false },
+                           Case { "Apple M1", false },
+                           Case { "", false } })
+        EXPECT_EQ (EyeRenderComponent::isSoftwareRendererName (c.name), c.software) << c.name;
+}
+
+TEST_F (EyeSoftwareRenderer, OnASoftwareRendererTheEyeDetachesAndTheEditorIsPaintedInSoftware)
+{
+    test_support::LogCapture log;
+    openWith (fakeLlvmpipe, nullptr);
+
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([this] { return editor->eye.isPaintingWithoutOpenGL(); }, 10000));
+    EXPECT_FALSE (editor->eye.openGLContext.isAttached());
+    EXPECT_EQ (record.renderers.load(), 0) << "no renderer is made for a software renderer";
+    EXPECT_EQ (record.chainCount(), 0);
+    EXPECT_NE (log.getText().find ("KINORA_EYE_SOFTWARE_GL=1"), std::string::npos) << log.getText();
+
+    // The name was read once, on the render thread.
+    pumpFor (300);
+    const auto reads = queries();
+    ASSERT_EQ (reads.size(), 1u);
+    EXPECT_NE (reads.front(), juce::MessageManager::getInstance()->getCurrentMessageThread());
+
+    // The eye's background under the over-blob image, and the widget over both, still clickable.
+    const auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds());
+    EXPECT_TRUE (sameColourAs (snapshot.getPixelAt (10, 100), colors::voidBackground));
+    EXPECT_TRUE (sameColourAs (snapshot.getPixelAt (100, 100), colors::voidBackground.overlaidWith (overBlobColour)));
+    EXPECT_GT (snapshot.getPixelAt (20, 16).getBlue(), 100) << "the button is drawn";
+
+    editor->button.triggerClick();
+    pumpFor (50);
+    EXPECT_EQ (editor->clicks, 1);
+}
+
+TEST_F (EyeSoftwareRenderer, TheEyeKeepsOpenGLOnAHardwareRendererOrWhenTheVariableAsksForIt)
+{
+    struct Case { const char* rendererName; const char* variable; };
+    for (const auto& c : { Case { fakeHardware, nullptr }, Case { fakeHardware, "1" }, Case { fakeLlvmpipe, "1" } })
+    {
+        SCOPED_TRACE (std::string (c.rendererName) + ", KINORA_EYE_SOFTWARE_GL=" + (c.variable != nullptr ? c.variable : "(unset)"));
+        openWith (c.rendererName, c.variable);
+        ASSERT_TRUE (waitForRenderer());
+        ASSERT_TRUE (waitForChains (2));
+
+        // Well past the eye's next ticks, which would give the context up.
+        pumpFor (400);
+        EXPECT_TRUE (editor->eye.openGLContext.isAttached());
+        EXPECT_FALSE (editor->eye.isPaintingWithoutOpenGL());
+        EXPECT_EQ (queries().size(), 1u) << "read once, when the context was made";
+
+        close();
+        record.renderers = 0;
+        const std::lock_guard<std::mutex> guard (queryMutex);
+        queriedOn.clear();
+    }
+}
+
+TEST_F (EyeSoftwareRenderer, AVariableOtherThanOneLeavesTheEyeToGiveWay)
+{
+    openWith (fakeLlvmpipe, "0");
+    ASSERT_TRUE (waitForQuery());
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([this] { return editor->eye.isPaintingWithoutOpenGL(); }, 10000));
+    EXPECT_EQ (record.renderers.load(), 0);
+}

@@ -1,0 +1,63 @@
+// The VST3's editor in JUCE's own host, clicked with the display's real pointer. That host calls
+// the plug-in's handlers only when their descriptors are readable. The editor's own X calls
+// (pointer queries on its timers, paint checks) read arriving events into Xlib's queue, after
+// which the connection no longer reads as readable: a click with the pointer at rest must still
+// be answered at once.
+#include "host/HostedEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace host_test;
+
+TEST (HostedEditorWindow, ClicksWithThePointerAtRestAreAnsweredWithin100msTwentyTimesInARow)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display: the test command runs this under Xvfb";
+    RealPointer pointer;
+    ASSERT_TRUE (pointer.isUsable()) << "the display needs the XTEST extension";
+
+    markTutorialSeen();
+    HostedEditor hosted;
+    ASSERT_TRUE (hosted.open ({ 40, 40 }));
+    ASSERT_TRUE (hosted.waitUntilDrawn (pointer, landmarks::effectsPageToggle));
+
+    struct Switch
+    {
+        LogicalArea area;
+        const char* id;
+    };
+    const Switch switches[] = { { landmarks::limiterSwitch, "generallimiter" },
+                                { landmarks::inputThroughSwitch, "generalinputThrough" } };
+
+    std::vector<double> answers;
+    for (int click = 0; click < 20; ++click)
+    {
+        const auto& target = switches[click % 2];
+        auto* parameter = hosted.parameter (target.id);
+        ASSERT_NE (parameter, nullptr) << target.id;
+
+        const auto at = centreOnScreen (hosted.origin(), target.area);
+        pointer.moveTo (at.x, at.y);
+        // The pointer rests while the editor's timers go on asking the display where it is.
+        runHostFor (500);
+
+        const float before = parameter->getValue();
+        const auto start = Clock::now();
+        pointer.pressLeft();
+        pointer.releaseLeft();
+        const bool answered = runHostUntil ([&] { return parameter->getValue() != before; }, 3000);
+        const double milliseconds = millisecondsSince (start);
+        ASSERT_TRUE (answered) << "click " << click + 1 << " on " << target.id << " had no answer within 3 s";
+        answers.push_back (milliseconds);
+    }
+
+    std::printf ("clicks answered after (ms):");
+    for (auto ms : answers)
+        std::printf (" %.1f", ms);
+    std::printf ("\n");
+    for (std::size_t i = 0; i < answers.size(); ++i)
+        EXPECT_LT (answers[i], 100.0) << "click " << i + 1;
+}
