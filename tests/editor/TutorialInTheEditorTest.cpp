@@ -3,6 +3,7 @@
 // uncovered, holds its text and lies above every other child of the editor. The steps that name
 // "Slider 1" number the corners; the drawing step starts from an empty path.
 #include "editor/EditorRig.h"
+#include "hexagon/DrawingSurface.h"
 #include "presets/PresetComponent.h"
 #include "tests/engine/movement/MovementRig.h"
 
@@ -332,8 +333,10 @@ TEST (TutorialInTheEditor, TheDrawingStepStartsFromAnEmptyPathOncePerRun)
     const auto givePath = [&]
     {
         ASSERT_TRUE (engine.loadDrawnPath (movement_test::straightPath (-0.5f, 0.0f, 0.5f, 0.0f)));
-        // Without audio the editor's tick carries the engine's pending work out.
-        ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return engine.hasDrawPath(); }, 3000));
+        // Without audio the editor's tick carries the engine's pending work out; the engine's timer then
+        // hands the path to the hexagon.
+        auto& surface = *rig.inner().getHexagon().drawingSurface;
+        ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return engine.hasDrawPath() && ! surface.getPoints().isEmpty(); }, 3000));
     };
 
     rig.openEditor();
@@ -345,14 +348,21 @@ TEST (TutorialInTheEditor, TheDrawingStepStartsFromAnEmptyPathOncePerRun)
         while (tutorial.getCurrentStep() != step)
             tutorial.incrementStep();
     };
+    // What stays must stay through many ticks of the editor and the engine, which carry a deletion out.
+    const auto keptThroughTicks = [&]
+    {
+        test_support::pumpMessagesUntil ([] { return false; }, 500);
+        return engine.hasDrawPath();
+    };
 
     // Steps before it leave the path alone.
     goTo (OnboardingPanel::drawPathStep - 1);
-    test_support::pumpMessages (500);
-    EXPECT_TRUE (engine.hasDrawPath());
+    EXPECT_TRUE (keptThroughTicks());
 
+    // Gone from the engine and from the hexagon the user draws on.
+    auto& surface = *rig.inner().getHexagon().drawingSurface;
     goTo (OnboardingPanel::drawPathStep);
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! engine.hasDrawPath(); }, 3000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! engine.hasDrawPath() && surface.getPoints().isEmpty(); }, 3000));
 
     // What the user draws then stays, back and forth between the steps of this run.
     givePath();
@@ -361,8 +371,7 @@ TEST (TutorialInTheEditor, TheDrawingStepStartsFromAnEmptyPathOncePerRun)
     tutorial.incrementStep();
     tutorial.decrementStep();
     ASSERT_EQ (tutorial.getCurrentStep(), OnboardingPanel::drawPathStep);
-    test_support::pumpMessages (500);
-    EXPECT_TRUE (engine.hasDrawPath());
+    EXPECT_TRUE (keptThroughTicks());
 
     // "Repeat" starts a new run: the exercise starts afresh.
     goTo (20);
@@ -370,7 +379,7 @@ TEST (TutorialInTheEditor, TheDrawingStepStartsFromAnEmptyPathOncePerRun)
     test_support::pumpMessages (50);
     ASSERT_EQ (tutorial.getCurrentStep(), 0);
     goTo (OnboardingPanel::drawPathStep);
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! engine.hasDrawPath(); }, 3000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! engine.hasDrawPath() && surface.getPoints().isEmpty(); }, 3000));
 }
 
 TEST (TutorialInTheEditor, ABoxHidesTheBottomBarKnobsUnderIt)

@@ -1,10 +1,12 @@
-// Every step of the tutorial on the display, at scale 1, as a new user meets it on the first start:
-// the pages of the advanced panel opened as the steps ask, and the clear, modulation and save panels
+// Every step of the tutorial on the display, at scale 1, as a new user meets it on the first start
+// (a fresh data folder, so the welcome preset is installed and loaded): the pages of the advanced panel opened as the steps ask, and the clear, modulation and save panels
 // of steps 13, 16 and 20 also shown open. Written to artefacts/tutorial-steps-screen.png.
 #include "editor/EditorPictures.h"
 #include "editor/EditorRig.h"
+#include "hexagon/DrawingSurface.h"
 #include "presets/PresetComponent.h"
 #include "framework/zod_gui/Colours.h"
+#include "tests/presets/KinoraPresetRig.h"
 
 using editor_test::EditorRig;
 
@@ -58,12 +60,17 @@ TEST (TutorialOnScreen, EveryStepOnAFreshFirstStart)
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "no display: the test command runs this under Xvfb";
 
+    kinora_preset_test::ScratchFolder home;
+    const kinora_preset_test::ScopedHome scopedHome (home.root);
     EditorRig rig;
     auto& window = rig.openEditor();
     auto& editor = rig.inner();
     auto& tutorial = editor.getOnboarding();
     ASSERT_TRUE (tutorial.isVisible()) << "the first opening shows the tutorial";
     ASSERT_EQ (window.getWidth(), 800);
+    // Without audio the editor's tick takes the welcome preset's path over.
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return rig.processor->virodudiProcessor->hasDrawPath(); }, 5000))
+        << "the welcome preset brings its path";
 
     window.setTopLeftPosition (40, 40);
     window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
@@ -94,6 +101,15 @@ TEST (TutorialOnScreen, EveryStepOnAFreshFirstStart)
             tutorial.getStep (before).getNextButton().triggerClick();
             ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return tutorial.getCurrentStep() != before; }, 3000));
         }
+        // The drawing exercise starts from an empty path: the welcome preset's is gone from the hexagon.
+        if (shot.step == OnboardingPanel::drawPathStep)
+            EXPECT_TRUE (test_support::pumpMessagesUntil (
+                [&]
+                {
+                    return ! rig.processor->virodudiProcessor->hasDrawPath()
+                           && editor.getHexagon().drawingSurface->getPoints().isEmpty();
+                },
+                5000));
         // Drawn through the editor's context: wait until the screen shows this step's box. The box
         // is opaque, so outside its animation the screen matches the step drawn on its own, but for
         // the two renderers' smoothing of edges; another step's box, or none, differs far more.
@@ -128,13 +144,17 @@ TEST (TutorialOnScreen, EveryStepOnAFreshFirstStart)
                 },
                 10000);
         };
+        // And the rest of the screen as the editor paints it now (both paint in software here), so that
+        // a page, a panel or a path that changed on the way shows as it is.
         const auto stepShown = [&]
         {
             const auto box = (step.getDrawnBox() + step.getPosition().toFloat()).toNearestInt().reduced (2);
             const auto own = step.createComponentSnapshot (step.getLocalBounds(), true, 1.0f);
             const auto animation = tutorial.getLottieComponent() != nullptr ? tutorial.getLottieComponent()->getBounds()
                                                                             : juce::Rectangle<int>();
-            return screen.toImage().getBounds().contains (box) && difference (own, step.getPosition(), box, animation) < 6.0;
+            const auto whole = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+            return screen.toImage().getBounds().contains (editor.getLocalBounds()) && screen.toImage().getBounds().contains (box)
+                   && difference (own, step.getPosition(), box, animation) < 6.0 && difference (whole, {}, editor.getLocalBounds(), animation) < 0.5;
         };
         EXPECT_TRUE (readUntil (stepShown));
 
