@@ -838,16 +838,18 @@ def knob_shapes(cx, cy, value, large=False, assigned=None, dim=False, label=None
 
 
 def page_icons(s, effects_on=None, path_on=None):
-    """The two page toggles at the main page's right edge."""
-    s.add(icon_at("audioparametersslim", *EFFECTS_ICON, recolour={(LEGACY, 0.7): (0xFFFFFF, 0.7)}), name="effects icon")
-    s.add(icon_at("pathiconslim", *PATH_ICON, recolour={(LEGACY, 0.5): (0xFFFFFF, 0.7)}), name="path icon")
+    """The two page toggles at the main page's right edge: the slim icon, which gives way to the bold
+    one while its page is open (the editor draws them straight over the eye, with nothing behind)."""
+    def off(on):
+        return 100 if on is None else (lambda t: 100 - _at(on, t))
     bold = {(LEGACY, 1.0): (0xFFFFFF, 0.6375)}
+    s.add(icon_at("audioparametersslim", *EFFECTS_ICON, recolour={(LEGACY, 0.7): (0xFFFFFF, 0.7)}),
+          opacity=off(effects_on), name="effects icon")
+    s.add(icon_at("pathiconslim", *PATH_ICON, recolour={(LEGACY, 0.5): (0xFFFFFF, 0.7)}), opacity=off(path_on), name="path icon")
     if effects_on is not None:
-        s.add([group(rect(EFFECTS_ICON[0] - 20, EFFECTS_ICON[1] - 20, 40, 40), fill(VOID))]
-              + icon_at("audioparametersbold", *EFFECTS_ICON, recolour=bold), opacity=effects_on, name="effects icon on")
+        s.add(icon_at("audioparametersbold", *EFFECTS_ICON, recolour=bold), opacity=effects_on, name="effects icon on")
     if path_on is not None:
-        s.add([group(rect(PATH_ICON[0] - 20, PATH_ICON[1] - 20, 40, 40), fill(VOID))]
-              + icon_at("pathiconbold", *PATH_ICON, recolour=bold), opacity=path_on, name="path icon on")
+        s.add(icon_at("pathiconbold", *PATH_ICON, recolour=bold), opacity=path_on, name="path icon on")
 
 
 def panel_box(s, opacity=100):
@@ -942,8 +944,9 @@ def multi_button(x, y, w, h, names, selected, recolour_on=(0xFFFFFF, 0.85), reco
     return items
 
 
-def path_page(s, opacity=100, add_on=None):
-    """The Path & Cursor page: cursor settings, the path's tools, the timeline."""
+def path_page(s, opacity=100, tool_title="Magnet"):
+    """The Path & Cursor page: cursor settings, the path's tools, the timeline. The tools' title names
+    the tool chosen or under the mouse; None leaves it to the caller."""
     first = len(s.layers)
     items = [title("Cursor & Hexagon", 824, 52)]
     items += multi_button(827, 82, 149, 35, ["Statepointer", "Statemove", "Statemove"], 1)
@@ -963,7 +966,8 @@ def path_page(s, opacity=100, add_on=None):
     items.append(label("Shape", 859, 431, (0xFFFFFF, 0.2)))
     tools = ["mouseConstant", "Statemove", "StateaddPoint", "StateremovePoint", "Statescale"]
     items += multi_button(983, 379, 251, 33, tools, 0)
-    items.append(label("Magnet", 1108, 431))
+    if tool_title is not None:
+        items.append(label(tool_title, 1108, 431))
     items += [group(path([(820, 441), (1245, 441)]), stroke((0xFFFFFF, 0.1), 1.0)), title("Timeline", 824, 488)]
     for x, name in ((1111, "forward"), (1143, "backwards"), (1175, "pendulum"), (1225, "loop")):
         items += icon_at(name, x, 482, scale=0.8)
@@ -997,8 +1001,9 @@ def preset_name(name):
     return text(name, NEXA, size, (left + right) / 2.0, y + 21, MAIN, "centre", kerning=0.03)
 
 
-def preset_bar(s, name="Welcome to Kinora Vastel", hovered=None, clear_on=None, save_on=None, name_opacity=100):
-    """The preset bar: the preset's name; under the mouse, its buttons and a line."""
+def preset_bar(s, name="Welcome to Kinora Vastel", hovered=None, clear_on=None, save_on=None, name_opacity=100, info_on=None):
+    """The preset bar: the preset's name; under the mouse, its buttons and a line. info_on turns the
+    tooltip switch's on icon in for its off one."""
     x, y, w, h = PRESET_BAR
     s.add([preset_name(name)], opacity=name_opacity, name="preset name")
     if hovered is not None:
@@ -1006,8 +1011,13 @@ def preset_bar(s, name="Welcome to Kinora Vastel", hovered=None, clear_on=None, 
         items += icon_at("arrow_left_default", x + 12, y + 11) + icon_at("arrow_right_default", x + 36, y + 11)
         items += icon_at("search_default", x + 60, y + 11)
         items += icon("init_default", x + w - 90 + 7, y - 5 + 7, 16, recolour={(0x000000, 1.0): (0xFFFFFF, 0.65)})
-        items += icon_at("save_default", x + w - 45, y + 11) + icon_at("info_default", x + w - 15, y + 10)
+        items += icon_at("save_default", x + w - 45, y + 11)
         s.add(items, opacity=hovered, name="preset bar buttons")
+        info_off = hovered if info_on is None else (lambda t: _at(hovered, t) * (100 - _at(info_on, t)) / 100.0)
+        s.add(icon_at("info_default", x + w - 15, y + 10), opacity=info_off, name="tooltip switch")
+        if info_on is not None:
+            s.add(icon_at("info_on", x + w - 15, y + 10), opacity=lambda t: _at(hovered, t) * _at(info_on, t) / 100.0,
+                  name="tooltip switch on")
     if clear_on is not None:
         s.add(icon("init_hover", x + w - 90 + 7, y - 5 + 7, 16, recolour={(0x000000, 0.32): (0xFFFFFF, 0.95)}),
               opacity=clear_on, name="clear hovered")
@@ -1118,8 +1128,8 @@ def main_page(s, play_on=None, numbers=False, values=None, active=True, magnet_m
         page_icons(s)
     if with_name:
         preset_bar(s)
-    s.add([text("OFF", INTER_SEMIBOLD, 13, 96, 56, (0xFFFFFF, 0.4), "centre")] + icon_at("KinoraVastelOff", 82, 51, alpha=0.6),
-          name="global switch")
+    # The global switch, on (processing) as on a first start; its label is part of the icon.
+    s.add(icon_at("KinoraVastelOn", 82, 51, alpha=0.75), name="global switch")
 
 
 # --------------------------------------------------------------------------------------------
@@ -1241,7 +1251,7 @@ def length_hover(s, t_in, t_out):
     """The Length knob under the mouse: its value in place of its name, its drag handle, its frame."""
     cx, cy = LENGTH
     lit = on_between((t_in, t_out))
-    s.add([group(rect(cx - 40, cy + 20, 80, 18), fill(PANEL)), text("1000 ms", INTER, 13, cx, cy + 31, GREY_LINES, "centre")],
+    s.add([group(rect(cx - 40, cy + 20, 80, 18), fill(PANEL)), text("3.20 s", INTER, 13, cx, cy + 31, GREY_LINES, "centre")],
           opacity=lit, name="length value")
     s.add([group(rect(cx - 30, cy - 24, 60, 62, 6), dashed((0xFFFFFF, 0.4), 1.0, 3, 3))] + icon_at("draganddropsource", cx + 27, cy - 18),
           opacity=lit, name="length handle")
@@ -1269,12 +1279,13 @@ def scene_hover_length(name, op):
 
 
 def scene_drag_assign(name, op):
-    """Drag Length's handle onto the end of Slider 1: the corners show their numbers while the
-    drag runs, the first fills as the drop place, and Length then follows slider 1."""
+    """Drag Length's handle onto the end of Slider 1: the numbered corners turn into drop places
+    while the drag runs, the first fills as the drop place, and Length then follows slider 1."""
     hover_in, press, drop = 30, 90, 300
     s = Scene(name, op, pan([(0, (700, 360, 0.6)), (press + 10, (700, 360, 0.6)), (press + 70, (215, 110, 0.38)),
                              (drop + 40, (215, 110, 0.38)), (op - 20, (215, 110, 0.38)), (op, (700, 360, 0.6))], op))
-    main_page(s, with_icons=False)
+    # While this step shows, the corners carry their numbers, so Slider 1 can be found.
+    main_page(s, numbers=True, with_icons=False)
     page_icons(s, effects_on=100)
     panel_box(s)
     effects_page(s, skip=("Length",))
@@ -1311,36 +1322,52 @@ MOD_PANEL = (206, 228, 384, 236)
 
 
 def scene_min_max(name, op):
-    """Slider 1's panel: drag the Min and Max of Length, then close the panel."""
+    """Slider 1's panel, as it lists the welcome preset's Feedback L and the Length just dropped on
+    the slider: drag Length's Min up and its Max down, then close the panel."""
     s = Scene(name, op, fixed_on(186, 212, 0.62))
     close_at = op - 70
     win = track((0, 100), (close_at + 2, 100), (close_at + 12, 0), (op - 14, 0), (op - 2, 100))
     main_page(s)
     px, py, pw, ph = MOD_PANEL
+    # The panel's columns: the name (160), Min and Max (60 each) and the delete button (16), 10 apart,
+    # from 20 inside the panel; the header 25 high, its line 5 below, the rows 32 high 10 below that.
+    left = px + 20
+    min_x, max_x, delete_x = left + 170 + 30, left + 240 + 30, left + 310 + 8
+    header_line = py + 20 + 25 + 5
+    rows_top = header_line + 10
     first = len(s.layers)
-    header_y = py + 20 + 5
     s.add([group(rect(px, py, pw, ph, 6), fill((0x475063, 0.92 * 0.73))),
-           label("Name", px + 20, header_y + 14, (0xFFFFFF, 0.7), "left"), label("Min", px + 20 + 170 + 30, header_y + 14, (0xFFFFFF, 0.7)),
-           label("Max", px + 20 + 240 + 30, header_y + 14, (0xFFFFFF, 0.7)),
-           group(path([(px + 20, py + 60), (px + pw - 20, py + 60)]), stroke((0xFFFFFF, 0.1), 1.0))]
-          + icon_at("trash", px + 20 + 320 + 8, header_y + 9) + icon_at("cross", px + pw - 16, py + 16), name="panel")
-    row_y = py + 78
-    s.add([label("Length", px + 22, row_y + 17, (0xFFFFFF, 0.9), "left")] + icon_at("cross", px + 20 + 320 + 8, row_y + 12, scale=0.7),
-          name="row")
-    boxes = [(px + 20 + 170, row_y), (px + 20 + 240, row_y)]
-    for bx, by in boxes:
-        s.add([group(rect(bx, by, 60, 24, 12), stroke(TRANSPARENT_GREY, 1.0))], name="value box")
-    steps_min = [(0, "160 ms"), (70, "500 ms"), (86, "1.20 s"), (104, "2.40 s")]
-    steps_max = [(0, "25.0 s"), (170, "18.0 s"), (186, "11.5 s"), (204, "8.00 s")]
-    for (bx, by), steps in zip(boxes, (steps_min, steps_max)):
+           label("Name", left + 5, py + 20 + 17, (0xFFFFFF, 0.7), "left"), label("Min", min_x, py + 20 + 17, (0xFFFFFF, 0.7)),
+           label("Max", max_x, py + 20 + 17, (0xFFFFFF, 0.7)),
+           group(path([(left, header_line), (px + pw - 20, header_line)]), stroke((0xFFFFFF, 0.1), 1.0))]
+          + icon_at("trash", delete_x, py + 20 + 12.5) + icon_at("cross", px + pw - 16, py + 16), name="panel")
+    rows = [("Delay 1 - Feedback L", "30.0%", "60.0%"), ("Reverb - Length", None, None)]
+    baselines = [rows_top + 32 * k + 20.5 for k in range(len(rows))]
+    length_top = rows_top + 32
+    # The mouse over Length's row, and dragging its values: the row lights, its delete button shows.
+    over_row = on_between((40, 206))
+    s.add([group(rect(left, length_top, pw - 40 + 8, 32, 4), fill((0xFFFFFF, 0.1)))] + icon_at("trash", delete_x, length_top + 16),
+          opacity=over_row, name="row under the mouse")
+    for (name_text, low, high), baseline in zip(rows, baselines):
+        items = [label(name_text, left + 5, baseline, (0xFFFFFF, 0.9), "left")]
+        for x, value in ((min_x, low), (max_x, high)):
+            if value is not None:
+                items.append(label(value, x, baseline, (0xFFFFFF, 0.9)))
+        s.add(items, name="row")
+    # Length's Min and Max as they are dragged; each shows its up-down arrows while under the mouse.
+    steps_min = [(0, "160ms"), (70, "500ms"), (86, "1.20s"), (104, "2.40s")]
+    steps_max = [(0, "25.00s"), (170, "18.00s"), (186, "11.50s"), (204, "8.00s")]
+    for x, steps, (t_in, t_out) in ((min_x, steps_min, (40, 104)), (max_x, steps_max, (124, 204))):
         for k, (t0, value) in enumerate(steps):
             t1 = steps[k + 1][0] if k + 1 < len(steps) else close_at + 20
             shown = track((0, 100 if k == 0 else 0), (t0, 100 if k == 0 else 0), (t0 + 1, 100), (t1, 100), (t1 + 1, 0),
                           (op - 2, 0), (op, 100 if k == 0 else 0))
-            s.add([text(value, INTER_SEMIBOLD, 12, bx + 30, by + 16.5, BLUE, "centre")], opacity=shown, name="value")
+            s.add([label(value, x, baselines[1], (0xFFFFFF, 0.9))], opacity=shown, name="value")
+        s.add([group(rect(x - 30, length_top, 60, 32), stroke((0x000000, 0.1), 1.0))]
+              + icon_at("arrowsUpdown", x + 30 - 1 - 3.5, length_top + 16), opacity=on_between((t_in, t_out)), name="value under the mouse")
     s.dim_since(first, win)
     cross = (px + pw - 16, py + 16)
-    (mx, my), (xx, xy) = [(bx + 30, by + 12) for bx, by in boxes]
+    (mx, my), (xx, xy) = (min_x, length_top + 16), (max_x, length_top + 16)
     pointer_motion = track((0, (700, 520)), (40, (mx + 2, my + 3)), (60, (mx + 2, my + 3)), (104, (mx + 2, my - 40)),
                            (124, (xx + 2, xy + 3)), (150, (xx + 2, xy + 3)), (204, (xx + 2, xy + 40)),
                            (close_at - 24, (cross[0] + 1, cross[1] + 2)), (close_at + 10, (cross[0] + 1, cross[1] + 2)),
@@ -1359,11 +1386,15 @@ def scene_add_tool(name, op):
     main_page(s, path_opacity=opened, with_icons=False)
     page_icons(s, path_on=opened)
     panel_box(s, opacity=opened)
-    path_page(s, opacity=opened)
+    path_page(s, opacity=opened, tool_title=None)
     tools = ["mouseConstant", "Statemove", "StateaddPoint", "StateremovePoint", "Statescale"]
     added = switch(click_add, None, op)
-    s.add([group(rect(983, 379, 251, 52), fill(PANEL))] + multi_button(983, 379, 251, 33, tools, 2) + [label("Add", 1108, 431)],
+    s.add([group(rect(983, 379, 251, 34), fill(PANEL))] + multi_button(983, 379, 251, 33, tools, 2),
           opacity=added, name="add chosen")
+    # The title names the tool under the mouse, and then the one chosen.
+    titled = switch(click_add - 26, None, op)
+    s.add([label("Magnet", 1108, 431)], opacity=lambda t: opened(t) * (100 - titled(t)) / 100.0, name="magnet title")
+    s.add([label("Add", 1108, 431)], opacity=lambda t: opened(t) * titled(t) / 100.0, name="add title")
     pointer_motion = track((0, (640, 520)), (click_page - 18, (PATH_ICON[0] + 2, PATH_ICON[1] + 3)),
                            (click_page + 14, (PATH_ICON[0] + 2, PATH_ICON[1] + 3)), (click_page + 70, (1000, 300)),
                            (click_add - 24, (ADD_TOOL[0] + 1, ADD_TOOL[1] + 2)), (click_add + 20, (ADD_TOOL[0] + 1, ADD_TOOL[1] + 2)),
@@ -1466,21 +1497,29 @@ def scene_save(name, op):
     preset_bar_name_only(s, "My Path", saved)
     toggles, action = parts_panel(s, "Save Preset", "Save", 260, shown, 100, 100, click_save, name_field=True)
     first = len(s.layers)
-    typed = "My Path"
-    for k in range(len(typed) + 1):
-        t0 = 80 + 6 * k
-        t1 = 80 + 6 * (k + 1) if k < len(typed) else click_save + 10
-        s.add([text(typed[:k] if k else "Preset Name", INTER, 13, x + 56, y + 40 + 40 + 23, MAIN if k else (0xFFFFFF, 0.225), "left")],
-              opacity=track((0, 100 if k == 0 else 0), (t0, 100 if k == 0 else 0), (t0 + 1, 100), (t1, 100), (t1 + 1, 0)),
-              name="typed")
+    # The field offers the current preset's name; a click and select-all, and the typed name replaces it.
+    offered, typed = "Welcome to Kinora Vastel", "My Path"
+    tx, baseline = x + 56, y + 40 + 40 + 23
+    click_field, select_all, typing = 84, 90, 96
+    s.add([text(offered, INTER, 13, tx, baseline, MAIN, "left")],
+          opacity=track((0, 100), (select_all, 100), (select_all + 1, 0), (op - 2, 0), (op, 100)), name="offered name")
+    s.add([group(rect(tx, baseline - 12, text_width(offered, INTER, 13), 16), fill(MAIN)),
+           text(offered, INTER, 13, tx, baseline, (0xFFFFFF, 0.5), "left")],
+          opacity=track((0, 0), (select_all, 0), (select_all + 1, 100), (typing, 100), (typing + 1, 0)), name="offered name selected")
+    for k in range(1, len(typed) + 1):
+        t0 = typing + 6 * (k - 1)
+        t1 = typing + 6 * k if k < len(typed) else click_save + 10
+        s.add([text(typed[:k], INTER, 13, tx, baseline, MAIN, "left")],
+              opacity=track((0, 0), (t0, 0), (t0 + 1, 100), (t1, 100), (t1 + 1, 0)), name="typed")
     s.dim_since(first, shown)
     pointer_motion = track((0, (420, 160)), (14, (470, 62)), (click_icon - 12, (save_icon[0] + 1, save_icon[1] + 2)),
-                           (click_icon + 10, (save_icon[0] + 1, save_icon[1] + 2)), (click_icon + 40, (x + 150, y + 98)),
+                           (click_icon + 10, (save_icon[0] + 1, save_icon[1] + 2)), (click_field - 4, (x + 150, y + 98)),
                            (click_icon + 70, (x + 150, y + 98)), (click_save - 12, (action[0] + 2, action[1] + 3)),
                            (click_save + 10, (action[0] + 2, action[1] + 3)), (op, (700, 250)))
     ripple(s, click_icon, save_icon)
+    ripple(s, click_field, (x + 150, y + 98))
     ripple(s, click_save, action)
-    pointer(s, pointer_motion, clicks=[click_icon, click_save])
+    pointer(s, pointer_motion, clicks=[click_icon, click_field, click_save])
     return s
 
 
@@ -1490,13 +1529,10 @@ def scene_done(name, op):
     first_click, second_click = 92, 132
     main_page(s)
     hovered = track((0, 0), (60, 0), (66, 100), (op - 20, 100), (op - 14, 0))
-    preset_bar(s, hovered=hovered)
+    tooltips_on = track((0, 100), (first_click, 100), (first_click + 2, 0), (second_click, 0), (second_click + 2, 100))
+    preset_bar(s, hovered=hovered, info_on=tooltips_on)
     x, y, w, h = PRESET_BAR
     switch_at = (x + w - 15, y + 10)
-    tooltips_on = lambda t: min(hovered(t), track((0, 100), (first_click, 100), (first_click + 2, 0), (second_click, 0),
-                                                  (second_click + 2, 100))(t))
-    s.add([group(ellipse(switch_at[0], switch_at[1], 18), fill(VOID))] + icon_at("info_on", *switch_at),
-          opacity=tooltips_on, name="tooltips on")
     # Done: the mark, over the editor at first.
     mark = track((0, 100), (40, 100), (52, 0), (op - 10, 0), (op, 100))
     s.add([group(rect(0, 0, WIDTH, HEIGHT), fill(VOID))], opacity=mark, name="void", space="canvas")

@@ -1,7 +1,7 @@
 // The contact sheet of the tutorial animations: first, middle and last frame of each, drawn
 // through the player, and beside them the part of the real editor its step talks about, in the
-// state the step shows it (page open, panel shown). Written to artefacts/onboarding-animations.png
-// for a person to look at.
+// state the step shows it (page open, panel shown) on a first start. Written to
+// artefacts/onboarding-animations.png for a person to look at.
 #include <gtest/gtest.h>
 
 #include "editor/EditorPictures.h"
@@ -9,6 +9,8 @@
 #include "presets/PresetComponent.h"
 #include "editor/LottieTestSupport.h"
 #include "editor/RLottieAnimation.h"
+#include "tests/presets/FactoryPresetRecipes.h"
+#include "tests/presets/KinoraPresetRig.h"
 
 namespace
 {
@@ -76,6 +78,9 @@ TEST (LottieContactSheet, DrawsTheFirstMiddleAndLastFrameOfEveryAnimationBesideI
     juce::Graphics g (sheet);
     g.fillAll (juce::Colour (0xff5a5a5a));
 
+    // The editor as a new user first sees it: a fresh data folder, so the welcome preset is loaded.
+    kinora_preset_test::ScratchFolder home;
+    const kinora_preset_test::ScopedHome scopedHome (home.root);
     editor_test::EditorRig rig;
     rig.openEditor();
     auto& editor = rig.inner();
@@ -103,6 +108,16 @@ TEST (LottieContactSheet, DrawsTheFirstMiddleAndLastFrameOfEveryAnimationBesideI
             animation.setFrame (frames[column]);
             animation.render (g, {});
             EXPECT_GE (lottie_test::countDistinctColours (sheet.getClippedImage (cell)), 8) << r.name << " " << frames[column];
+        }
+
+        // From the step after the drag on, Length follows Slider 1 beside the welcome preset's mappings,
+        // as it does for a user who followed the steps.
+        if (sheetRow.step == 15)
+        {
+            factory_recipes::assign (*rig.processor, factory_recipes::reverbDestination (reverb::length), 0, 0.0f, 1.0f);
+            // The panel's list takes the change on the assignment's timer.
+            auto& list = editor.getHexagon().modulationPanels[0].list;
+            ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return list.getComponentForRowNumber (1) != nullptr; }, 3000));
         }
 
         // The editor itself, the same part at the same scale.
