@@ -88,10 +88,14 @@ VirodudiAudioProcessorEditorComponent::VirodudiAudioProcessorEditorComponent (Pl
                 component->togglePage (Page::pathCursor);
         });
 
+    onboarding.controlsOfStep = [this] (int step) { return tutorialControls (step); };
+    onboarding.onShownStepChanged = [this] (int step, bool first) { tutorialStepShown (step, first); };
     showTutorialOnFirstRun();
     setMainPageTooltips();
     setLookAndFeel (&lookAndFeel);
+    // Above every other child, the always-on-top layers included.
     addChildComponent (onboarding);
+    onboarding.setAlwaysOnTop (true);
     startTimerHz (timerHz);
 
     // Last: from here on every frame paints this component and its children through the context.
@@ -154,6 +158,125 @@ void VirodudiAudioProcessorEditorComponent::showTutorialOnFirstRun()
     onboarding.setVisible (true);
     onboarding.resetStep();
     preferences->setProperty (tutorialShownKey, true);
+}
+
+void VirodudiAudioProcessorEditorComponent::tutorialStepShown (int step, bool first)
+{
+    // "Slider 1" is found by the number on its corner.
+    hexagon.showCornerNumbers (OnboardingPanel::namesASlider (step));
+
+    // The drawing exercise starts from an empty path, once per run of the tutorial, so the points
+    // it asks for make the whole path.
+    if (step == OnboardingPanel::drawPathStep && first)
+        if (auto* engine = processor.virodudiProcessor.get(); engine != nullptr && engine->hasDrawPath())
+            engine->deleteDrawPath();
+}
+
+std::vector<juce::Rectangle<int>> VirodudiAudioProcessorEditorComponent::tutorialControls (int step)
+{
+    std::vector<juce::Rectangle<int>> found;
+
+    const auto shownHere = [this] (const juce::Component* c)
+    {
+        for (; c != nullptr && c != this; c = c->getParentComponent())
+            if (! c->isVisible())
+                return false;
+        return c == this;
+    };
+    // `appearsOnHover`: counted wherever its parent shows, as the preset bar's buttons.
+    const auto add = [&] (juce::Component* c, bool appearsOnHover = false)
+    {
+        if (c != nullptr && shownHere (appearsOnHover ? c->getParentComponent() : c))
+            found.push_back (getLocalArea (c, c->getLocalBounds()));
+    };
+
+    auto& general = generalGui.nonAudioToggles;
+    auto& timeline = pathCursorPage.timelineGui;
+    auto* bar = hexagon.presetCombo.get();
+    // The hexagon's centre, where the six sliders start and their handles rest: the follower's
+    // drop area, which is shown only while a control is dragged.
+    auto* centre = mappingMatrixGui.assignButtons[VirodudiComponent::numMacros - 1];
+    auto* sliderOne = hexagon.corners[0];
+    const auto addParts = [&] (PresetPartsPanel* panel)
+    {
+        if (panel == nullptr)
+            return;
+        add (&panel->getPathToggle());
+        add (&panel->getEffectMappingToggle());
+        add (&panel->getActionButton());
+    };
+
+    switch (step)
+    {
+        case 0: case 1: case 2: case 4:
+            add (centre, true);
+            break;
+        case 3: case 5:
+            add (&hexagon.playButton);
+            add (centre, true);
+            break;
+        case 6:
+            add (general[general::audioPanel]);
+            break;
+        case 7:
+            add (&effectsPage);
+            add (centre, true);
+            break;
+        case 8:
+            add (general[general::hexPanel]);
+            break;
+        case 9: case 10: case 11:
+            add (&pathCursorPage);
+            break;
+        case 12:
+            if (bar != nullptr)
+                add (&bar->getClearButton(), true);
+            addParts (hexagon.presetInitWindow.get());
+            break;
+        case 13:
+        case 14:
+        {
+            if (step == 13)
+                add (general[general::audioPanel]);
+            auto* length = effectsPage.reverbGui.sliderWidgets[reverb::length];
+            add (length);
+            if (length != nullptr)
+                for (auto* handle : effectsPage.dragSources)
+                    if (handle->getTarget() == length)
+                        add (handle, true);
+            if (step == 14)
+                add (sliderOne);
+            break;
+        }
+        case 15:
+            add (&hexagon.modulationPanels[0]);
+            break;
+        case 16:
+            add (general[general::hexPanel]);
+            add (timeline.nonAudioToggles[timeline::drawToolAdd]);
+            break;
+        case 17:
+            add (centre, true);
+            add (sliderOne);
+            break;
+        case 18:
+            add (&hexagon.playButton);
+            add (timeline.buttonWidgets[timeline::play]);
+            add (timeline.sliderWidgets[timeline::multiplier]);
+            break;
+        case 19:
+            if (bar != nullptr)
+                add (&bar->getSaveButton(), true);
+            addParts (hexagon.presetSaveWindow.get());
+            break;
+        case 20:
+            if (bar != nullptr)
+                add (&bar->getTooltipButton(), true);
+            break;
+        default:
+            break;
+    }
+    return found;
 }
 
 void VirodudiAudioProcessorEditorComponent::setMainPageTooltips()
@@ -370,7 +493,6 @@ void VirodudiAudioProcessorEditorComponent::paint (juce::Graphics& g)
 void VirodudiAudioProcessorEditorComponent::resized()
 {
     const auto bounds = getLocalBounds();
-    onboarding.setBounds (bounds);
 
     auto remaining = bounds;
     juce::Rectangle<int> panelArea;
@@ -389,6 +511,9 @@ void VirodudiAudioProcessorEditorComponent::resized()
     tooltipOverlay.setBounds (panelArea);
 
     makeBackgrounds();
+
+    // Last: the tutorial places its boxes clear of the controls laid out above.
+    onboarding.setBounds (bounds);
 }
 
 void VirodudiAudioProcessorEditorComponent::timerCallback()
@@ -397,6 +522,10 @@ void VirodudiAudioProcessorEditorComponent::timerCallback()
     if (auto* preferences = processor.getPreferences())
         tooltipsEnabled = static_cast<bool> (preferences->getProperty (tooltipsEnabledKey));
     tooltipWindow.setEnabled (tooltipsEnabled);
+
+    // Panels open and close under the tutorial's box; it keeps clear of the ones its step names.
+    if (onboarding.isVisible())
+        onboarding.updatePlacement();
 }
 
 void VirodudiAudioProcessorEditorComponent::componentVisibilityChanged (juce::Component&)

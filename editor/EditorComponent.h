@@ -119,6 +119,10 @@ public:
     Plugin::EyeRenderComponent& getEye() noexcept { return eye; }
     OnboardingPanel& getOnboarding() noexcept { return onboarding; }
 
+    // The rectangles of the controls a tutorial step talks about, in this component's coordinates:
+    // those on screen, and the preset bar's buttons where they show under the mouse.
+    std::vector<juce::Rectangle<int>> tutorialControls (int step);
+
     const juce::Image& getBackgroundNarrow() const noexcept { return backgroundNarrow; }
     const juce::Image& getBackgroundWide() const noexcept { return backgroundWide; }
     const juce::Image& getOverBlobNarrow() const noexcept { return overBlobNarrow; }
@@ -130,6 +134,7 @@ private:
     void bindEffectSliders();
     void setMainPageTooltips();
     void showTutorialOnFirstRun();
+    void tutorialStepShown (int step, bool first);
 
     bool isDestination (int parameterIndex) const;
 

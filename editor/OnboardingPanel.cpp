@@ -7,6 +7,9 @@
 
 #include <BinaryData.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 juce::String animation (const char* data, int size)
@@ -16,7 +19,8 @@ juce::String animation (const char* data, int size)
 
 // Box geometry, in a step's own coordinates (W x H its size).
 constexpr float boxCorner = 6.0f;
-constexpr float boxFillAlpha = 0.9f;
+// Opaque: nothing under a box (the bottom row's knobs, the eye) shows through its text.
+constexpr float boxFillAlpha = 1.0f;
 constexpr int titleHeight = 23;
 constexpr int textBaselineOffset = 43;    // first text baseline below the content's top
 constexpr int buttonRowHeight = 30;
@@ -35,6 +39,14 @@ constexpr float textKerning = 0.02f;
 // Where an animation goes inside its box: this much of the box stays clear above and below it.
 constexpr int animationTopClearance = 43;
 constexpr int animationBottomClearance = 70;
+
+// Inside the box: the content's inset, and the first text baseline below the box's top.
+constexpr int contentInset = 20;
+constexpr int firstBaseline = contentInset + textBaselineOffset;
+// Room kept between the text's last line and the animation or the button row below it.
+constexpr int textClearance = 8;
+// From a box's bottom up to its button row.
+constexpr int buttonRowFromBottom = buttonRowHeight + contentInset;
 
 const juce::Rectangle<int> exitBox { 66, 509, 318, 178 };
 
@@ -58,7 +70,7 @@ void callIfSet (const std::function<void()>& f)
 } // namespace
 
 const OnboardStepData STEP_1 { 0, "Macro Sliders",
-                               "Kinora: Vastel features 6 sliders that extend outwards from the centre.",
+                               "Kinora Vastel features 6 sliders that extend outwards from the centre.",
                                std::nullopt, { 66, 509, 318, 164 } };
 
 const std::array<OnboardStepData, 21> ONBOARDING_STEPS { {
@@ -76,7 +88,7 @@ const std::array<OnboardStepData, 21> ONBOARDING_STEPS { {
                       "Move your mouse with the magnet attached, attracting each of the sliders.",
                       std::nullopt, { 66, 509, 318, 164 } },
     OnboardStepData { 5, "Start / Stop (cont.)",
-                      "Click the Start / Stop button again to attach the magnet back onto to the path and let it continue its journey.",
+                      "Click the Start / Stop button again to attach the magnet back onto the path and let it continue its journey.",
                       animation (BinaryData::_02_json, BinaryData::_02_jsonSize), { 66, 332, 318, 325 } },
     OnboardStepData { 6, "The ADV Panel - Audio",
                       "Click this icon to open the ADV panel and reveal the effects parameters.",
@@ -236,6 +248,58 @@ juce::Rectangle<float> OnboardingStep::getDrawnBox() const
              static_cast<float> (juce::jmax (0, getHeight() - topMargin - bottomMargin)) };
 }
 
+juce::Rectangle<float> OnboardingStep::textExtent (const juce::String& stepText, int boxWidth)
+{
+    // The arrangement drawMultiLineText makes in drawStep, in the box's coordinates.
+    juce::GlyphArrangement lines;
+    lines.addJustifiedText (textFont(), stepText, (float) contentInset, (float) firstBaseline,
+                            (float) juce::jmax (0, boxWidth - 2 * contentInset), juce::Justification::topLeft, 0.0f);
+    return lines.getNumGlyphs() > 0 ? lines.getBoundingBox (0, -1, true) : juce::Rectangle<float>();
+}
+
+const juce::Font& OnboardingStep::getTitleFont()
+{
+    return titleFont();
+}
+
+const juce::Font& OnboardingStep::getTextFont()
+{
+    return textFont();
+}
+
+float OnboardingStep::titleWidth (const juce::String& stepTitle)
+{
+    return titleFont().getStringWidthFloat (stepTitle);
+}
+
+juce::Rectangle<int> OnboardingStep::fittedBox() const
+{
+    auto fitted = box;
+
+    // The title is drawn on one line, cut with an ellipsis when too long.
+    const int titleRoom = juce::roundToInt (std::ceil (titleWidth (title))) + 2 * contentInset;
+    fitted.setWidth (juce::jmax (fitted.getWidth(), titleRoom));
+
+    // Below the text: the animation, which hides whatever it covers, or the button row.
+    const auto textBottom = (int) std::ceil (textExtent (text, fitted.getWidth()).getBottom());
+    const int below = animation.has_value() ? OnboardingPanel::animationHeight + animationBottomClearance : buttonRowFromBottom;
+    fitted.setHeight (juce::jmax (fitted.getHeight(), textBottom + textClearance + below));
+    return fitted;
+}
+
+bool OnboardingStep::hitTest (int x, int y)
+{
+    if (getDrawnBox().contains ((float) x, (float) y))
+        return true;
+    return std::none_of (controlsUnderMargin.begin(), controlsUnderMargin.end(), [x, y] (const auto& c) { return c.contains (x, y); });
+}
+
+juce::Rectangle<int> OnboardingStep::boundsFor (juce::Rectangle<int> shown) const
+{
+    return { shown.getX() - sideMargin, shown.getY() - topMargin, shown.getWidth() + 2 * sideMargin,
+             shown.getHeight() + topMargin + (isExit ? exitBottomMargin : bottomMargin) };
+}
+
 void OnboardingStep::paint (juce::Graphics& g)
 {
     g.drawImage (shadow, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
@@ -328,9 +392,11 @@ void OnboardingPanel::initializeSteps()
         auto step = std::make_unique<OnboardingStep> (record.id, record.title, record.text, record.animation, record.box);
         if (record.id == 20)
             step->setLast();
+        step->setShownBox (step->fittedBox());
         addChildComponent (*step);
         steps.push_back (std::move (step));
     }
+    shownSinceStart.assign (steps.size(), false);
 
     currentStep = 0;
     steps.front()->setVisible (true);
@@ -366,10 +432,12 @@ void OnboardingPanel::incrementStep()
     currentStep = currentStep < getNumSteps() - 1 ? currentStep + 1 : 0;
 
     auto& shown = getStep (currentStep);
+    layOutStep (shown);
     shown.setVisible (true);
     startLottie();
     shown.repaint();
-    writeBlur (shown.getBox());
+    writeBlur (shown.getShownBox());
+    reportShownStep();
 }
 
 void OnboardingPanel::decrementStep()
@@ -380,10 +448,12 @@ void OnboardingPanel::decrementStep()
     currentStep = currentStep < 1 ? getNumSteps() - 1 : currentStep - 1;
 
     auto& shown = getStep (currentStep);
+    layOutStep (shown);
     shown.setVisible (true);
     startLottie();
     shown.repaint();
-    writeBlur (shown.getBox());
+    writeBlur (shown.getShownBox());
+    reportShownStep();
 }
 
 void OnboardingPanel::resetStep()
@@ -393,14 +463,20 @@ void OnboardingPanel::resetStep()
     removeAnimation();
     getStep (currentStep).setVisible (false);
 
+    // A new run of the tutorial: every step is new again.
+    shownSinceStart.assign (steps.size(), false);
+    reportedStep = -1;
+
     currentStep = 0;
     auto& first = getStep (0);
+    layOutStep (first);
     first.setVisible (true);
     startLottie();
     first.repaint();
 
     if (isVisible())
-        writeBlur (first.getBox());
+        writeBlur (first.getShownBox());
+    reportShownStep();
 }
 
 juce::Rectangle<int> OnboardingPanel::animationBoundsFor (juce::Rectangle<int> box)
@@ -421,7 +497,7 @@ void OnboardingPanel::startLottie()
     lottieComponent = std::make_unique<RLottieComponent> (&lottieManager);
     addAndMakeVisible (*lottieComponent);
     lottieComponent->loadAnimation (*step.getAnimation(), true);
-    lottieComponent->setBounds (animationBoundsFor (step.getBox()));
+    lottieComponent->setBounds (animationBoundsFor (step.getShownBox()));
     lottieComponent->play();
 }
 
@@ -434,6 +510,7 @@ void OnboardingPanel::closeTutorial()
         lottieComponent->stop();
         lottieComponent->setVisible (false);
     }
+    reportShownStep();
 }
 
 void OnboardingPanel::showExitConfirmation()
@@ -447,7 +524,8 @@ void OnboardingPanel::showExitConfirmation()
     exitStep->setVisible (true);
     exitStep->repaint();
     resized();
-    writeBlur (exitStep->getBox());
+    writeBlur (exitStep->getShownBox());
+    reportShownStep();
 }
 
 void OnboardingPanel::returnFromConfirmation()
@@ -460,34 +538,171 @@ void OnboardingPanel::returnFromConfirmation()
     }
     exitStep->setVisible (false);
     if (! steps.empty())
-        getStep (currentStep).setVisible (true);
-    writeBlur (getStep (currentStep).getBox());
+    {
+        auto& step = getStep (currentStep);
+        layOutStep (step);
+        step.setVisible (true);
+        writeBlur (step.getShownBox());
+    }
+    reportShownStep();
+}
+
+juce::Rectangle<int> OnboardingPanel::placeBox (juce::Rectangle<int> wanted, juce::Rectangle<int> area,
+                                                const std::vector<juce::Rectangle<int>>& controls)
+{
+    const int w = wanted.getWidth(), h = wanted.getHeight();
+    const int minX = area.getX(), maxX = juce::jmax (area.getX(), area.getRight() - w);
+    const int minY = area.getY(), maxY = juce::jmax (area.getY(), area.getBottom() - h);
+    const auto inArea = [&] (juce::Point<int> p) { return juce::Point<int> (juce::jlimit (minX, maxX, p.x), juce::jlimit (minY, maxY, p.y)); };
+
+    const auto distance = [&] (juce::Point<int> p)
+    {
+        const auto d = p - wanted.getPosition();
+        return (double) d.x * d.x + (double) d.y * d.y;
+    };
+    const auto covered = [&] (juce::Rectangle<int> r)
+    {
+        juce::int64 sum = 0;
+        for (const auto& c : controls)
+        {
+            const auto overlap = r.getIntersection (c);
+            sum += (juce::int64) overlap.getWidth() * overlap.getHeight();
+        }
+        return sum;
+    };
+
+    // Each coordinate of the nearest clear position, and of the position covering the least, is
+    // where it was wanted, or against an edge of the area or of a control.
+    std::vector<int> xs { wanted.getX(), minX, maxX }, ys { wanted.getY(), minY, maxY };
+    for (const auto& c : controls)
+    {
+        xs.insert (xs.end(), { c.getX() - w, c.getRight() });
+        ys.insert (ys.end(), { c.getY() - h, c.getBottom() });
+    }
+
+    std::optional<juce::Point<int>> nearest;
+    for (const int x : xs)
+        for (const int y : ys)
+        {
+            const juce::Point<int> p (x, y);
+            if (p != inArea (p) || (nearest.has_value() && distance (p) >= distance (*nearest)))
+                continue;
+            const auto r = wanted.withPosition (p);
+            if (std::none_of (controls.begin(), controls.end(), [&r] (const auto& c) { return r.intersects (c); }))
+                nearest = p;
+        }
+    if (nearest.has_value())
+        return wanted.withPosition (*nearest);
+
+    // Nothing clears them all: cover as little of them as can be, as near as can be. The covered
+    // area changes its slope only where an edge of the box meets an edge of a control.
+    for (const auto& c : controls)
+    {
+        xs.insert (xs.end(), { c.getX(), c.getRight() - w });
+        ys.insert (ys.end(), { c.getY(), c.getBottom() - h });
+    }
+    auto best = wanted.withPosition (inArea (wanted.getPosition()));
+    for (const int x : xs)
+        for (const int y : ys)
+        {
+            const auto r = wanted.withPosition (inArea ({ x, y }));
+            const auto a = covered (r), b = covered (best);
+            if (a < b || (a == b && distance (r.getPosition()) < distance (best.getPosition())))
+                best = r;
+        }
+    return best;
+}
+
+void OnboardingPanel::layOutStep (OnboardingStep& step)
+{
+    const auto fitted = step.fittedBox();
+    const auto controls = controlsOfStep != nullptr ? controlsOfStep (step.getId()) : std::vector<juce::Rectangle<int>> {};
+    const auto shown = getLocalBounds().isEmpty() ? fitted : placeBox (fitted, getLocalBounds(), controls);
+
+    step.setShownBox (shown);
+    step.setBounds (step.boundsFor (shown));
+
+    // Where the shadow's margin lies over one of them, a click goes through to the control.
+    std::vector<juce::Rectangle<int>> local;
+    for (const auto& c : controls)
+        local.push_back (c - step.getPosition());
+    step.setControlsUnderMargin (std::move (local));
+}
+
+void OnboardingPanel::updatePlacement()
+{
+    if (steps.empty())
+        return;
+
+    auto& step = getStep (currentStep);
+    const auto before = step.getShownBox();
+    layOutStep (step);
+    if (step.getShownBox() == before)
+        return;
+
+    if (lottieComponent != nullptr)
+        lottieComponent->setBounds (animationBoundsFor (step.getShownBox()));
+    if (isVisible() && step.isVisible())
+        writeBlur (step.getShownBox());
 }
 
 void OnboardingPanel::resized()
 {
     for (auto& step : steps)
     {
-        const auto box = step->getBox();
-        step->setBounds (box.getX() - OnboardingStep::sideMargin, box.getY() - OnboardingStep::topMargin,
-                         box.getWidth() + 2 * OnboardingStep::sideMargin,
-                         box.getHeight() + OnboardingStep::topMargin + OnboardingStep::bottomMargin);
+        layOutStep (*step);
         if (step->isVisible())
         {
             if (isVisible())
-                writeBlur (getStep (currentStep).getBox());
+                writeBlur (getStep (currentStep).getShownBox());
             else
                 clearBlur();
         }
     }
 
+    if (lottieComponent != nullptr && ! steps.empty())
+        lottieComponent->setBounds (animationBoundsFor (getStep (currentStep).getShownBox()));
+
     if (exitStep != nullptr)
     {
-        const auto box = exitStep->getBox();
-        exitStep->setBounds (box.getX() - OnboardingStep::sideMargin, box.getY() - OnboardingStep::topMargin,
-                             box.getWidth() + 2 * OnboardingStep::sideMargin,
-                             box.getHeight() + OnboardingStep::topMargin + OnboardingStep::exitBottomMargin);
+        exitStep->setShownBox (exitStep->getBox());
+        exitStep->setBounds (exitStep->boundsFor (exitStep->getBox()));
     }
+}
+
+int OnboardingPanel::getShownStep() const noexcept
+{
+    if (! isVisible() || steps.empty() || (exitStep != nullptr && exitStep->isVisible()))
+        return -1;
+    return steps[(size_t) currentStep]->isVisible() ? currentStep : -1;
+}
+
+bool OnboardingPanel::namesASlider (int step)
+{
+    return juce::isPositiveAndBelow (step, (int) ONBOARDING_STEPS.size())
+           && ONBOARDING_STEPS[(size_t) step].text.contains ("Slider ");
+}
+
+void OnboardingPanel::visibilityChanged()
+{
+    reportShownStep();
+}
+
+void OnboardingPanel::reportShownStep()
+{
+    const int shown = getShownStep();
+    if (shown == reportedStep)
+        return;
+
+    reportedStep = shown;
+    bool first = false;
+    if (shown >= 0 && (size_t) shown < shownSinceStart.size())
+    {
+        first = ! shownSinceStart[(size_t) shown];
+        shownSinceStart[(size_t) shown] = true;
+    }
+    if (onShownStepChanged)
+        onShownStepChanged (shown, first);
 }
 
 void OnboardingPanel::writeBlur (juce::Rectangle<int> box)

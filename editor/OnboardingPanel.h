@@ -64,9 +64,30 @@ public:
     void setLast();
     void setExit();
 
+    // The box grown, where needed, to hold the whole title on one line and the whole text above
+    // the animation (or above the button row of a step without one).
+    juce::Rectangle<int> fittedBox() const;
+    // The box as it is shown: fitted and placed clear of the controls the step talks about. The
+    // table's box until the panel places it.
+    juce::Rectangle<int> getShownBox() const noexcept { return shownBox; }
+    void setShownBox (juce::Rectangle<int> r) noexcept { shownBox = r; }
+    // The step's bounds around a box: the box with the shadow's margins.
+    juce::Rectangle<int> boundsFor (juce::Rectangle<int> shown) const;
+    // Where the text's lines end, as offsets below the box's top and right of its left edge, for
+    // a box of the given width; drawn with the font the step draws with.
+    static juce::Rectangle<float> textExtent (const juce::String& text, int boxWidth);
+    static float titleWidth (const juce::String& title);
+    // The fonts the box draws its title and its text with.
+    static const juce::Font& getTitleFont();
+    static const juce::Font& getTextFont();
+
     void paint (juce::Graphics& g) override;
     void resized() override;
     void drawStep (juce::Graphics& g);
+    // The box and its shadow take clicks, except where the shadow lies over a control of the step.
+    bool hitTest (int x, int y) override;
+    // The step's controls in its own coordinates.
+    void setControlsUnderMargin (std::vector<juce::Rectangle<int>> controls) { controlsUnderMargin = std::move (controls); }
 
     std::function<void()> onNext, onPrevious;
     std::function<void()> onClose, onExit, onCancel;
@@ -97,6 +118,8 @@ private:
     juce::String title;
     std::optional<juce::String> animation;
     juce::Rectangle<int> box;
+    juce::Rectangle<int> shownBox { box };
+    std::vector<juce::Rectangle<int>> controlsUnderMargin;
     bool isLast = false;
     bool isExit = false;
     int margin = 20;
@@ -142,6 +165,31 @@ public:
     // Where an animation sits inside a step's box.
     static juce::Rectangle<int> animationBoundsFor (juce::Rectangle<int> box);
 
+    // The position for a box nearest to where it is wanted (same size), inside `area`, that
+    // overlaps none of `controls`; where no position clears them all, the one that covers the
+    // least of them.
+    static juce::Rectangle<int> placeBox (juce::Rectangle<int> wanted, juce::Rectangle<int> area,
+                                          const std::vector<juce::Rectangle<int>>& controls);
+
+    // The rectangles, in this panel's coordinates, of the controls a step talks about and must
+    // leave uncovered. Unset, every box stays where the table puts it.
+    std::function<std::vector<juce::Rectangle<int>> (int step)> controlsOfStep;
+    // Places every box again (the controls may have moved, opened or closed); the editor calls it
+    // on its timer.
+    void updatePlacement();
+
+    // The table step on screen, or -1 while the panel is hidden or asks whether to exit.
+    int getShownStep() const noexcept;
+    // Called whenever the step on screen changes; `first` is true the first time the step shows
+    // since the tutorial (re)started.
+    std::function<void (int step, bool first)> onShownStepChanged;
+
+    // The step that asks for a path to be drawn, and whether a step names a slider by its number.
+    static constexpr int drawPathStep = 17;
+    static bool namesASlider (int step);
+
+    void visibilityChanged() override;
+
 private:
     PluginAudioProcessor& processor;
     // Declared before anything that holds an animation, so every animation is released while the
@@ -151,6 +199,8 @@ private:
     std::unique_ptr<OnboardingStep> exitStep;
     int currentStep = 0;
     std::unique_ptr<RLottieComponent> lottieComponent;
+    int reportedStep = -1;
+    std::vector<bool> shownSinceStart;
 
     void removeAnimation();
     void closeTutorial();
@@ -158,6 +208,8 @@ private:
     void returnFromConfirmation();
     void writeBlur (juce::Rectangle<int> box);
     void clearBlur();
+    void layOutStep (OnboardingStep& step);
+    void reportShownStep();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OnboardingPanel)
 };

@@ -278,6 +278,19 @@ VirodudiComponent::~VirodudiComponent()
         editorComponent->getPathCursorPage().repelButton.onClick = nullptr;
 }
 
+void VirodudiComponent::showCornerNumbers (bool show)
+{
+    for (int i = 0; i < corners.size() && i < numSpokes; ++i)
+    {
+        auto* corner = corners[i];
+        if (corner->numberShown != show)
+        {
+            corner->numberShown = show;
+            corner->repaint();
+        }
+    }
+}
+
 void VirodudiComponent::updateMode()
 {
     drawingActive = drawMode && ! magnetToolSelected;

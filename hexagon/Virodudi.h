@@ -347,6 +347,8 @@ public:
         zod::synth::MappingMatrixGui::AssignButton* button = nullptr;
         CornerState state = None;
         bool isFollower = false;
+        // Idle, a hexagon corner shows its number in a quiet disc instead of the dot.
+        bool numberShown = false;
 
         static constexpr float inset = 2.0f, dotDiameter = 5.5f, fontHeight = 22.0f;
         static constexpr float dashLength = 3.5f, dashedThickness = 0.5f, outlineThickness = 1.0f, dragOverRing = 2.0f;
@@ -445,6 +447,8 @@ public:
 
     // Shows the outlines around the magnet options in the bottom row.
     void setMagnetOptionsVisible (bool visible);
+    // Numbers the six hexagon corners while no flow marks them, so a slider can be named by its number.
+    void showCornerNumbers (bool show);
 
     static constexpr int timerHz = 30;
     static constexpr int numSpokes = 6, numMacros = 7;

@@ -90,16 +90,17 @@ void VirodudiComponent::VirodudiCorner::paint (juce::Graphics& g)
                 break;
         }
     }
-    else if (state == None)
+    else if (state == None && ! (numberShown && getComponentID().getIntValue() != 7))
     {
         drawDot();
         return;
     }
 
+    const bool labelOnly = state == None;
     g.setColour (state == DragOver ? colors::sidebarBlue : colors::white);
     g.fillEllipse (r);
 
-    g.setColour (state == Assigned ? faintWhite : colors::sidebarBlue);
+    g.setColour (state == Assigned || labelOnly ? faintWhite : colors::sidebarBlue);
     juce::Path ring;
     ring.addEllipse (r);
     if (state == Dragging)
@@ -120,6 +121,8 @@ void VirodudiComponent::VirodudiCorner::paint (juce::Graphics& g)
         g.drawEllipse (r, dragOverRing);
     }
 
+    if (labelOnly)
+        g.setColour (colors::mainControl);
     g.setFont (getAlmoni().withPointHeight (fontHeight));
     const juce::Rectangle<int> textArea (juce::roundToInt (r.getX()), juce::roundToInt (r.getY() - 1.0f),
                                          juce::roundToInt (r.getWidth()), juce::roundToInt (r.getHeight()));

@@ -13,7 +13,7 @@ TEST (OnboardingLayout, StepsTakeTheirBoxWithRoomForTheShadow)
         for (int i = 0; i < rig.panel->getNumSteps(); ++i)
         {
             auto& step = rig.panel->getStep (i);
-            const auto box = step.getBox();
+            const auto box = step.getShownBox();
             SCOPED_TRACE (juce::String (width) + " step " + juce::String (i));
             EXPECT_EQ (step.getBounds(), juce::Rectangle<int> (box.getX() - 24, box.getY() - 16, box.getWidth() + 48,
                                                                box.getHeight() + 50));
@@ -56,12 +56,11 @@ TEST (OnboardingLayout, AnimationsSitCentredNearTheBottomOfTheirBox)
     int animated = 0;
     for (int i = 0; i < 21; ++i)
     {
-        const auto& record = ONBOARDING_STEPS[static_cast<size_t> (i)];
         if (auto* animation = rig.panel->getLottieComponent())
         {
             SCOPED_TRACE (i);
             ++animated;
-            const auto box = record.box;
+            const auto box = rig.current().getShownBox();
             EXPECT_EQ (animation->getBounds(),
                        juce::Rectangle<int> (box.getX() + 21, box.getY() + box.getHeight() - 211, 276, 141));
             EXPECT_TRUE (rig.current().getBounds().contains (animation->getBounds()));

@@ -46,7 +46,9 @@ void perform (Rig& rig, Action a)
 
 juce::Rectangle<float> boxOf (int step)
 {
-    return ONBOARDING_STEPS[static_cast<size_t> (step)].box.toFloat();
+    // The table's box, grown where its text needs the room.
+    const auto& r = ONBOARDING_STEPS[static_cast<size_t> (step)];
+    return OnboardingStep (r.id, r.title, r.text, r.animation, r.box).fittedBox().toFloat();
 }
 
 const juce::Rectangle<float> exitBlur { 66.0f, 509.0f, 318.0f, 178.0f };
@@ -177,7 +179,7 @@ TEST (OnboardingStateMachine, CancelResumesTheStoppedAnimationFromItsFrame)
     EXPECT_TRUE (animation->isVisible());
     animation->advance();
     EXPECT_EQ (animation->getFrame(), 16);
-    EXPECT_EQ (rig.blur(), ONBOARDING_STEPS[3].box.toFloat());
+    EXPECT_EQ (rig.blur(), boxOf (3));
 }
 
 TEST (OnboardingStateMachine, AnimatedStepsPlayTheirOwnAnimationAndOthersNone)

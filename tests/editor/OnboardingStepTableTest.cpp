@@ -14,14 +14,14 @@ struct Row
     juce::Rectangle<int> box;
 };
 
-// Texts as the users have always read them, including their slips of the pen.
+// Texts as the users have always read them, with the product's name and "onto" mended.
 const Row expectedRows[21] = {
-    { "Macro Sliders", "Kinora: Vastel features 6 sliders that extend outwards from the centre.", 0, { 66, 509, 318, 164 } },
+    { "Macro Sliders", "Kinora Vastel features 6 sliders that extend outwards from the centre.", 0, { 66, 509, 318, 164 } },
     { "Macro Sliders (cont.)", "Effect parameters are mapped to and controlled by each slider.", 0, { 66, 509, 318, 164 } },
     { "The Magnet", "The magnet moves around a path and attracts the handle of each slider.", 0, { 66, 509, 318, 164 } },
     { "Start / Stop", "Click this button to stop the magnet from moving around the path and attach it to your mouse cursor instead.", 1, { 66, 332, 318, 341 } },
     { "Your Turn!", "Move your mouse with the magnet attached, attracting each of the sliders.", 0, { 66, 509, 318, 164 } },
-    { "Start / Stop (cont.)", "Click the Start / Stop button again to attach the magnet back onto to the path and let it continue its journey.", 2, { 66, 332, 318, 325 } },
+    { "Start / Stop (cont.)", "Click the Start / Stop button again to attach the magnet back onto the path and let it continue its journey.", 2, { 66, 332, 318, 325 } },
     { "The ADV Panel - Audio", "Click this icon to open the ADV panel and reveal the effects parameters.", 3, { 380, 225, 318, 325 } },
     { "Parameters", "Hover over assigned parameters to see which slider they are mapped to.", 4, { 241, 250, 318, 325 } },
     { "The ADV Panel - Kinora", "Click this icon to switch pages and reveal the kinora parameters.", 5, { 380, 225, 318, 325 } },

@@ -7,13 +7,14 @@
 #include <thread>
 #include <vector>
 
-using namespace test_support;
 using zod::parameters::NonAudioBooleanManager;
 using zod::parameters::NonAudioParameterManager;
 using zod::parameters::ParameterCallbackManager;
 
-namespace
+// A named namespace keeps the using-directive out of the other files compiled in the same batch.
+namespace non_audio_manager_tests
 {
+using namespace test_support;
 
 constexpr const char* magnetKey = "timelinedrawToolMagnet";
 
@@ -256,4 +257,4 @@ TEST_F (NonAudioManagers, ParameterCallbackStopsAtDestruction)
     EXPECT_EQ (calls, 2);
 }
 
-} // namespace
+} // namespace non_audio_manager_tests

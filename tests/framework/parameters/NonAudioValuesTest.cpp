@@ -2,10 +2,10 @@
 
 #include "support/ParameterTestProduct.h"
 
-using namespace test_support;
-
-namespace
+// A named namespace keeps the using-directive out of the other files compiled in the same batch.
+namespace non_audio_values_tests
 {
+using namespace test_support;
 
 juce::ValueTree nonAudioChildOf (DescriptorTestProcessor& processor)
 {
@@ -94,4 +94,4 @@ TEST (NonAudioValues, SingleValueIsWrittenOnlyWhenMissing)
     EXPECT_EQ (child["count"], juce::var (3));
 }
 
-} // namespace
+} // namespace non_audio_values_tests
