@@ -3,6 +3,8 @@
 #include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
 #include "framework/zod_gui/Colours.h"
+#include "hexagon/Virodudi.h"
+#include "presets/PresetComponent.h"
 
 #include <cmath>
 

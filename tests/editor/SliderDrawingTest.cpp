@@ -9,15 +9,15 @@
 
 namespace
 {
-struct Rig
+struct SliderRig
 {
-    Rig (juce::Slider::SliderStyle style, int w, int h) : slider (style, juce::Slider::NoTextBox)
+    SliderRig (juce::Slider::SliderStyle style, int w, int h) : slider (style, juce::Slider::NoTextBox)
     {
         slider.setLookAndFeel (&lnf);
         slider.setRange (0.0, 1.0);
         slider.setSize (w, h);
     }
-    ~Rig() { slider.setLookAndFeel (nullptr); }
+    ~SliderRig() { slider.setLookAndFeel (nullptr); }
 
     juce::Image paint() { return editor_test::paintComponent (slider); }
 
@@ -70,7 +70,7 @@ TEST (SliderDrawing, Layout)
     };
     for (const auto& c : cases)
     {
-        Rig rig (c.style, 100, 40);
+        SliderRig rig (c.style, 100, 40);
         if (c.key != nullptr)
             rig.slider.getProperties().set (*c.key, true);
         if (c.hasTextBox)
@@ -81,9 +81,9 @@ TEST (SliderDrawing, Layout)
     }
 
     // Tiny sliders never get negative sizes.
-    Rig tiny (juce::Slider::TwoValueHorizontal, 10, 2);
+    SliderRig tiny (juce::Slider::TwoValueHorizontal, 10, 2);
     EXPECT_EQ (tiny.lnf.getSliderLayout (tiny.slider).sliderBounds, juce::Rectangle<int> (8, 0, 0, 2));
-    Rig flat (juce::Slider::RotaryHorizontalVerticalDrag, 30, 3);
+    SliderRig flat (juce::Slider::RotaryHorizontalVerticalDrag, 30, 3);
     flat.slider.getProperties().set (sModulationTextRotarySliderIdentifier, true);
     flat.slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 40, 16);
     EXPECT_EQ (flat.lnf.getSliderLayout (flat.slider).textBoxBounds, juce::Rectangle<int> (0, 0, 30, 0));
@@ -91,7 +91,7 @@ TEST (SliderDrawing, Layout)
 
 TEST (SliderDrawing, HexagonSliderTrackAndThumb)
 {
-    Rig rig (juce::Slider::LinearHorizontal, 200, 40);
+    SliderRig rig (juce::Slider::LinearHorizontal, 200, 40);
     rig.slider.getProperties().set (sHexagonSliderIdentifier, true);
     const auto image = rig.drawLinear (150.0f, 0.0f, 0.0f);
 
@@ -124,7 +124,7 @@ TEST (SliderDrawing, HexagonSliderTrackAndThumb)
 
 TEST (SliderDrawing, CrossoverThumbsFollowTheirModulation)
 {
-    Rig rig (juce::Slider::TwoValueHorizontal, 216, 40);
+    SliderRig rig (juce::Slider::TwoValueHorizontal, 216, 40);
     rig.slider.getProperties().set (sCrossoverIdentifier, true);
     juce::Component low, high;
     rig.slider.addChildComponent (low);
@@ -168,7 +168,7 @@ TEST (SliderDrawing, CrossoverThumbsFollowTheirModulation)
 
 TEST (SliderDrawing, TrimSlider)
 {
-    Rig rig (juce::Slider::TwoValueHorizontal, 216, 40);
+    SliderRig rig (juce::Slider::TwoValueHorizontal, 216, 40);
     const auto image = rig.drawLinear (0.0f, 50.0f, 150.0f);
     // The range line between the thumbs is the lavender range colour.
     EXPECT_EQ (image.getPixelAt (100, 17), colors::otherOrange);
@@ -188,7 +188,7 @@ TEST (SliderDrawing, MainKnobSizesAndArcs)
 {
     for (bool large : { false, true })
     {
-        Rig rig (juce::Slider::RotaryHorizontalVerticalDrag, 80, 90);
+        SliderRig rig (juce::Slider::RotaryHorizontalVerticalDrag, 80, 90);
         rig.slider.getProperties().set (sLargeIdentifier, large);
         const auto image = rig.drawRotary (1.0f);
         const float radius = large ? 27.0f : 17.0f;
@@ -205,7 +205,7 @@ TEST (SliderDrawing, MainKnobSizesAndArcs)
 
 TEST (SliderDrawing, MainKnobModulation)
 {
-    Rig rig (juce::Slider::RotaryHorizontalVerticalDrag, 80, 60);
+    SliderRig rig (juce::Slider::RotaryHorizontalVerticalDrag, 80, 60);
     auto& props = rig.slider.getProperties();
     const auto p = rig.slider.getRotaryParameters();
     const float range = p.endAngleRadians - p.startAngleRadians;
@@ -249,7 +249,7 @@ TEST (SliderDrawing, KnobTitles)
     for (auto [large, hovered, expectTitle] : { std::tuple { false, false, true }, std::tuple { true, false, false },
                                                 std::tuple { true, true, true } })
     {
-        Rig rig (juce::Slider::RotaryHorizontalVerticalDrag, 80, 80);
+        SliderRig rig (juce::Slider::RotaryHorizontalVerticalDrag, 80, 80);
         rig.slider.setName ("Feedback");
         rig.slider.getProperties().set (sLargeIdentifier, large);
         rig.slider.getProperties().set (zod::gui::sHoveredIdentifier, hovered);
@@ -274,7 +274,7 @@ TEST (SliderDrawing, ModulatorMarkBrightness)
     };
     for (const auto& c : cases)
     {
-        Rig rig (juce::Slider::RotaryHorizontalVerticalDrag, 80, 60);
+        SliderRig rig (juce::Slider::RotaryHorizontalVerticalDrag, 80, 60);
         auto& props = rig.slider.getProperties();
         props.set (zod::gui::sAssignationIdentifier, c.assignation);
         props.set (sSelectedModulatorIdentifier, c.selected);
@@ -285,12 +285,12 @@ TEST (SliderDrawing, ModulatorMarkBrightness)
     }
 
     // The follower shows its waveform icon instead of a digit.
-    Rig follower (juce::Slider::RotaryHorizontalVerticalDrag, 80, 60);
+    SliderRig follower (juce::Slider::RotaryHorizontalVerticalDrag, 80, 60);
     follower.slider.getProperties().set (zod::gui::sAssignationIdentifier, 7);
     follower.slider.getProperties().set (sSelectedModulatorIdentifier, 7);
     auto expected = follower.drawRotary (0.0f);
     {
-        Rig none (juce::Slider::RotaryHorizontalVerticalDrag, 80, 60);
+        SliderRig none (juce::Slider::RotaryHorizontalVerticalDrag, 80, 60);
         auto plain = none.drawRotary (0.0f);
         juce::Graphics g (plain);
         editor_test::icons().getDrawable (DrawableHolder::centerReactiveWaveform)->drawWithin (g, { 27.0f, 5.0f, 26.0f, 26.0f }, juce::RectanglePlacement::centred, 1.0f);
@@ -325,7 +325,7 @@ TEST (SliderDrawing, ModulationValueUnits)
 
 TEST (SliderDrawing, TextRotaryFrameAndValue)
 {
-    Rig rig (juce::Slider::RotaryHorizontalVerticalDrag, 80, 40);
+    SliderRig rig (juce::Slider::RotaryHorizontalVerticalDrag, 80, 40);
     rig.slider.getProperties().set (zod::gui::sTextRotarySliderIdentifier, true);
     rig.slider.setValue (0.5);
     const auto image = rig.drawRotary (0.5f);
@@ -358,7 +358,7 @@ TEST (SliderDrawing, TextBoxes)
     };
     for (const auto& c : cases)
     {
-        Rig rig (juce::Slider::RotaryHorizontalVerticalDrag, 80, 40);
+        SliderRig rig (juce::Slider::RotaryHorizontalVerticalDrag, 80, 40);
         rig.slider.setName ("Time");
         rig.slider.setTooltip ("Delay time.");
         if (c.key != nullptr)
