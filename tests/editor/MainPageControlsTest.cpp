@@ -127,9 +127,11 @@ TEST (MainPageControls, TooltipWindowFollowsThePreference)
 
         rig.openEditor();
         auto& window = rig.inner().getTooltipWindow();
-        test_support::pumpMessagesUntil ([] { return false; }, 150);
-
         SCOPED_TRACE (c.stored.toString());
+        // The editor's timer applies the preference: on a busy machine its first tick may come late.
+        EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return window.isEnabled() == c.enabled; }, 5000));
+        // And it stays so over the ticks that follow.
+        test_support::pumpMessagesUntil ([] { return false; }, 150);
         EXPECT_EQ (window.isEnabled(), c.enabled);
         if (! c.enabled)
         {

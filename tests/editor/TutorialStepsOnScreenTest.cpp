@@ -1,6 +1,7 @@
 // Every step of the tutorial on the display, at scale 1, as a new user meets it on the first start
-// (a fresh data folder, so the welcome preset is installed and loaded): the pages of the advanced panel opened as the steps ask, and the clear, modulation and save panels
-// of steps 13, 16 and 20 also shown open. Written to artefacts/tutorial-steps-screen.png.
+// (a fresh data folder, so the welcome preset is installed and loaded): the pages of the advanced
+// panel opened as the steps ask, and the clear, modulation and save panels of steps 13, 16 and 20
+// also shown open. Written to artefacts/tutorial-steps-screen.png.
 #include "editor/EditorPictures.h"
 #include "editor/EditorRig.h"
 #include "hexagon/DrawingSurface.h"
@@ -144,17 +145,21 @@ TEST (TutorialOnScreen, EveryStepOnAFreshFirstStart)
                 },
                 10000);
         };
-        // And the rest of the screen as the editor paints it now (both paint in software here), so that
-        // a page, a panel or a path that changed on the way shows as it is.
+        // Where the editor paints without OpenGL (software OpenGL here), the whole screen also matches
+        // what it paints now, so that a page, a panel or a path changed on the way shows as it is.
         const auto stepShown = [&]
         {
             const auto box = (step.getDrawnBox() + step.getPosition().toFloat()).toNearestInt().reduced (2);
             const auto own = step.createComponentSnapshot (step.getLocalBounds(), true, 1.0f);
             const auto animation = tutorial.getLottieComponent() != nullptr ? tutorial.getLottieComponent()->getBounds()
                                                                             : juce::Rectangle<int>();
+            const auto shown = screen.toImage().getBounds();
+            if (! shown.contains (editor.getLocalBounds()) || difference (own, step.getPosition(), box, animation) >= 6.0)
+                return false;
+            if (! editor.getEye().isPaintingWithoutOpenGL())
+                return true;
             const auto whole = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-            return screen.toImage().getBounds().contains (editor.getLocalBounds()) && screen.toImage().getBounds().contains (box)
-                   && difference (own, step.getPosition(), box, animation) < 6.0 && difference (whole, {}, editor.getLocalBounds(), animation) < 0.5;
+            return difference (whole, {}, editor.getLocalBounds(), animation) < 0.5;
         };
         EXPECT_TRUE (readUntil (stepShown));
 
