@@ -30,8 +30,10 @@ TEST (EditorWindow, OpensInARealWindowAndPaints)
     ASSERT_GT (editor->getWidth(), 0);
     ASSERT_GT (editor->getHeight(), 0);
 
-    // It declines the keyboard focus, which other tests on the same display wait for.
-    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIgnoresKeyPresses);
+    // It declines the keyboard focus, which other tests on the same display wait for. Unmanaged: the
+    // test display's window manager keeps every window it manages at the screen's size, and the editor,
+    // as a window of its own, would answer each such size with its own without end.
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
     editor->setVisible (true);
     ASSERT_NE (editor->getPeer(), nullptr);
     EXPECT_TRUE (editor->isOnDesktop());
