@@ -3,6 +3,7 @@
 // uncovered, holds its text and lies above every other child of the editor. The steps that name
 // "Slider 1" number the corners; the drawing step starts from an empty path.
 #include "editor/EditorRig.h"
+#include "editor/TutorialStepPanels.h"
 #include "hexagon/DrawingSurface.h"
 #include "presets/PresetComponent.h"
 #include "tests/engine/movement/MovementRig.h"
@@ -132,18 +133,6 @@ bool showsInEditor (const juce::Component* c, const juce::Component& editor)
     return c == &editor;
 }
 
-// The panels a step opens on the way: the clear panel, Slider 1's modulation panel, the save panel.
-void openStepPanel (TutorialEditor& e, int step, bool open)
-{
-    auto& hexagon = e.getHexagon();
-    if (step == 12)
-        hexagon.presetInitWindow->setVisible (open);
-    if (step == 15)
-        hexagon.modulationPanels[0].setVisible (open);
-    if (step == 19)
-        hexagon.presetSaveWindow->setVisible (open);
-}
-
 juce::Rectangle<int> drawnBoxOf (OnboardingStep& step)
 {
     return (step.getDrawnBox() + step.getPosition().toFloat()).toNearestInt();
@@ -206,7 +195,7 @@ TEST (TutorialInTheEditor, BoxesClearTheirControlsHoldTheirTextAndLieOnTop)
                 SCOPED_TRACE ("step " + juce::String (row.step) + ": " + row.named);
                 while (tutorial.getCurrentStep() != row.step)
                     tutorial.incrementStep();
-                openStepPanel (editor, row.step, true);
+                editor_test::showTutorialStepPanel (editor, row.step, true);
 
                 auto& step = tutorial.getStep (row.step);
                 juce::StringArray covered;
@@ -251,7 +240,7 @@ TEST (TutorialInTheEditor, BoxesClearTheirControlsHoldTheirTextAndLieOnTop)
                             << x << ", " << y << ": " << (hit != nullptr ? hit->getName() : juce::String ("nothing"));
                     }
 
-                openStepPanel (editor, row.step, false);
+                editor_test::showTutorialStepPanel (editor, row.step, false);
             }
             rig.closeEditor();
         }

@@ -19,15 +19,6 @@ using test_support::xdotool;
 
 constexpr int clearStep = 12, saveStep = 19;
 
-bool showOnDisplay (PageRig& rig)
-{
-    auto& editor = *rig.editor;
-    editor.setTopLeftPosition ({ 0, 0 });
-    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    editor.setVisible (true);
-    return test_support::pumpPointerEventsUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }, 5000);
-}
-
 // A real click on the component's centre once the editor finds the pointer over it; false when
 // the pointer never got there (something lies over it).
 bool clickOn (juce::Component& target)
@@ -76,7 +67,7 @@ protected:
     {
         page_modes::showTutorialAt (rig, step);
         test_support::pumpPointerEvents (100);
-        ASSERT_TRUE (showOnDisplay (rig));
+        ASSERT_TRUE (test_support::showAtTopLeftOnDisplay (*rig.editor));
         ASSERT_NE (rig.page().presetCombo, nullptr);
     }
 

@@ -4,6 +4,7 @@
 // also shown open. Written to artefacts/tutorial-steps-screen.png.
 #include "editor/EditorPictures.h"
 #include "editor/EditorRig.h"
+#include "editor/TutorialStepPanels.h"
 #include "hexagon/DrawingSurface.h"
 #include "presets/PresetComponent.h"
 #include "framework/zod_gui/Colours.h"
@@ -44,16 +45,6 @@ void openPage (EditorRig& rig, PageForStep page)
         rig.clickPageToggle (general::hexPanel);
 }
 
-void showStepPanel (VirodudiAudioProcessorEditorComponent& editor, int step, bool open)
-{
-    auto& hexagon = editor.getHexagon();
-    if (step == 12)
-        hexagon.presetInitWindow->setVisible (open);
-    if (step == 15)
-        hexagon.modulationPanels[0].setVisible (open);
-    if (step == 19)
-        hexagon.presetSaveWindow->setVisible (open);
-}
 } // namespace
 
 TEST (TutorialOnScreen, EveryStepOnAFreshFirstStart)
@@ -167,7 +158,7 @@ TEST (TutorialOnScreen, EveryStepOnAFreshFirstStart)
         if (shot.panelOpen)
         {
             const auto before = screen.toImage();
-            showStepPanel (editor, shot.step, true);
+            editor_test::showTutorialStepPanel (editor, shot.step, true);
             const auto* panel = shot.step == 12 ? (juce::Component*) editor.getHexagon().presetInitWindow.get()
                               : shot.step == 19 ? (juce::Component*) editor.getHexagon().presetSaveWindow.get()
                                                 : (juce::Component*) &editor.getHexagon().modulationPanels[0];
@@ -180,7 +171,7 @@ TEST (TutorialOnScreen, EveryStepOnAFreshFirstStart)
         const float scale = juce::jmin ((float) cellW / (float) picture.getWidth(), (float) cellH / (float) picture.getHeight());
         g.drawImage (picture, juce::Rectangle<float> ((float) ((int) n % columns * cellW), (float) ((int) n / columns * cellH),
                                                       (float) picture.getWidth() * scale, (float) picture.getHeight() * scale));
-        showStepPanel (editor, shot.step, false);
+        editor_test::showTutorialStepPanel (editor, shot.step, false);
     }
 
     EXPECT_NE (editor_test::writePng (sheet, "tutorial-steps-screen"), juce::File());

@@ -48,16 +48,6 @@ const Case cases[] = {
     { "tutorial", [] (PageRig& rig) { page_modes::showTutorialAt (rig, 0); }, 1.0 },
 };
 
-// The editor as a window at the display's top left; the test command runs window tests one at a time.
-bool showOnDisplay (PageRig& rig)
-{
-    auto& editor = *rig.editor;
-    editor.setTopLeftPosition ({ 0, 0 });
-    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    editor.setVisible (true);
-    return test_support::pumpPointerEventsUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }, 5000);
-}
-
 // Puts the pointer on a point of the component and waits until the editor finds the pointer over
 // it: from then on a press lands there. False when it never did (something else lies over it).
 bool pointAt (juce::Component& target, juce::Point<int> local)
@@ -138,7 +128,7 @@ protected:
         rig.inner().getOnboarding().setVisible (false);
         GetParam().mode (rig);
         test_support::pumpPointerEvents (100);
-        ASSERT_TRUE (showOnDisplay (rig));
+        ASSERT_TRUE (test_support::showAtTopLeftOnDisplay (*rig.editor));
         ASSERT_NE (rig.page().presetCombo, nullptr);
     }
 

@@ -73,4 +73,13 @@ inline void pumpPointerEvents (int milliseconds)
     pumpPointerEventsUntil ([] { return false; }, milliseconds);
 }
 
+// A window of the component, unmanaged, at the display's top left; true once it shows.
+inline bool showAtTopLeftOnDisplay (juce::Component& component)
+{
+    component.setTopLeftPosition ({ 0, 0 });
+    component.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    component.setVisible (true);
+    return pumpPointerEventsUntil ([&] { return component.isShowing() && component.getPeer() != nullptr; }, 5000);
+}
+
 } // namespace test_support
