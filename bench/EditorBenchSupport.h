@@ -6,7 +6,7 @@
 #include <JuceHeader.h>
 
 #include "editor/PluginEditor.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <cstdlib>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "devices/KinoraDelay.h"
 
-#include "engine/PluginProcessor.h"
+#include "engine/Config.h"
 #include "framework/HostTempo.h"
 #include "framework/zod_dsp/Samples.h"
 

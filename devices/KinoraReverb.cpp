@@ -1,7 +1,7 @@
 #include "devices/KinoraReverb.h"
 
-#include "engine/OnePassMix.h"
-#include "engine/PluginProcessor.h"
+#include "devices/OnePassMix.h"
+#include "engine/Config.h"
 #include "framework/zod_dsp/Samples.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "devices/reverb/ReverbFDN8.h"
 #include "devices/reverb/ThiranDelay.h"
 #include "engine/Config.h"
-#include "engine/SimpleDryWet.h"
+#include "devices/SimpleDryWet.h"
 #include "framework/zod_dsp/Compressor.h"
 #include "framework/zod_dsp/Lfo.h"
 #include "framework/zod_dsp/LinearSmoothedBuffer.h"

@@ -1,10 +1,10 @@
 #include "editor/EditorComponent.h"
 
 #include "editor/PluginEditor.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/Colours.h"
 #include "hexagon/Virodudi.h"
-#include "presets/PresetComponent.h"
+#include "presetui/PresetComponent.h"
 
 #include <cmath>
 

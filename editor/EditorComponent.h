@@ -2,10 +2,10 @@
 
 #include <JuceHeader.h>
 
-#include "editor/CustomToolTipWindow.h"
-#include "editor/Draw.h"
-#include "editor/DrawableHolder.h"
-#include "editor/OnboardingPanel.h"
+#include "widgets/CustomToolTipWindow.h"
+#include "widgets/Draw.h"
+#include "widgets/DrawableHolder.h"
+#include "tutorial/OnboardingPanel.h"
 #include "engine/Config.h"
 #include "eye/EyeRenderComponent.h"
 #include "framework/zod_gui/MappingMatrixGui.h"

@@ -1,7 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/ScreenFit.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <cmath>
 

@@ -1,6 +1,7 @@
 #include "engine/Config.h"
 
 #include "engine/IdleValueSlider.h"
+#include "framework/ZodPluginProcessor.h"
 #include "framework/zod_parameters/ValueText.h"
 
 #include <cmath>
@@ -328,4 +329,10 @@ void KinoraConfiguration::createParameterLayout (juce::AudioProcessorValueTreeSt
     publish (delay, false);
     publish (delay, false);
     publish (reverb, true);
+}
+
+KinoraConfiguration* getKinoraConfiguration (const juce::AudioProcessorValueTreeState& tree)
+{
+    auto* processor = dynamic_cast<zod::ZodPluginProcessor*> (&tree.processor);
+    return processor != nullptr ? dynamic_cast<KinoraConfiguration*> (&processor->getConfigurationDescriptor()) : nullptr;
 }

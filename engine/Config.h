@@ -175,3 +175,6 @@ public:
     Delay delay;
     Reverb reverb;
 };
+
+// The configuration of the processor that owns the tree; null when that processor is not built on it.
+KinoraConfiguration* getKinoraConfiguration (const juce::AudioProcessorValueTreeState& tree);

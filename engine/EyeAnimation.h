@@ -3,7 +3,7 @@
 #include <JuceHeader.h>
 
 #include "engine/Config.h"
-#include "eye/EyeParameters.h"
+#include "engine/EyeParameters.h"
 #include "framework/zod_parameters/ProcessorParametersLite.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "engine/FollowerProcessor.h"
 
-#include "engine/PluginProcessor.h"
+#include "engine/Config.h"
 #include "framework/zod_dsp/Log10.h"
 
 #include <cmath>

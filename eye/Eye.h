@@ -4,7 +4,7 @@
 // per-line random variation from a generator seeded by "random_seed". The same parameter values
 // always give the same eye. This header includes no OpenGL header.
 
-#include "eye/EyeParameters.h"
+#include "engine/EyeParameters.h"
 #include "eye/RenderingResources.h"
 
 #include <glm/vec2.hpp>

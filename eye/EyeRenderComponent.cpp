@@ -1,6 +1,6 @@
 #include "eye/EyeRenderComponent.h"
 
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "eye/EyeRenderer.h"
 #include "eye/OpenGLAvailability.h"
 

@@ -10,7 +10,7 @@
 
 #include <JuceHeader.h>
 
-#include "eye/EyeParameters.h"
+#include "engine/EyeParameters.h"
 #include "eye/OpenGLLoader.h"
 #include "eye/SoftwareResolution.h"
 

@@ -7,7 +7,7 @@
 // current. This header includes no OpenGL header.
 
 #include "eye/Eye.h"
-#include "eye/EyeParameters.h"
+#include "engine/EyeParameters.h"
 #include "eye/OpenGLLoader.h"
 #include "eye/RenderingResources.h"
 #include "eye/Transform.h"

@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-#include "editor/Draw.h"
+#include "widgets/Draw.h"
 #include "engine/MovementPaths.h"
 #include "hexagon/HexagonCoordinates.h"
 #include "hexagon/PathTools.h"

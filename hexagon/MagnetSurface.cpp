@@ -1,6 +1,6 @@
 #include "hexagon/Virodudi.h"
 
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "engine/VirodudiProcessor.h"
 #include "framework/zod_gui/Colours.h"
 

@@ -1,8 +1,8 @@
 #include "hexagon/Virodudi.h"
 
-#include "editor/Draw.h"
-#include "editor/DrawableHolder.h"
-#include "engine/PluginProcessor.h"
+#include "widgets/Draw.h"
+#include "widgets/DrawableHolder.h"
+#include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
 

@@ -2,13 +2,13 @@
 
 #include "editor/EditorComponent.h"
 #include "engine/KinoraProcessor.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "hexagon/DrawingSurface.h"
 #include "hexagon/Timeline.h"
 #include "presets/Preferences.h"
-#include "presets/PresetComponent.h"
+#include "presetui/PresetComponent.h"
 
-#include "editor/DrawableHolder.h"
+#include "widgets/DrawableHolder.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
 

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "editor/CustomToolTipWindow.h"
-#include "editor/MeterManager.h"
+#include "widgets/CustomToolTipWindow.h"
+#include "framework/zod_gui/MeterManager.h"
 #include "engine/Config.h"
 #include "framework/zod_gui/HoverManager.h"
 #include "framework/zod_gui/MappingMatrixGui.h"

@@ -1,6 +1,6 @@
 #include "hexagon/Virodudi.h"
 
-#include "editor/Draw.h"
+#include "widgets/Draw.h"
 #include "framework/zod_gui/Colours.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "hexagon/VirodudiSlider.h"
 
 #include "engine/KinoraProcessor.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/ComponentProperties.h"
 
 namespace

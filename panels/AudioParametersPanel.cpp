@@ -2,10 +2,10 @@
 
 #include "framework/zod_parameters/TypedValue.h"
 
-#include "editor/Draw.h"
-#include "editor/DrawableHolder.h"
+#include "widgets/Draw.h"
+#include "widgets/DrawableHolder.h"
 #include "editor/EditorComponent.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
 #include "framework/zod_gui/MappingMatrixGui.h"

@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-#include "editor/TextBoxManager.h"
+#include "widgets/TextBoxManager.h"
 #include "engine/Config.h"
 #include "framework/zod_gui/ProcessorDescriptorGui.h"
 #include "panels/DelayGraphs.h"

@@ -4,7 +4,7 @@
 
 #include "panels/AudioParametersPanel.h"
 
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/ComponentProperties.h"
 #include "framework/zod_gui/MappingMatrixGui.h"
 #include "panels/SyncTimeConversion.h"

@@ -1,7 +1,7 @@
 #include "panels/DelayGraphs.h"
 
-#include "editor/Draw.h"
-#include "engine/PluginProcessor.h"
+#include "widgets/Draw.h"
+#include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/Colours.h"
 
 #include <cmath>

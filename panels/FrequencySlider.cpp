@@ -1,8 +1,8 @@
 #include "panels/FrequencySlider.h"
 
-#include "editor/Draw.h"
-#include "editor/DrawableHolder.h"
-#include "editor/MeterManager.h"
+#include "widgets/Draw.h"
+#include "widgets/DrawableHolder.h"
+#include "framework/zod_gui/MeterManager.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
 #include "framework/zod_parameters/TypedValue.h"

@@ -1,8 +1,8 @@
 #include "panels/ReverbGraph.h"
 
 #include "BinaryData.h"
-#include "editor/Draw.h"
-#include "engine/PluginProcessor.h"
+#include "widgets/Draw.h"
+#include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/Colours.h"
 #include "panels/StackBlur.h"
 

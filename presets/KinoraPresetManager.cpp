@@ -1,5 +1,4 @@
 #include "presets/KinoraPresetManager.h"
-#include "engine/PluginProcessor.h"
 #include "engine/StateNumber.h"
 
 #include <cmath>
@@ -78,7 +77,7 @@ KinoraPresetManager::KinoraPresetManager (juce::AudioProcessor& p,
                                           const juce::File& folder,
                                           juce::TimeSliceThread* watcherThread)
     : PresetManager (p, s, preferences, folder, watcherThread),
-      kinoraProcessor (dynamic_cast<PluginAudioProcessor*> (&p))
+      kinoraProcessor (dynamic_cast<StateOwner*> (&p))
 {
     search();
 }

@@ -5,8 +5,6 @@
 
 #include <atomic>
 
-class PluginAudioProcessor;
-
 // The program's preset library. A preset is a filtered copy of the plug-in state with the movement
 // paths attached; its type (path and cursor, effect mapping or both) decides what a save keeps and
 // which extension it gets, and the load flags decide which parts of a preset a load merges into the
@@ -19,6 +17,18 @@ public:
     static constexpr PresetTypeFlags pathAndCursor = 2;
     static constexpr PresetTypeFlags effectMapping = 4;
     static constexpr PresetTypeFlags allTypes = pathAndCursor | effectMapping;
+
+    // What the library needs of the processor it serves: the movement paths that travel with a
+    // preset, a re-read of every value after a load, and the initial preset.
+    class StateOwner
+    {
+    public:
+        virtual ~StateOwner() = default;
+        virtual void addKinoraPathsToTree (juce::ValueTree& tree) const = 0;
+        virtual void setNewKinoraPathsFromValueTree (juce::ValueTree& tree) const = 0;
+        virtual void forceUpdate() = 0;
+        virtual PresetManager::Preset getInitPreset() const = 0;
+    };
 
     KinoraPresetManager (juce::AudioProcessor& processor,
                          juce::AudioProcessorValueTreeState& state,
@@ -57,7 +67,7 @@ public:
     void partiallyReplaceTree (juce::ValueTree& source, juce::ValueTree& destination, juce::UndoManager*);
 
 private:
-    PluginAudioProcessor* kinoraProcessor = nullptr;
+    StateOwner* kinoraProcessor = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (KinoraPresetManager)
 };

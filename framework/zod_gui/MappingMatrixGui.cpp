@@ -1,5 +1,5 @@
 #include "framework/zod_gui/MappingMatrixGui.h"
-#include "editor/MeterManager.h"
+#include "framework/zod_gui/MeterManager.h"
 #include "framework/ZodPluginProcessor.h"
 #include "framework/zod_gui/ComponentProperties.h"
 #include "framework/zod_synth/ModulationManager.h"

@@ -2,7 +2,7 @@
 // drag handles sets the hexagon's flow state and marks the Effects page's knobs, a press on a knob
 // toggles its source's modulation panel, and assigned sliders show their modulation ring.
 #include "editor/EditorRig.h"
-#include "editor/MeterManager.h"
+#include "framework/zod_gui/MeterManager.h"
 #include "framework/zod_gui/ComponentProperties.h"
 #include "framework/zod_synth/ModulationManager.h"
 

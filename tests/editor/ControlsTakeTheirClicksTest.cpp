@@ -6,7 +6,7 @@
 #include "tests/hexagon/PageModes.h"
 
 #include "hexagon/DrawingSurface.h"
-#include "presets/PresetComponent.h"
+#include "presetui/PresetComponent.h"
 
 #include <cxxabi.h>
 

@@ -7,7 +7,7 @@
 #include <JuceHeader.h>
 
 #include "editor/PluginEditor.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "support/PluginFactory.h"
 #include "support/MessagePump.h"
 #include "support/ScreenCapture.h"

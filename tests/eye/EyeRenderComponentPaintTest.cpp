@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
 
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "eye/EyeRenderComponent.h"
 
 #include <memory>

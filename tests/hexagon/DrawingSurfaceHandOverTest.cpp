@@ -5,7 +5,7 @@
 #include "engine/MovementPathTrees.h"
 #include "support/AllocationCounter.h"
 #include "tests/engine/movement/MovementRig.h"
-#include "tests/engine/processor/ProcessorRig.h"
+#include "tests/plugin/processor/ProcessorRig.h"
 #include "tests/hexagon/DrawingSurfaceRig.h"
 
 #include <atomic>

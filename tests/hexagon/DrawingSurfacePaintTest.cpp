@@ -2,8 +2,8 @@
 // Add tool's previews, the timeline's breakpoints along the path, the markers, and a picture of it all.
 #include <gtest/gtest.h>
 
-#include "editor/Draw.h"
-#include "editor/DrawableHolder.h"
+#include "widgets/Draw.h"
+#include "widgets/DrawableHolder.h"
 #include "framework/zod_gui/Colours.h"
 #include "tests/editor/EditorPictures.h"
 #include "tests/hexagon/DrawingSurfaceRig.h"

@@ -2,7 +2,7 @@
 // the "OFF" picture while it is bypassed.
 #include "tests/hexagon/HexagonPageRig.h"
 
-#include "editor/DrawableHolder.h"
+#include "widgets/DrawableHolder.h"
 #include "editor/EditorPictures.h"
 
 using hexagon_test::PageRig;

@@ -2,7 +2,7 @@
 // angles with corners and panel buttons kept upright, the follower at the centre, the panels, and
 // what moves when the page is another size.
 #include "editor/EditorRig.h"
-#include "presets/PresetComponent.h"
+#include "presetui/PresetComponent.h"
 
 using editor_test::EditorRig;
 

@@ -4,7 +4,7 @@
 // page's widgets once the hexagon is gone.
 #include "tests/hexagon/HexagonPageRig.h"
 
-#include "editor/DrawableHolder.h"
+#include "widgets/DrawableHolder.h"
 
 using hexagon_test::PageRig;
 

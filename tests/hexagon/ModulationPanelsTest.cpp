@@ -3,7 +3,7 @@
 // page that goes while the mapping matrix stays.
 #include "editor/EditorPictures.h"
 #include "editor/EditorRig.h"
-#include "editor/MeterManager.h"
+#include "framework/zod_gui/MeterManager.h"
 #include "framework/zod_gui/ComponentProperties.h"
 
 using editor_test::EditorRig;

@@ -2,8 +2,8 @@
 // lines it paints and nothing else, and the names and tooltips its controls carry.
 #include "tests/hexagon/HexagonPageRig.h"
 
-#include "editor/CustomToolTipWindow.h"
-#include "editor/Draw.h"
+#include "widgets/CustomToolTipWindow.h"
+#include "widgets/Draw.h"
 #include "framework/zod_gui/Colours.h"
 #include "tests/editor/EditorPictures.h"
 

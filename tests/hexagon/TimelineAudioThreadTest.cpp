@@ -5,7 +5,7 @@
 
 #include "support/AllocationCounter.h"
 #include "tests/engine/movement/MovementRig.h"
-#include "tests/engine/processor/ProcessorRig.h"
+#include "tests/plugin/processor/ProcessorRig.h"
 #include "tests/hexagon/TimelineRig.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 // Built into KinoraTests only with the RealtimeSanitizer (KV_RTSAN): the sanitizer watches the real-time
 // wrapper, and the whole processor's processBlock runs inside it without a report.
-#include "robustness/WholeProcessorRig.h"
+#include "plugin/robustness/WholeProcessorRig.h"
 #include "support/ChainSettings.h"
 #include "support/RealtimeContext.h"
 #include "support/TestPlayHead.h"

@@ -5,7 +5,7 @@
 // - a clean end: libFuzzer ends a bounded run with exit(), and the fuzzed instance, a function-local static
 //   made before JUCE's own statics, would be destroyed after them and crash in JUCE's shutdown. An exit
 //   handler registered once the instance and JUCE are up releases the instance first.
-#include "engine/state/StateRig.h"
+#include "plugin/state/StateRig.h"
 #include "support/ChainSettings.h"
 
 #include <cstdint>

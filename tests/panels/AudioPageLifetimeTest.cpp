@@ -4,7 +4,7 @@
 #include "panels/AudioPageRig.h"
 
 #include "editor/DisplayTestSupport.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 using audio_page_test::DestinationRecorder;
 

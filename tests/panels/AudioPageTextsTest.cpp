@@ -2,8 +2,8 @@
 
 #include "panels/AudioPageRig.h"
 
-#include "editor/Draw.h"
-#include "editor/DrawableHolder.h"
+#include "widgets/Draw.h"
+#include "widgets/DrawableHolder.h"
 #include "framework/zod_gui/Colours.h"
 
 using audio_page_test::PageRig;

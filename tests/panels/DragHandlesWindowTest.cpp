@@ -7,7 +7,7 @@
 #include "panels/AudioPageRig.h"
 
 #include "editor/DisplayTestSupport.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <JuceHeader.h>
 
 #include "editor/EditorPictures.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/Colours.h"
 #include "panels/FilterVisualiser.h"
 #include "panels/GraphTestSupport.h"

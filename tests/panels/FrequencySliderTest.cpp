@@ -2,8 +2,8 @@
 // thumbs and the two cut-off parameters follow each other, the repaints its meters cause, and the
 // section switches that keep it closed.
 
-#include "editor/DrawableHolder.h"
-#include "editor/MeterManager.h"
+#include "widgets/DrawableHolder.h"
+#include "framework/zod_gui/MeterManager.h"
 #include "framework/gui/GuiTestSupport.h"
 #include "panels/AudioPageRig.h"
 

@@ -5,7 +5,7 @@
 
 #include <JuceHeader.h>
 #include "engine/Config.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/ProcessorDescriptorGui.h"
 #include "panels/RoutingDisplay.h"
 

@@ -8,7 +8,7 @@
 #include <JuceHeader.h>
 
 #include "engine/MovementPaths.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "framework/zod_parameters/ValueText.h"
 #include "presets/KinoraPresetManager.h"
 

@@ -6,7 +6,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "presets/KinoraPresetManager.h"
 #include "support/DefaultStartState.h"
 #include "tests/presets/PresetTestSupport.h"

@@ -4,7 +4,7 @@
 
 #include <JuceHeader.h>
 
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <memory>
 

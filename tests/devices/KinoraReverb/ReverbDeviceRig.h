@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/KinoraReverb.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "support/ReverbTails.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 // A held reverb is a freeze: its tails keep what they hold and take no new input, however long the
 // input goes on, and they take input again once released. Through the whole processor.
-#include "engine/processor/ProcessorRig.h"
+#include "plugin/processor/ProcessorRig.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "support/TestPlayHead.h"
 
 #include <cmath>

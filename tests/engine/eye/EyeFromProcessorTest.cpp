@@ -2,7 +2,7 @@
 // the delay and reverb settings after it, defaults again for keys a block did not produce.
 #include <gtest/gtest.h>
 
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "support/AllocationCounter.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include <JuceHeader.h>
 
 #include "engine/KinoraProcessor.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <memory>
 

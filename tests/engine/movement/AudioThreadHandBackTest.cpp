@@ -3,7 +3,7 @@
 // allocates nor frees. Host parameters the block resets reach the host from that tick too.
 #include <gtest/gtest.h>
 
-#include "engine/state/StateRig.h"
+#include "plugin/state/StateRig.h"
 #include "support/AllocationCounter.h"
 #include "tests/engine/movement/MovementRig.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/movement/MovementRig.h"
-#include "engine/state/StateRig.h"
+#include "plugin/state/StateRig.h"
 
 #include <cmath>
 #include <limits>

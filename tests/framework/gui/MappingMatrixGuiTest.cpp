@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
-#include "editor/MeterManager.h"
+#include "framework/zod_gui/MeterManager.h"
 #include "framework/zod_gui/MappingMatrixGui.h"
 #include "framework/zod_synth/ModulationManager.h"
 #include "framework/ZodPluginProcessor.h"

@@ -1,0 +1,191 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "devices/KinoraDelay.h"
+#include "devices/KinoraReverb.h"
+#include "engine/Config.h"
+#include "engine/EyeAnimation.h"
+#include "engine/KinoraProcessor.h"
+#include "devices/SimpleDryWet.h"
+#include "engine/VirodudiProcessor.h"
+#include "framework/MeterDataSource.h"
+#include "framework/ZodPluginProcessor.h"
+#include "framework/zod_dsp/Limiter.h"
+#include "framework/zod_dsp/LinearSmoothedBuffer.h"
+#include "framework/zod_dsp/ProcessorWithBypass.h"
+#include "framework/zod_parameters/ProcessorParametersLite.h"
+#include "framework/zod_synth/AssignationManager.h"
+#include "presets/FavoritesManager.h"
+#include "presets/FileWatcherThread.h"
+#include "presets/KinoraPresetManager.h"
+#include "presets/Preferences.h"
+#include "presets/PresetManager.h"
+
+#include <array>
+#include <atomic>
+#include <complex>
+#include <cstdint>
+#include <memory>
+
+// Marks the audio callback as a real-time context in RealtimeSanitizer builds.
+#ifndef KV_NONBLOCKING
+ #define KV_NONBLOCKING
+#endif
+
+// The plug-in's audio processor: owns the parameter sets of the audio path, the three effect
+// devices, the movement engine, the modulation source, the meters, the preferences and the preset
+// library. Every block runs gain staging, the global on switch, metering, modulation, the device
+// chain in the chosen routing and order, the global dry/wet, the output gain and the limiter.
+class PluginAudioProcessor : public zod::ZodPluginProcessor,
+                             public KinoraPresetManager::StateOwner
+{
+public:
+    // What the block step needs of one effect device.
+    class Device
+    {
+    public:
+        virtual ~Device() = default;
+        virtual void process (const juce::dsp::ProcessContextReplacing<float>& context) = 0;
+        // True once the device's own switch is off and its fade has ended; only the delays have one.
+        virtual bool isBypassed() = 0;
+        virtual void reset() = 0;
+        // After a restore or a preset load: nothing of the sound before may be heard after.
+        virtual void silence() { reset(); }
+    };
+
+    PluginAudioProcessor (juce::Identifier stateType, std::unique_ptr<KinoraConfiguration> configuration);
+    ~PluginAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void releaseResources() override {}
+    using AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) KV_NONBLOCKING override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // Appends the movement engine's three path trees, last, in the order recording, drawn path, timeline.
+    void addKinoraPathsToTree (juce::ValueTree& tree) const override;
+    // Takes the path trees out of the tree and hands each one present to the movement engine.
+    void setNewKinoraPathsFromValueTree (juce::ValueTree& tree) const override;
+
+    // Message thread: the eye's default parameters with the values the latest processed block animated.
+    Plugin::EyeParameters getBlobParameters();
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void setSpecRequirements (juce::dsp::ProcessSpec&) override {}
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+
+    PresetManager* getPresetManager() const;
+    FavoritesManager* getFavoritesManager();
+    Preferences* getPreferences();
+
+    void getMagnitudes (float* magnitudes, std::complex<float>* points, int count);
+    void consolidateRecordingRequest();
+    // Message thread: true before the first processed block and from 301 ms after the last one;
+    // the movement engine's pending operations then run here.
+    bool processBypassed();
+    // The monotonic clock, in milliseconds, that times processBypassed. A steady clock unless a test
+    // puts in its own, before any block is processed.
+    using MillisecondClock = std::int64_t (*)() noexcept;
+    void setMillisecondClock (MillisecondClock clockToUse) noexcept;
+    // Makes every parameter set re-read the parameter tree.
+    void forceUpdate() override;
+
+    static juce::File getDataDirectory();
+    static juce::File getPresetRootDirectory();
+    PresetManager::Preset getDefaultPreset() const;
+    PresetManager::Preset getInitPreset() const override;
+
+    // Puts a device of the caller's in place of device `index` (0 delay A, 1 delay B, 2 reverb) in
+    // the audio path, or the built-in one back for null. Only while no block is being processed.
+    void substituteDevice (int index, Device* device);
+
+private:
+    void writeRestorableValues (juce::ValueTree& tree);
+
+    KinoraConfiguration* configuration = nullptr;
+
+public:
+    std::unique_ptr<VirodudiProcessor> virodudiProcessor;
+    KinoraProcessor* kinoraProcessor = nullptr;
+
+private:
+    zod::parameters::ProcessorParametersLite<KinoraConfiguration::General> generalParameters;
+    zod::dsp::ProcessorWithBypass<zod::dsp::Limiter<float>> limiter;
+    SimpleDryWet<float> globalOnDryWet;
+    SimpleDryWet<float> globalDryWet;
+
+public:
+    MeterDataSource followerMeter;
+    MeterDataSource inputMeter;
+    MeterDataSource outputMeter;
+
+private:
+    FileWatcherThread fileWatcherThread;
+    Preferences preferences;
+    std::unique_ptr<PresetManager> presetManager;
+    std::unique_ptr<FavoritesManager> favoritesManager;
+    zod::synth::MappingMatrixAssignationManager* assignationManager = nullptr;
+    // Monotonic milliseconds at the end of the last processed block.
+    std::atomic<std::int64_t> lastProcessedBlockTime;
+    zod::parameters::ProcessorParametersLite<KinoraConfiguration::Delay> eyeDelayAParameters;
+    zod::parameters::ProcessorParametersLite<KinoraConfiguration::Delay> eyeDelayBParameters;
+    zod::parameters::ProcessorParametersLite<KinoraConfiguration::Reverb> eyeReverbParameters;
+    EyeAnimation eyeAnimation;
+    int appliedRouting = 0;
+    zod::dsp::LinearSmoothedBuffer<float> routingFade;
+
+public:
+    KinoraDelay delayA;
+    KinoraDelay delayB;
+    KinoraReverb reverb;
+
+private:
+    std::array<juce::AudioBuffer<float>, 3> deviceBuffers;
+    zod::dsp::LinearSmoothedBuffer<float> compensationGain;
+    std::array<float, 3> compensationGains { { 0.0f, -2.5f, -5.0f } };
+    SimpleDryWet<float> sectionDryWet;
+
+public:
+    juce::Rectangle<float> modulationPanelBounds;
+    juce::Rectangle<float> overlayBounds;
+
+private:
+    std::atomic<bool> prepared { false };
+
+    // The built-in devices behind the common interface, and the devices the block step runs.
+    class DelaySlot;
+    class ReverbSlot;
+    std::unique_ptr<Device> builtInDevices[3];
+    std::array<Device*, 3> devices {};
+
+    void processChunk (juce::dsp::AudioBlock<float> block);
+    void updateRoutingFade();
+    // The devices' settings of the latest restore or preset load, held while the chain sounded;
+    // false when there were none.
+    bool takeHeldDeviceSettings() noexcept;
+    void processDeviceGroups (juce::dsp::AudioBlock<float> block, juce::dsp::AudioBlock<float> delayGain,
+                              juce::dsp::AudioBlock<float> reverbGain, const std::array<bool, 3>& sectionActive);
+    void applyCompensation (juce::dsp::AudioBlock<float> block, int largestActiveCount);
+    void feedMeter (MeterDataSource& meter, juce::dsp::AudioBlock<const float> block);
+    // Feeds transform (sample) instead of each sample.
+    template <typename Transform>
+    void feedMeter (MeterDataSource& meter, juce::dsp::AudioBlock<const float> block, Transform&& transform);
+    void removeUnreadableParameterValues (juce::ValueTree& tree);
+    static void removeUnreadableNonAudioValues (juce::ValueTree& tree);
+    void addMissingParameterDefaults (juce::ValueTree& tree);
+    static std::int64_t steadyMilliseconds() noexcept;
+    std::int64_t nowMilliseconds() const noexcept { return clock.load()(); }
+    std::atomic<MillisecondClock> clock { &steadyMilliseconds };
+
+    int preparedChannels = 0;
+    int preparedBlockSize = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessor)
+};
+
+// The widgets' way to the processor; null for a foreign processor.
+PluginAudioProcessor* getVirodudiAudioProcessor (juce::AudioProcessor* processor);
+PluginAudioProcessor* getKinoraAudioProcessor (const juce::AudioProcessorValueTreeState& tree);
