@@ -245,3 +245,9 @@ void VirodudiAudioProcessorEditor::handleAsyncUpdate()
 {
     recalcSize();
 }
+
+//==============================================================================
+juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
+{
+    return new VirodudiAudioProcessorEditor (*this);
+}

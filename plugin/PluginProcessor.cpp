@@ -2,7 +2,6 @@
 
 #include "devices/OnePassMix.h"
 
-#include "editor/PluginEditor.h"
 #include "engine/MovementPathTrees.h"
 #include "engine/StateNumber.h"
 #include "framework/BinaryXml.h"
@@ -189,11 +188,6 @@ PluginAudioProcessor::~PluginAudioProcessor() = default;
 const juce::String PluginAudioProcessor::getName() const
 {
     return "Kinora Vastel";
-}
-
-juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
-{
-    return new VirodudiAudioProcessorEditor (*this);
 }
 
 // A restored value passes through the parameter's normalised range and comes back a float step

@@ -61,6 +61,7 @@ public:
     void releaseResources() override {}
     using AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) KV_NONBLOCKING override;
+    // Defined beside the editor (editor/PluginEditor.cpp): the processor includes no editor code.
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
     void getStateInformation (juce::MemoryBlock& destData) override;
