@@ -5,6 +5,7 @@
 #include "widgets/Draw.h"
 #include "engine/MovementPaths.h"
 #include "hexagon/HexagonCoordinates.h"
+#include "hexagon/PathPoints.h"
 #include "hexagon/PathTools.h"
 
 #include <atomic>
@@ -15,91 +16,6 @@
 
 class DrawableHolder;
 
-// What a marker tells the surface it sits on.
-class DrawingSurfaceInterface
-{
-public:
-    virtual ~DrawingSurfaceInterface() = default;
-    virtual void pointClicked (const juce::MouseEvent&, PointComponent*) = 0;
-    virtual void pointMoved (const juce::MouseEvent&, PointComponent*) = 0;
-    virtual void pointDoubleClicked (const juce::MouseEvent&, PointComponent*) = 0;
-};
-
-//==============================================================================
-// One draggable 17 x 17 marker: a point's anchor or its segment's midpoint handle.
-class PointComponent : public juce::Component
-{
-public:
-    static constexpr int size = 17;
-
-    explicit PointComponent (bool isHandle);
-
-    // The exact centre last given, as long as a drag has not moved the marker since; else its whole-pixel centre.
-    juce::Point<float> getCurrentPosition() const noexcept;
-    // Programmatic move: remembers the current position as the last one, then centres the marker on p.
-    void moveTo (juce::Point<float> p);
-
-    void storeLastPosition();
-    juce::Point<float> getLastPosition() const;
-
-    void setDraggable (bool shouldBeDraggable) noexcept { draggable = shouldBeDraggable; }
-    bool isDraggable() const noexcept { return draggable; }
-    bool isHandle() const noexcept { return handle; }
-    bool wasDraggedSinceMouseDown() const noexcept { return wasDragged; }
-
-    // The normalised position this marker was loaded with, kept until it moves, so that a path shown and handed back
-    // unedited keeps its numbers exactly.
-    std::optional<juce::Point<float>> loadedPosition;
-
-    void paint (juce::Graphics&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override;
-    void parentHierarchyChanged() override;
-
-private:
-    void placeAt (juce::Point<float> p);
-
-    juce::Point<float> position;
-    bool wasDragged = false;
-    DrawingSurfaceInterface* listener = nullptr;
-    bool draggable = false;
-    juce::ComponentDragger dragger;
-    juce::ComponentBoundsConstrainer constrainer;
-    const bool handle;
-
-    JUCE_DECLARE_NON_COPYABLE (PointComponent)
-};
-
-// One point of the drawn path: its anchor and the handle of the segment that ends at it.
-struct PathPoint
-{
-    explicit PathPoint (juce::Point<float> anchorPosition);
-
-    PointComponent anchor { false }, handle { true };
-    float distanceFromStart = 0.0f; // pixel length of the path up to the anchor
-    bool mouseClicked = true;       // the magnet is on along the segment that ends here
-    int index = 0;
-    bool showHandle = false;        // the handle shows and its segment is highlighted
-
-    JUCE_DECLARE_NON_COPYABLE (PathPoint)
-};
-
-// The path's points in order.
-class PathPoints : public juce::OwnedArray<PathPoint>
-{
-public:
-    // index -1 appends a point at position with a straight segment from the last one; index 0 (or an empty array)
-    // inserts it without placing its handle; 1 <= index < size splits the segment that ends at point index at curve
-    // parameter t, leaving the curve as it was.
-    PathPoint* createPoint (juce::Point<float> position, int index, float t);
-    // Gives every point its array position as index and as its markers' component IDs.
-    void sort();
-    void applyTransform (const juce::AffineTransform&);
-};
-
-//==============================================================================
 // The transparent layer over the hexagon on which the user draws the path the magnet follows. It keeps the path as
 // markers in its own pixels, draws it, routes gestures to the current tool and publishes every edit to the movement
 // engine in normalised hexagon coordinates; it also takes stored paths back from the engine and shows where the
