@@ -4,7 +4,8 @@
 #include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/Colours.h"
 #include "hexagon/Virodudi.h"
-#include "presetui/PresetComponent.h"
+#include "presetui/PresetBar.h"
+#include "presetui/PresetSaveAndClearPanels.h"
 
 #include <cmath>
 

@@ -6,7 +6,9 @@
 #include "hexagon/DrawingSurface.h"
 #include "hexagon/Timeline.h"
 #include "presets/Preferences.h"
-#include "presetui/PresetComponent.h"
+#include "presetui/PresetBar.h"
+#include "presetui/PresetBrowser.h"
+#include "presetui/PresetSaveAndClearPanels.h"
 
 #include "widgets/DrawableHolder.h"
 #include "framework/zod_gui/Colours.h"

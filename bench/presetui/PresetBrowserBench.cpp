@@ -2,7 +2,7 @@
 #include <JuceHeader.h>
 
 #include "plugin/PluginProcessor.h"
-#include "presetui/PresetComponent.h"
+#include "presetui/PresetBrowser.h"
 
 #include <cstdlib>
 #include <memory>

@@ -6,7 +6,9 @@
 #include "tests/hexagon/PageModes.h"
 
 #include "hexagon/DrawingSurface.h"
-#include "presetui/PresetComponent.h"
+#include "presetui/PresetBar.h"
+#include "presetui/PresetBrowser.h"
+#include "presetui/PresetSaveAndClearPanels.h"
 
 #include <cxxabi.h>
 

@@ -1,7 +1,7 @@
 // The editor over its life: the framework's default look-and-feel, repeated opening and closing,
 // two instances' editors at once, and what the hexagon's preset browser tells the editor.
 #include "editor/EditorRig.h"
-#include "presetui/PresetComponent.h"
+#include "presetui/PresetBrowser.h"
 
 using editor_test::EditorRig;
 

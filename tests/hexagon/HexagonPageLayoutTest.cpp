@@ -2,7 +2,9 @@
 // angles with corners and panel buttons kept upright, the follower at the centre, the panels, and
 // what moves when the page is another size.
 #include "editor/EditorRig.h"
-#include "presetui/PresetComponent.h"
+#include "presetui/PresetBar.h"
+#include "presetui/PresetBrowser.h"
+#include "presetui/PresetSaveAndClearPanels.h"
 
 using editor_test::EditorRig;
 

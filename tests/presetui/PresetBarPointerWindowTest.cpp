@@ -11,7 +11,9 @@
 #include "tests/hexagon/PageModes.h"
 
 #include "hexagon/DrawingSurface.h"
-#include "presetui/PresetComponent.h"
+#include "presetui/PresetBar.h"
+#include "presetui/PresetBrowser.h"
+#include "presetui/PresetSaveAndClearPanels.h"
 #include "presets/PresetManager.h"
 
 #include <functional>

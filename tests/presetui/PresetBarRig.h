@@ -6,7 +6,9 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
-#include "presetui/PresetComponent.h"
+#include "presetui/PresetBar.h"
+#include "presetui/PresetBrowser.h"
+#include "presetui/PresetSaveAndClearPanels.h"
 #include "tests/presets/KinoraPresetRig.h"
 #include "support/MessagePump.h"
 

@@ -8,7 +8,8 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
-#include "presetui/PresetComponent.h"
+#include "presetui/PresetBrowser.h"
+#include "presetui/PresetListRow.h"
 #include "tests/presets/KinoraPresetRig.h"
 #include "support/MessagePump.h"
 

@@ -2,6 +2,7 @@
 // the type filters, for each preset type and when the list hands it another preset.
 #include <gtest/gtest.h>
 #include "tests/presetui/PresetBrowserRig.h"
+#include "presetui/PresetFonts.h"
 #include "tests/editor/EditorPictures.h"
 #include "widgets/Draw.h"
 #include "framework/zod_gui/Colours.h"

@@ -6,7 +6,7 @@
 
 #include "editor/EditorPictures.h"
 #include "editor/EditorRig.h"
-#include "presetui/PresetComponent.h"
+#include "presetui/PresetSaveAndClearPanels.h"
 #include "widgets/LottieTestSupport.h"
 #include "widgets/RLottieAnimation.h"
 #include "tests/presets/FactoryPresetRecipes.h"

@@ -5,7 +5,8 @@
 #include "editor/EditorRig.h"
 #include "tutorial/TutorialStepPanels.h"
 #include "hexagon/DrawingSurface.h"
-#include "presetui/PresetComponent.h"
+#include "presetui/PresetBar.h"
+#include "presetui/PresetSaveAndClearPanels.h"
 #include "tests/engine/movement/MovementRig.h"
 
 #include <functional>

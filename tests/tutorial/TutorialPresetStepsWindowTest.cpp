@@ -7,7 +7,8 @@
 #include "tests/hexagon/PageModes.h"
 
 #include "presets/KinoraPresetManager.h"
-#include "presetui/PresetComponent.h"
+#include "presetui/PresetBar.h"
+#include "presetui/PresetSaveAndClearPanels.h"
 
 #include <map>
 

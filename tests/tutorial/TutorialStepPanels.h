@@ -4,7 +4,7 @@
 // (step 16) and the save panel (step 20), by their zero-based step index.
 #include "editor/EditorComponent.h"
 #include "hexagon/Virodudi.h"
-#include "presetui/PresetComponent.h"
+#include "presetui/PresetSaveAndClearPanels.h"
 
 namespace editor_test
 {

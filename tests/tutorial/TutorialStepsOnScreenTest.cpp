@@ -6,7 +6,7 @@
 #include "editor/EditorRig.h"
 #include "tutorial/TutorialStepPanels.h"
 #include "hexagon/DrawingSurface.h"
-#include "presetui/PresetComponent.h"
+#include "presetui/PresetSaveAndClearPanels.h"
 #include "framework/zod_gui/Colours.h"
 #include "tests/presets/KinoraPresetRig.h"
 

@@ -1,6 +1,6 @@
 // What a preset file holds, as the browser reads it from the start of the file's extension.
 #include <gtest/gtest.h>
-#include "presetui/PresetComponent.h"
+#include "presetui/PresetTypeFlags.h"
 
 TEST (PresetTypeFlags, ComeFromTheStartOfTheExtensionCaseSensitively)
 {

@@ -1,0 +1,133 @@
+#pragma once
+
+// The save and clear panels: which parts of the state a save keeps or a clear resets.
+
+#include <JuceHeader.h>
+
+#include "widgets/Scalable.h"
+#include "presets/KinoraPresetManager.h"
+#include "presets/PresetManager.h"
+
+#include <atomic>
+#include <functional>
+
+/** What the save and clear panels share: a title, the two toggles that choose the parts of the
+    state the action covers, the action button and "Cancel". The toggles' sum (effect mapping 4,
+    path and cursor 2) goes into one of the preset manager's flags on every click of a toggle, at
+    construction (both off: 0) and on every show and hide (both on again: 6). */
+class PresetPartsPanel : public juce::Component,
+                         public Scalable
+{
+public:
+    // Layout in the panel's unscaled pixels; the inner sizes follow the scale factor.
+    static constexpr int panelMargin = 20;
+    static constexpr float panelCornerSize = 4.0f;
+    static constexpr int sideInset = 28, verticalInset = 20, bottomTrim = 8;
+    static constexpr int titleHeight = 20, stripGap = 20, toggleRowHeight = 20;
+    static constexpr int buttonRowHeight = 24, buttonWidth = 72, buttonGap = 10;
+
+    ~PresetPartsPanel() override;
+
+    /** Effect Mapping × 4 + Path & Cursor × 2. */
+    KinoraPresetManager::PresetTypeFlags getChosenFlags() const;
+
+    juce::Label& getTitle() noexcept { return title; }
+    juce::ToggleButton& getEffectMappingToggle() noexcept { return effectMappingToggle; }
+    juce::ToggleButton& getPathToggle() noexcept { return pathToggle; }
+    juce::ToggleButton& getActionButton() noexcept { return actionButton; }
+    juce::ToggleButton& getCancelButton() noexcept { return cancelButton; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void visibilityChanged() override;
+
+protected:
+    using FlagsMember = std::atomic<KinoraPresetManager::PresetTypeFlags> KinoraPresetManager::*;
+
+    PresetPartsPanel (PresetManager& presetManager, const juce::String& titleText, const juce::String& actionText,
+                      FlagsMember flagsWritten);
+
+    /** Runs on every show and hide before the toggles are switched back on. */
+    virtual void aboutToReset() {}
+    /** Takes the strips between the title and the toggle row (the save panel's name editor). */
+    virtual void layOutAboveToggles (juce::Rectangle<int>&) {}
+    /** Takes what is left between the toggle row and the button row. */
+    virtual void layOutAboveButtons (juce::Rectangle<int>) {}
+    virtual void actionClicked() = 0;
+
+    /** A size of the layout at the current scale factor, truncated. */
+    int scaled (int size) const noexcept { return (int) ((float) size * getScaleFactor()); }
+
+    void writeFlags();
+
+    KinoraPresetManager* presetManager = nullptr;
+    PresetManager& library;
+
+private:
+    FlagsMember flagsWritten;
+    juce::Label title;
+    juce::ToggleButton effectMappingToggle, pathToggle, actionButton, cancelButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetPartsPanel)
+};
+
+//==============================================================================
+/** Saves the current settings as a user preset under the typed name, keeping the parts the toggles
+    choose. Every show fills in the current preset's name. A save that would replace a user preset
+    of that name (of any type) asks first; a refused or failed save keeps the panel open and says
+    why; a save that worked hides it. */
+class PresetSaveWindow : public PresetPartsPanel
+{
+public:
+    static constexpr int nameEditorHeight = 36;
+    static constexpr float placeholderAlpha = 0.3f;
+
+    /** Asks whether to replace existing presets, with the text to show; calls back with the answer
+        (true: replace). The answer may come later, or never. */
+    using ReplaceQuestion = std::function<void (const juce::String& message, std::function<void (bool)> answer)>;
+
+    explicit PresetSaveWindow (PresetManager& presetManager);
+    ~PresetSaveWindow() override;
+
+    /** The preset manager's save with the typed name, when there is one; true when it was saved. */
+    bool savePreset() const;
+
+    /** The user presets that a save under this name would replace, any type. */
+    juce::Array<juce::File> findPresetsReplacedBy (const juce::String& typedName) const;
+
+    /** Null (the default): an OK/Cancel box over the panel. */
+    void setReplaceQuestion (ReplaceQuestion question);
+
+    juce::TextEditor& getNameEditor() noexcept { return nameEditor; }
+    /** Why the last save was refused or failed; empty otherwise. */
+    juce::String getMessage() const { return messageLabel.getText(); }
+
+private:
+    void aboutToReset() override;
+    void layOutAboveToggles (juce::Rectangle<int>&) override;
+    void layOutAboveButtons (juce::Rectangle<int>) override;
+    void actionClicked() override;
+
+    void saveAs (const juce::String& typedName, KinoraPresetManager::PresetTypeFlags flags);
+    void showMessage (const juce::String& text);
+    static void askWithAlertWindow (juce::Component& over, const juce::String& message, std::function<void (bool)> answer);
+
+    ReplaceQuestion askToReplace;
+    juce::Label messageLabel;
+    juce::TextEditor nameEditor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetSaveWindow)
+};
+
+//==============================================================================
+/** Clears the settings back to the initial preset: the parts the toggles choose. */
+class PresetInitWindow : public PresetPartsPanel
+{
+public:
+    explicit PresetInitWindow (PresetManager& presetManager);
+
+private:
+    void actionClicked() override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetInitWindow)
+};
