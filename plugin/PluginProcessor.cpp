@@ -3,8 +3,8 @@
 #include "devices/OnePassMix.h"
 
 #include "editor/PluginEditor.h"
-#include "engine/MovementPathTrees.h"
 #include "engine/StateNumber.h"
+#include "engine/movement/MovementPathTrees.h"
 #include "framework/BinaryXml.h"
 #include "framework/zod_dsp/Levels.h"
 #include "presets/FactoryPresets.h"

@@ -1,4 +1,4 @@
-#include "engine/VirodudiProcessor.h"
+#include "engine/movement/VirodudiProcessor.h"
 
 #include "framework/HostTempo.h"
 #include "framework/ZodPluginProcessor.h"

@@ -3,7 +3,7 @@
 #include <JuceHeader.h>
 
 #include "engine/Config.h"
-#include "engine/MovementPaths.h"
+#include "engine/movement/MovementPaths.h"
 #include "framework/zod_parameters/ProcessorParametersLite.h"
 
 #include <array>
