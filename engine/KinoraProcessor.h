@@ -3,7 +3,7 @@
 #include <JuceHeader.h>
 
 #include "engine/FollowerProcessor.h"
-#include "engine/MovementPaths.h"
+#include "engine/movement/MovementPaths.h"
 #include "framework/zod_dsp/LinearSmoothedBuffer.h"
 #include "framework/zod_synth/ModulationsConfiguration.h"
 #include "framework/zod_synth/ModulatorInterface.h"

@@ -3,7 +3,7 @@
 #include <JuceHeader.h>
 
 #include "widgets/Draw.h"
-#include "engine/MovementPaths.h"
+#include "engine/movement/MovementPaths.h"
 #include "hexagon/HexagonCoordinates.h"
 #include "hexagon/PathPoints.h"
 #include "hexagon/PathTools.h"

@@ -4,7 +4,7 @@
 
 #include "widgets/TextBoxManager.h"
 #include "engine/Config.h"
-#include "engine/VirodudiProcessor.h"
+#include "engine/movement/VirodudiProcessor.h"
 #include "framework/zod_gui/ProcessorDescriptorGui.h"
 #include "hexagon/MultiButton.h"
 #include "hexagon/TextBoxManagerTextRotary.h"

@@ -1,7 +1,7 @@
 #include "hexagon/Virodudi.h"
 
 #include "plugin/PluginProcessor.h"
-#include "engine/VirodudiProcessor.h"
+#include "engine/movement/VirodudiProcessor.h"
 #include "framework/zod_gui/Colours.h"
 
 #include <cmath>

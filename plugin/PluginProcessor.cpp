@@ -1,9 +1,8 @@
 #include "plugin/PluginProcessor.h"
 
 #include "devices/OnePassMix.h"
-
-#include "engine/MovementPathTrees.h"
 #include "engine/StateNumber.h"
+#include "engine/movement/MovementPathTrees.h"
 #include "framework/BinaryXml.h"
 #include "framework/zod_dsp/Levels.h"
 #include "presets/FactoryPresets.h"

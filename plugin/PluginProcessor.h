@@ -8,7 +8,7 @@
 #include "engine/EyeAnimation.h"
 #include "engine/KinoraProcessor.h"
 #include "devices/SimpleDryWet.h"
-#include "engine/VirodudiProcessor.h"
+#include "engine/movement/VirodudiProcessor.h"
 #include "framework/MeterDataSource.h"
 #include "framework/ZodPluginProcessor.h"
 #include "framework/zod_dsp/Limiter.h"

@@ -2,7 +2,7 @@
 
 #include "EditorBenchSupport.h"
 #include "editor/EditorComponent.h"
-#include "engine/VirodudiProcessor.h"
+#include "engine/movement/VirodudiProcessor.h"
 
 #include <cmath>
 #include <vector>

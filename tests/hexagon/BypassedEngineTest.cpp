@@ -5,7 +5,7 @@
 #include "tests/hexagon/DrawingSurfaceRig.h"
 #include "tests/hexagon/TimelineRig.h"
 
-#include "engine/MovementPathTrees.h"
+#include "engine/movement/MovementPathTrees.h"
 #include "hexagon/DrawingSurface.h"
 #include "presets/PresetManager.h"
 #include "support/TestClock.h"

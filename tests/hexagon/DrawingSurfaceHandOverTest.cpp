@@ -2,7 +2,7 @@
 // stored path back (and handing it back unchanged), the empty hexagon box, and the audio thread racing the edits.
 #include <gtest/gtest.h>
 
-#include "engine/MovementPathTrees.h"
+#include "engine/movement/MovementPathTrees.h"
 #include "support/AllocationCounter.h"
 #include "tests/engine/movement/MovementRig.h"
 #include "tests/plugin/processor/ProcessorRig.h"

@@ -4,7 +4,7 @@
 // movement page's toggles and the movement engine at hand.
 #include "editor/EditorRig.h"
 #include "engine/KinoraProcessor.h"
-#include "engine/VirodudiProcessor.h"
+#include "engine/movement/VirodudiProcessor.h"
 #include "hexagon/Timeline.h"
 #include "support/MessagePump.h"
 

@@ -3,7 +3,7 @@
 // A laid-out, enabled timeline with the engine's flat curve loaded, and synthetic mouse gestures on it.
 #include <JuceHeader.h>
 
-#include "engine/MovementPaths.h"
+#include "engine/movement/MovementPaths.h"
 #include "hexagon/Timeline.h"
 
 #include <vector>

@@ -7,7 +7,7 @@
 
 #include <JuceHeader.h>
 
-#include "engine/MovementPaths.h"
+#include "engine/movement/MovementPaths.h"
 #include "plugin/PluginProcessor.h"
 #include "framework/zod_parameters/ValueText.h"
 #include "presets/KinoraPresetManager.h"

@@ -1,6 +1,7 @@
 // The six axes under the magnet: attraction, repulsion, hold and release, and the magnet's on/off rule.
 #include <gtest/gtest.h>
 
+#include "engine/movement/VirodudiAxisProcessor.h"
 #include "tests/engine/movement/MovementRig.h"
 
 #include <cmath>

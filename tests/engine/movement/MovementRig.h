@@ -5,7 +5,7 @@
 #include <JuceHeader.h>
 
 #include "engine/Config.h"
-#include "engine/VirodudiProcessor.h"
+#include "engine/movement/VirodudiProcessor.h"
 #include "framework/ZodPluginProcessor.h"
 #include "support/TestPlayHead.h"
 

@@ -1,7 +1,7 @@
 // Lookups along the timeline's speed curve, the recorded gesture and the drawn curve.
 #include <gtest/gtest.h>
 
-#include "engine/MovementPaths.h"
+#include "engine/movement/MovementPaths.h"
 
 #include <cmath>
 #include <limits>

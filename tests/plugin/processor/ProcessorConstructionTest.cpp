@@ -5,7 +5,7 @@
 #include "engine/config/ConfigFixture.h"
 #include "plugin/processor/ProcessorRig.h"
 
-#include "engine/MovementPathTrees.h"
+#include "engine/movement/MovementPathTrees.h"
 #include "support/TestClock.h"
 
 using processor_test::makeProcessor;

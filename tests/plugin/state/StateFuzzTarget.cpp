@@ -3,7 +3,7 @@
 // bounded GoogleTest run; with clang it links against -fsanitize=fuzzer as it stands.
 #include <JuceHeader.h>
 
-#include "engine/MovementPathTrees.h"
+#include "engine/movement/MovementPathTrees.h"
 #include "plugin/PluginProcessor.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
-#include "engine/MovementPathTrees.h"
+#include "engine/movement/MovementPathTrees.h"
 #include "plugin/PluginProcessor.h"
 #include "support/PluginFactory.h"
 

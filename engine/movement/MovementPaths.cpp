@@ -1,4 +1,4 @@
-#include "engine/MovementPaths.h"
+#include "engine/movement/MovementPaths.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-#include "engine/MovementPaths.h"
+#include "engine/movement/MovementPaths.h"
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "engine/MovementPathTrees.h"
+#include "engine/movement/MovementPathTrees.h"
 
 #include "engine/StateNumber.h"
-#include "engine/VirodudiProcessor.h"
+#include "engine/movement/VirodudiProcessor.h"
 
 #include <cmath>
 #include <limits>

@@ -3,10 +3,10 @@
 #include <JuceHeader.h>
 
 #include "engine/Config.h"
-#include "engine/MovementPaths.h"
+#include "engine/movement/MovementPaths.h"
+#include "engine/movement/RetiredObjects.h"
 #include "framework/zod_parameters/ProcessorParametersLite.h"
 
-#include <array>
 #include <atomic>
 #include <memory>
 #include <utility>
@@ -17,32 +17,7 @@ namespace zod
 class ZodPluginProcessor;
 }
 
-//==============================================================================
-// One spoke of the hexagon: a handle at some distance from the centre that the magnet attracts or repels and that
-// returns to its rest value once the magnet has left it alone for the hold time.
-class VirodudiAxisProcessor
-{
-public:
-    explicit VirodudiAxisProcessor (int axisIndex);
-
-    // Advances the handle by one block and returns the channel value (value - 0.1) / 0.9.
-    float update (juce::Point<float> magnet, int numSamples, bool magnetOn);
-
-    bool held = false;          // the hexagon's own sliders drive the channel: no attraction
-    float value = 0.0f;         // distance of the handle from the centre, 0.1..1 once attracted
-    bool attract = false;       // false: the magnet repels
-    float strength = 0.0f;
-    float hold = 0.0f;          // samples after the last attraction before the handle returns
-    float release = 0.0f;       // time constant of the return, in samples
-    float rest = 0.5f;
-    juce::Point<float> direction;
-    float radius = 1.0f;        // attraction radius in normalised coordinates
-    int samplesSinceAttraction = 0;
-    int index = 0;
-
-private:
-    void attractionStep (juce::Point<float> magnet, juce::Point<float> handle, float distance, float proximity);
-};
+class VirodudiAxisProcessor;
 
 //==============================================================================
 // The movement engine: turns the magnet (mouse, drawn path or recorded gesture played along the timeline) into six
@@ -175,42 +150,47 @@ private:
         movement::TimelineLink* timeline = nullptr;
     };
 
+    // The block's entry and the host's parameters; VirodudiProcessor.cpp.
+    void sendPendingHostParameters();
+
+    // Paths handed between the editor, loads and the audio thread; VirodudiPathOperations.cpp.
     void processPendingOperationsLocked (const EditorLinks& editors);
     void updateDrawnPath (const EditorLinks& editors);
     void updateTimelinePathFromEditor (const EditorLinks& editors);
     void takeOverLoadedPaths();
-    void applyPendingRecordingClear();
-    void consolidateRecordingIfNeeded();
-    void deleteRecordingIfRequested();
-    void updateVirodudiParameters();
-    void updateTimelineParameters (const EditorLinks& editors);
+    void releaseRetiredObjects();
+    void publishDrawnPathState();
 
-    void updateMagnetPosition (int numSamples, const EditorLinks& editors);
+    // The magnet and the six handles it pulls; VirodudiMagnet.cpp.
+    void updateVirodudiParameters();
     void setIsMagnetOn (bool clicked);
     void setMagnet (juce::Point<float> position);
-    void wrapPosition (float length);
 
+    // Playback along the timeline; VirodudiTimeline.cpp.
+    void updateTimelineParameters (const EditorLinks& editors);
+    void updateMagnetPosition (int numSamples, const EditorLinks& editors);
+    void wrapPosition (float length);
     void syncChanged();
     void trimmed (const EditorLinks& editors);
     bool isTrimResetOutstanding() const noexcept;
-    void record (bool on);
-    void recordMousePosition();
+    void requestTrimReset();
     void computeLoopLengthInSamples (bool& failed);
     void computeLoopLengthAndRate();
     void computeStartAndEndSamples();
     double getOffsetSamples() const;
     float getMultiplierFactor() const;
     float getSyncFactor() const;
-
-    void requestTrimReset();
-    void endFullRecording();
-    void sendPendingHostParameters();
-    void releaseRetiredObjects();
-    void publishRecordingState();
-    void publishDrawnPathState();
-
     // The host's tempo, or 120 bpm where the host reports none: a synced path plays in a standalone too.
     double getTempo() const;
+
+    // Recording the gesture; VirodudiRecording.cpp.
+    void applyPendingRecordingClear();
+    void consolidateRecordingIfNeeded();
+    void deleteRecordingIfRequested();
+    void record (bool on);
+    void recordMousePosition();
+    void endFullRecording();
+    void publishRecordingState();
 
     //==============================================================================
     // Recording, written on the audio thread (or under the main lock), copied by the editor under recordingLock.
@@ -237,40 +217,10 @@ private:
     using ScopedEngineLock = juce::SpinLock::ScopedLockType;
     using ScopedEngineTryLock = juce::SpinLock::ScopedTryLockType;
 
-    // Objects the audio thread replaced, kept under their path's lock until the message thread frees them.
-    template <typename Object, size_t capacity>
-    struct RetiredObjects
-    {
-        bool hasRoom() const noexcept { return used < capacity; }
-
-        // The caller checks hasRoom() first: a full store would free the object here.
-        void add (std::unique_ptr<Object> object) noexcept
-        {
-            jassert (hasRoom());
-
-            if (object != nullptr && hasRoom())
-                slots[used++] = std::move (object);
-        }
-
-        std::array<std::unique_ptr<Object>, capacity> takeAll() noexcept
-        {
-            std::array<std::unique_ptr<Object>, capacity> taken;
-
-            for (size_t i = 0; i < used; ++i)
-                taken[i] = std::move (slots[i]);
-
-            used = 0;
-            return taken;
-        }
-
-        std::array<std::unique_ptr<Object>, capacity> slots;
-        size_t used = 0;
-    };
-
     // An editor may hand over a path every block; the 4 Hz timer empties these.
     static constexpr size_t retiredCapacity = 64;
-    RetiredObjects<movement::DrawnPath, retiredCapacity> retiredDrawnPaths;
-    RetiredObjects<movement::TimelineCurve, retiredCapacity> retiredTimelinePaths;
+    movement::RetiredObjects<movement::DrawnPath, retiredCapacity> retiredDrawnPaths;
+    movement::RetiredObjects<movement::TimelineCurve, retiredCapacity> retiredTimelinePaths;
 
     // Host parameter writes wait for the message thread: telling the host takes its listener locks.
     // Resets asked for and resets sent: the engine reads the trims as 0 and 1 while the two differ.
@@ -280,6 +230,8 @@ private:
     juce::RangedAudioParameter* armRecordParameter = nullptr;
     // Entries a recording vector is given room for; one more is kept spare for the cut's end point.
     std::atomic<size_t> recordingRoom { 0 };
+    // Room for a recording before the first prepare says how much the rate and block size need.
+    static constexpr size_t initialRecordingRoom = 1 << 16;
     // The engine applies its own trim reset in the block where it would have heard back from the host.
     bool trimResetToEngine = false;
     std::pair<float, float> trimsAtReset;
