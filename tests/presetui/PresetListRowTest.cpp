@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include "tests/presetui/PresetBrowserRig.h"
 #include "tests/editor/EditorPictures.h"
-#include "widgets/Draw.h"
+#include "widgets/Fonts.h"
 #include "framework/zod_gui/Colours.h"
 #include <optional>
 
