@@ -1,5 +1,6 @@
 #include "editor/EditorComponent.h"
 
+#include "widgets/Fonts.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/Colours.h"

@@ -3,7 +3,7 @@
 #include <JuceHeader.h>
 
 #include "widgets/CustomToolTipWindow.h"
-#include "widgets/Draw.h"
+#include "widgets/CreativeLookAndFeel.h"
 #include "widgets/DrawableHolder.h"
 #include "tutorial/OnboardingPanel.h"
 #include "engine/Config.h"

@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-#include "widgets/Draw.h"
+#include "widgets/DrawPopUpMenuLnF.h"
 #include "engine/movement/MovementPaths.h"
 #include "hexagon/HexagonCoordinates.h"
 #include "hexagon/PathPoints.h"

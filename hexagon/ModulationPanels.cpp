@@ -1,6 +1,6 @@
 #include "hexagon/Virodudi.h"
 
-#include "widgets/Draw.h"
+#include "widgets/Fonts.h"
 #include "widgets/DrawableHolder.h"
 #include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/Colours.h"

@@ -1,6 +1,6 @@
 #include "hexagon/Virodudi.h"
 
-#include "widgets/Draw.h"
+#include "widgets/Fonts.h"
 #include "framework/zod_gui/Colours.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include "framework/zod_parameters/TypedValue.h"
 
-#include "widgets/Draw.h"
+#include "widgets/Fonts.h"
 #include "widgets/DrawableHolder.h"
 #include "editor/EditorComponent.h"
 #include "plugin/PluginProcessor.h"

@@ -1,6 +1,6 @@
 #include "panels/DelayGraphs.h"
 
-#include "widgets/Draw.h"
+#include "widgets/Fonts.h"
 #include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/Colours.h"
 

@@ -1,6 +1,6 @@
 #include "panels/FrequencySlider.h"
 
-#include "widgets/Draw.h"
+#include "widgets/Fonts.h"
 #include "widgets/DrawableHolder.h"
 #include "framework/zod_gui/MeterManager.h"
 #include "framework/zod_gui/Colours.h"

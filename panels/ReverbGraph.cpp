@@ -1,7 +1,7 @@
 #include "panels/ReverbGraph.h"
 
 #include "BinaryData.h"
-#include "widgets/Draw.h"
+#include "widgets/Fonts.h"
 #include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/Colours.h"
 #include "panels/StackBlur.h"

@@ -1,6 +1,6 @@
 #include "panels/RoutingDisplay.h"
 
-#include "widgets/Draw.h"
+#include "widgets/Fonts.h"
 #include "engine/Config.h"
 #include "framework/zod_gui/Colours.h"
 #include "panels/PathShadow.h"

@@ -3,7 +3,7 @@
 #include "presetui/PresetBrowser.h"
 #include "presetui/PresetFonts.h"
 #include "presetui/PresetSaveAndClearPanels.h"
-#include "widgets/Draw.h"
+#include "widgets/Fonts.h"
 #include "widgets/DrawableHolder.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"

@@ -1,6 +1,6 @@
 #include "presetui/PresetFonts.h"
 
-#include "widgets/Draw.h"
+#include "widgets/Fonts.h"
 #include "BinaryData.h"
 
 namespace

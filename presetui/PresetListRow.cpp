@@ -3,7 +3,7 @@
 #include "presetui/PresetFonts.h"
 #include "presetui/PresetImages.h"
 #include "presetui/PresetTypeFlags.h"
-#include "widgets/Draw.h"
+#include "widgets/Fonts.h"
 #include "framework/zod_gui/Colours.h"
 
 PresetListComp::PresetListComp (PresetManager& manager, const PresetManager::Preset& p, FavoritesManager& favourites)

@@ -1,6 +1,6 @@
 #include "presetui/PresetSaveAndClearPanels.h"
 
-#include "widgets/Draw.h"
+#include "widgets/Fonts.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
 

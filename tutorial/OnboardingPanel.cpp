@@ -1,6 +1,6 @@
 #include "tutorial/OnboardingPanel.h"
 
-#include "widgets/Draw.h"
+#include "widgets/Fonts.h"
 #include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 #include <JuceHeader.h>
 
-#include "widgets/Draw.h"
+#include "widgets/CreativeLookAndFeel.h"
 #include "framework/zod_gui/ComponentProperties.h"
 
 // Software paints of the look-and-feel's busiest routines, one paint per iteration into an image

@@ -2,7 +2,7 @@
 // Add tool's previews, the timeline's breakpoints along the path, the markers, and a picture of it all.
 #include <gtest/gtest.h>
 
-#include "widgets/Draw.h"
+#include "widgets/CreativeLookAndFeel.h"
 #include "widgets/DrawableHolder.h"
 #include "framework/zod_gui/Colours.h"
 #include "tests/editor/EditorPictures.h"

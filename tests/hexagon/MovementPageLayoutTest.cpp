@@ -3,7 +3,7 @@
 #include "tests/hexagon/HexagonPageRig.h"
 
 #include "widgets/CustomToolTipWindow.h"
-#include "widgets/Draw.h"
+#include "widgets/Fonts.h"
 #include "framework/zod_gui/Colours.h"
 #include "tests/editor/EditorPictures.h"
 

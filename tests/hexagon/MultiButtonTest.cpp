@@ -3,7 +3,7 @@
 // group once it is gone.
 #include <gtest/gtest.h>
 
-#include "widgets/Draw.h"
+#include "widgets/CreativeLookAndFeel.h"
 #include "framework/zod_gui/ComponentProperties.h"
 #include "hexagon/MultiButton.h"
 #include "support/MessagePump.h"

@@ -2,7 +2,7 @@
 
 #include "panels/AudioPageRig.h"
 
-#include "widgets/Draw.h"
+#include "widgets/Fonts.h"
 #include "widgets/DrawableHolder.h"
 #include "framework/zod_gui/Colours.h"
 

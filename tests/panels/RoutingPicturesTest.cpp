@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
 #include "RoutingDisplayRig.h"
-#include "widgets/Draw.h"
+#include "widgets/CreativeLookAndFeel.h"
 #include "framework/zod_gui/Colours.h"
 #include "tests/editor/EditorPictures.h"
 

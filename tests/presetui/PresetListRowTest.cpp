@@ -4,7 +4,7 @@
 #include "tests/presetui/PresetBrowserRig.h"
 #include "presetui/PresetFonts.h"
 #include "tests/editor/EditorPictures.h"
-#include "widgets/Draw.h"
+#include "widgets/Fonts.h"
 #include "framework/zod_gui/Colours.h"
 #include <optional>
 

@@ -3,7 +3,7 @@
 // artefacts/onboarding-steps.png, for a person to look at.
 #include <gtest/gtest.h>
 
-#include "widgets/Draw.h"
+#include "widgets/CreativeLookAndFeel.h"
 #include "widgets/DrawableHolder.h"
 #include "editor/EditorPictures.h"
 #include "widgets/LottieTestSupport.h"

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
-#include "widgets/Draw.h"
+#include "widgets/CreativeLookAndFeel.h"
+#include "widgets/DrawPopUpMenuLnF.h"
+#include "widgets/Fonts.h"
 #include "framework/zod_gui/ComponentProperties.h"
 #include "tests/widgets/EditorIcons.h"
 #include "tests/editor/EditorPictures.h"

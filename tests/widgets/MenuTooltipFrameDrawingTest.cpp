@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
-#include "widgets/Draw.h"
+#include "widgets/CreativeLookAndFeel.h"
+#include "widgets/DrawPopUpMenuLnF.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
 #include "tests/widgets/EditorIcons.h"

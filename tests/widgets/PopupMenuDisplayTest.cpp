@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
 #include "editor/DisplayTestSupport.h"
-#include "widgets/Draw.h"
+#include "widgets/DrawPopUpMenuLnF.h"
 #include "tests/widgets/EditorIcons.h"
 #include "tests/editor/EditorPictures.h"
 

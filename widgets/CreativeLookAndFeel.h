@@ -2,25 +2,12 @@
 
 // The editor's look-and-feel. Widgets are plain framework widgets that carry tags in their
 // component properties (framework/zod_gui/ComponentProperties.h); every routine here reads those
-// tags when it paints, so a panel chooses a look only by setting properties.
+// tags when it paints, so a panel chooses a look only by setting properties. Its drawing is spread
+// over files named by what they draw (LookAndFeelButtons.cpp, LookAndFeelSliders.cpp ...).
 
 #include <JuceHeader.h>
 #include "widgets/DrawableHolder.h"
 #include "framework/zod_gui/MeterManager.h"
-
-//==============================================================================
-// House typefaces, decoded from the embedded font files once per process.
-
-juce::Font getNexaBold();
-juce::Font getH1Font();               // Nexa Bold 16 pt, kerning 0.03: title toggles
-juce::Font getInterMedium();
-// Extra kerning of the label fonts.
-constexpr float labelsKerning = 0.02f;
-
-juce::Font getLabelsFont();           // Inter Medium 13 pt, kerning 0.02: title strips, labels
-juce::Font getLabelsMButtonsFont();   // Inter SemiBold 13 pt, kerning 0.02: buttons, menus, values
-juce::Font getInterBoldItalic();
-juce::Font getAlmoni();
 
 //==============================================================================
 /** The "DrawableDefault" icon index of a component, -1 when it has none. The second argument
@@ -130,39 +117,4 @@ protected:
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CreativeLookAndFeel)
-};
-
-//==============================================================================
-/** Look-and-feel of the path editor's segment menu ("Mouse On" / "Mouse Off"). */
-class DrawPopUpMenuLnF : public CreativeLookAndFeel
-{
-public:
-    explicit DrawPopUpMenuLnF (DrawableHolder* drawableHolder);
-
-    void drawPopupMenuBackgroundWithOptions (juce::Graphics&, int width, int height, const juce::PopupMenu::Options&) override;
-    void drawPopupMenuItemWithOptions (juce::Graphics&, const juce::Rectangle<int>& area, bool isHighlighted,
-                                       const juce::PopupMenu::Item&, const juce::PopupMenu::Options&) override;
-    int getPopupMenuBorderSize() override;
-    void drawResizableFrame (juce::Graphics&, int w, int h, const juce::BorderSize<int>&) override;
-};
-
-//==============================================================================
-/** The editable text box of a text rotary. When its edit ends (Return, Escape or focus loss) the
-    edit is committed or discarded first, then the slider goes back to drawing its value itself. */
-class TextSliderLabel : public juce::Label
-{
-public:
-    explicit TextSliderLabel (juce::Slider& slider);
-
-    void textEditorReturnKeyPressed (juce::TextEditor&) override;
-    void textEditorEscapeKeyPressed (juce::TextEditor&) override;
-    void textEditorFocusLost (juce::TextEditor&) override;
-
-private:
-    // The slider deletes this label when its text box goes, so the switch waits for the message loop.
-    void hideTextBoxLater();
-
-    juce::Slider& slider;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextSliderLabel)
 };
