@@ -1,14 +1,14 @@
 #include "hexagon/Virodudi.h"
 
-#include "editor/EditorComponent.h"
 #include "engine/KinoraProcessor.h"
 #include "plugin/PluginProcessor.h"
 #include "hexagon/DrawingSurface.h"
+#include "hexagon/HexagonParametersPanel.h"
 #include "hexagon/Timeline.h"
 #include "presets/Preferences.h"
-#include "presetui/PresetComponent.h"
 
 #include "widgets/DrawableHolder.h"
+#include "widgets/Scalable.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
 
@@ -83,7 +83,7 @@ void setIcons (juce::Component& c, int normal, int on, int hover, int onHover = 
 
 //==============================================================================
 VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueTreeState,
-                                      VirodudiAudioProcessorEditorComponent* editor,
+                                      VirodudiShell* editorShell,
                                       zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Virodudi>& virodudi,
                                       zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Timeline>& timeline,
                                       zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& generalWidgets,
@@ -92,7 +92,7 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
     : kinoraGui (getKinoraConfiguration (valueTreeState)->kinora, valueTreeState, nullptr, {}),
       magnetSurface (coordinates, valueTreeState),
       modulationPanels (valueTreeState, matrix, *this),
-      editorComponent (editor),
+      shell (editorShell),
       processor (getKinoraAudioProcessor (valueTreeState)),
       virodudiGui (virodudi),
       timelineGui (timeline),
@@ -114,23 +114,6 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
     tooltipWindow.setInterceptsMouseClicks (false, false);
     tooltipWindow.setAlwaysOnTop (true);
     tooltipWindow.addComponentListener (this);
-
-    if (processor != nullptr && processor->getPresetManager() != nullptr && processor->getFavoritesManager() != nullptr
-        && processor->getPreferences() != nullptr)
-    {
-        auto& presetManager = *processor->getPresetManager();
-        presetSaveWindow = std::make_unique<PresetSaveWindow> (presetManager);
-        presetInitWindow = std::make_unique<PresetInitWindow> (presetManager);
-        presetWindow = std::make_unique<PresetWindow> (presetManager, *processor->getFavoritesManager());
-        presetCombo = std::make_unique<PresetCombo> (presetManager, *processor->getFavoritesManager(), *processor->getPreferences(),
-                                                     *presetWindow, *presetSaveWindow, *presetInitWindow);
-        if (editorComponent != nullptr)
-            presetWindow->addComponentListener (editorComponent);
-
-        addAndMakeVisible (*presetCombo);
-        for (auto* panel : std::initializer_list<juce::Component*> { presetSaveWindow.get(), presetInitWindow.get(), presetWindow.get() })
-            addChildComponent (panel);
-    }
 
     // The attract toggle drives the magnet surface until the page's own wiring replaces it.
     if (auto* attract = virodudiGui.buttonWidgets[virodudi::attract])
@@ -202,7 +185,7 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
         write->onClick();
     }
 
-    drawingSurface = std::make_shared<DrawingSurface> (coordinates, editorComponent != nullptr ? &editorComponent->getDrawableHolder() : nullptr);
+    drawingSurface = std::make_shared<DrawingSurface> (coordinates, shell != nullptr ? &shell->getDrawableHolder() : nullptr);
     addChildComponent (*drawingSurface);
     setupMagnetSurface();
     setupDrawingSurface();
@@ -226,11 +209,6 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
     updateMode();
     startTimerHz (timerHz);
     magnetSurface.setMouseCursor (juce::MouseCursor::NoCursor);
-    // Above the surfaces that the modes bring to the front, so these always take their clicks.
-    for (auto* layer : std::initializer_list<juce::Component*> { presetWindow.get(), presetCombo.get(), presetSaveWindow.get(),
-                                                                 presetInitWindow.get(), &generalControls })
-        if (layer != nullptr)
-            layer->setAlwaysOnTop (true);
 }
 
 VirodudiComponent::~VirodudiComponent()
@@ -249,8 +227,6 @@ VirodudiComponent::~VirodudiComponent()
         button->removeMouseListener (&magnetSurface);
     }
 
-    if (presetWindow != nullptr && editorComponent != nullptr)
-        presetWindow->removeComponentListener (editorComponent);
     tooltipWindow.removeComponentListener (this);
 
     // The movement page's widgets outlive this component: nothing of ours may stay on them.
@@ -274,8 +250,8 @@ VirodudiComponent::~VirodudiComponent()
                           virodudiGui.buttonWidgets[virodudi::write] })
         if (button != nullptr)
             button->onClick = nullptr;
-    if (editorComponent != nullptr)
-        editorComponent->getPathCursorPage().repelButton.onClick = nullptr;
+    if (shell != nullptr)
+        shell->getPathCursorPage().repelButton.onClick = nullptr;
 }
 
 void VirodudiComponent::showCornerNumbers (bool show)
@@ -297,11 +273,8 @@ void VirodudiComponent::updateMode()
     slidersActive = selectMode && ! drawingActive;
 
     // During construction the editor is not built yet; it makes its backgrounds once it is.
-    if (editorComponent != nullptr && getParentComponent() != nullptr)
-    {
-        editorComponent->makeBackgrounds();
-        editorComponent->repaint();
-    }
+    if (shell != nullptr && getParentComponent() != nullptr)
+        shell->pageModeChanged();
 
     if (virodudiProcessor != nullptr)
         virodudiProcessor->slidersActive.exchange (slidersActive);
@@ -424,7 +397,7 @@ void VirodudiComponent::updateCursor()
                 }
 
     if (! normal)
-        normal = hit (presetWindow.get()) || hit (presetCombo.get()) || hit (presetSaveWindow.get()) || hit (presetInitWindow.get());
+        normal = hit (presetWidgets.browser) || hit (presetWidgets.bar) || hit (presetWidgets.saveWindow) || hit (presetWidgets.initWindow);
 
     for (int i = 0; ! normal && i < ModulationPanels::numPanels; ++i)
         normal = hit (&modulationPanels[i]);
@@ -632,11 +605,11 @@ void VirodudiComponent::setupGeneralControls (zod::parameters::ProcessorDescript
 
 void VirodudiComponent::parentHierarchyChanged()
 {
-    if (getParentComponent() == nullptr || editorComponent == nullptr)
+    if (getParentComponent() == nullptr || shell == nullptr)
         return;
 
     auto* attract = virodudiGui.buttonWidgets[virodudi::attract];
-    auto& pageRepel = editorComponent->getPathCursorPage().repelButton;
+    auto& pageRepel = shell->getPathCursorPage().repelButton;
 
     attractButton.onClick = [this, attract]
     {
@@ -658,7 +631,7 @@ void VirodudiComponent::parentHierarchyChanged()
 
     repelButton.onClick = [this]
     {
-        editorComponent->setRepelState (repelButton.getToggleState());
+        shell->setRepelState (repelButton.getToggleState());
         applySelectRule();
     };
 
@@ -669,10 +642,10 @@ void VirodudiComponent::applySelectRule()
 {
     auto* select = virodudiGui.buttonWidgets[virodudi::select];
     auto* attract = virodudiGui.buttonWidgets[virodudi::attract];
-    if (select == nullptr || attract == nullptr || editorComponent == nullptr)
+    if (select == nullptr || attract == nullptr || shell == nullptr)
         return;
 
-    const bool magnet = attract->getToggleState() || editorComponent->getPathCursorPage().repelButton.getToggleState();
+    const bool magnet = attract->getToggleState() || shell->getPathCursorPage().repelButton.getToggleState();
     select->setToggleState (! magnet, juce::sendNotification);
 }
 
@@ -695,13 +668,13 @@ void VirodudiComponent::setupDropTargets()
         corner->setComponentID (juce::String (i + 1));
         corner->onDragEnter = [this]
         {
-            if (editorComponent != nullptr)
-                editorComponent->itemDragHover (true);
+            if (shell != nullptr)
+                shell->itemDragHover (true);
         };
         corner->onDragExit = [this]
         {
-            if (editorComponent != nullptr)
-                editorComponent->itemDragHover (false);
+            if (shell != nullptr)
+                shell->itemDragHover (false);
         };
         addAndMakeVisible (corner);
         corner->toBack();
@@ -804,8 +777,8 @@ void VirodudiComponent::timerCallback()
     const bool playable = canPressPlay();
     const bool wasPlayable = playButton.isEnabled();
     playButton.setEnabled (playable);
-    if (editorComponent != nullptr)
-        editorComponent->getPathCursorPage().canPressPlay (playable);
+    if (shell != nullptr)
+        shell->getPathCursorPage().canPressPlay (playable);
     if (! playable)
         playButton.setToggleState (false, juce::sendNotification);
 
@@ -969,8 +942,8 @@ void VirodudiComponent::setupDrawingSurface()
                 timeline->setDraw (drawMode);
             // The movement page's rule decides the timeline's enablement, at once rather than on
             // the editor's next tick, so the two never disagree.
-            if (editorComponent != nullptr)
-                editorComponent->getPathCursorPage().canPressPlay (canPressPlay());
+            if (shell != nullptr)
+                shell->getPathCursorPage().canPressPlay (canPressPlay());
             updateMode();
             repaint();
         };
@@ -1047,19 +1020,44 @@ bool VirodudiComponent::canPressPlay() const
     return drawMode ? processor->virodudiProcessor->hasDrawPath() : processor->virodudiProcessor->hasRecordedPath();
 }
 
+void VirodudiComponent::setPresetWidgets (const PresetWidgets& widgets)
+{
+    jassert (presetWidgets.bar == nullptr);
+    presetWidgets = widgets;
+
+    addAndMakeVisible (*presetWidgets.bar);
+    for (auto* panel : { presetWidgets.saveWindow, presetWidgets.initWindow, presetWidgets.browser })
+        addChildComponent (panel);
+
+    // Above the surfaces that the modes bring to the front, so these always take their clicks.
+    for (auto* layer : { presetWidgets.browser, presetWidgets.bar, presetWidgets.saveWindow, presetWidgets.initWindow })
+        layer->setAlwaysOnTop (true);
+
+    // A page without a size yet lays them out once it gets one.
+    if (! getLocalBounds().isEmpty())
+        layOutPresetWidgets();
+}
+
+void VirodudiComponent::layOutPresetWidgets()
+{
+    if (presetWidgets.bar == nullptr)
+        return;
+
+    // The browser and the bar grow with the page; the panels keep their place.
+    const int w = getWidth(), h = getHeight();
+    presetWidgets.browser->setBounds (browserX, browserY, juce::jmax (0, w - browserWidthLess), juce::jmax (0, h - browserHeightLess));
+    presetWidgets.saveWindow->setBounds (saveWindowArea);
+    presetWidgets.initWindow->setBounds (initWindowArea);
+    presetWidgets.barScaling->setBaseBounds (
+        juce::Rectangle<int> (presetBarX, presetBarY, juce::jmax (0, w - presetBarWidthLess), juce::jmax (0, h - presetBarHeightLess))
+            .toFloat());
+    presetWidgets.bar->setBounds (presetWidgets.barScaling->getScaledBounds());
+}
+
 void VirodudiComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
-    if (presetWindow != nullptr)
-    {
-        presetWindow->setBounds (browserX, browserY, juce::jmax (0, w - browserWidthLess), juce::jmax (0, h - browserHeightLess));
-        presetSaveWindow->setBounds (saveWindowArea);
-        presetInitWindow->setBounds (initWindowArea);
-        presetCombo->setBaseBounds (juce::Rectangle<int> (presetBarX, presetBarY, juce::jmax (0, w - presetBarWidthLess),
-                                                          juce::jmax (0, h - presetBarHeightLess))
-                                        .toFloat());
-        presetCombo->setBounds (presetCombo->getScaledBounds());
-    }
+    layOutPresetWidgets();
     for (auto* layer : std::initializer_list<juce::Component*> { &magnetSurface, drawingSurface.get(), &generalControls, &sliderOverlay })
         layer->setBounds (getLocalBounds());
 
