@@ -55,6 +55,8 @@ VirodudiAudioProcessorEditorComponent::VirodudiAudioProcessorEditorComponent (Pl
       eye (p, background, overBlob),
       onboarding (p)
 {
+    createPresetWidgets();
+
     // The tooltip windows measure positions in this component's unscaled pixels.
     setComponentID (CustomToolTipWindow::editorAreaID);
 
@@ -109,6 +111,8 @@ VirodudiAudioProcessorEditorComponent::VirodudiAudioProcessorEditorComponent (Pl
 VirodudiAudioProcessorEditorComponent::~VirodudiAudioProcessorEditorComponent()
 {
     eye.detachContext();
+    if (presetWindow != nullptr)
+        presetWindow->removeComponentListener (this);
     setLookAndFeel (nullptr);
 
     // Another instance's editor may have made its own look-and-feel the default since.
@@ -117,6 +121,24 @@ VirodudiAudioProcessorEditorComponent::~VirodudiAudioProcessorEditorComponent()
 }
 
 //==============================================================================
+void VirodudiAudioProcessorEditorComponent::createPresetWidgets()
+{
+    auto* presetManager = processor.getPresetManager();
+    auto* favorites = processor.getFavoritesManager();
+    auto* preferences = processor.getPreferences();
+    if (presetManager == nullptr || favorites == nullptr || preferences == nullptr)
+        return;
+
+    presetSaveWindow = std::make_unique<PresetSaveWindow> (*presetManager);
+    presetInitWindow = std::make_unique<PresetInitWindow> (*presetManager);
+    presetWindow = std::make_unique<PresetWindow> (*presetManager, *favorites);
+    presetCombo = std::make_unique<PresetCombo> (*presetManager, *favorites, *preferences, *presetWindow, *presetSaveWindow,
+                                                 *presetInitWindow);
+    presetWindow->addComponentListener (this);
+
+    hexagon.setPresetWidgets ({ presetWindow.get(), presetSaveWindow.get(), presetInitWindow.get(), presetCombo.get(), presetCombo.get() });
+}
+
 void VirodudiAudioProcessorEditorComponent::bindEffectSliders()
 {
     for (auto* slider : effectsPage.delayOneGui.sliderWidgets)
@@ -196,7 +218,7 @@ std::vector<juce::Rectangle<int>> VirodudiAudioProcessorEditorComponent::tutoria
 
     auto& general = generalGui.nonAudioToggles;
     auto& timeline = pathCursorPage.timelineGui;
-    auto* bar = hexagon.presetCombo.get();
+    auto* bar = presetCombo.get();
     // The hexagon's centre, where the six sliders start and their handles rest: the follower's
     // drop area, which is shown only while a control is dragged.
     auto* centre = mappingMatrixGui.assignButtons[VirodudiComponent::numMacros - 1];
@@ -235,7 +257,7 @@ std::vector<juce::Rectangle<int>> VirodudiAudioProcessorEditorComponent::tutoria
         case 12:
             if (bar != nullptr)
                 add (&bar->getClearButton(), true);
-            addParts (hexagon.presetInitWindow.get());
+            addParts (presetInitWindow.get());
             break;
         case 13:
         case 14:
@@ -271,7 +293,7 @@ std::vector<juce::Rectangle<int>> VirodudiAudioProcessorEditorComponent::tutoria
         case 19:
             if (bar != nullptr)
                 add (&bar->getSaveButton(), true);
-            addParts (hexagon.presetSaveWindow.get());
+            addParts (presetSaveWindow.get());
             break;
         case 20:
             if (bar != nullptr)
@@ -379,8 +401,7 @@ void VirodudiAudioProcessorEditorComponent::itemDragHover (bool overTarget)
     setDragImageForIndex (0, juce::ScaledImage (dragImage, dragImageScale));
 }
 
-void VirodudiAudioProcessorEditorComponent::setHoverFlow (const VirodudiComponent::CornerState& state,
-                                                          int parameterIndex, bool on)
+void VirodudiAudioProcessorEditorComponent::setHoverFlow (Step state, int parameterIndex, bool on)
 {
     if (! isDestination (parameterIndex))
         return;
@@ -404,6 +425,12 @@ void VirodudiAudioProcessorEditorComponent::parameterRightClicked (int parameter
 void VirodudiAudioProcessorEditorComponent::setRepelState (bool state)
 {
     pathCursorPage.repelButton.setToggleState (state, juce::sendNotification);
+}
+
+void VirodudiAudioProcessorEditorComponent::pageModeChanged()
+{
+    makeBackgrounds();
+    repaint();
 }
 
 //==============================================================================

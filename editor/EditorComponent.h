@@ -13,20 +13,29 @@
 #include "framework/zod_synth/ModulationManager.h"
 #include "hexagon/HexagonParametersPanel.h"
 #include "hexagon/Virodudi.h"
+#include "hexagon/VirodudiShell.h"
 #include "panels/AudioParametersPanel.h"
 
+#include <memory>
+
 class PluginAudioProcessor;
+class PresetCombo;
+class PresetInitWindow;
+class PresetSaveWindow;
+class PresetWindow;
 class VirodudiAudioProcessorEditor;
 
 // Everything the user sees, laid out at a fixed logical size (800 x 800, or 1297 x 800 while a page
 // of the advanced panel is open) that the editor window scales as a whole. It owns the shared
 // styling objects, the widgets of the main page, the two pages of the advanced panel, the hexagon
-// and the eye behind it and the tutorial over everything, keeps at most one page open, and keeps
-// the images drawn behind the advanced panel and over the eye.
+// and the eye behind it, the preset bar with its panels and browser, and the tutorial over
+// everything, keeps at most one page open, and keeps the images drawn behind the advanced panel and
+// over the eye.
 class VirodudiAudioProcessorEditorComponent : public juce::Component,
                                               public juce::DragAndDropContainer,
                                               public juce::Timer,
-                                              public juce::ComponentListener
+                                              public juce::ComponentListener,
+                                              public VirodudiShell
 {
 public:
     static constexpr int logicalHeight = 800;
@@ -71,19 +80,22 @@ public:
     // Starts dragging a control: an image with its name under the mouse, the destination index as
     // the drag description. Ignored while a drag is already running, so the image built for the
     // running drag (and the outline a target drew into it) stays.
-    void startDraggingFlow (const juce::String& name, int parameterIndex, juce::Component* source);
+    void startDraggingFlow (const juce::String& name, int parameterIndex, juce::Component* source) override;
     void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&) override;
     // Nothing to do: a drop target, or the handle's mouse leaving, ends the flow.
     void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&) override {}
     // A hexagon target was entered (outlines the drag image) or left (the image stays as it is);
     // either way the running drag shows the image again.
-    void itemDragHover (bool overTarget);
+    void itemDragHover (bool overTarget) override;
     // The mouse entered (on) or left a knob (KnobHovered) or drag handle (DragSourceHovered).
-    void setHoverFlow (const VirodudiComponent::CornerState& state, int parameterIndex, bool on);
+    void setHoverFlow (Step state, int parameterIndex, bool on) override;
     // A press on a knob: toggles the modulation panel of the source it follows, if any.
-    void parameterRightClicked (int parameterIndex);
+    void parameterRightClicked (int parameterIndex) override;
+    // The Effects page draws its frame within this component's area.
+    void dragSourceHighlightChanged() override { repaint(); }
     // Keeps the Path & Cursor page's "Repel" toggle in step with the hexagon's magnet mode.
-    void setRepelState (bool state);
+    void setRepelState (bool state) override;
+    void pageModeChanged() override;
 
     // The drag image for a control's name at a scale (editor scale x display scale): 96 x 80
     // logical units drawn at twice that scale.
@@ -112,12 +124,18 @@ public:
     CustomToolTipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
     CreativeLookAndFeel& getCreativeLookAndFeel() noexcept { return lookAndFeel; }
     zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& getGeneralGui() noexcept { return generalGui; }
-    zod::synth::MappingMatrixGui& getMappingMatrixGui() noexcept { return mappingMatrixGui; }
-    HexagonParametersPanel& getPathCursorPage() noexcept { return pathCursorPage; }
+    zod::synth::MappingMatrixGui& getMappingMatrixGui() noexcept override { return mappingMatrixGui; }
+    HexagonParametersPanel& getPathCursorPage() noexcept override { return pathCursorPage; }
     AudioParametersPanel& getEffectsPage() noexcept { return effectsPage; }
     VirodudiComponent& getHexagon() noexcept { return hexagon; }
     Plugin::EyeRenderComponent& getEye() noexcept { return eye; }
     OnboardingPanel& getOnboarding() noexcept { return onboarding; }
+    // The preset widgets, which the hexagon holds and lays out; all null when the processor has no
+    // preset library.
+    PresetCombo* getPresetCombo() noexcept { return presetCombo.get(); }
+    PresetWindow* getPresetWindow() noexcept { return presetWindow.get(); }
+    PresetSaveWindow* getPresetSaveWindow() noexcept { return presetSaveWindow.get(); }
+    PresetInitWindow* getPresetInitWindow() noexcept { return presetInitWindow.get(); }
 
     // The rectangles of the controls a tutorial step talks about, in this component's coordinates:
     // those on screen, and the preset bar's buttons where they show under the mouse.
@@ -127,7 +145,7 @@ public:
     const juce::Image& getBackgroundWide() const noexcept { return backgroundWide; }
     const juce::Image& getOverBlobNarrow() const noexcept { return overBlobNarrow; }
     const juce::Image& getOverBlobWide() const noexcept { return overBlobWide; }
-    DrawableHolder& getDrawableHolder() noexcept { return drawableHolder; }
+    DrawableHolder& getDrawableHolder() noexcept override { return drawableHolder; }
 
 private:
     void togglePage (Page page);
@@ -135,6 +153,7 @@ private:
     void setMainPageTooltips();
     void showTutorialOnFirstRun();
     void tutorialStepShown (int step, bool first);
+    void createPresetWidgets();
 
     bool isDestination (int parameterIndex) const;
 
@@ -153,6 +172,11 @@ private:
     zod::synth::MappingMatrixGui mappingMatrixGui;
     HexagonParametersPanel pathCursorPage;
     AudioParametersPanel effectsPage;
+    // Built in this order, before the hexagon takes them, and gone after it.
+    std::unique_ptr<PresetSaveWindow> presetSaveWindow;
+    std::unique_ptr<PresetInitWindow> presetInitWindow;
+    std::unique_ptr<PresetWindow> presetWindow;
+    std::unique_ptr<PresetCombo> presetCombo;
     VirodudiComponent hexagon;
     Plugin::EyeRenderComponent eye;
     OnboardingPanel onboarding;

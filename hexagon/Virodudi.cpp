@@ -1,22 +1,13 @@
+// The main page built and laid out: its layers, spokes, corners, drop targets and panels, and the
+// preset widgets it holds.
 #include "hexagon/Virodudi.h"
 
-#include "editor/EditorComponent.h"
-#include "engine/KinoraProcessor.h"
 #include "plugin/PluginProcessor.h"
 #include "hexagon/DrawingSurface.h"
-#include "hexagon/Timeline.h"
-#include "presets/Preferences.h"
-#include "presetui/PresetBar.h"
-#include "presetui/PresetBrowser.h"
-#include "presetui/PresetSaveAndClearPanels.h"
+#include "hexagon/HexagonParametersPanel.h"
 
-#include "widgets/DrawableHolder.h"
+#include "widgets/Scalable.h"
 #include "framework/zod_gui/Colours.h"
-#include "framework/zod_gui/ComponentProperties.h"
-
-#include <algorithm>
-#include <chrono>
-#include <set>
 
 namespace
 {
@@ -32,10 +23,7 @@ const juce::Rectangle<int> globalSwitchArea { 40, 34, 85, 34 };
 // The settings toggle sits in the bottom row after the Play button's place.
 constexpr int bottomRowMargin = 40, bottomRowTop = 32, bottomRowHeight = 56;
 constexpr int playWidth = 56, playGap = 12, settingsWidth = 60;
-const juce::Colour knobFill = juce::Colours::white.withAlpha (0.85f);
-constexpr double stretchToFit = 64.0;
-constexpr float globalSwitchOnAlpha = 0.75f, globalSwitchOffAlpha = 0.225f;
-// Meters, magnet options and their outlines at the design size.
+// Meters and magnet options at the design size.
 const juce::Rectangle<int> outputMeterArea { 747, 721, 22, 63 };
 const juce::Rectangle<int> inputMeterArea { 753, 721, 2, 63 };
 const juce::NormalisableRange<float> meterRange { -72.0f, 0.0f, 0.0f, 1.0f };
@@ -43,10 +31,6 @@ const juce::Rectangle<int> attractArea { 241, 730, 20, 20 };
 const juce::Rectangle<int> repelArea { 294, 730, 20, 20 };
 const juce::Rectangle<int> magnetOffClickArea { 377, 730, 20, 20 };
 const juce::Rectangle<int> magnetOnClickArea { 432, 730, 20, 20 };
-const juce::Rectangle<float> magnetModeOutline { 222.0f, 712.0f, 112.0f, 56.0f };
-const juce::Rectangle<float> magnetClickOutline { 358.0f, 712.0f, 112.0f, 56.0f };
-constexpr float pageOutlineCorner = 30.0f, dividerTop = 719.75f, dividerBottom = 760.25f;
-constexpr float dividerXs[] = { 278.0f, 414.0f };
 // The hexagon box is this fraction of the width, square and centred.
 constexpr float hexagonBoxFraction = 0.7f;
 // Spokes are laid out pointing right, then turned about the box centre by these angles.
@@ -67,25 +51,11 @@ const juce::Rectangle<int> saveWindowArea { 234, 282, 372, 260 };
 const juce::Rectangle<int> initWindowArea { 234, 282, 372, 200 };
 constexpr int presetBarX = 190, presetBarY = 45, presetBarWidthLess = 360, presetBarHeightLess = 768;
 constexpr int browserX = 2, browserY = 82, browserWidthLess = 4, browserHeightLess = 112;
-// The eye blurs behind the main tooltip box, inset by this much on every side.
-constexpr float overlayInset = 35.0f;
-// A control this close to the pointer keeps the normal pointer, so the magnet never hides under it.
-constexpr int pointerMargin = 12;
-
-void setIcons (juce::Component& c, int normal, int on, int hover, int onHover = -1)
-{
-    auto& properties = c.getProperties();
-    properties.set (sDrawableDefaultIdentifier, normal);
-    properties.set (sDrawableOnIdentifier, on);
-    properties.set (sDrawableHoverIdentifier, hover);
-    if (onHover >= 0)
-        properties.set (sDrawableOnHoverIdentifier, onHover);
-}
 } // namespace
 
 //==============================================================================
 VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueTreeState,
-                                      VirodudiAudioProcessorEditorComponent* editor,
+                                      VirodudiShell* editorShell,
                                       zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Virodudi>& virodudi,
                                       zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Timeline>& timeline,
                                       zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& generalWidgets,
@@ -94,7 +64,7 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
     : kinoraGui (getKinoraConfiguration (valueTreeState)->kinora, valueTreeState, nullptr, {}),
       magnetSurface (coordinates, valueTreeState),
       modulationPanels (valueTreeState, matrix, *this),
-      editorComponent (editor),
+      shell (editorShell),
       processor (getKinoraAudioProcessor (valueTreeState)),
       virodudiGui (virodudi),
       timelineGui (timeline),
@@ -116,23 +86,6 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
     tooltipWindow.setInterceptsMouseClicks (false, false);
     tooltipWindow.setAlwaysOnTop (true);
     tooltipWindow.addComponentListener (this);
-
-    if (processor != nullptr && processor->getPresetManager() != nullptr && processor->getFavoritesManager() != nullptr
-        && processor->getPreferences() != nullptr)
-    {
-        auto& presetManager = *processor->getPresetManager();
-        presetSaveWindow = std::make_unique<PresetSaveWindow> (presetManager);
-        presetInitWindow = std::make_unique<PresetInitWindow> (presetManager);
-        presetWindow = std::make_unique<PresetWindow> (presetManager, *processor->getFavoritesManager());
-        presetCombo = std::make_unique<PresetCombo> (presetManager, *processor->getFavoritesManager(), *processor->getPreferences(),
-                                                     *presetWindow, *presetSaveWindow, *presetInitWindow);
-        if (editorComponent != nullptr)
-            presetWindow->addComponentListener (editorComponent);
-
-        addAndMakeVisible (*presetCombo);
-        for (auto* panel : std::initializer_list<juce::Component*> { presetSaveWindow.get(), presetInitWindow.get(), presetWindow.get() })
-            addChildComponent (panel);
-    }
 
     // The attract toggle drives the magnet surface until the page's own wiring replaces it.
     if (auto* attract = virodudiGui.buttonWidgets[virodudi::attract])
@@ -204,7 +157,7 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
         write->onClick();
     }
 
-    drawingSurface = std::make_shared<DrawingSurface> (coordinates, editorComponent != nullptr ? &editorComponent->getDrawableHolder() : nullptr);
+    drawingSurface = std::make_shared<DrawingSurface> (coordinates, shell != nullptr ? &shell->getDrawableHolder() : nullptr);
     addChildComponent (*drawingSurface);
     setupMagnetSurface();
     setupDrawingSurface();
@@ -228,11 +181,6 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
     updateMode();
     startTimerHz (timerHz);
     magnetSurface.setMouseCursor (juce::MouseCursor::NoCursor);
-    // Above the surfaces that the modes bring to the front, so these always take their clicks.
-    for (auto* layer : std::initializer_list<juce::Component*> { presetWindow.get(), presetCombo.get(), presetSaveWindow.get(),
-                                                                 presetInitWindow.get(), &generalControls })
-        if (layer != nullptr)
-            layer->setAlwaysOnTop (true);
 }
 
 VirodudiComponent::~VirodudiComponent()
@@ -251,8 +199,6 @@ VirodudiComponent::~VirodudiComponent()
         button->removeMouseListener (&magnetSurface);
     }
 
-    if (presetWindow != nullptr && editorComponent != nullptr)
-        presetWindow->removeComponentListener (editorComponent);
     tooltipWindow.removeComponentListener (this);
 
     // The movement page's widgets outlive this component: nothing of ours may stay on them.
@@ -276,8 +222,8 @@ VirodudiComponent::~VirodudiComponent()
                           virodudiGui.buttonWidgets[virodudi::write] })
         if (button != nullptr)
             button->onClick = nullptr;
-    if (editorComponent != nullptr)
-        editorComponent->getPathCursorPage().repelButton.onClick = nullptr;
+    if (shell != nullptr)
+        shell->getPathCursorPage().repelButton.onClick = nullptr;
 }
 
 void VirodudiComponent::showCornerNumbers (bool show)
@@ -291,391 +237,6 @@ void VirodudiComponent::showCornerNumbers (bool show)
             corner->repaint();
         }
     }
-}
-
-void VirodudiComponent::updateMode()
-{
-    drawingActive = drawMode && ! magnetToolSelected;
-    slidersActive = selectMode && ! drawingActive;
-
-    // During construction the editor is not built yet; it makes its backgrounds once it is.
-    if (editorComponent != nullptr && getParentComponent() != nullptr)
-    {
-        editorComponent->makeBackgrounds();
-        editorComponent->repaint();
-    }
-
-    if (virodudiProcessor != nullptr)
-        virodudiProcessor->slidersActive.exchange (slidersActive);
-
-    for (auto* spoke : sliders)
-    {
-        spoke->slidersActive = slidersActive;
-        spoke->getIdleSlider().setVisible (false);
-    }
-
-    updateSliderOverlay();
-
-    updateDrawingSurfaceVisibility();
-    setMagnetSurfaceVisibility();
-
-    for (auto* spoke : sliders)
-        spoke->shouldDisplayTrack (true);
-}
-
-void VirodudiComponent::updateDrawingSurfaceVisibility()
-{
-    if (drawingSurface == nullptr)
-        return;
-
-    drawingSurface->setVisible (drawMode && pathsDisplayed && ! cleanMode);
-    drawingSurface->setInterceptsMouseClicks (drawingActive, drawingActive);
-    drawingSurface->toFront (false);
-}
-
-void VirodudiComponent::selectDrawingTool (int tool)
-{
-    if (drawingSurface != nullptr)
-        drawingSurface->selectTool (tool);
-}
-
-void VirodudiComponent::setCircleMode()
-{
-    if (drawingSurface == nullptr)
-        return;
-
-    if (auto* lineOrCircle = timelineGui.nonAudioToggles[timeline::pathLineOrCircle])
-        drawingSurface->setCircleMode (lineOrCircle->getToggleState());
-}
-
-void VirodudiComponent::setMagnetSurfaceVisibility()
-{
-    const bool magnet = ! slidersActive && ! drawingActive;
-    magnetSurface.magnetActive = magnet;
-    magnetSurface.setVisible (! cleanMode);
-    magnetSurface.setInterceptsMouseClicks (magnet, magnet);
-
-    if (! magnet || playing)
-        magnetSurface.toFront (false);
-
-    if (pathsDisplayed)
-    {
-        magnetSurface.showRecordedPath = ! drawMode;
-        magnetSurface.repaint();
-        if (drawMode || slidersActive)
-            setArmRecord (false);
-    }
-    else
-    {
-        magnetSurface.showRecordedPath = false;
-        magnetSurface.repaint();
-        setArmRecord (false);
-    }
-}
-
-void VirodudiComponent::setArmRecord (bool on)
-{
-    if (auto* arm = timelineGui.buttonWidgets[timeline::armRecord])
-        arm->setToggleState (on, juce::sendNotification);
-}
-
-void VirodudiComponent::setInCleanMode()
-{
-    cleanMode = mouseAwayTimedOut && ! extendedPanelVisible;
-
-    auto& toggles = generalGui.nonAudioToggles;
-    auto& sliders = generalGui.sliderWidgets;
-    for (auto* control : { (juce::Component*) toggles[general::mainPageConfig], (juce::Component*) toggles[general::audioPanel],
-                           (juce::Component*) toggles[general::hexPanel], (juce::Component*) sliders[general::inputGain],
-                           (juce::Component*) sliders[general::outputGain] })
-        if (control != nullptr)
-            control->setVisible (! cleanMode);
-
-    updateDrawingSurfaceVisibility();
-    setMagnetSurfaceVisibility();
-}
-
-void VirodudiComponent::setMagnetCursor()
-{
-    const bool normal = magnetSurface.playing || ! magnetSurface.cursorInside || magnetSurface.bypassed;
-    magnetSurface.setMouseCursor (normal ? juce::MouseCursor::NormalCursor : juce::MouseCursor::NoCursor);
-    magnetSurface.updateMouseCursor();
-}
-
-void VirodudiComponent::updateCursor()
-{
-    const auto mouse = getMouseXYRelative();
-    const auto hit = [this, mouse] (juce::Component* c)
-    {
-        if (c == nullptr)
-            return false;
-        if (c->isMouseOverOrDragging (true))
-            return true;
-        return c->isVisible() && getLocalArea (c->getParentComponent(), c->getBounds()).expanded (pointerMargin).contains (mouse);
-    };
-
-    bool normal = std::any_of (generalControls.getChildren().begin(), generalControls.getChildren().end(), hit);
-
-    if (! normal)
-        if (auto* parent = getParentComponent())
-            for (auto* sibling : parent->getChildren())
-                if (sibling != this && sibling->isMouseOverOrDragging (true))
-                {
-                    normal = true;
-                    break;
-                }
-
-    if (! normal)
-        normal = hit (presetWindow.get()) || hit (presetCombo.get()) || hit (presetSaveWindow.get()) || hit (presetInitWindow.get());
-
-    for (int i = 0; ! normal && i < ModulationPanels::numPanels; ++i)
-        normal = hit (&modulationPanels[i]);
-
-    if (normal && magnetSurface.cursorInside)
-    {
-        magnetSurface.cursorInside = false;
-        magnetSurface.setMouseCursor (juce::MouseCursor::NormalCursor);
-        magnetSurface.updateMouseCursor();
-        magnetSurface.repaint();
-    }
-    else if (! normal && ! magnetSurface.cursorInside)
-    {
-        magnetSurface.cursorInside = true;
-        setMagnetCursor();
-        magnetSurface.repaint();
-    }
-}
-
-void VirodudiComponent::setPluginBypassed()
-{
-    // Asked on every tick, whatever the switch says: with no block for 301 ms this is where the
-    // engine applies the edits, deletions and loads waiting for it, also while the switch is off.
-    bool bypassed = processor != nullptr && processor->processBypassed();
-    if (auto* globalSwitch = generalGui.buttonWidgets[general::bypass])
-        bypassed = bypassed || ! globalSwitch->getToggleState();
-
-    if (bypassed == bypassShown)
-        return;
-
-    bypassShown = bypassed;
-    magnetSurface.bypassed = bypassed;
-    setMagnetCursor();
-    magnetSurface.repaint();
-    updateMode();
-    repaint();
-}
-
-void VirodudiComponent::setMagnetOptionsVisible (bool visible)
-{
-    if (magnetOptionsVisible == visible)
-        return;
-    magnetOptionsVisible = visible;
-    repaint();
-}
-
-void VirodudiComponent::paint (juce::Graphics& g)
-{
-    if (! magnetOptionsVisible)
-        return;
-
-    g.setColour (colors::transparentGreyLines);
-    g.drawRoundedRectangle (magnetModeOutline, pageOutlineCorner, 1.0f);
-    g.drawRoundedRectangle (magnetClickOutline, pageOutlineCorner, 1.0f);
-    for (auto x : dividerXs)
-        g.drawLine (x, dividerTop, x, dividerBottom, 1.0f);
-}
-
-void VirodudiComponent::setupGeneralControls (zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& gui)
-{
-    addAndMakeVisible (generalControls);
-    generalControls.setInterceptsMouseClicks (false, true);
-    generalControls.setAlwaysOnTop (true);
-
-    auto& toggles = gui.nonAudioToggles;
-    auto& buttons = gui.buttonWidgets;
-    auto& sliders = gui.sliderWidgets;
-    auto& globalSwitch = *buttons[general::bypass];
-    auto& settings = *toggles[general::mainPageConfig];
-
-    for (auto* control : std::initializer_list<juce::Component*> {
-             toggles[general::audioPanel], toggles[general::hexPanel], buttons[general::inputThrough],
-             buttons[general::limiter], sliders[general::mix], sliders[general::outputGain],
-             sliders[general::inputGain], &globalSwitch, &playButton, &settings })
-        generalControls.addAndMakeVisible (control);
-
-    using Icon = DrawableHolder::DrawableNames;
-    playButton.getProperties().set (zod::gui::sPlacementIdentifier, stretchToFit);
-    setIcons (*buttons[general::limiter], Icon::shieldDefault, Icon::shieldOn, Icon::shieldHover);
-    setIcons (*buttons[general::inputThrough], Icon::throughDefault, Icon::throughOn, Icon::throughHover, Icon::throughOnHover);
-
-    // The magnet options are shown from the settings toggle, below.
-    for (auto* option : std::initializer_list<juce::Component*> { &magnetOnClickButton, &magnetOffClickButton, &attractButton, &repelButton })
-    {
-        option->setVisible (false);
-        generalControls.addChildComponent (option);
-    }
-
-    // On means processing: the switch reads "ON" then and "OFF" while bypassed.
-    globalSwitch.getProperties().set (sDrawableDefaultIdentifier, (int) Icon::kinoraVastelOff);
-    globalSwitch.getProperties().set (sDrawableOnIdentifier, (int) Icon::kinoraVastelOn);
-    globalSwitch.onClick = [&globalSwitch]
-    {
-        globalSwitch.setAlpha (globalSwitch.getToggleState() ? globalSwitchOnAlpha : globalSwitchOffAlpha);
-        globalSwitch.getProperties().set (zod::gui::sPlacementIdentifier, stretchToFit);
-    };
-    globalSwitch.onClick();
-
-    for (auto* knob : { sliders[general::inputGain], sliders[general::outputGain], sliders[general::mix] })
-        knob->setColour (juce::Slider::rotarySliderFillColourId, knobFill);
-
-    setIcons (*toggles[general::audioPanel], Icon::audioParametersSlim, Icon::audioParametersBold, Icon::audioParametersBoldHover);
-    setIcons (*toggles[general::hexPanel], Icon::pathIconSlim, Icon::pathIconBold, Icon::pathIconBoldHover);
-    setIcons (settings, Icon::configDefault, Icon::configActive, Icon::configHover, Icon::configActiveHover);
-    setIcons (playButton, Icon::playDefault, Icon::playActive, Icon::playHover, Icon::playActiveHover);
-    playButton.getProperties().set (sDrawableDisabledIdentifier, (int) Icon::playDisabled);
-
-    // Like the movement page's toggles of the same values (Play, the magnet's click modes), whose
-    // handlers switch other parameters: a host's change reaches them once its call has returned.
-    const auto attach = [this] (const juce::String& id, juce::Button& button)
-    {
-        std::unique_ptr<zod::gui::DeferredButtonAttachment> attachment;
-        if (processor != nullptr)
-            if (auto* parameter = processor->parameters.getParameter (id))
-                attachment = std::make_unique<zod::gui::DeferredButtonAttachment> (*parameter, button);
-        return attachment;
-    };
-    // The main Play is a second face of the movement page's Play, which carries the parameter: it takes that
-    // toggle's state in the same call as the toggle changes (from a click, the host or Record), so the two
-    // never show different states; its own clicks switch that toggle.
-    if (auto* pagePlay = timelineGui.buttonWidgets[timeline::play])
-    {
-        playButton.setToggleState (pagePlay->getToggleState(), juce::dontSendNotification);
-        playButton.onClick = [this, pagePlay] { pagePlay->setToggleState (playButton.getToggleState(), juce::sendNotification); };
-        pagePlay->onStateChange = [this, pagePlay] { playButton.setToggleState (pagePlay->getToggleState(), juce::dontSendNotification); };
-    }
-
-    // The magnet is constant exactly when neither click mode is on. The parameters are read: the
-    // movement page's toggles of the same values may not have followed a host's change yet.
-    for (auto* clickButton : { &magnetOnClickButton, &magnetOffClickButton })
-        clickButton->onClick = [this]
-        {
-            auto* constant = virodudiGui.buttonWidgets[virodudi::constantMagnet];
-            const auto isOn = [this] (const char* id)
-            {
-                auto* parameter = processor != nullptr ? processor->parameters.getParameter (id) : nullptr;
-                return parameter != nullptr && parameter->getValue() >= 0.5f;
-            };
-            if (constant != nullptr)
-                constant->setToggleState (! (isOn ("hexclickOnMagnet") || isOn ("hexclickOffMagnet")), juce::sendNotification);
-        };
-
-    setThreeStateDrawables (magnetOnClickButton, Icon::mouseClickedWhite);
-    setThreeStateDrawables (magnetOffClickButton, Icon::mouseNotClickedWhite);
-    setThreeStateDrawables (attractButton, Icon::stateAttractWhite);
-    setThreeStateDrawables (repelButton, Icon::stateRepelWhite);
-    magnetOnClickAttachment = attach ("hexclickOnMagnet", magnetOnClickButton);
-    magnetOffClickAttachment = attach ("hexclickOffMagnet", magnetOffClickButton);
-
-    if (outputMeter != nullptr && inputMeter != nullptr)
-    {
-        generalControls.addAndMakeVisible (*outputMeter);
-        generalControls.addAndMakeVisible (*inputMeter);
-        outputMeter->getProperties().set (zod::gui::sTitleIdentifier, true);
-    }
-
-    // The settings toggle's own click writes its value: the options follow through its manager.
-    const juce::Component::SafePointer<VirodudiComponent> safeThis (this);
-    if (auto* manager = gui.nonAudioBooleanManagers[general::mainPageConfig])
-        manager->setNewCallback ([safeThis] (bool)
-        {
-            auto* page = safeThis.getComponent();
-            if (page == nullptr)
-                return;
-
-            const bool shown = page->generalGui.nonAudioToggles[general::mainPageConfig]->getToggleState();
-            for (auto* option : { &page->attractButton, &page->repelButton, &page->magnetOnClickButton, &page->magnetOffClickButton })
-                option->setVisible (shown);
-            page->setMagnetOptionsVisible (shown);
-        });
-
-    for (auto* member : std::initializer_list<juce::Component*> { outputMeter.get(), inputMeter.get(), sliders[general::inputGain],
-                                                                  sliders[general::outputGain], sliders[general::mix],
-                                                                  buttons[general::limiter], buttons[general::inputThrough] })
-        if (member != nullptr)
-            hoverGroup.addComponent (member);
-    hoverGroup.onHoverChanged = [limiter = buttons[general::limiter], inputThrough = buttons[general::inputThrough]] (bool hovered)
-    {
-        limiter->setVisible (hovered || limiter->getToggleState());
-        inputThrough->setVisible (hovered || inputThrough->getToggleState());
-    };
-
-    for (auto* meter : { inputMeter.get(), outputMeter.get() })
-        if (meter != nullptr)
-        {
-            meter->setName ("VU Meter");
-            meter->setTooltip ("Displays the input and output levels of the audio signal.");
-        }
-    playButton.setName ("Play");
-    playButton.setTooltip ("Start/Stop playback of the path.");
-    attractButton.setName ("Attract");
-    attractButton.setTooltip ("Changes the cursor into a magnet that attracts the macro slider handles.");
-    repelButton.setName ("Repel");
-    repelButton.setTooltip ("Changes the cursor into a magnet that repels the macro slider handles.");
-    magnetOnClickButton.setName ("Magnet On (On Click)");
-    magnetOnClickButton.setTooltip ("Sets the magnet to be active when your mouse is clicked.");
-    magnetOffClickButton.setName ("Magnet Off (On Click)");
-    magnetOffClickButton.setTooltip ("Sets the magnet to be inactive when your mouse is clicked.");
-    for (auto* button : panelOpenButtons)
-    {
-        button->setName ("Open Assignment");
-        button->setTooltip ("Click to view the assignments and settings of this macro.");
-    }
-}
-
-void VirodudiComponent::parentHierarchyChanged()
-{
-    if (getParentComponent() == nullptr || editorComponent == nullptr)
-        return;
-
-    auto* attract = virodudiGui.buttonWidgets[virodudi::attract];
-    auto& pageRepel = editorComponent->getPathCursorPage().repelButton;
-
-    attractButton.onClick = [this, attract]
-    {
-        if (attract != nullptr)
-            attract->setToggleState (attractButton.getToggleState(), juce::sendNotification);
-        applySelectRule();
-    };
-
-    if (attract != nullptr)
-    {
-        attract->onClick = [this, attract]
-        {
-            attractButton.setToggleState (attract->getToggleState(), juce::dontSendNotification);
-            magnetSurface.attract = attract->getToggleState();
-            magnetSurface.repaint();
-        };
-        attract->onClick();
-    }
-
-    repelButton.onClick = [this]
-    {
-        editorComponent->setRepelState (repelButton.getToggleState());
-        applySelectRule();
-    };
-
-    pageRepel.onClick = [this, &pageRepel] { repelButton.setToggleState (pageRepel.getToggleState(), juce::dontSendNotification); };
-}
-
-void VirodudiComponent::applySelectRule()
-{
-    auto* select = virodudiGui.buttonWidgets[virodudi::select];
-    auto* attract = virodudiGui.buttonWidgets[virodudi::attract];
-    if (select == nullptr || attract == nullptr || editorComponent == nullptr)
-        return;
-
-    const bool magnet = attract->getToggleState() || editorComponent->getPathCursorPage().repelButton.getToggleState();
-    select->setToggleState (! magnet, juce::sendNotification);
 }
 
 void VirodudiComponent::setupDropTargets()
@@ -697,13 +258,13 @@ void VirodudiComponent::setupDropTargets()
         corner->setComponentID (juce::String (i + 1));
         corner->onDragEnter = [this]
         {
-            if (editorComponent != nullptr)
-                editorComponent->itemDragHover (true);
+            if (shell != nullptr)
+                shell->itemDragHover (true);
         };
         corner->onDragExit = [this]
         {
-            if (editorComponent != nullptr)
-                editorComponent->itemDragHover (false);
+            if (shell != nullptr)
+                shell->itemDragHover (false);
         };
         addAndMakeVisible (corner);
         corner->toBack();
@@ -790,278 +351,44 @@ void VirodudiComponent::layOutSpokes (juce::Rectangle<int> box)
                                        i == numSpokes ? followerPanelHeight : panelHeight);
 }
 
-void VirodudiComponent::timerCallback()
+void VirodudiComponent::setPresetWidgets (const PresetWidgets& widgets)
 {
-    bool enabled = false;
-    if (processor != nullptr)
-        if (auto* preferences = processor->getPreferences())
-            enabled = static_cast<bool> (preferences->getProperty ("TooltipsEnabled"));
-    tooltipWindow.setEnabled (enabled);
+    jassert (presetWidgets.bar == nullptr);
+    presetWidgets = widgets;
 
-    // Pending engine operations (a loaded path among them) are applied here while no audio flows: before
-    // Play is judged, so that a preset loaded meanwhile keeps its Play.
-    setPluginBypassed();
+    addAndMakeVisible (*presetWidgets.bar);
+    for (auto* panel : { presetWidgets.saveWindow, presetWidgets.initWindow, presetWidgets.browser })
+        addChildComponent (panel);
 
-    // Both Play buttons change their enablement together.
-    const bool playable = canPressPlay();
-    const bool wasPlayable = playButton.isEnabled();
-    playButton.setEnabled (playable);
-    if (editorComponent != nullptr)
-        editorComponent->getPathCursorPage().canPressPlay (playable);
-    if (! playable)
-        playButton.setToggleState (false, juce::sendNotification);
+    // Above the surfaces that the modes bring to the front, so these always take their clicks.
+    for (auto* layer : { presetWidgets.browser, presetWidgets.bar, presetWidgets.saveWindow, presetWidgets.initWindow })
+        layer->setAlwaysOnTop (true);
 
-    updateCursor();
-
-    if (processor != nullptr && processor->kinoraProcessor != nullptr)
-        for (auto* spoke : sliders)
-            spoke->displaySlider.setValue (processor->kinoraProcessor->getChannelValue (spoke->getIndex()), juce::sendNotificationAsync);
-
-    std::set<int> activeMacros;
-    for (int d = 0; d < mappingMatrix.assignGuis.size(); ++d)
-        activeMacros.insert (mappingMatrix.getAssignationIndex (d) - 1);
-    for (auto* spoke : sliders)
-        spoke->setActive (activeMacros.count (spoke->getIndex()) > 0);
-
-    if (timeline != nullptr && drawingSurface != nullptr)
-        drawingSurface->setNewTimelinePath (timeline->getPathForDraw());
-
-    if (playable != wasPlayable)
-        repaint();
+    // A page without a size yet lays them out once it gets one.
+    if (! getLocalBounds().isEmpty())
+        layOutPresetWidgets();
 }
 
-void VirodudiComponent::componentVisibilityChanged (juce::Component& component)
+void VirodudiComponent::layOutPresetWidgets()
 {
-    if (&component != &tooltipWindow || processor == nullptr)
+    if (presetWidgets.bar == nullptr)
         return;
 
-    if (tooltipWindow.isVisible())
-    {
-        const auto b = tooltipWindow.getBounds().toFloat();
-        processor->overlayBounds = { b.getX() + overlayInset, b.getY() + overlayInset, juce::jmax (0.0f, b.getWidth() - 2.0f * overlayInset),
-                                     juce::jmax (0.0f, b.getHeight() - 2.0f * overlayInset) };
-    }
-    else
-    {
-        processor->overlayBounds = {};
-    }
-}
-
-bool VirodudiComponent::keyPressed (const juce::KeyPress& key)
-{
-    juce::Component::keyPressed (key);
-
-    if (key != juce::KeyPress ('r'))
-        return false;
-
-    auto* record = timelineGui.buttonWidgets[timeline::draw];
-    auto* arm = timelineGui.buttonWidgets[timeline::armRecord];
-    if (record != nullptr && arm != nullptr && record->getToggleState() && arm->isEnabled())
-        arm->setToggleState (! arm->getToggleState(), juce::sendNotification);
-    return true;
-}
-
-//==============================================================================
-VirodudiComponent::CleanModeUtility::CleanModeUtility (VirodudiComponent& o) : owner (o)
-{
-    startTimer (intervalMilliseconds);
-}
-
-void VirodudiComponent::CleanModeUtility::setClock (MillisecondClock clockToUse) noexcept
-{
-    // Times of the old clock mean nothing on the new one: the count starts again.
-    clock = clockToUse != nullptr ? clockToUse : &steadyMilliseconds;
-    lastChange = 0;
-    mouseOutside = false;
-    changePending = false;
-}
-
-std::int64_t VirodudiComponent::CleanModeUtility::steadyMilliseconds() noexcept
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
-}
-
-void VirodudiComponent::CleanModeUtility::timerCallback()
-{
-    auto* top = owner.getTopLevelComponent();
-    const bool over = top != nullptr && top->isMouseOver (true);
-    const auto now = clock();
-
-    if (mouseOutside == over)
-    {
-        lastChange = now;
-        changePending = true;
-        mouseOutside = ! over;
-    }
-
-    if (changePending && (now - lastChange > awayMilliseconds || ! mouseOutside))
-    {
-        changePending = false;
-        owner.mouseAwayTimedOut = mouseOutside && ! owner.extendedPanelVisible;
-        owner.setInCleanMode();
-    }
-}
-
-//==============================================================================
-void VirodudiComponent::setupMagnetSurface()
-{
-    addAndMakeVisible (magnetSurface);
-
-    if (auto* play = timelineGui.buttonWidgets[timeline::play])
-    {
-        previousPlayClick = play->onClick;
-        play->onClick = [this, play]
-        {
-            // Play and Record exclude each other.
-            if (play->getToggleState())
-                setArmRecord (false);
-
-            playing = play->getToggleState();
-            magnetSurface.playing = playing;
-            setMagnetCursor();
-            setMagnetSurfaceVisibility();
-        };
-        play->onClick();
-    }
-
-    for (auto index : { virodudi::range, virodudi::strength })
-        if (auto* slider = virodudiGui.sliderWidgets[index])
-            slider->onValueChange = [this] { repaint(); };
-
-    const std::pair<virodudi::Booleans, int> activation[] = { { virodudi::constantMagnet, 0 },
-                                                              { virodudi::clickOnMagnet, 1 },
-                                                              { virodudi::clickOffMagnet, 2 } };
-    for (const auto& [index, mode] : activation)
-    {
-        auto* button = virodudiGui.buttonWidgets[index];
-        if (button == nullptr)
-            continue;
-
-        button->onClick = [this, button, mode = mode]
-        {
-            if (button->getToggleState())
-            {
-                magnetSurface.activationMode = mode;
-                magnetSurface.repaint();
-            }
-        };
-        // The image matches the stored mode from the start.
-        if (button->getToggleState())
-            magnetSurface.activationMode = mode;
-    }
-}
-
-void VirodudiComponent::setupDrawingSurface()
-{
-    // From here on the engine shares the surface and may outlive this page with it.
-    if (virodudiProcessor != nullptr)
-        virodudiProcessor->setDrawingSurface (drawingSurface);
-
-    if (auto* draw = timelineGui.buttonWidgets[timeline::draw])
-    {
-        previousDrawClick = draw->onClick;
-        draw->onClick = [this, draw]
-        {
-            if (previousDrawClick)
-                previousDrawClick();
-
-            drawMode = ! draw->getToggleState();
-            if (timeline != nullptr)
-                timeline->setDraw (drawMode);
-            // The movement page's rule decides the timeline's enablement, at once rather than on
-            // the editor's next tick, so the two never disagree.
-            if (editorComponent != nullptr)
-                editorComponent->getPathCursorPage().canPressPlay (canPressPlay());
-            updateMode();
-            repaint();
-        };
-        draw->onClick();
-    }
-
-    const juce::Component::SafePointer<VirodudiComponent> safeThis (this);
-    auto& managers = timelineGui.nonAudioBooleanManagers;
-
-    const std::pair<timeline::BoolValues, int> tools[] = { { timeline::drawToolMagnet, 0 }, { timeline::drawToolSelect, 1 },
-                                                           { timeline::drawToolAdd, 2 }, { timeline::drawToolDelete, 3 },
-                                                           { timeline::drawToolCircle, 4 } };
-    for (const auto& [index, tool] : tools)
-    {
-        auto* manager = managers[index];
-        if (manager == nullptr)
-            continue;
-
-        manager->setNewCallback ([safeThis, index = index, tool = tool] (bool on)
-        {
-            auto* page = safeThis.getComponent();
-            if (page == nullptr)
-                return;
-
-            if (index == timeline::drawToolAdd)
-                if (auto* lineOrCircle = page->timelineGui.nonAudioToggles[timeline::pathLineOrCircle])
-                    lineOrCircle->setEnabled (on);
-
-            if (! on)
-                return;
-
-            page->selectDrawingTool (tool);
-            page->magnetToolSelected = tool == 0;
-            page->updateMode();
-        });
-    }
-
-    if (auto* manager = managers[timeline::pathLineOrCircle])
-        manager->setNewCallback ([safeThis] (bool)
-        {
-            if (auto* page = safeThis.getComponent())
-                page->setCircleMode();
-        });
-}
-
-void VirodudiComponent::displayPaths (bool shouldDisplay)
-{
-    pathsDisplayed = shouldDisplay;
-
-    // With the movement page closed the magnet is the drawing tool. The toggle's value reports
-    // back later; the page switches now.
-    if (! shouldDisplay)
-    {
-        if (auto* magnetTool = timelineGui.nonAudioToggles[timeline::drawToolMagnet])
-            magnetTool->setToggleState (true, juce::sendNotification);
-        selectDrawingTool (0);
-        magnetToolSelected = true;
-    }
-
-    updateMode();
-}
-
-void VirodudiComponent::setExtendedPanelVisible (bool isVisible)
-{
-    extendedPanelVisible = isVisible;
-    setInCleanMode();
-}
-
-bool VirodudiComponent::canPressPlay() const
-{
-    if (processor == nullptr || processor->virodudiProcessor == nullptr)
-        return true;
-
-    return drawMode ? processor->virodudiProcessor->hasDrawPath() : processor->virodudiProcessor->hasRecordedPath();
+    // The browser and the bar grow with the page; the panels keep their place.
+    const int w = getWidth(), h = getHeight();
+    presetWidgets.browser->setBounds (browserX, browserY, juce::jmax (0, w - browserWidthLess), juce::jmax (0, h - browserHeightLess));
+    presetWidgets.saveWindow->setBounds (saveWindowArea);
+    presetWidgets.initWindow->setBounds (initWindowArea);
+    presetWidgets.barScaling->setBaseBounds (
+        juce::Rectangle<int> (presetBarX, presetBarY, juce::jmax (0, w - presetBarWidthLess), juce::jmax (0, h - presetBarHeightLess))
+            .toFloat());
+    presetWidgets.bar->setBounds (presetWidgets.barScaling->getScaledBounds());
 }
 
 void VirodudiComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
-    if (presetWindow != nullptr)
-    {
-        presetWindow->setBounds (browserX, browserY, juce::jmax (0, w - browserWidthLess), juce::jmax (0, h - browserHeightLess));
-        presetSaveWindow->setBounds (saveWindowArea);
-        presetInitWindow->setBounds (initWindowArea);
-        presetCombo->setBaseBounds (juce::Rectangle<int> (presetBarX, presetBarY, juce::jmax (0, w - presetBarWidthLess),
-                                                          juce::jmax (0, h - presetBarHeightLess))
-                                        .toFloat());
-        presetCombo->setBounds (presetCombo->getScaledBounds());
-    }
+    layOutPresetWidgets();
     for (auto* layer : std::initializer_list<juce::Component*> { &magnetSurface, drawingSurface.get(), &generalControls, &sliderOverlay })
         layer->setBounds (getLocalBounds());
 

@@ -13,6 +13,7 @@
 #include "framework/zod_parameters/ProcessorParametersLite.h"
 #include "hexagon/HexagonCoordinates.h"
 #include "hexagon/TextBoxManagerTextRotary.h"
+#include "hexagon/VirodudiShell.h"
 #include "hexagon/VirodudiSlider.h"
 
 #include <array>
@@ -22,12 +23,8 @@
 
 class DrawingSurface;
 class PluginAudioProcessor;
-class PresetCombo;
-class PresetInitWindow;
-class PresetSaveWindow;
-class PresetWindow;
+class Scalable;
 class Timeline;
-class VirodudiAudioProcessorEditorComponent;
 class VirodudiProcessor;
 
 // The main page: the hexagon with its six macro spokes, the seven assignment corners and the
@@ -42,15 +39,10 @@ class VirodudiComponent : public juce::Component,
 {
 public:
     // Step of the assignment flow as the corners show it.
-    enum CornerState
-    {
-        None = 0,
-        Assigned,          // the corners are targets
-        KnobHovered,
-        DragSourceHovered,
-        Dragging,
-        DragOver
-    };
+    using CornerState = AssignmentFlowShell::Step;
+    static constexpr CornerState None = AssignmentFlowShell::None, Assigned = AssignmentFlowShell::Assigned,
+                                 KnobHovered = AssignmentFlowShell::KnobHovered, DragSourceHovered = AssignmentFlowShell::DragSourceHovered,
+                                 Dragging = AssignmentFlowShell::Dragging, DragOver = AssignmentFlowShell::DragOver;
 
     // One macro's modulation panel: the effect controls assigned to the macro, each with its
     // minimum and maximum as typed text knobs and a delete button shown under the pointer; a trash
@@ -402,7 +394,7 @@ public:
     };
 
     VirodudiComponent (juce::AudioProcessorValueTreeState& valueTreeState,
-                       VirodudiAudioProcessorEditorComponent* editorComponent,
+                       VirodudiShell* shell,
                        zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Virodudi>& virodudiGui,
                        zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Timeline>& timelineGui,
                        zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& generalGui,
@@ -450,6 +442,22 @@ public:
     // Numbers the six hexagon corners while no flow marks them, so a slider can be named by its number.
     void showCornerNumbers (bool show);
 
+    // The preset bar, its browser and its save and clear panels, which the editor builds and owns
+    // and which outlive this page. The page holds them above its layers, the browser lowest, lays
+    // them out and keeps the normal pointer over them. The panels and the browser stay hidden until
+    // the bar shows them.
+    struct PresetWidgets
+    {
+        juce::Component* browser = nullptr;
+        juce::Component* saveWindow = nullptr;
+        juce::Component* initWindow = nullptr;
+        juce::Component* bar = nullptr;
+        // The bar again: it scales on its own within the rectangle it is given.
+        Scalable* barScaling = nullptr;
+    };
+    // Takes the widgets once; every pointer set.
+    void setPresetWidgets (const PresetWidgets& widgets);
+
     static constexpr int timerHz = 30;
     static constexpr int numSpokes = 6, numMacros = 7;
 
@@ -474,12 +482,6 @@ public:
     juce::OwnedArray<VirodudiCorner> corners;
     juce::OwnedArray<PanelOpenButton> panelOpenButtons;
     std::unique_ptr<juce::Drawable> panelOpenDefault, panelOpenActive;
-    // The preset widgets, built in this order; all null when the processor has no preset library.
-    // The panels and the browser are hidden until the bar shows them.
-    std::unique_ptr<PresetSaveWindow> presetSaveWindow;
-    std::unique_ptr<PresetInitWindow> presetInitWindow;
-    std::unique_ptr<PresetWindow> presetWindow;
-    std::unique_ptr<PresetCombo> presetCombo;
     // Transparent layer over the hexagon that holds the main-page controls.
     juce::Component generalControls;
     // The meters, gains, mix, limiter and input through as one hover zone: the limiter and input
@@ -516,10 +518,12 @@ private:
     // The mapping matrix's drop targets, one per macro: hidden children here, shown only while a
     // control is dragged, each with its corner beneath it.
     void setupDropTargets();
+    void layOutPresetWidgets();
     // Applies the sliders' click rule: the overlay takes clicks only in select mode outside a flow.
     void updateSliderOverlay();
 
-    VirodudiAudioProcessorEditorComponent* editorComponent = nullptr;
+    VirodudiShell* shell = nullptr;
+    PresetWidgets presetWidgets;
     PluginAudioProcessor* processor = nullptr;
     VirodudiProcessor* virodudiProcessor = nullptr;
     zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Virodudi>& virodudiGui;

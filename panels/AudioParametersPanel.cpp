@@ -4,7 +4,6 @@
 
 #include "widgets/Fonts.h"
 #include "widgets/DrawableHolder.h"
-#include "editor/EditorComponent.h"
 #include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
@@ -221,24 +220,24 @@ void AudioParametersPanel::UserSwitchWatcher::parameterGestureChanged (int, bool
 
 //==============================================================================
 AudioParametersPanel::AudioParametersPanel (juce::AudioProcessorValueTreeState& valueTreeState,
-                                            VirodudiAudioProcessorEditorComponent& editor,
+                                            AssignmentFlowShell& flow,
                                             GeneralGui& general)
     : delayOneGui (getKinoraConfiguration (valueTreeState)->delay, valueTreeState, &delayOnePage, "0"),
       delayTwoGui (getKinoraConfiguration (valueTreeState)->delay, valueTreeState, &delayTwoPage, "1"),
       reverbGui (getKinoraConfiguration (valueTreeState)->reverb, valueTreeState, &reverbSection, {}),
-      knobMouseManager (editor),
+      knobMouseManager (flow),
       generalGui (general),
       delayGraph (processorOf (valueTreeState)),
       reverbGraph (processorOf (valueTreeState)),
       filterVisualiser (true),
-      dragSourceManager (editor),
+      dragSourceManager (flow),
       delayOneFrequency (delayOnePage),
       delayTwoFrequency (delayTwoPage),
       reverbFrequency (reverbSection),
       routingDisplay (*general.comboBoxWidgets[general::routing], *general.sliderWidgets[general::deviceOrder]),
       parameters (valueTreeState)
 {
-    mappingMatrix = &editor.getMappingMatrixGui();
+    mappingMatrix = &flow.getMappingMatrixGui();
 
     setTooltipsAndNames();
 
@@ -612,7 +611,7 @@ void AudioParametersPanel::createDragSources()
         {
             const bool low = i == count - 2, high = i == count - 1;
             juce::Component* target = low ? &frequency.lowLabel : high ? static_cast<juce::Component*> (&frequency.highLabel) : sliders[i];
-            auto* handle = dragSources.add (new DragSource (&dragSourceManager.editor, index++, target, dragSourceManager, low || high));
+            auto* handle = dragSources.add (new DragSource (&dragSourceManager.flow, index++, target, dragSourceManager, low || high));
             if (low)
                 frequency.lowHandleIndex = dragSources.size() - 1;
             if (high)

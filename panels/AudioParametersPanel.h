@@ -16,8 +16,6 @@
 #include <memory>
 #include <vector>
 
-class VirodudiAudioProcessorEditorComponent;
-
 namespace zod::synth
 {
 class MappingMatrixGui;
@@ -130,7 +128,7 @@ public:
     static inline const juce::Colour routingLabelColour { 0xa6ffffff };
 
     AudioParametersPanel (juce::AudioProcessorValueTreeState& valueTreeState,
-                          VirodudiAudioProcessorEditorComponent& editorComponent,
+                          AssignmentFlowShell& assignmentFlow,
                           GeneralGui& generalGui);
     ~AudioParametersPanel() override;
 

@@ -1,7 +1,6 @@
 #include "panels/DragSource.h"
 
 #include "BinaryData.h"
-#include "editor/EditorComponent.h"
 #include "engine/Config.h"
 #include "framework/zod_gui/ComponentProperties.h"
 
@@ -24,8 +23,8 @@ juce::Rectangle<float> sizeOf (const std::unique_ptr<juce::Drawable>& drawable)
 } // namespace
 
 //==============================================================================
-DragSourceManager::DragSourceManager (VirodudiAudioProcessorEditorComponent& e)
-    : editor (e),
+DragSourceManager::DragSourceManager (AssignmentFlowShell& f)
+    : flow (f),
       dashedRectangle (loadImage (BinaryData::dashedRectangle_png, BinaryData::dashedRectangle_pngSize)),
       smallDashedBox (loadImage (BinaryData::smallDashedBox_png, BinaryData::smallDashedBox_pngSize))
 {
@@ -38,14 +37,14 @@ void DragSourceManager::showHighlight (juce::Point<float> centre, bool small)
     auto& highlight = small ? smallHighlight : largeHighlight;
     highlight.setPosition (centre - juce::Point<float> (highlight.getWidth(), highlight.getHeight()) * 0.5f);
     useSmallHighlight = small;
-    repaintEditor();
+    flow.dragSourceHighlightChanged();
 }
 
 void DragSourceManager::hideHighlights()
 {
     largeHighlight.setPosition (hiddenPosition);
     smallHighlight.setPosition (hiddenPosition);
-    repaintEditor();
+    flow.dragSourceHighlightChanged();
 }
 
 void DragSourceManager::paintHighlight (juce::Graphics& g) const
@@ -56,15 +55,10 @@ void DragSourceManager::paintHighlight (juce::Graphics& g) const
         image->drawWithin (g, highlight, juce::RectanglePlacement::centred, 1.0f);
 }
 
-void DragSourceManager::repaintEditor()
-{
-    editor.repaint();
-}
-
 //==============================================================================
-DragSource::DragSource (VirodudiAudioProcessorEditorComponent* e, int index, juce::Component* t,
+DragSource::DragSource (AssignmentFlowShell* f, int index, juce::Component* t,
                         DragSourceManager& m, bool frequency)
-    : target (t), isFrequencyHandle (frequency), editor (e), manager (m)
+    : target (t), isFrequencyHandle (frequency), flow (f), manager (m)
 {
     // The handle hears the mouse enter and leave its knob too.
     if (target != nullptr)
@@ -126,8 +120,8 @@ void DragSource::mouseEnter (const juce::MouseEvent& e)
     if (e.eventComponent != this)
         return;
 
-    if (const int d = destination(); d >= 0 && editor != nullptr)
-        editor->setHoverFlow (VirodudiComponent::DragSourceHovered, d, true);
+    if (const int d = destination(); d >= 0 && flow != nullptr)
+        flow->setHoverFlow (AssignmentFlowShell::DragSourceHovered, d, true);
 
     // The frame goes round the knob, or round a frequency handle itself, in page coordinates.
     auto* anchor = isFrequencyHandle || target == nullptr ? static_cast<juce::Component*> (this) : target;
@@ -145,19 +139,19 @@ void DragSource::mouseExit (const juce::MouseEvent& e)
     if (e.eventComponent != this)
         return;
 
-    if (const int d = destination(); d >= 0 && editor != nullptr)
-        editor->setHoverFlow (VirodudiComponent::DragSourceHovered, d, false);
+    if (const int d = destination(); d >= 0 && flow != nullptr)
+        flow->setHoverFlow (AssignmentFlowShell::DragSourceHovered, d, false);
     manager.hideHighlights();
 }
 
 void DragSource::mouseDrag (const juce::MouseEvent& e)
 {
     // A drag that begins on the knob turns the knob and drags nothing.
-    if (e.eventComponent != this || e.originalComponent != this || editor == nullptr || target == nullptr)
+    if (e.eventComponent != this || e.originalComponent != this || flow == nullptr || target == nullptr)
         return;
 
     if (const int d = destination(); d >= 0)
-        editor->startDraggingFlow (target->getName(), d, this);
+        flow->startDraggingFlow (target->getName(), d, this);
 }
 
 void DragSource::visibilityChanged()
@@ -187,18 +181,18 @@ int KnobMouseManager::destinationOf (const juce::Component& control)
 void KnobMouseManager::mouseEnter (const juce::MouseEvent& e)
 {
     if (const int d = destinationOf (*e.eventComponent); d >= 0)
-        editor.setHoverFlow (VirodudiComponent::KnobHovered, d, true);
+        flow.setHoverFlow (AssignmentFlowShell::KnobHovered, d, true);
 }
 
 void KnobMouseManager::mouseExit (const juce::MouseEvent& e)
 {
     if (const int d = destinationOf (*e.eventComponent); d >= 0)
-        editor.setHoverFlow (VirodudiComponent::KnobHovered, d, false);
+        flow.setHoverFlow (AssignmentFlowShell::KnobHovered, d, false);
 }
 
 void KnobMouseManager::mouseDown (const juce::MouseEvent& e)
 {
     // Any button: every press on an assigned knob also opens or closes its source's panel.
     if (const int d = destinationOf (*e.eventComponent); d >= 0)
-        editor.parameterRightClicked (d);
+        flow.parameterRightClicked (d);
 }

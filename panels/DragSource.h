@@ -5,16 +5,16 @@
 
 #include <JuceHeader.h>
 
-#include <memory>
+#include "widgets/AssignmentFlowShell.h"
 
-class VirodudiAudioProcessorEditorComponent;
+#include <memory>
 
 // Where the page draws the frame of the hovered handle's control, in page coordinates. A frame
 // at `hiddenPosition` is not drawn.
 class DragSourceManager
 {
 public:
-    explicit DragSourceManager (VirodudiAudioProcessorEditorComponent& editor);
+    explicit DragSourceManager (AssignmentFlowShell& flow);
 
     // Frames the control centred on `centre`: the large frame round a knob, the small one
     // round a "Lo" or "Hi" handle.
@@ -24,7 +24,7 @@ public:
     // Draws the frame in use, unless it is hidden.
     void paintHighlight (juce::Graphics& g) const;
 
-    VirodudiAudioProcessorEditorComponent& editor;
+    AssignmentFlowShell& flow;
     const juce::Point<float> hiddenPosition { 9999.0f, 9999.0f };
     juce::Rectangle<float> largeHighlight;
     juce::Rectangle<float> smallHighlight;
@@ -33,7 +33,6 @@ public:
     std::unique_ptr<juce::Drawable> smallDashedBox;
 
 private:
-    void repaintEditor();
 
     JUCE_DECLARE_NON_COPYABLE (DragSourceManager)
 };
@@ -48,7 +47,7 @@ class DragSource : public juce::Component,
 public:
     static constexpr int hideDelayMilliseconds = 300;
 
-    DragSource (VirodudiAudioProcessorEditorComponent* editor, int index, juce::Component* target,
+    DragSource (AssignmentFlowShell* flow, int index, juce::Component* target,
                 DragSourceManager& manager, bool isFrequencyHandle);
     ~DragSource() override;
 
@@ -77,18 +76,18 @@ private:
     juce::Component* target = nullptr;
     std::unique_ptr<juce::Drawable> icon;
     bool isFrequencyHandle = false;
-    VirodudiAudioProcessorEditorComponent* editor = nullptr;
+    AssignmentFlowShell* flow = nullptr;
     DragSourceManager& manager;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragSource)
 };
 
-// Reports the mouse on the Effects page's knobs (and frequency handles) to the editor: hover
+// Reports the mouse on the Effects page's knobs (and frequency handles) to the assignment flow: hover
 // shows the knob's source on the hexagon, any press toggles that source's modulation panel.
 class KnobMouseManager : public juce::MouseListener
 {
 public:
-    explicit KnobMouseManager (VirodudiAudioProcessorEditorComponent& editorComponent) : editor (editorComponent) {}
+    explicit KnobMouseManager (AssignmentFlowShell& assignmentFlow) : flow (assignmentFlow) {}
     ~KnobMouseManager() override = default;
 
     void mouseEnter (const juce::MouseEvent& e) override;
@@ -100,7 +99,7 @@ public:
     static int destinationOf (const juce::Component& control);
 
 private:
-    VirodudiAudioProcessorEditorComponent& editor;
+    AssignmentFlowShell& flow;
 
     JUCE_DECLARE_NON_COPYABLE (KnobMouseManager)
 };

@@ -231,8 +231,7 @@ const char* nameOf (PresetPanel p)
 
 juce::Component* openPresetPanel (PageRig& rig, PresetPanel panel)
 {
-    auto& page = rig.page();
-    auto& bar = *page.presetCombo;
+    auto& bar = *rig.inner().getPresetCombo();
     switch (panel)
     {
         case PresetPanel::browser: bar.getBrowserButton().triggerClick(); break;
@@ -242,8 +241,8 @@ juce::Component* openPresetPanel (PageRig& rig, PresetPanel panel)
     }
     test_support::pumpMessages (50);
     if (panel == PresetPanel::browser)
-        return page.presetWindow.get();
-    return panel == PresetPanel::save ? (juce::Component*) page.presetSaveWindow.get() : page.presetInitWindow.get();
+        return rig.inner().getPresetWindow();
+    return panel == PresetPanel::save ? (juce::Component*) rig.inner().getPresetSaveWindow() : rig.inner().getPresetInitWindow();
 }
 
 // Points on the hexagon, between the spokes and away from the corners: the mode's surface takes them.
@@ -258,7 +257,7 @@ void checkMode (const Mode& mode, double scale)
     auto& page = rig.page();
     // Shown as a host shows it; hit testing needs no window.
     editor.setVisible (true);
-    if (page.presetCombo == nullptr || editor.getHeight() != juce::roundToInt (800.0 * scale))
+    if (rig.inner().getPresetCombo() == nullptr || editor.getHeight() != juce::roundToInt (800.0 * scale))
     {
         ADD_FAILURE() << "no preset bar, or the editor is not at its scale";
         return;
@@ -285,7 +284,7 @@ void checkMode (const Mode& mode, double scale)
             covers.push_back (opened);
         }
         // The bar shows its buttons while the pointer is over it.
-        page.presetCombo->setHoveredState (true);
+        rig.inner().getPresetCombo()->setHoveredState (true);
 
         const auto excused = [&] (juce::Component* control, juce::Component* hit)
         {
@@ -311,7 +310,7 @@ void checkMode (const Mode& mode, double scale)
         }
 
         // The preset bar with its buttons, the bottom row and an open page are always among them.
-        auto& bar = *page.presetCombo;
+        auto& bar = *rig.inner().getPresetCombo();
         auto& general = rig.inner().getGeneralGui();
         std::vector<juce::Component*> expected { &bar, &bar.getPreviousButton(), &bar.getNextButton(), &bar.getBrowserButton(),
                                                  &bar.getClearButton(), &bar.getSaveButton(), &bar.getTooltipButton(),

@@ -54,8 +54,8 @@ TEST (EditorLifecycle, ShowingOrHidingThePresetBrowserClosesTheModulationPanels)
     {
         hexagon.openAssignmentWindow (2);
         ASSERT_TRUE (hexagon.modulationPanels.isVisible (2));
-        ASSERT_NE (hexagon.presetWindow, nullptr);
-        hexagon.presetWindow->setVisible (show);
+        ASSERT_NE (rig.inner().getPresetWindow(), nullptr);
+        rig.inner().getPresetWindow()->setVisible (show);
         EXPECT_FALSE (hexagon.modulationPanels.anyVisible());
     }
 }

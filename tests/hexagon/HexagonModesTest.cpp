@@ -441,7 +441,7 @@ TEST (HexagonModes, CleanModeHidesTheSecondaryControlsAfterFiveSecondsAway)
                                                    gui.nonAudioToggles[general::hexPanel], gui.sliderWidgets[general::inputGain],
                                                    gui.sliderWidgets[general::outputGain], &page.magnetSurface };
     const std::vector<juce::Component*> kept = { gui.sliderWidgets[general::mix], gui.buttonWidgets[general::bypass], &page.playButton,
-                                                 (juce::Component*) page.presetCombo.get(), page.sliders[0],
+                                                 (juce::Component*) rig.inner().getPresetCombo(), page.sliders[0],
                                                  (juce::Component*) page.outputMeter.get() };
     const auto allVisible = [] (const std::vector<juce::Component*>& controls, bool visible)
     {

@@ -43,8 +43,8 @@ std::vector<FixedControl> fixedControls (EditorRig& rig)
         { "on click", &hexagon.magnetOnClickButton, { 432, 730, 20, 20 } },
         { "effects page", gui.nonAudioToggles[general::audioPanel], { 728, 344, 40, 40 } },
         { "path page", gui.nonAudioToggles[general::hexPanel], { 728, 392, 40, 40 } },
-        { "save panel", hexagon.presetSaveWindow.get(), { 234, 282, 372, 260 } },
-        { "clear panel", hexagon.presetInitWindow.get(), { 234, 282, 372, 200 } },
+        { "save panel", rig.inner().getPresetSaveWindow(), { 234, 282, 372, 260 } },
+        { "clear panel", rig.inner().getPresetInitWindow(), { 234, 282, 372, 200 } },
     };
 }
 } // namespace
@@ -70,10 +70,10 @@ TEST (HexagonPageLayout, FixedControlsAtTheDesignSize)
 
     EXPECT_EQ (hexagon.playButton.getBounds(), Rect (40, 712, 56, 56));
     EXPECT_EQ (gui.nonAudioToggles[general::mainPageConfig]->getBounds(), Rect (108, 712, 60, 56));
-    EXPECT_EQ (hexagon.presetWindow->getBounds(), Rect (2, 82, 796, 688));
-    const auto bar = hexagon.presetCombo->getBaseBounds();
+    EXPECT_EQ (rig.inner().getPresetWindow()->getBounds(), Rect (2, 82, 796, 688));
+    const auto bar = rig.inner().getPresetCombo()->getBaseBounds();
     EXPECT_EQ (bar, juce::Rectangle<float> (190, 45, 440, 32));
-    EXPECT_EQ (hexagon.presetCombo->getBounds(), hexagon.presetCombo->getScaledBounds());
+    EXPECT_EQ (rig.inner().getPresetCombo()->getBounds(), rig.inner().getPresetCombo()->getScaledBounds());
     EXPECT_EQ (hexagon.coordinates->bounds, Rect (120, 120, 560, 560));
 }
 
@@ -148,8 +148,8 @@ TEST (HexagonPageLayout, AnotherSizeMovesOnlyTheBoxTheBottomRowAndThePresetUi)
         SCOPED_TRACE (c.name);
         EXPECT_EQ (c.control->getBounds(), c.bounds);
     }
-    EXPECT_EQ (hexagon.presetWindow->getBounds(), Rect (2, 82, 596, 688));
-    EXPECT_EQ (hexagon.presetCombo->getBaseBounds(), juce::Rectangle<float> (190, 45, 240, 32));
+    EXPECT_EQ (rig.inner().getPresetWindow()->getBounds(), Rect (2, 82, 596, 688));
+    EXPECT_EQ (rig.inner().getPresetCombo()->getBaseBounds(), juce::Rectangle<float> (190, 45, 240, 32));
     EXPECT_EQ (hexagon.generalControls.getBounds(), Rect (0, 0, 600, 800));
     EXPECT_EQ (hexagon.sliderOverlay.getBounds(), Rect (0, 0, 600, 800));
     EXPECT_EQ (hexagon.magnetSurface.getBounds(), Rect (0, 0, 600, 800));

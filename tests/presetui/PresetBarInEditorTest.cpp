@@ -14,18 +14,19 @@ namespace
 {
 struct HexagonPresets
 {
-    explicit HexagonPresets (VirodudiComponent& h) : hexagon (h)
+    explicit HexagonPresets (VirodudiAudioProcessorEditorComponent& e) : editor (e)
     {
-        if (h.presetCombo == nullptr || h.presetWindow == nullptr || h.presetSaveWindow == nullptr || h.presetInitWindow == nullptr)
+        if (e.getPresetCombo() == nullptr || e.getPresetWindow() == nullptr || e.getPresetSaveWindow() == nullptr
+            || e.getPresetInitWindow() == nullptr)
             throw std::runtime_error ("the hexagon holds no preset widgets");
     }
 
-    PresetCombo& bar() { return *hexagon.presetCombo; }
-    PresetSaveWindow& save() { return *hexagon.presetSaveWindow; }
-    PresetInitWindow& clear() { return *hexagon.presetInitWindow; }
-    PresetWindow& browser() { return *hexagon.presetWindow; }
+    PresetCombo& bar() { return *editor.getPresetCombo(); }
+    PresetSaveWindow& save() { return *editor.getPresetSaveWindow(); }
+    PresetInitWindow& clear() { return *editor.getPresetInitWindow(); }
+    PresetWindow& browser() { return *editor.getPresetWindow(); }
 
-    VirodudiComponent& hexagon;
+    VirodudiAudioProcessorEditorComponent& editor;
 };
 } // namespace
 
@@ -34,7 +35,7 @@ TEST (PresetBarInEditor, TheHexagonPlacesTheBarVisibleAndThePanelsHidden)
     EditorRig rig;
     rig.openEditor();
     auto& hexagon = rig.inner().getHexagon();
-    HexagonPresets presets (hexagon);
+    HexagonPresets presets (rig.inner());
     ASSERT_EQ (hexagon.getLocalBounds(), juce::Rectangle<int> (0, 0, 800, 800));
 
     EXPECT_TRUE (presets.bar().isVisible());
@@ -65,7 +66,7 @@ TEST (PresetBarInEditor, TheTooltipSwitchSilencesBothTooltipWindows)
         rig.processor->getPreferences()->getTree().removeProperty (PresetCombo::tooltipsEnabledKey, nullptr);
     }
     rig.openEditor();
-    HexagonPresets presets (rig.inner().getHexagon());
+    HexagonPresets presets (rig.inner());
     auto& switchButton = presets.bar().getTooltipButton();
     auto& editorTips = rig.inner().getTooltipWindow();
     auto& hexagonTips = rig.inner().getHexagon().tooltipWindow;
@@ -97,7 +98,7 @@ TEST (PresetBarInEditor, ASwitchChangedInAnotherInstanceIsMirrored)
     EditorRig rig;
     rig.processor->getPreferences()->setProperty (PresetCombo::tooltipsEnabledKey, true);
     rig.openEditor();
-    HexagonPresets presets (rig.inner().getHexagon());
+    HexagonPresets presets (rig.inner());
     auto& switchButton = presets.bar().getTooltipButton();
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return switchButton.getToggleState(); }, 1000));
 
@@ -116,7 +117,7 @@ TEST (PresetBarInEditor, PicturesOfTheBarAndThePanels)
     EditorRig rig;
     rig.openEditor();
     auto& inner = rig.inner();
-    HexagonPresets presets (inner.getHexagon());
+    HexagonPresets presets (inner);
     test_support::pumpMessages (200);
 
     presets.bar().setHoveredState (true);
@@ -171,7 +172,7 @@ TEST (PresetBarInEditor, TheWelcomeNameShowsWholeOnAFirstStart)
     EditorRig rig;
     auto& editor = rig.openEditor();
     ASSERT_EQ (editor.getHeight(), VirodudiAudioProcessorEditor::logicalHeight) << "scale 1";
-    HexagonPresets presets (rig.inner().getHexagon());
+    HexagonPresets presets (rig.inner());
     auto& bar = presets.bar();
     test_support::pumpMessages (200);
     ASSERT_EQ (bar.getShownPreset().getPresetName().toString(), "Welcome to Kinora Vastel");

@@ -131,7 +131,7 @@ protected:
         GetParam().mode (rig);
         test_support::pumpPointerEvents (100);
         ASSERT_TRUE (test_support::showAtTopLeftOnDisplay (*rig.editor));
-        ASSERT_NE (rig.page().presetCombo, nullptr);
+        ASSERT_NE (rig.inner().getPresetCombo(), nullptr);
     }
 
     void TearDown() override
@@ -140,7 +140,7 @@ protected:
         rig.closeEditor();
     }
 
-    PresetCombo& bar() { return *rig.page().presetCombo; }
+    PresetCombo& bar() { return *rig.inner().getPresetCombo(); }
 
     // Hovering the bar shows its buttons (its timer polls the pointer); then the button is clicked.
     bool clickBarButton (juce::Button& button)
@@ -161,9 +161,9 @@ TEST_P (PresetBarPointerWindow, EveryPartOfTheBarAnswersARealClick)
 {
     auto& page = rig.page();
     auto& bar = this->bar();
-    auto& browser = *page.presetWindow;
-    auto& save = *page.presetSaveWindow;
-    auto& clear = *page.presetInitWindow;
+    auto& browser = *rig.inner().getPresetWindow();
+    auto& save = *rig.inner().getPresetSaveWindow();
+    auto& clear = *rig.inner().getPresetInitWindow();
     const auto points = [&] { return page.drawingSurface->getPoints().size(); };
     const int pointsBefore = points();
 

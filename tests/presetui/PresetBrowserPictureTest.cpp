@@ -17,8 +17,8 @@ TEST (PresetBrowserPicture, OverTheEditor)
     ASSERT_NE (editor, nullptr);
     auto& inner = editor->getEditorComponent();
     auto& hexagon = inner.getHexagon();
-    ASSERT_NE (hexagon.presetWindow, nullptr);
-    auto& browser = *hexagon.presetWindow;
+    ASSERT_NE (inner.getPresetWindow(), nullptr);
+    auto& browser = *inner.getPresetWindow();
 
     // Placed by the hexagon, hidden until the preset bar shows it.
     EXPECT_FALSE (browser.isVisible());

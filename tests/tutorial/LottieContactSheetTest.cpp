@@ -62,9 +62,9 @@ void setSheetPage (editor_test::EditorRig& rig, SheetPage page)
 void showSheetPanels (VirodudiAudioProcessorEditorComponent& editor, int step, bool on)
 {
     auto& hexagon = editor.getHexagon();
-    hexagon.presetInitWindow->setVisible (on && step == 12);
+    editor.getPresetInitWindow()->setVisible (on && step == 12);
     hexagon.modulationPanels[0].setVisible (on && step == 15);
-    hexagon.presetSaveWindow->setVisible (on && step == 19);
+    editor.getPresetSaveWindow()->setVisible (on && step == 19);
     hexagon.showCornerNumbers (on && (step == 14 || step == 17));
 }
 } // namespace

@@ -42,7 +42,7 @@ NamedControl mainPlay (TutorialEditor& e) { return { &e.getHexagon().playButton,
 
 NamedControl pageIcon (TutorialEditor& e, int index) { return { e.getGeneralGui().nonAudioToggles[index], false }; }
 
-PresetCombo& presetBar (TutorialEditor& e) { return *e.getHexagon().presetCombo; }
+PresetCombo& presetBar (TutorialEditor& e) { return *e.getPresetCombo(); }
 
 std::vector<NamedControl> partsPanel (PresetPartsPanel& panel)
 {
@@ -79,7 +79,7 @@ const std::vector<StepControls>& tutorialControlTable()
         { 12, "the preset bar's clear icon, the clear panel's toggles and Clear",
           [] (TutorialEditor& e)
           {
-              auto found = partsPanel (*e.getHexagon().presetInitWindow);
+              auto found = partsPanel (*e.getPresetInitWindow());
               found.push_back ({ &presetBar (e).getClearButton(), true });
               return found;
           } },
@@ -116,7 +116,7 @@ const std::vector<StepControls>& tutorialControlTable()
         { 19, "the preset bar's save icon, the save panel's toggles and Save",
           [] (TutorialEditor& e)
           {
-              auto found = partsPanel (*e.getHexagon().presetSaveWindow);
+              auto found = partsPanel (*e.getPresetSaveWindow());
               found.push_back ({ &presetBar (e).getSaveButton(), true });
               return found;
           } },

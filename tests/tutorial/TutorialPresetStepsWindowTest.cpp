@@ -69,7 +69,7 @@ protected:
         page_modes::showTutorialAt (rig, step);
         test_support::pumpPointerEvents (100);
         ASSERT_TRUE (test_support::showAtTopLeftOnDisplay (*rig.editor));
-        ASSERT_NE (rig.page().presetCombo, nullptr);
+        ASSERT_NE (rig.inner().getPresetCombo(), nullptr);
     }
 
     OnboardingPanel& tutorial() { return rig.inner().getOnboarding(); }
@@ -101,8 +101,8 @@ TEST_F (TutorialPresetStepsWindow, ClearSettingsStepWithRealClicks)
 
     startAt (tutorial_steps_test::clearStep);
     ASSERT_EQ (shownStep().getTitle(), "Clear Settings");
-    auto& bar = *rig.page().presetCombo;
-    auto& panel = *rig.page().presetInitWindow;
+    auto& bar = *rig.inner().getPresetCombo();
+    auto& panel = *rig.inner().getPresetInitWindow();
 
     EXPECT_TRUE (tutorial_steps_test::clickBarButton (bar, bar.getClearButton())) << "the clear icon was not reached";
     ASSERT_TRUE (test_support::pumpPointerEventsUntil ([&] { return panel.isVisible(); }, 3000)) << "the clear panel did not open";
@@ -130,8 +130,8 @@ TEST_F (TutorialPresetStepsWindow, SaveAPresetStepWithRealClicks)
 {
     startAt (tutorial_steps_test::saveStep);
     ASSERT_EQ (shownStep().getTitle(), "Your Turn! - Save a Preset");
-    auto& bar = *rig.page().presetCombo;
-    auto& panel = *rig.page().presetSaveWindow;
+    auto& bar = *rig.inner().getPresetCombo();
+    auto& panel = *rig.inner().getPresetSaveWindow();
 
     EXPECT_TRUE (tutorial_steps_test::clickBarButton (bar, bar.getSaveButton())) << "the save icon was not reached";
     ASSERT_TRUE (test_support::pumpPointerEventsUntil ([&] { return panel.isVisible(); }, 3000)) << "the save panel did not open";

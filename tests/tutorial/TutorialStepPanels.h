@@ -12,10 +12,10 @@ inline void showTutorialStepPanel (VirodudiAudioProcessorEditorComponent& editor
 {
     auto& hexagon = editor.getHexagon();
     if (step == 12)
-        hexagon.presetInitWindow->setVisible (open);
+        editor.getPresetInitWindow()->setVisible (open);
     if (step == 15)
         hexagon.modulationPanels[0].setVisible (open);
     if (step == 19)
-        hexagon.presetSaveWindow->setVisible (open);
+        editor.getPresetSaveWindow()->setVisible (open);
 }
 } // namespace editor_test

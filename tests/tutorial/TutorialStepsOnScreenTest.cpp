@@ -159,8 +159,8 @@ TEST (TutorialOnScreen, EveryStepOnAFreshFirstStart)
         {
             const auto before = screen.toImage();
             editor_test::showTutorialStepPanel (editor, shot.step, true);
-            const auto* panel = shot.step == 12 ? (juce::Component*) editor.getHexagon().presetInitWindow.get()
-                              : shot.step == 19 ? (juce::Component*) editor.getHexagon().presetSaveWindow.get()
+            const auto* panel = shot.step == 12 ? (juce::Component*) editor.getPresetInitWindow()
+                              : shot.step == 19 ? (juce::Component*) editor.getPresetSaveWindow()
                                                 : (juce::Component*) &editor.getHexagon().modulationPanels[0];
             const auto area = editor.getLocalArea (panel, panel->getLocalBounds().reduced (24));
             EXPECT_TRUE (readUntil ([&] { return difference (before, {}, area, {}) > 4.0 && stepShown(); }));
