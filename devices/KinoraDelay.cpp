@@ -1,6 +1,6 @@
 #include "devices/KinoraDelay.h"
 
-#include "engine/Config.h"
+#include "devices/DeviceSections.h"
 #include "framework/HostTempo.h"
 #include "framework/zod_dsp/Samples.h"
 
@@ -33,13 +33,13 @@ int samplesFor (double seconds, double sampleRate) noexcept
 constexpr int slotsPerSample = 4;
 constexpr float offDecibels = -48.0f;
 
-const KinoraConfiguration::Delay& delaySectionOf (const juce::AudioProcessorValueTreeState& tree)
+const DelaySection& delaySectionOf (juce::AudioProcessorValueTreeState& tree)
 {
-    if (auto* configuration = getKinoraConfiguration (tree))
-        return configuration->delay;
+    if (auto* sections = DeviceSections::of (tree))
+        return sections->getDelaySection();
 
     jassertfalse;
-    static const KinoraConfiguration::Delay unbound;
+    static const DelaySection unbound;
     return unbound;
 }
 
