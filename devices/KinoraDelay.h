@@ -2,11 +2,11 @@
 
 #include <JuceHeader.h>
 
+#include "devices/DelaySection.h"
 #include "devices/delay/DelayDucker.h"
 #include "devices/delay/LagrangeDelayLine.h"
 #include "devices/delay/OutputFilters.h"
 #include "devices/delay/TapeDelay.h"
-#include "engine/Config.h"
 #include "framework/ZodPluginProcessor.h"
 #include "framework/zod_dsp/Lfo.h"
 #include "framework/zod_dsp/LinearSmoothedBuffer.h"
@@ -43,7 +43,7 @@ public:
     };
 
     // The Delay section binding; the device is the one reader of its switches' change flags.
-    class Parameters : public zod::parameters::ProcessorParametersLite<KinoraConfiguration::Delay>
+    class Parameters : public zod::parameters::ProcessorParametersLite<DelaySection>
     {
     public:
         using ProcessorParametersLite::ProcessorParametersLite;

@@ -1,7 +1,7 @@
 #include "devices/KinoraReverb.h"
 
+#include "devices/DeviceSections.h"
 #include "devices/OnePassMix.h"
-#include "engine/Config.h"
 #include "framework/zod_dsp/Samples.h"
 
 #include <algorithm>
@@ -10,13 +10,13 @@
 
 namespace
 {
-const KinoraConfiguration::Reverb& reverbSectionOf (const juce::AudioProcessorValueTreeState& tree)
+const ReverbSection& reverbSectionOf (juce::AudioProcessorValueTreeState& tree)
 {
-    if (auto* configuration = getKinoraConfiguration (tree))
-        return configuration->reverb;
+    if (auto* sections = DeviceSections::of (tree))
+        return sections->getReverbSection();
 
     jassertfalse;
-    static const KinoraConfiguration::Reverb unbound;
+    static const ReverbSection unbound;
     return unbound;
 }
 

@@ -2,12 +2,12 @@
 
 #include <JuceHeader.h>
 
+#include "devices/ReverbSection.h"
+#include "devices/SimpleDryWet.h"
 #include "devices/reverb/EarlyReflections.h"
 #include "devices/reverb/HallVerb.h"
 #include "devices/reverb/ReverbFDN8.h"
 #include "devices/reverb/ThiranDelay.h"
-#include "engine/Config.h"
-#include "devices/SimpleDryWet.h"
 #include "framework/zod_dsp/Compressor.h"
 #include "framework/zod_dsp/Lfo.h"
 #include "framework/zod_dsp/LinearSmoothedBuffer.h"
@@ -69,7 +69,7 @@ public:
     const Tarsk::ReverbFDN8& getNetwork() const noexcept { return network; }
     double getSampleRate() const noexcept { return sampleRate; }
 
-    zod::parameters::ProcessorParametersLite<KinoraConfiguration::Reverb> parameters;
+    zod::parameters::ProcessorParametersLite<ReverbSection> parameters;
     GraphValues graphValues;
 
 private:

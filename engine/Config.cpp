@@ -2,101 +2,14 @@
 
 #include "engine/IdleValueSlider.h"
 #include "framework/ZodPluginProcessor.h"
+#include "framework/zod_parameters/SectionBuilders.h"
 #include "framework/zod_parameters/ValueText.h"
 
 #include <cmath>
 
 using namespace zod::parameters;
+using namespace zod::parameters::sections;
 namespace sd = zod::parameters::sync_divisions;
-
-namespace
-{
-using Attributes = ProcessorDescriptor::ParameterGroupAttributes;
-
-Attributes makeGroup (const juce::String& id, const juce::String& name, const juce::String& modulationPrefix,
-                            bool modulatable, bool prefixIds)
-{
-    Attributes a;
-    a.groupId = id;
-    a.groupName = name;
-    a.separator = " - ";
-    a.modulationPrefix = modulationPrefix;
-    a.automatable = true;
-    a.modulatable = modulatable;
-    a.prefixNames = true;
-    a.prefixIds = prefixIds;
-    return a;
-}
-
-template <typename Section>
-void sizeTables (Section& section, int numSliders, int numBooleans, int numChoices, int numBoolValues)
-{
-    section.sliders.resize ((size_t) numSliders);
-    section.booleans.resize ((size_t) numBooleans);
-    section.choices.resize ((size_t) numChoices);
-    section.boolValues.resize ((size_t) numBoolValues);
-    section.intValues.clear();
-}
-
-// A linear slider whose range and default the section sets itself; no text functions of its own.
-SliderDescriptor<float> plainSlider (const juce::String& id, const juce::String& shortName, const juce::String& name,
-                                     juce::NormalisableRange<float> range, float defaultValue)
-{
-    SliderDescriptor<float> d;
-    d.id = id;
-    d.shortName = shortName;
-    d.name = name;
-    d.range = range;
-    d.defaultValue = defaultValue;
-    d.greyout = false;
-    d.greyoutValue = -1.0f;
-    return d;
-}
-
-BooleanDescriptor toggle (const juce::String& id, const juce::String& shortName, const juce::String& name, bool defaultValue)
-{
-    BooleanDescriptor d;
-    d.id = id;
-    d.shortName = shortName;
-    d.name = name;
-    d.defaultValue = defaultValue;
-    return d;
-}
-
-ComboBoxDescriptor choice (const juce::String& id, const juce::String& shortName, const juce::String& name,
-                           const juce::StringArray& items, int defaultIndex)
-{
-    ComboBoxDescriptor d;
-    d.id = id;
-    d.shortName = shortName;
-    d.name = name;
-    d.choices = items;
-    d.defaultIndex = defaultIndex;
-    return d;
-}
-
-ValueDescriptor<bool> value (const juce::String& id, const juce::String& name, bool defaultValue)
-{
-    return { id, name, defaultValue };
-}
-
-SliderDescriptor<float> percentage (const juce::String& id, const juce::String& shortName, const juce::String& name,
-                                    float defaultValue)
-{
-    return createPercentageDescriptor (id, shortName, name, defaultValue, false, true);
-}
-
-SliderDescriptor<float> bipolar (const juce::String& id, const juce::String& shortName, const juce::String& name)
-{
-    return createPercentageDescriptor (id, shortName, name, 0.0f, true, true);
-}
-
-SliderDescriptor<float> frequency (const juce::String& id, const juce::String& shortName, const juce::String& name,
-                                   float min, float max, float defaultValue)
-{
-    return createFreqDescriptor<0> (id, shortName, name, min, max, defaultValue);
-}
-} // namespace
 
 juce::String timeline::multiplierToString (float value, int)
 {
@@ -238,71 +151,6 @@ KinoraConfiguration::Sidechain::Sidechain()
 }
 
 KinoraConfiguration::Sidechain::~Sidechain() = default;
-
-//==============================================================================
-KinoraConfiguration::Delay::Delay()
-{
-    sizeTables (*this, delay::numSliders, delay::numBooleans, delay::numChoices, 0);
-    groupAttributes = makeGroup ("delay", "Delay", "Delay ", true, true);
-
-    sliders[delay::timeLeftSync] = sd::createSyncValueDecriptor ("timeLeftSync", "Time Left", "Time Left Sync", sd::k1_64, sd::k1_1, sd::k1_8, false);
-    sliders[delay::timeRightSync] = sd::createSyncValueDecriptor ("timeRightSync", "Time Right", "Time Right Sync", sd::k1_64, sd::k1_1, sd::k1_8, false);
-    sliders[delay::timeLeft] = createMsDescriptor ("timeLeft", "Time Left", "Time Left", 1.0f, 5000.0f, 1000.0f, 0.3f);
-    sliders[delay::timeRight] = createMsDescriptor ("timeRight", "Time Right", "Time Right", 1.0f, 5000.0f, 1000.0f, 0.3f);
-    sliders[delay::timeOffset] = createMsDescriptor ("timeOffset", "Right Offset", "Right Offset", -40.0f, 40.0f, 0.0f, 1.0f);
-    sliders[delay::pan] = bipolar ("Pan", "Pan", "Pan");
-    sliders[delay::feedbackLeft] = percentage ("feedbackLeft", "Feedback L", "Feedback Left", 0.2f);
-    sliders[delay::feedbackRight] = percentage ("feedbackRight", "Feedback R", "Feedback Right", 0.2f);
-    sliders[delay::modDepth] = percentage ("modDepth", "Mod Depth", "Mod Depth", 0.0f);
-    sliders[delay::modRate] = frequency ("modRate", "Mod Rate", "Mod Rate", 0.05f, 10.0f, 0.4f);
-    sliders[delay::tone] = bipolar ("tone", "Tone", "Tone");
-    sliders[delay::duck] = percentage ("duck", "Duck", "Duck", 0.2f);
-    sliders[delay::dry] = createDbDescriptor ("Dry", "Dry", "Dry", -48.0f, 6.0f, 0.0f, true);
-    sliders[delay::mix] = percentage ("Mix", "Mix", "Mix", 1.0f);
-    sliders[delay::wet] = createDbDescriptor ("Wet", "Wet", "Wet", -48.0f, 6.0f, 0.0f, true);
-    sliders[delay::gain] = createDbDescriptor ("gain", "Gain", "Gain", -48.0f, 6.0f, 0.0f, true);
-    sliders[delay::loFreq] = frequency ("loFreq", "Lo-cut", "Low Frequency", 20.0f, 22000.0f, 20.0f);
-    sliders[delay::hiFreq] = frequency ("hiFreq", "Hi-cut", "Hi Frequency", 20.0f, 22000.0f, 22000.0f);
-
-    booleans[delay::individualBypass] = toggle ("individualBypass", "Delay On", "On", true);
-    booleans[delay::reverse] = toggle ("reverse", "Reverse", "Reverse", false);
-    booleans[delay::pingpong] = toggle ("pingpong", "Ping-Pong", "Ping-Pong", false);
-    booleans[delay::repitch] = toggle ("repitch", "Re-Pitch", "Re-Pitch", true);
-    booleans[delay::sync] = toggle ("sync", "Sync", "On", true);
-    booleans[delay::linkTime] = toggle ("linkTime", "Link", "Link Time", true);
-    booleans[delay::linkFeedback] = toggle ("linkFeedback", "Link", "Link Feedback", true);
-    booleans[delay::linkDryWet] = toggle ("linkDryWet", "Link", "Link Dry/Wet", false);
-}
-
-KinoraConfiguration::Delay::~Delay() = default;
-
-//==============================================================================
-KinoraConfiguration::Reverb::Reverb()
-{
-    sizeTables (*this, reverb::numSliders, reverb::numBooleans, reverb::numChoices, 0);
-    groupAttributes = makeGroup ("reverb", "Reverb", "Reverb", true, true);
-
-    sliders[reverb::length] = createMsDescriptor ("length", "Length", "Length", 160.0f, 25000.0f, 1000.0f, 0.37f);
-    sliders[reverb::character] = percentage ("character", "Character", "Character", 0.0f);
-    sliders[reverb::predelay] = createMsDescriptor ("predelay", "Pre-Delay", "Pre-Delay", 0.0f, 500.0f, 0.0f, 0.5f);
-    sliders[reverb::stereo] = percentage ("stereo", "Stereo", "Stereo", 1.0f);
-    sliders[reverb::size] = percentage ("Size", "Size", "Size", 0.77f);
-    sliders[reverb::distance] = percentage ("distance", "Distance", "Distance", 0.77f);
-    sliders[reverb::shelfGain] = createDbDescriptor ("shelfGain", "Shelf Gain", "Shelf Gain", -12.0f, 12.0f, 0.0f, false);
-    sliders[reverb::shelfFreq] = frequency ("shelfFreq", "Shelf Freq", "Shelf Freq", 20.0f, 22000.0f, 20000.0f);
-    sliders[reverb::tone] = bipolar ("tone", "Tone", "Tone");
-    sliders[reverb::duck] = percentage ("duck", "Duck", "Duck", 0.2f);
-    sliders[reverb::dry] = createDbDescriptor ("Dry", "Dry", "Dry", -48.0f, 6.0f, 0.0f, true);
-    sliders[reverb::mix] = percentage ("Mix", "Mix", "Mix", 1.0f);
-    sliders[reverb::wet] = createDbDescriptor ("Wet", "Wet", "Wet", -48.0f, 6.0f, 0.0f, true);
-    sliders[reverb::gain] = createDbDescriptor ("gain", "Gain", "Gain", -48.0f, 6.0f, 0.0f, true);
-    sliders[reverb::loFreq] = frequency ("loFreq", "Lo-cut", "Low Frequency", 20.0f, 22000.0f, 20.0f);
-    sliders[reverb::hiFreq] = frequency ("hiFreq", "Hi-cut", "Hi Frequency", 20.0f, 22000.0f, 22000.0f);
-
-    booleans[reverb::linkDryWet] = toggle ("linkDryWet", "Link", "Link Dry/Wet", false);
-}
-
-KinoraConfiguration::Reverb::~Reverb() = default;
 
 //==============================================================================
 KinoraConfiguration::KinoraConfiguration (const juce::String& name, std::unique_ptr<zod::synth::ModulationsConfiguration> modulations)

@@ -2,6 +2,9 @@
 
 #include <JuceHeader.h>
 
+#include "devices/DelaySection.h"
+#include "devices/DeviceSections.h"
+#include "devices/ReverbSection.h"
 #include "framework/ConfigurationDescriptor.h"
 #include "framework/zod_parameters/ParameterDescriptors.h"
 #include "framework/zod_synth/ModulationsConfiguration.h"
@@ -56,31 +59,9 @@ enum Booleans { numBooleans = 0 };
 enum Choices { numChoices = 0 };
 } // namespace sidechain
 
-namespace delay
-{
-enum Sliders
-{
-    timeLeftSync = 0, timeRightSync, timeLeft, timeRight, timeOffset, pan, feedbackLeft, feedbackRight, modDepth,
-    modRate, tone, duck, dry, mix, wet, gain, loFreq, hiFreq, numSliders
-};
-enum Booleans { individualBypass = 0, reverse, pingpong, repitch, sync, linkTime, linkFeedback, linkDryWet, numBooleans };
-enum Choices { numChoices = 0 };
-} // namespace delay
-
-namespace reverb
-{
-enum Sliders
-{
-    length = 0, character, predelay, stereo, size, distance, shelfGain, shelfFreq, tone, duck, dry, mix, wet, gain,
-    loFreq, hiFreq, numSliders
-};
-enum Booleans { linkDryWet = 0, numBooleans };
-enum Choices { numChoices = 0 };
-} // namespace reverb
-
 // The program's whole parameter catalogue as descriptor tables, one section per member.
 // The delay table serves both delay devices: it is published twice, with the suffixes "0" and "1".
-class KinoraConfiguration : public zod::ConfigurationDescriptor
+class KinoraConfiguration : public zod::ConfigurationDescriptor, public DeviceSections
 {
 public:
     class Kinora : public zod::parameters::ProcessorDescriptor
@@ -138,27 +119,8 @@ public:
         ~Sidechain() override;
     };
 
-    class Delay : public zod::parameters::ProcessorDescriptor
-    {
-    public:
-        using SliderEnum = delay::Sliders;
-        using BooleansEnum = delay::Booleans;
-        using ChoicesEnum = delay::Choices;
-
-        Delay();
-        ~Delay() override;
-    };
-
-    class Reverb : public zod::parameters::ProcessorDescriptor
-    {
-    public:
-        using SliderEnum = reverb::Sliders;
-        using BooleansEnum = reverb::Booleans;
-        using ChoicesEnum = reverb::Choices;
-
-        Reverb();
-        ~Reverb() override;
-    };
+    using Delay = DelaySection;
+    using Reverb = ReverbSection;
 
     KinoraConfiguration (const juce::String& name, std::unique_ptr<zod::synth::ModulationsConfiguration> modulations);
     ~KinoraConfiguration() override;
@@ -166,6 +128,9 @@ public:
     // Publishes the sections in catalogue order; the base appends the assignment parameters.
     void createParameterLayout (juce::AudioProcessorValueTreeState::ParameterLayout& layout) override;
     using zod::ConfigurationDescriptor::createParameterLayout;
+
+    const DelaySection& getDelaySection() const noexcept override { return delay; }
+    const ReverbSection& getReverbSection() const noexcept override { return reverb; }
 
     Virodudi virodudi;
     Timeline timeline;

@@ -37,7 +37,7 @@ constexpr int pendulumFromRight = 76, backwardsFromRight = 108, forwardFromRight
 constexpr int editorRowOffset = 36, editorHeight = 68, playTopOffset = 46, playSize = 48, editorOffset = 74;
 constexpr int durationRowOffset = 141;
 constexpr int freeFixedWidth = 136, speedSourceOffset = 144, speedSourceWidth = 176, retriggerOffset = 328, retriggerWidth = 94;
-constexpr int bottomRowOffset = 225, bottomRowHeight = 60, bottomColumnStep = 109, bottomWidth = 94;
+constexpr int bottomRowOffset = 225, panelBottomRowHeight = 60, bottomColumnStep = 109, bottomWidth = 94;
 
 // Separator lines at fixed page coordinates.
 constexpr int separatorLeft = 26, separatorRight = 458, firstSeparatorY = 231, secondSeparatorY = 437;
@@ -615,7 +615,7 @@ void HexagonParametersPanel::resizeTimelineSection (const juce::Rectangle<int>& 
                                                                  juce::jlimit (0, retriggerWidth, w - retriggerOffset), rowHeight);
 
     const int row4 = y0 + bottomRowOffset;
-    const int row4Height = juce::jlimit (0, bottomRowHeight, area.getBottom() - row4);
+    const int row4Height = juce::jlimit (0, panelBottomRowHeight, area.getBottom() - row4);
     buttons[timeline::sync]->setBounds (x0, row4, bottomWidth, row4Height);
     sliders[timeline::lengthValue]->setBounds (x0 + bottomColumnStep, row4, bottomWidth, row4Height);
     sliders[timeline::syncValue]->setBounds (x0 + bottomColumnStep, row4, bottomWidth, row4Height);

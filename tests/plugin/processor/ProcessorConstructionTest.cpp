@@ -5,6 +5,7 @@
 #include "engine/config/ConfigFixture.h"
 #include "plugin/processor/ProcessorRig.h"
 
+#include "devices/DeviceSections.h"
 #include "engine/movement/MovementPathTrees.h"
 #include "support/TestClock.h"
 
@@ -114,11 +115,17 @@ TEST (ProcessorConstruction, PartsAndAccessFunctionsAreReachable)
     EXPECT_EQ (getVirodudiAudioProcessor (nullptr), nullptr);
     EXPECT_EQ (getKinoraAudioProcessor (processor->parameters), processor.get());
     EXPECT_EQ (getKinoraConfiguration (processor->parameters), &processor->getConfigurationDescriptor());
+    // The devices bind to the catalogue's own delay and reverb tables.
+    const auto* sections = DeviceSections::of (processor->parameters);
+    ASSERT_NE (sections, nullptr);
+    EXPECT_EQ (&sections->getDelaySection(), &getKinoraConfiguration (processor->parameters)->delay);
+    EXPECT_EQ (&sections->getReverbSection(), &getKinoraConfiguration (processor->parameters)->reverb);
 
     config_test::CatalogueFixture foreign;
     EXPECT_EQ (getVirodudiAudioProcessor (&foreign.host), nullptr);
     EXPECT_EQ (getKinoraAudioProcessor (foreign.host.parameters), nullptr);
     EXPECT_EQ (getKinoraConfiguration (foreign.host.parameters), nullptr);
+    EXPECT_EQ (DeviceSections::of (foreign.host.parameters), nullptr);
 
     std::vector<float> magnitudes (4, -1.0f);
     std::vector<std::complex<float>> points (4);

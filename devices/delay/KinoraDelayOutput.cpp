@@ -1,0 +1,189 @@
+#include "devices/KinoraDelay.h"
+
+#include "framework/zod_dsp/Samples.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
+namespace
+{
+constexpr float offDecibels = -48.0f;
+} // namespace
+
+void KinoraDelay::decibelsToGains (float* values, int numSamples, float floorDb) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    // A level held over many samples converts once: the same level gives the same gain.
+    const auto first = values[0];
+    if (zod::dsp::heldOver (values, numSamples))
+    {
+        std::fill (values, values + numSamples, first > floorDb ? std::pow (10.0f, first * 0.05f) : 0.0f);
+        return;
+    }
+
+    float lastLevel = 0.0f, lastGain = 0.0f;
+    bool known = false;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto level = values[i];
+        if (! known || level != lastLevel)
+        {
+            lastLevel = level;
+            lastGain = level > floorDb ? std::pow (10.0f, level * 0.05f) : 0.0f;
+            known = true;
+        }
+        values[i] = lastGain;
+    }
+}
+
+void KinoraDelay::processOutput (Block block, Block wet, int numChannels, bool linkDryWet)
+{
+    const auto n = (int) block.getNumSamples();
+    const bool stereo = numChannels > 1;
+
+    if (stereo)
+        processPan (n, wet, Block (panBuffer).getSubBlock (0, (size_t) n).getSubsetChannelBlock (0, 2));
+
+    processFilters (n, ! stereo, wet);
+
+    // Modulation reaches channel 0 of a parameter's block only, so every per-sample gain below is
+    // channel 0, applied to all channels.
+    // Ducking keyed by the device input: the amount blends fully ducked and unducked wet signal.
+    auto amount = parameters.getModulated (delay::duck, (size_t) n, 0);
+    auto* a = amount.getChannelPointer (0);
+    ducker.setThreshold (a[0] * offDecibels);
+    ducker.setRelease (120.0f);
+    for (int i = 0; i < n; ++i)
+        a[i] = juce::jmin (10.0f * a[i], 1.0f);
+    const auto lastAmount = a[n - 1];
+
+    ducker.computeGains (block, n, numChannels);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* w = wet.getChannelPointer ((size_t) ch);
+        const auto* duck = ducker.getGains (ch);
+
+        // x × 1 is x, so a unity gain needs no multiply.
+        if (ducker.isUnity (ch))
+            for (int i = 0; i < n; ++i)
+                w[i] = w[i] * a[i] + w[i] * (-a[i] + 1.0f);
+        else
+            for (int i = 0; i < n; ++i)
+                w[i] = (w[i] * duck[i]) * a[i] + w[i] * (-a[i] + 1.0f);
+    }
+
+    // Dry and wet gains: with the link on, wet = mix and dry = 1 - mix; otherwise the dry and wet
+    // levels in decibels, silent at or below the off level.
+    const bool linked = parameters.getParameter (delay::linkDryWet);
+    auto wetGains = parameters.getModulated (linked ? delay::mix : delay::wet, (size_t) n, 0);
+    auto dryGains = parameters.getModulated (delay::dry, (size_t) n, 0);
+    auto* wg = wetGains.getChannelPointer (0);
+    auto* dryGain = dryGains.getChannelPointer (0);
+
+    if (linked)
+    {
+        for (int i = 0; i < n; ++i)
+            dryGain[i] = 1.0f - wg[i];
+    }
+    else
+    {
+        decibelsToGains (dryGain, n, offDecibels);
+        decibelsToGains (wg, n, offDecibels);
+    }
+
+    // While the device switches off the wet part fades out and the dry gain moves to unity.
+    auto onRamp = parameters.getSmoothBooleanBuffer (delay::individualBypass).fillBlock ((size_t) n);
+    const auto* r = onRamp.getChannelPointer (0);
+    auto* dg = panBuffer.getWritePointer (0);
+    for (int i = 0; i < n; ++i)
+    {
+        wg[i] *= r[i];
+        const auto off = -r[i] + 1.0f;
+        dg[i] = 1.0f * off + dryGain[i] * (-off + 1.0f);
+    }
+
+    float outputGain = 1.0f;
+    const float* og = nullptr;
+    if (linkDryWet)
+    {
+        auto gain = parameters.getModulated (delay::gain, (size_t) n, 0);
+        auto* g = gain.getChannelPointer (0);
+        decibelsToGains (g, n, -200.0f);
+        og = g;
+        outputGain = g[0];
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* out = block.getChannelPointer ((size_t) ch);
+        const auto* w = wet.getChannelPointer ((size_t) ch);
+
+        if (og != nullptr)
+            for (int i = 0; i < n; ++i)
+                out[i] = (out[i] * dg[i] + w[i] * wg[i]) * og[i];
+        else
+            for (int i = 0; i < n; ++i)
+                out[i] = out[i] * dg[i] + w[i] * wg[i];
+    }
+
+    displayValues.wetLevel.exchange (wg[0] * outputGain);
+    displayValues.dryLevel.exchange (dg[0] * outputGain);
+    displayValues.duckLevel.exchange (lastAmount * ducker.getGainMeter() + (1.0f - lastAmount));
+}
+
+void KinoraDelay::processPan (int numSamples, Block wet, Block)
+{
+    auto pan = parameters.getModulated (delay::pan, (size_t) numSamples, 0);
+    const auto* p = pan.getChannelPointer (0);
+    displayValues.pan.exchange (p[0]);
+
+    auto* left = wet.getChannelPointer (0);
+    auto* right = wet.getChannelPointer (1);
+
+    // Positive values move the left signal into the right channel, negative ones the other way.
+    int i = 0;
+#if defined(__SSE2__)
+    // Four samples at a time with the same operations; max (0, x) is (0 > x ? 0 : x), as jmax (x, 0).
+    const auto zero = _mm_setzero_ps();
+    const auto one = _mm_set1_ps (1.0f);
+    const auto sign = _mm_set1_ps (-0.0f);
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const auto pan4 = _mm_loadu_ps (p + i);
+        const auto a = _mm_max_ps (zero, pan4);
+        const auto b = _mm_max_ps (zero, _mm_xor_ps (pan4, sign));
+        const auto l = _mm_loadu_ps (left + i);
+        const auto r = _mm_loadu_ps (right + i);
+        const auto toRight = _mm_mul_ps (l, a);
+        const auto toLeft = _mm_mul_ps (r, b);
+        _mm_storeu_ps (left + i, _mm_add_ps (_mm_mul_ps (l, _mm_sub_ps (one, a)), toLeft));
+        _mm_storeu_ps (right + i, _mm_add_ps (_mm_mul_ps (r, _mm_sub_ps (one, b)), toRight));
+    }
+#endif
+    for (; i < numSamples; ++i)
+    {
+        const auto a = juce::jmax (p[i], 0.0f);
+        const auto b = juce::jmax (-p[i], 0.0f);
+        const auto toRight = left[i] * a;
+        const auto toLeft = right[i] * b;
+        left[i] = left[i] * (1.0f - a) + toLeft;
+        right[i] = right[i] * (1.0f - b) + toRight;
+    }
+}
+
+void KinoraDelay::processFilters (int numSamples, bool mono, Block wet)
+{
+    auto tone = parameters.getModulated (delay::tone, (size_t) numSamples, 0);
+    auto lowFrequency = parameters.getModulated (delay::loFreq, (size_t) numSamples, 0);
+    auto highFrequency = parameters.getModulated (delay::hiFreq, (size_t) numSamples, 0);
+
+    filters.process (wet.getChannelPointer (0), mono ? nullptr : wet.getChannelPointer (1), numSamples,
+                     tone.getChannelPointer (0), lowFrequency.getChannelPointer (0), highFrequency.getChannelPointer (0));
+}
