@@ -6,6 +6,7 @@
 #include "framework/zod_gui/Colours.h"
 #include "hexagon/Virodudi.h"
 #include "presetui/PresetBar.h"
+#include "presetui/PresetBrowser.h"
 #include "presetui/PresetSaveAndClearPanels.h"
 
 #include <cmath>
