@@ -2,9 +2,9 @@
 
 #include "widgets/Fonts.h"
 #include "editor/PluginEditor.h"
-#include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/Colours.h"
 #include "hexagon/Virodudi.h"
+#include "plugin/PluginProcessor.h"
 #include "presetui/PresetBar.h"
 #include "presetui/PresetBrowser.h"
 #include "presetui/PresetSaveAndClearPanels.h"

@@ -2,10 +2,6 @@
 
 #include <JuceHeader.h>
 
-#include "widgets/CustomToolTipWindow.h"
-#include "widgets/CreativeLookAndFeel.h"
-#include "widgets/DrawableHolder.h"
-#include "tutorial/OnboardingPanel.h"
 #include "engine/Config.h"
 #include "eye/EyeRenderComponent.h"
 #include "framework/zod_gui/MappingMatrixGui.h"
@@ -15,6 +11,10 @@
 #include "hexagon/Virodudi.h"
 #include "hexagon/VirodudiShell.h"
 #include "panels/AudioParametersPanel.h"
+#include "tutorial/OnboardingPanel.h"
+#include "widgets/CreativeLookAndFeel.h"
+#include "widgets/CustomToolTipWindow.h"
+#include "widgets/DrawableHolder.h"
 
 #include <memory>
 

@@ -6,8 +6,8 @@
 // framebuffer bound by the caller. Made, used and destroyed on the render thread with its context
 // current. This header includes no OpenGL header.
 
-#include "eye/Eye.h"
 #include "engine/EyeParameters.h"
+#include "eye/Eye.h"
 #include "eye/OpenGLLoader.h"
 #include "eye/RenderingResources.h"
 #include "eye/Transform.h"

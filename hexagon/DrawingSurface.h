@@ -2,11 +2,11 @@
 
 #include <JuceHeader.h>
 
-#include "widgets/DrawPopUpMenuLnF.h"
 #include "engine/movement/MovementPaths.h"
 #include "hexagon/HexagonCoordinates.h"
 #include "hexagon/PathPoints.h"
 #include "hexagon/PathTools.h"
+#include "widgets/DrawPopUpMenuLnF.h"
 
 #include <atomic>
 #include <limits>

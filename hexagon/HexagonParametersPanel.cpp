@@ -1,10 +1,10 @@
 #include "hexagon/HexagonParametersPanel.h"
 
 #include "widgets/Fonts.h"
-#include "widgets/DrawableHolder.h"
-#include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
+#include "plugin/PluginProcessor.h"
+#include "widgets/DrawableHolder.h"
 
 namespace
 {

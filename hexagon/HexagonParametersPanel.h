@@ -2,13 +2,13 @@
 
 #include <JuceHeader.h>
 
-#include "widgets/TextBoxManager.h"
 #include "engine/Config.h"
 #include "engine/movement/VirodudiProcessor.h"
 #include "framework/zod_gui/ProcessorDescriptorGui.h"
 #include "hexagon/MultiButton.h"
 #include "hexagon/TextBoxManagerTextRotary.h"
 #include "hexagon/Timeline.h"
+#include "widgets/TextBoxManager.h"
 
 #include <memory>
 

@@ -6,8 +6,8 @@
 #include "hexagon/DrawingSurface.h"
 #include "hexagon/HexagonParametersPanel.h"
 
-#include "widgets/Scalable.h"
 #include "framework/zod_gui/Colours.h"
+#include "widgets/Scalable.h"
 
 namespace
 {

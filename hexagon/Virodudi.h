@@ -4,17 +4,17 @@
 
 #include <optional>
 
-#include "widgets/CustomToolTipWindow.h"
-#include "framework/zod_gui/MeterManager.h"
 #include "engine/Config.h"
 #include "framework/zod_gui/HoverManager.h"
 #include "framework/zod_gui/MappingMatrixGui.h"
+#include "framework/zod_gui/MeterManager.h"
 #include "framework/zod_gui/ProcessorDescriptorGui.h"
 #include "framework/zod_parameters/ProcessorParametersLite.h"
 #include "hexagon/HexagonCoordinates.h"
 #include "hexagon/TextBoxManagerTextRotary.h"
 #include "hexagon/VirodudiShell.h"
 #include "hexagon/VirodudiSlider.h"
+#include "widgets/CustomToolTipWindow.h"
 
 #include <array>
 #include <cstdint>

@@ -5,9 +5,9 @@
 #include "plugin/PluginProcessor.h"
 #include "hexagon/HexagonParametersPanel.h"
 
-#include "widgets/DrawableHolder.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
+#include "widgets/DrawableHolder.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "hexagon/VirodudiSlider.h"
 
 #include "engine/KinoraProcessor.h"
-#include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/ComponentProperties.h"
+#include "plugin/PluginProcessor.h"
 
 namespace
 {

@@ -3,10 +3,10 @@
 #include "hexagon/Virodudi.h"
 
 #include "engine/KinoraProcessor.h"
-#include "plugin/PluginProcessor.h"
 #include "hexagon/DrawingSurface.h"
 #include "hexagon/HexagonParametersPanel.h"
 #include "hexagon/Timeline.h"
+#include "plugin/PluginProcessor.h"
 #include "presets/Preferences.h"
 
 #include <algorithm>

@@ -3,11 +3,11 @@
 #include "framework/zod_parameters/TypedValue.h"
 
 #include "widgets/Fonts.h"
-#include "widgets/DrawableHolder.h"
-#include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
 #include "framework/zod_gui/MappingMatrixGui.h"
+#include "plugin/PluginProcessor.h"
+#include "widgets/DrawableHolder.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "panels/DelayGraphs.h"
 
 #include "widgets/Fonts.h"
-#include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/Colours.h"
+#include "plugin/PluginProcessor.h"
 
 #include <cmath>
 

@@ -1,13 +1,13 @@
 #include "panels/FrequencySlider.h"
 
 #include "widgets/Fonts.h"
-#include "widgets/DrawableHolder.h"
-#include "framework/zod_gui/MeterManager.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
+#include "framework/zod_gui/MeterManager.h"
 #include "framework/zod_parameters/TypedValue.h"
 #include "framework/zod_parameters/ValueText.h"
 #include "panels/DragSource.h"
+#include "widgets/DrawableHolder.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #include "panels/ReverbGraph.h"
 
 #include "BinaryData.h"
-#include "widgets/Fonts.h"
-#include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/Colours.h"
 #include "panels/StackBlur.h"
+#include "plugin/PluginProcessor.h"
+#include "widgets/Fonts.h"
 
 #include <cmath>
 

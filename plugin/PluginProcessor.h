@@ -4,10 +4,10 @@
 
 #include "devices/KinoraDelay.h"
 #include "devices/KinoraReverb.h"
+#include "devices/SimpleDryWet.h"
 #include "engine/Config.h"
 #include "engine/EyeAnimation.h"
 #include "engine/KinoraProcessor.h"
-#include "devices/SimpleDryWet.h"
 #include "engine/movement/VirodudiProcessor.h"
 #include "framework/MeterDataSource.h"
 #include "framework/ZodPluginProcessor.h"

@@ -2,9 +2,9 @@
 
 #include <JuceHeader.h>
 
-#include "presetui/PresetImages.h"
 #include "presets/FavoritesManager.h"
 #include "presets/PresetManager.h"
+#include "presetui/PresetImages.h"
 
 /** The heart that marks every preset of its name as a favourite. Clicking toggles the mark; a
     mark changed anywhere else (another row, another instance) switches the button. */

@@ -1,12 +1,12 @@
 #include "presetui/PresetBar.h"
 
 #include "presetui/PresetBrowser.h"
-#include "presetui/PresetFonts.h"
-#include "presetui/PresetSaveAndClearPanels.h"
-#include "widgets/Fonts.h"
-#include "widgets/DrawableHolder.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
+#include "presetui/PresetFonts.h"
+#include "presetui/PresetSaveAndClearPanels.h"
+#include "widgets/DrawableHolder.h"
+#include "widgets/Fonts.h"
 
 PresetCombo::PresetCombo (PresetManager& manager, FavoritesManager& f, Preferences& prefs, PresetWindow& b,
                           PresetSaveWindow& save, PresetInitWindow& init)

@@ -2,10 +2,10 @@
 
 #include <JuceHeader.h>
 
-#include "widgets/Scalable.h"
 #include "presets/FavoritesManager.h"
 #include "presets/Preferences.h"
 #include "presets/PresetManager.h"
+#include "widgets/Scalable.h"
 
 class PresetInitWindow;
 class PresetSaveWindow;

@@ -1,10 +1,10 @@
 #include "presetui/PresetBrowser.h"
 
 #include "presetui/PresetFonts.h"
+#include "framework/zod_gui/Colours.h"
 #include "presetui/PresetListRow.h"
 #include "presetui/PresetTypeFlags.h"
 #include "widgets/Fonts.h"
-#include "framework/zod_gui/Colours.h"
 
 namespace
 {

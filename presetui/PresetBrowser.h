@@ -6,11 +6,11 @@
 
 #include <JuceHeader.h>
 
-#include "presetui/PresetImages.h"
-#include "widgets/Scalable.h"
 #include "presets/FavoritesManager.h"
 #include "presets/KinoraPresetManager.h"
 #include "presets/PresetManager.h"
+#include "presetui/PresetImages.h"
+#include "widgets/Scalable.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
 #include "presetui/PresetListRow.h"
 
 #include "presetui/PresetFonts.h"
+#include "framework/zod_gui/Colours.h"
 #include "presetui/PresetImages.h"
 #include "presetui/PresetTypeFlags.h"
 #include "widgets/Fonts.h"
-#include "framework/zod_gui/Colours.h"
 
 PresetListComp::PresetListComp (PresetManager& manager, const PresetManager::Preset& p, FavoritesManager& favourites)
     : preset (p),

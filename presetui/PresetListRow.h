@@ -2,9 +2,9 @@
 
 #include <JuceHeader.h>
 
-#include "presetui/FavoriteButton.h"
 #include "presets/FavoritesManager.h"
 #include "presets/PresetManager.h"
+#include "presetui/FavoriteButton.h"
 
 #include <memory>
 

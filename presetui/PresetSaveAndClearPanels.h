@@ -4,9 +4,9 @@
 
 #include <JuceHeader.h>
 
-#include "widgets/Scalable.h"
 #include "presets/KinoraPresetManager.h"
 #include "presets/PresetManager.h"
+#include "widgets/Scalable.h"
 
 #include <atomic>
 #include <functional>

@@ -1,9 +1,9 @@
 #include "tutorial/OnboardingPanel.h"
 
 #include "widgets/Fonts.h"
-#include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
+#include "plugin/PluginProcessor.h"
 
 #include <BinaryData.h>
 

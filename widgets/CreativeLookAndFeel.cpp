@@ -1,8 +1,8 @@
 #include "widgets/CreativeLookAndFeel.h"
-#include "widgets/Fonts.h"
-#include "widgets/LookAndFeelDrawing.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
+#include "widgets/Fonts.h"
+#include "widgets/LookAndFeelDrawing.h"
 
 namespace
 {

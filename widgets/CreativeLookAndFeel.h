@@ -6,8 +6,8 @@
 // over files named by what they draw (LookAndFeelButtons.cpp, LookAndFeelSliders.cpp ...).
 
 #include <JuceHeader.h>
-#include "widgets/DrawableHolder.h"
 #include "framework/zod_gui/MeterManager.h"
+#include "widgets/DrawableHolder.h"
 
 //==============================================================================
 /** The "DrawableDefault" icon index of a component, -1 when it has none. The second argument

@@ -1,7 +1,7 @@
 #include "widgets/DrawPopUpMenuLnF.h"
+#include "framework/zod_gui/Colours.h"
 #include "widgets/Fonts.h"
 #include "widgets/LookAndFeelDrawing.h"
-#include "framework/zod_gui/Colours.h"
 
 namespace
 {

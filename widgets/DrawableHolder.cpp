@@ -1,6 +1,6 @@
 #include "widgets/DrawableHolder.h"
-#include "framework/zod_gui/Colours.h"
 #include "BinaryData.h"
+#include "framework/zod_gui/Colours.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "widgets/CreativeLookAndFeel.h"
-#include "widgets/LookAndFeelDrawing.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
+#include "widgets/LookAndFeelDrawing.h"
 
 namespace
 {

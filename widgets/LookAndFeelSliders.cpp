@@ -1,9 +1,9 @@
 #include "widgets/CreativeLookAndFeel.h"
+#include "framework/zod_gui/Colours.h"
+#include "framework/zod_gui/ComponentProperties.h"
 #include "widgets/Fonts.h"
 #include "widgets/LookAndFeelDrawing.h"
 #include "widgets/TextSliderLabel.h"
-#include "framework/zod_gui/Colours.h"
-#include "framework/zod_gui/ComponentProperties.h"
 
 namespace
 {

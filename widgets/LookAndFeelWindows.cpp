@@ -1,6 +1,6 @@
 #include "widgets/CreativeLookAndFeel.h"
-#include "widgets/Fonts.h"
 #include "framework/zod_gui/Colours.h"
+#include "widgets/Fonts.h"
 
 namespace
 {

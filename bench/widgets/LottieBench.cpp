@@ -2,9 +2,9 @@
 #include <JuceHeader.h>
 
 #include "widgets/LottieTestSupport.h"
+#include "plugin/PluginProcessor.h"
 #include "tutorial/OnboardingPanel.h"
 #include "widgets/RLottieAnimation.h"
-#include "plugin/PluginProcessor.h"
 
 #include <memory>
 

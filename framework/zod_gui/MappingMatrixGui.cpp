@@ -1,7 +1,7 @@
 #include "framework/zod_gui/MappingMatrixGui.h"
-#include "framework/zod_gui/MeterManager.h"
 #include "framework/ZodPluginProcessor.h"
 #include "framework/zod_gui/ComponentProperties.h"
+#include "framework/zod_gui/MeterManager.h"
 #include "framework/zod_synth/ModulationManager.h"
 
 #include <cmath>

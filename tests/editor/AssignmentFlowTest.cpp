@@ -2,8 +2,8 @@
 // drag handles sets the hexagon's flow state and marks the Effects page's knobs, a press on a knob
 // toggles its source's modulation panel, and assigned sliders show their modulation ring.
 #include "editor/EditorRig.h"
-#include "framework/zod_gui/MeterManager.h"
 #include "framework/zod_gui/ComponentProperties.h"
+#include "framework/zod_gui/MeterManager.h"
 #include "framework/zod_synth/ModulationManager.h"
 
 #include <climits>

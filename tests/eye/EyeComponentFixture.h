@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
 
-#include "plugin/PluginProcessor.h"
 #include "eye/EyeRenderComponent.h"
 #include "eye/EyeRenderer.h"
+#include "plugin/PluginProcessor.h"
 #include "support/GLContextWindow.h"
 #include "support/MessagePump.h"
 #include "support/ScopedEnvironment.h"

@@ -5,8 +5,8 @@
 #include "engine/movement/MovementPathTrees.h"
 #include "support/AllocationCounter.h"
 #include "tests/engine/movement/MovementRig.h"
-#include "tests/plugin/processor/ProcessorRig.h"
 #include "tests/hexagon/DrawingSurfaceRig.h"
+#include "tests/plugin/processor/ProcessorRig.h"
 
 #include <atomic>
 #include <cmath>

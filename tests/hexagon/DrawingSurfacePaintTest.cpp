@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "widgets/CreativeLookAndFeel.h"
-#include "widgets/DrawableHolder.h"
 #include "framework/zod_gui/Colours.h"
 #include "tests/editor/EditorPictures.h"
 #include "tests/hexagon/DrawingSurfaceRig.h"
+#include "widgets/DrawableHolder.h"
 
 #include <cmath>
 

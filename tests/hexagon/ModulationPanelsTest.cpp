@@ -3,8 +3,8 @@
 // page that goes while the mapping matrix stays.
 #include "editor/EditorPictures.h"
 #include "editor/EditorRig.h"
-#include "framework/zod_gui/MeterManager.h"
 #include "framework/zod_gui/ComponentProperties.h"
+#include "framework/zod_gui/MeterManager.h"
 
 using editor_test::EditorRig;
 using Rect = juce::Rectangle<int>;

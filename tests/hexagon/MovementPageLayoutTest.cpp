@@ -3,9 +3,9 @@
 #include "tests/hexagon/HexagonPageRig.h"
 
 #include "widgets/CustomToolTipWindow.h"
-#include "widgets/Fonts.h"
 #include "framework/zod_gui/Colours.h"
 #include "tests/editor/EditorPictures.h"
+#include "widgets/Fonts.h"
 
 using hexagon_test::PageRig;
 

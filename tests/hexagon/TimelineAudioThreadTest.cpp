@@ -5,8 +5,8 @@
 
 #include "support/AllocationCounter.h"
 #include "tests/engine/movement/MovementRig.h"
-#include "tests/plugin/processor/ProcessorRig.h"
 #include "tests/hexagon/TimelineRig.h"
+#include "tests/plugin/processor/ProcessorRig.h"
 
 #include <atomic>
 #include <cmath>

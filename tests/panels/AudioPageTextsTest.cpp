@@ -3,8 +3,8 @@
 #include "panels/AudioPageRig.h"
 
 #include "widgets/Fonts.h"
-#include "widgets/DrawableHolder.h"
 #include "framework/zod_gui/Colours.h"
+#include "widgets/DrawableHolder.h"
 
 using audio_page_test::PageRig;
 

@@ -5,10 +5,10 @@
 #include <JuceHeader.h>
 
 #include "editor/EditorPictures.h"
-#include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/Colours.h"
 #include "panels/FilterVisualiser.h"
 #include "panels/GraphTestSupport.h"
+#include "plugin/PluginProcessor.h"
 
 #include <cmath>
 #include <limits>

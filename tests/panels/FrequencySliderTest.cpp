@@ -3,8 +3,8 @@
 // section switches that keep it closed.
 
 #include "widgets/DrawableHolder.h"
-#include "framework/zod_gui/MeterManager.h"
 #include "framework/gui/GuiTestSupport.h"
+#include "framework/zod_gui/MeterManager.h"
 #include "panels/AudioPageRig.h"
 
 #include <cmath>

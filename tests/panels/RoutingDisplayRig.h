@@ -5,9 +5,9 @@
 
 #include <JuceHeader.h>
 #include "engine/Config.h"
-#include "plugin/PluginProcessor.h"
 #include "framework/zod_gui/ProcessorDescriptorGui.h"
 #include "panels/RoutingDisplay.h"
+#include "plugin/PluginProcessor.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
 #include "RoutingDisplayRig.h"
-#include "widgets/CreativeLookAndFeel.h"
 #include "framework/zod_gui/Colours.h"
 #include "tests/editor/EditorPictures.h"
+#include "widgets/CreativeLookAndFeel.h"
 
 using editor_test::writePng;
 using routing_test::RoutingRig;

@@ -8,8 +8,8 @@
 #include <JuceHeader.h>
 
 #include "engine/movement/MovementPaths.h"
-#include "plugin/PluginProcessor.h"
 #include "framework/zod_parameters/ValueText.h"
+#include "plugin/PluginProcessor.h"
 #include "presets/KinoraPresetManager.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 // follows marks made elsewhere, in another row or another instance.
 #include <gtest/gtest.h>
 #include "tests/presetui/PresetBrowserRig.h"
-#include "presetui/FavoriteButton.h"
 #include "framework/zod_gui/Colours.h"
+#include "presetui/FavoriteButton.h"
 
 using namespace preset_browser_test;
 using Row = PresetWindow::PresetModel::PresetListComp;

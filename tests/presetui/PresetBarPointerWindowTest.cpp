@@ -11,10 +11,10 @@
 #include "tests/hexagon/PageModes.h"
 
 #include "hexagon/DrawingSurface.h"
+#include "presets/PresetManager.h"
 #include "presetui/PresetBar.h"
 #include "presetui/PresetBrowser.h"
 #include "presetui/PresetSaveAndClearPanels.h"
-#include "presets/PresetManager.h"
 
 #include <functional>
 #include <optional>

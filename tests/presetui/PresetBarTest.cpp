@@ -2,8 +2,8 @@
 // with and without the mouse, the panels its buttons open, and the tooltip switch's preference.
 #include <gtest/gtest.h>
 #include "tests/presetui/PresetBarRig.h"
-#include "widgets/DrawableHolder.h"
 #include "framework/zod_gui/ComponentProperties.h"
+#include "widgets/DrawableHolder.h"
 
 using namespace preset_bar_test;
 

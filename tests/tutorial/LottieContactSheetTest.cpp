@@ -7,10 +7,10 @@
 #include "editor/EditorPictures.h"
 #include "editor/EditorRig.h"
 #include "presetui/PresetSaveAndClearPanels.h"
-#include "widgets/LottieTestSupport.h"
-#include "widgets/RLottieAnimation.h"
 #include "tests/presets/FactoryPresetRecipes.h"
 #include "tests/presets/KinoraPresetRig.h"
+#include "widgets/LottieTestSupport.h"
+#include "widgets/RLottieAnimation.h"
 
 namespace
 {

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "widgets/CreativeLookAndFeel.h"
-#include "widgets/DrawableHolder.h"
 #include "editor/EditorPictures.h"
-#include "widgets/LottieTestSupport.h"
 #include "tutorial/OnboardingTestSupport.h"
+#include "widgets/DrawableHolder.h"
+#include "widgets/LottieTestSupport.h"
 
 using onboarding_test::Rig;
 

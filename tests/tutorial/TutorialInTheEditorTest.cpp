@@ -3,11 +3,11 @@
 // uncovered, holds its text and lies above every other child of the editor. The steps that name
 // "Slider 1" number the corners; the drawing step starts from an empty path.
 #include "editor/EditorRig.h"
-#include "tutorial/TutorialStepPanels.h"
 #include "hexagon/DrawingSurface.h"
 #include "presetui/PresetBar.h"
 #include "presetui/PresetSaveAndClearPanels.h"
 #include "tests/engine/movement/MovementRig.h"
+#include "tutorial/TutorialStepPanels.h"
 
 #include <functional>
 #include <vector>

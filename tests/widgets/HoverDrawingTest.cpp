@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
 #include "editor/DisplayTestSupport.h"
-#include "widgets/CreativeLookAndFeel.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
-#include "tests/widgets/EditorIcons.h"
 #include "tests/editor/EditorPictures.h"
+#include "tests/widgets/EditorIcons.h"
+#include "widgets/CreativeLookAndFeel.h"
 
 // The drawing routines that ask the mouse itself whether it is over their widget: knobs (value text
 // as title, follower icon, mark colour) and text rotaries (arrows). The mouse is moved through the

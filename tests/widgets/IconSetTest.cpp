@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
 #include "widgets/DrawableHolder.h"
+#include "BinaryData.h"
+#include "framework/zod_gui/Colours.h"
 #include "presetui/FavoriteButton.h"
 #include "presetui/PresetBrowser.h"
 #include "presetui/PresetImages.h"
-#include "framework/zod_gui/Colours.h"
-#include "BinaryData.h"
 #include "tests/editor/EditorPictures.h"
 #include <climits>
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
 #include "widgets/CreativeLookAndFeel.h"
-#include "widgets/DrawPopUpMenuLnF.h"
-#include "widgets/Fonts.h"
 #include "framework/zod_gui/ComponentProperties.h"
-#include "tests/widgets/EditorIcons.h"
 #include "tests/editor/EditorPictures.h"
 #include "tests/framework/gui/GuiTestSupport.h"
+#include "tests/widgets/EditorIcons.h"
+#include "widgets/DrawPopUpMenuLnF.h"
+#include "widgets/Fonts.h"
 
 namespace
 {

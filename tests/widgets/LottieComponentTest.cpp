@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "widgets/LottieTestSupport.h"
-#include "widgets/RLottieComponent.h"
 #include "support/MessagePump.h"
+#include "widgets/RLottieComponent.h"
 
 #include <vector>
 

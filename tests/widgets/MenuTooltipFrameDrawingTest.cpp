@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
 #include "widgets/CreativeLookAndFeel.h"
-#include "widgets/DrawPopUpMenuLnF.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
-#include "tests/widgets/EditorIcons.h"
 #include "tests/editor/EditorPictures.h"
+#include "tests/widgets/EditorIcons.h"
+#include "widgets/DrawPopUpMenuLnF.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
 #include "editor/DisplayTestSupport.h"
-#include "widgets/DrawPopUpMenuLnF.h"
-#include "tests/widgets/EditorIcons.h"
 #include "tests/editor/EditorPictures.h"
+#include "tests/widgets/EditorIcons.h"
+#include "widgets/DrawPopUpMenuLnF.h"
 
 // The path editor's segment menu as the framework shows it: its own window, laid out by the
 // framework from the look-and-feel's item sizes and border.

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
 #include "widgets/CreativeLookAndFeel.h"
-#include "widgets/Fonts.h"
-#include "widgets/TextSliderLabel.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
-#include "tests/widgets/EditorIcons.h"
 #include "tests/editor/EditorPictures.h"
+#include "tests/widgets/EditorIcons.h"
+#include "widgets/Fonts.h"
+#include "widgets/TextSliderLabel.h"
 #include <cmath>
 
 namespace

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
 #include "widgets/CreativeLookAndFeel.h"
-#include "widgets/TextSliderLabel.h"
 #include "framework/zod_gui/ComponentProperties.h"
-#include "tests/widgets/EditorIcons.h"
 #include "tests/framework/gui/GuiTestSupport.h"
+#include "tests/widgets/EditorIcons.h"
+#include "widgets/TextSliderLabel.h"
 
 // The text box of a text rotary ends its own life: when an edit ends the slider is switched back to
 // no text box, which deletes the label. The switch waits for the message loop, after the label has

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
 #include "editor/DisplayTestSupport.h"
-#include "widgets/CustomToolTipWindow.h"
 #include "framework/zod_gui/ComponentProperties.h"
+#include "widgets/CustomToolTipWindow.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
 #include "editor/DisplayTestSupport.h"
-#include "widgets/TextBoxManager.h"
 #include "framework/zod_gui/ComponentProperties.h"
+#include "widgets/TextBoxManager.h"
 #include <memory>
 
 namespace

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
 #include "widgets/CreativeLookAndFeel.h"
-#include "widgets/DrawPopUpMenuLnF.h"
-#include "widgets/Fonts.h"
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
-#include "tests/widgets/EditorIcons.h"
 #include "tests/editor/EditorPictures.h"
+#include "tests/widgets/EditorIcons.h"
+#include "widgets/DrawPopUpMenuLnF.h"
+#include "widgets/Fonts.h"
 
 // Every drawing variant at fixed sizes, on the editor's dark background, written as PNGs under
 // build/tests/artefacts/ for a person to look at: once at the editor's own size and once at twice

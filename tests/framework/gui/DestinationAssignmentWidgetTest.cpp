@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
 #include "framework/zod_gui/MeterManager.h"
-#include "framework/zod_gui/MappingMatrixGui.h"
 #include "GuiTestSupport.h"
 #include "WidgetTestProduct.h"
+#include "framework/zod_gui/MappingMatrixGui.h"
 
 #include <thread>
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "plugin/PluginProcessor.h"
-#include "presets/KinoraPresetManager.h"
 #include "plugin/robustness/WholeProcessorRig.h"
+#include "presets/KinoraPresetManager.h"
 
 #include <atomic>
 #include <cmath>
