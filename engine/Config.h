@@ -2,9 +2,9 @@
 
 #include <JuceHeader.h>
 
-#include "devices/DelaySection.h"
 #include "devices/DeviceSections.h"
-#include "devices/ReverbSection.h"
+#include "devices/delay/DelaySection.h"
+#include "devices/reverb/ReverbSection.h"
 #include "framework/ConfigurationDescriptor.h"
 #include "framework/zod_parameters/ParameterDescriptors.h"
 #include "framework/zod_synth/ModulationsConfiguration.h"

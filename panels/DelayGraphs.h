@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-#include "devices/KinoraDelay.h"
+#include "devices/delay/KinoraDelay.h"
 
 #include <array>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-#include "devices/KinoraReverb.h"
+#include "devices/reverb/KinoraReverb.h"
 
 #include <array>
 #include <optional>

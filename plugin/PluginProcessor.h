@@ -2,9 +2,9 @@
 
 #include <JuceHeader.h>
 
-#include "devices/KinoraDelay.h"
-#include "devices/KinoraReverb.h"
 #include "devices/SimpleDryWet.h"
+#include "devices/delay/KinoraDelay.h"
+#include "devices/reverb/KinoraReverb.h"
 #include "engine/Config.h"
 #include "engine/EyeAnimation.h"
 #include "engine/KinoraProcessor.h"

@@ -1,7 +1,7 @@
 #include "BenchSettings.h"
-#include "devices/KinoraReverb.h"
 #include "devices/reverb/EarlyReflections.h"
 #include "devices/reverb/HallVerb.h"
+#include "devices/reverb/KinoraReverb.h"
 #include "devices/reverb/ReverbFDN8.h"
 #include "framework/ZodPluginProcessor.h"
 

@@ -1,4 +1,4 @@
-#include "devices/KinoraDelay.h"
+#include "devices/delay/KinoraDelay.h"
 
 #include "framework/zod_dsp/Samples.h"
 

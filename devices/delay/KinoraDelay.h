@@ -2,8 +2,8 @@
 
 #include <JuceHeader.h>
 
-#include "devices/DelaySection.h"
 #include "devices/delay/DelayDucker.h"
+#include "devices/delay/DelaySection.h"
 #include "devices/delay/LagrangeDelayLine.h"
 #include "devices/delay/OutputFilters.h"
 #include "devices/delay/TapeDelay.h"

@@ -1,4 +1,4 @@
-#include "devices/ReverbSection.h"
+#include "devices/reverb/ReverbSection.h"
 
 #include "framework/zod_parameters/SectionBuilders.h"
 #include "framework/zod_parameters/ValueText.h"

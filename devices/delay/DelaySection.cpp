@@ -1,4 +1,4 @@
-#include "devices/DelaySection.h"
+#include "devices/delay/DelaySection.h"
 
 #include "framework/zod_parameters/SectionBuilders.h"
 #include "framework/zod_parameters/ValueText.h"

@@ -1,4 +1,4 @@
-#include "devices/KinoraDelay.h"
+#include "devices/delay/KinoraDelay.h"
 
 #include "devices/DeviceSections.h"
 #include "framework/HostTempo.h"

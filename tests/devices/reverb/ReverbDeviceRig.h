@@ -5,7 +5,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
-#include "devices/KinoraReverb.h"
+#include "devices/reverb/KinoraReverb.h"
 #include "plugin/PluginProcessor.h"
 #include "support/ReverbTails.h"
 

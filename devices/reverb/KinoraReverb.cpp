@@ -1,4 +1,4 @@
-#include "devices/KinoraReverb.h"
+#include "devices/reverb/KinoraReverb.h"
 
 #include "devices/DeviceSections.h"
 #include "devices/OnePassMix.h"

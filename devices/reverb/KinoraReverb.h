@@ -2,11 +2,11 @@
 
 #include <JuceHeader.h>
 
-#include "devices/ReverbSection.h"
 #include "devices/SimpleDryWet.h"
 #include "devices/reverb/EarlyReflections.h"
 #include "devices/reverb/HallVerb.h"
 #include "devices/reverb/ReverbFDN8.h"
+#include "devices/reverb/ReverbSection.h"
 #include "devices/reverb/ThiranDelay.h"
 #include "framework/zod_dsp/Compressor.h"
 #include "framework/zod_dsp/Lfo.h"
