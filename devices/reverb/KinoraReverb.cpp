@@ -2,6 +2,7 @@
 
 #include "devices/DeviceSections.h"
 #include "devices/OnePassMix.h"
+#include "framework/ZodPluginProcessor.h"
 #include "framework/zod_dsp/Samples.h"
 
 #include <algorithm>
