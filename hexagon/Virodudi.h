@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/Config.h"
+#include "framework/MillisecondClock.h"
 #include "framework/zod_gui/HoverManager.h"
 #include "framework/zod_gui/MappingMatrixGui.h"
 #include "framework/zod_gui/MeterManager.h"
@@ -372,7 +373,7 @@ public:
     class CleanModeUtility : private juce::Timer
     {
     public:
-        using MillisecondClock = std::int64_t (*)() noexcept;
+        using MillisecondClock = zod::MillisecondClock;
 
         explicit CleanModeUtility (VirodudiComponent& owner);
 
@@ -384,13 +385,11 @@ public:
         static constexpr std::int64_t awayMilliseconds = 5000;
 
     private:
-        static std::int64_t steadyMilliseconds() noexcept;
-
         std::int64_t lastChange = 0;
         bool mouseOutside = false;
         bool changePending = false;
         VirodudiComponent& owner;
-        MillisecondClock clock = &steadyMilliseconds;
+        MillisecondClock clock = &zod::steadyMilliseconds;
     };
 
     VirodudiComponent (juce::AudioProcessorValueTreeState& valueTreeState,
