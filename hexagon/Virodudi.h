@@ -414,6 +414,7 @@ public:
     void displayPaths (bool shouldDisplay);
     void setExtendedPanelVisible (bool isVisible);
     // Whether a path exists for the current mode: the drawn path in draw mode, else the recording.
+    // A path that a load handed to the engine counts before the audio thread has taken it over.
     bool canPressPlay() const;
 
     CornerState getAssignFlowState() const noexcept { return flowState; }
@@ -525,6 +526,8 @@ private:
     PresetWidgets presetWidgets;
     PluginAudioProcessor* processor = nullptr;
     VirodudiProcessor* virodudiProcessor = nullptr;
+    // Record or Draw as the parameter holds it; the toggle follows a load only later.
+    juce::RangedAudioParameter* drawParameter = nullptr;
     zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Virodudi>& virodudiGui;
     zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Timeline>& timelineGui;
     zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& generalGui;
