@@ -396,7 +396,6 @@ void OnboardingPanel::initializeSteps()
         addChildComponent (*step);
         steps.push_back (std::move (step));
     }
-    shownSinceStart.assign (steps.size(), false);
 
     currentStep = 0;
     steps.front()->setVisible (true);
@@ -463,8 +462,6 @@ void OnboardingPanel::resetStep()
     removeAnimation();
     getStep (currentStep).setVisible (false);
 
-    // A new run of the tutorial: every step is new again.
-    shownSinceStart.assign (steps.size(), false);
     reportedStep = -1;
 
     currentStep = 0;
@@ -695,14 +692,8 @@ void OnboardingPanel::reportShownStep()
         return;
 
     reportedStep = shown;
-    bool first = false;
-    if (shown >= 0 && (size_t) shown < shownSinceStart.size())
-    {
-        first = ! shownSinceStart[(size_t) shown];
-        shownSinceStart[(size_t) shown] = true;
-    }
     if (onShownStepChanged)
-        onShownStepChanged (shown, first);
+        onShownStepChanged (shown);
 }
 
 void OnboardingPanel::writeBlur (juce::Rectangle<int> box)
