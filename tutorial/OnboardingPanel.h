@@ -205,7 +205,9 @@ private:
     void returnFromConfirmation();
     void writeBlur (juce::Rectangle<int> box);
     void clearBlur();
-    void layOutStep (OnboardingStep& step);
+    // Places the step's box clear of its controls. With `keepWhereClear`, a box that already lies
+    // inside the panel and covers none of them stays where it is.
+    void layOutStep (OnboardingStep& step, bool keepWhereClear = false);
     void reportShownStep();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OnboardingPanel)
