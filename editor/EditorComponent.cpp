@@ -96,7 +96,7 @@ VirodudiAudioProcessorEditorComponent::VirodudiAudioProcessorEditorComponent (Pl
         });
 
     onboarding.controlsOfStep = [this] (int step) { return tutorialControls (step); };
-    onboarding.onShownStepChanged = [this] (int step, bool first) { tutorialStepShown (step, first); };
+    onboarding.onShownStepChanged = [this] (int step) { tutorialStepShown (step); };
     showTutorialOnFirstRun();
     setMainPageTooltips();
     setLookAndFeel (&lookAndFeel);
@@ -187,16 +187,10 @@ void VirodudiAudioProcessorEditorComponent::showTutorialOnFirstRun()
     preferences->setProperty (tutorialShownKey, true);
 }
 
-void VirodudiAudioProcessorEditorComponent::tutorialStepShown (int step, bool first)
+void VirodudiAudioProcessorEditorComponent::tutorialStepShown (int step)
 {
     // "Slider 1" is found by the number on its corner.
     hexagon.showCornerNumbers (OnboardingPanel::namesASlider (step));
-
-    // The drawing exercise starts from an empty path, once per run of the tutorial, so the points
-    // it asks for make the whole path.
-    if (step == OnboardingPanel::drawPathStep && first)
-        if (auto* engine = processor.virodudiProcessor.get(); engine != nullptr && engine->hasDrawPath())
-            engine->deleteDrawPath();
 }
 
 std::vector<juce::Rectangle<int>> VirodudiAudioProcessorEditorComponent::tutorialControls (int step)

@@ -152,7 +152,7 @@ private:
     void bindEffectSliders();
     void setMainPageTooltips();
     void showTutorialOnFirstRun();
-    void tutorialStepShown (int step, bool first);
+    void tutorialStepShown (int step);
     void createPresetWidgets();
 
     bool isDestination (int parameterIndex) const;

@@ -79,6 +79,7 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
         inputMeter = std::make_unique<MeterComponent> (processor->inputMeter, meterRange, true);
         outputMeter = std::make_unique<MeterComponent> (processor->outputMeter, meterRange, true);
         virodudiProcessor = processor->virodudiProcessor.get();
+        drawParameter = processor->parameters.getParameter ("timelinedraw");
     }
 
     tooltipWindow.setComponentID (CustomToolTipWindow::mainPanelID);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/Config.h"
+#include "framework/MillisecondClock.h"
 #include "framework/zod_gui/HoverManager.h"
 #include "framework/zod_gui/MappingMatrixGui.h"
 #include "framework/zod_gui/MeterManager.h"
@@ -372,7 +373,7 @@ public:
     class CleanModeUtility : private juce::Timer
     {
     public:
-        using MillisecondClock = std::int64_t (*)() noexcept;
+        using MillisecondClock = zod::MillisecondClock;
 
         explicit CleanModeUtility (VirodudiComponent& owner);
 
@@ -384,13 +385,11 @@ public:
         static constexpr std::int64_t awayMilliseconds = 5000;
 
     private:
-        static std::int64_t steadyMilliseconds() noexcept;
-
         std::int64_t lastChange = 0;
         bool mouseOutside = false;
         bool changePending = false;
         VirodudiComponent& owner;
-        MillisecondClock clock = &steadyMilliseconds;
+        MillisecondClock clock = &zod::steadyMilliseconds;
     };
 
     VirodudiComponent (juce::AudioProcessorValueTreeState& valueTreeState,
@@ -415,6 +414,7 @@ public:
     void displayPaths (bool shouldDisplay);
     void setExtendedPanelVisible (bool isVisible);
     // Whether a path exists for the current mode: the drawn path in draw mode, else the recording.
+    // A path that a load handed to the engine counts before the audio thread has taken it over.
     bool canPressPlay() const;
 
     CornerState getAssignFlowState() const noexcept { return flowState; }
@@ -526,6 +526,8 @@ private:
     PresetWidgets presetWidgets;
     PluginAudioProcessor* processor = nullptr;
     VirodudiProcessor* virodudiProcessor = nullptr;
+    // Record or Draw as the parameter holds it; the toggle follows a load only later.
+    juce::RangedAudioParameter* drawParameter = nullptr;
     zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Virodudi>& virodudiGui;
     zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Timeline>& timelineGui;
     zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General>& generalGui;

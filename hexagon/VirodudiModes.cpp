@@ -256,5 +256,9 @@ bool VirodudiComponent::canPressPlay() const
     if (processor == nullptr || processor->virodudiProcessor == nullptr)
         return true;
 
-    return drawMode ? processor->virodudiProcessor->hasDrawPath() : processor->virodudiProcessor->hasRecordedPath();
+    // Play goes off only when the path is really gone: a load's path still on its way to the audio
+    // thread counts, and the mode is the one the load brought, whether or not the toggle has caught up.
+    const bool drawn = drawParameter != nullptr ? drawParameter->getValue() < 0.5f : drawMode;
+    auto& engine = *processor->virodudiProcessor;
+    return drawn ? engine.hasDrawPathToPlay() : engine.hasRecordedPathToPlay();
 }

@@ -10,7 +10,6 @@
 #include "presets/Preferences.h"
 
 #include <algorithm>
-#include <chrono>
 #include <set>
 
 namespace
@@ -164,16 +163,10 @@ VirodudiComponent::CleanModeUtility::CleanModeUtility (VirodudiComponent& o) : o
 void VirodudiComponent::CleanModeUtility::setClock (MillisecondClock clockToUse) noexcept
 {
     // Times of the old clock mean nothing on the new one: the count starts again.
-    clock = clockToUse != nullptr ? clockToUse : &steadyMilliseconds;
+    clock = clockToUse != nullptr ? clockToUse : &zod::steadyMilliseconds;
     lastChange = 0;
     mouseOutside = false;
     changePending = false;
-}
-
-std::int64_t VirodudiComponent::CleanModeUtility::steadyMilliseconds() noexcept
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
 }
 
 void VirodudiComponent::CleanModeUtility::timerCallback()

@@ -12,7 +12,6 @@
  #include <emmintrin.h>
 #endif
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -366,15 +365,9 @@ void PluginAudioProcessor::consolidateRecordingRequest()
         virodudiProcessor->consolidateRecordingRequest();
 }
 
-std::int64_t PluginAudioProcessor::steadyMilliseconds() noexcept
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
-}
-
 void PluginAudioProcessor::setMillisecondClock (MillisecondClock clockToUse) noexcept
 {
-    clock.store (clockToUse != nullptr ? clockToUse : &steadyMilliseconds);
+    clock.store (clockToUse != nullptr ? clockToUse : &zod::steadyMilliseconds);
 }
 
 bool PluginAudioProcessor::processBypassed()

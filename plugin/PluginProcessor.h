@@ -10,6 +10,7 @@
 #include "engine/KinoraProcessor.h"
 #include "engine/movement/VirodudiProcessor.h"
 #include "framework/MeterDataSource.h"
+#include "framework/MillisecondClock.h"
 #include "framework/ZodPluginProcessor.h"
 #include "framework/zod_dsp/Limiter.h"
 #include "framework/zod_dsp/LinearSmoothedBuffer.h"
@@ -89,7 +90,7 @@ public:
     bool processBypassed();
     // The monotonic clock, in milliseconds, that times processBypassed. A steady clock unless a test
     // puts in its own, before any block is processed.
-    using MillisecondClock = std::int64_t (*)() noexcept;
+    using MillisecondClock = zod::MillisecondClock;
     void setMillisecondClock (MillisecondClock clockToUse) noexcept;
     // Makes every parameter set re-read the parameter tree.
     void forceUpdate() override;
@@ -177,9 +178,8 @@ private:
     void removeUnreadableParameterValues (juce::ValueTree& tree);
     static void removeUnreadableNonAudioValues (juce::ValueTree& tree);
     void addMissingParameterDefaults (juce::ValueTree& tree);
-    static std::int64_t steadyMilliseconds() noexcept;
     std::int64_t nowMilliseconds() const noexcept { return clock.load()(); }
-    std::atomic<MillisecondClock> clock { &steadyMilliseconds };
+    std::atomic<MillisecondClock> clock { &zod::steadyMilliseconds };
 
     int preparedChannels = 0;
     int preparedBlockSize = 0;

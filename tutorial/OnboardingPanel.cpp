@@ -396,7 +396,6 @@ void OnboardingPanel::initializeSteps()
         addChildComponent (*step);
         steps.push_back (std::move (step));
     }
-    shownSinceStart.assign (steps.size(), false);
 
     currentStep = 0;
     steps.front()->setVisible (true);
@@ -463,8 +462,6 @@ void OnboardingPanel::resetStep()
     removeAnimation();
     getStep (currentStep).setVisible (false);
 
-    // A new run of the tutorial: every step is new again.
-    shownSinceStart.assign (steps.size(), false);
     reportedStep = -1;
 
     currentStep = 0;
@@ -613,11 +610,19 @@ juce::Rectangle<int> OnboardingPanel::placeBox (juce::Rectangle<int> wanted, juc
     return best;
 }
 
-void OnboardingPanel::layOutStep (OnboardingStep& step)
+void OnboardingPanel::layOutStep (OnboardingStep& step, bool keepWhereClear)
 {
     const auto fitted = step.fittedBox();
     const auto controls = controlsOfStep != nullptr ? controlsOfStep (step.getId()) : std::vector<juce::Rectangle<int>> {};
-    const auto shown = getLocalBounds().isEmpty() ? fitted : placeBox (fitted, getLocalBounds(), controls);
+    const auto area = getLocalBounds();
+    const auto current = step.getShownBox();
+
+    // A box on screen is where the user's pointer goes for its arrows: it stays put for as long as
+    // it covers none of its controls, also once a panel that pushed it aside has closed again.
+    const bool stays = keepWhereClear && ! area.isEmpty() && current.getWidth() == fitted.getWidth()
+                       && current.getHeight() == fitted.getHeight() && area.contains (current)
+                       && std::none_of (controls.begin(), controls.end(), [&current] (const auto& c) { return current.intersects (c); });
+    const auto shown = stays ? current : area.isEmpty() ? fitted : placeBox (fitted, area, controls);
 
     step.setShownBox (shown);
     step.setBounds (step.boundsFor (shown));
@@ -636,7 +641,7 @@ void OnboardingPanel::updatePlacement()
 
     auto& step = getStep (currentStep);
     const auto before = step.getShownBox();
-    layOutStep (step);
+    layOutStep (step, step.isVisible());
     if (step.getShownBox() == before)
         return;
 
@@ -650,7 +655,7 @@ void OnboardingPanel::resized()
 {
     for (auto& step : steps)
     {
-        layOutStep (*step);
+        layOutStep (*step, step->isVisible() && isVisible());
         if (step->isVisible())
         {
             if (isVisible())
@@ -695,14 +700,8 @@ void OnboardingPanel::reportShownStep()
         return;
 
     reportedStep = shown;
-    bool first = false;
-    if (shown >= 0 && (size_t) shown < shownSinceStart.size())
-    {
-        first = ! shownSinceStart[(size_t) shown];
-        shownSinceStart[(size_t) shown] = true;
-    }
     if (onShownStepChanged)
-        onShownStepChanged (shown, first);
+        onShownStepChanged (shown);
 }
 
 void OnboardingPanel::writeBlur (juce::Rectangle<int> box)

@@ -180,12 +180,10 @@ public:
 
     // The table step on screen, or -1 while the panel is hidden or asks whether to exit.
     int getShownStep() const noexcept;
-    // Called whenever the step on screen changes; `first` is true the first time the step shows
-    // since the tutorial (re)started.
-    std::function<void (int step, bool first)> onShownStepChanged;
+    // Called whenever the step on screen changes.
+    std::function<void (int step)> onShownStepChanged;
 
-    // The step that asks for a path to be drawn, and whether a step names a slider by its number.
-    static constexpr int drawPathStep = 17;
+    // Whether a step names a slider by its number.
     static bool namesASlider (int step);
 
     void visibilityChanged() override;
@@ -200,7 +198,6 @@ private:
     int currentStep = 0;
     std::unique_ptr<RLottieComponent> lottieComponent;
     int reportedStep = -1;
-    std::vector<bool> shownSinceStart;
 
     void removeAnimation();
     void closeTutorial();
@@ -208,7 +205,9 @@ private:
     void returnFromConfirmation();
     void writeBlur (juce::Rectangle<int> box);
     void clearBlur();
-    void layOutStep (OnboardingStep& step);
+    // Places the step's box clear of its controls. With `keepWhereClear`, a box that already lies
+    // inside the panel and covers none of them stays where it is.
+    void layOutStep (OnboardingStep& step, bool keepWhereClear = false);
     void reportShownStep();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OnboardingPanel)

@@ -107,6 +107,7 @@ void VirodudiProcessor::takeOverLoadedPaths()
             pendingRecordingClear = false;
             recordingChangedFlag = true;
             publishRecordingState();
+            waitingRecordingSize = 0;
             // The trim edges of the previous recording mean nothing for this one.
             computeStartAndEndSamples();
         }
@@ -115,12 +116,16 @@ void VirodudiProcessor::takeOverLoadedPaths()
     {
         const ScopedEngineTryLock pathScope (drawnPathLock);
 
-        if (pathScope.isLocked() && retiredDrawnPaths.hasRoom() && loadedDrawnPathPending.exchange (false)
-            && pendingDrawnPath != nullptr)
+        if (pathScope.isLocked() && retiredDrawnPaths.hasRoom() && loadedDrawnPathPending.exchange (false))
         {
-            retiredDrawnPaths.add (std::exchange (drawnPath, std::move (pendingDrawnPath)));
-            drawnPathToEditor = true;
-            publishDrawnPathState();
+            if (pendingDrawnPath != nullptr)
+            {
+                retiredDrawnPaths.add (std::exchange (drawnPath, std::move (pendingDrawnPath)));
+                drawnPathToEditor = true;
+                publishDrawnPathState();
+            }
+
+            waitingDrawnPointCount = 0;
         }
     }
 
@@ -179,6 +184,12 @@ bool VirodudiProcessor::hasDrawPath() const
     return drawnPointCount.load() > 0;
 }
 
+bool VirodudiProcessor::hasDrawPathToPlay() const
+{
+    // Waiting first: the take-over clears it only once the new count is published.
+    return waitingDrawnPointCount.load() > 0 || hasDrawPath();
+}
+
 void VirodudiProcessor::deleteDrawPath()
 {
     deleteDrawnPathRequest = true;
@@ -197,6 +208,7 @@ bool VirodudiProcessor::loadDrawnPath (std::unique_ptr<movement::DrawnPath> path
     path->rebuildFromPoints();
 
     const ScopedEngineLock pathScope (drawnPathLock);
+    waitingDrawnPointCount = (int) path->points.size();
     pendingDrawnPath = std::move (path);
     loadedDrawnPathPending = true;
     return true;

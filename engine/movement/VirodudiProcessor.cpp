@@ -50,19 +50,19 @@ VirodudiProcessor::~VirodudiProcessor()
 
 void VirodudiProcessor::setSampleRate (double newSampleRate)
 {
+    // Preparing runs beside the message thread, which carries pending work out under the main lock
+    // while no block runs; it never runs beside a block.
+    const ScopedEngineLock mainScope (mainLock);
     sampleRate = newSampleRate;
 }
 
 void VirodudiProcessor::update (int numSamples)
 {
-    if (! (sampleRate > 0.0))
-        return;
-
     // The message thread holds the main lock only while no block runs; should a block start meanwhile it skips
     // its movement step rather than wait.
     const ScopedEngineTryLock mainScope (mainLock);
 
-    if (! mainScope.isLocked())
+    if (! mainScope.isLocked() || ! (sampleRate > 0.0))
         return;
 
     const ScopedEngineTryLock editorScope (drawingSurfaceLock);

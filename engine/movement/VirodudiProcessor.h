@@ -86,6 +86,10 @@ public:
 
     bool hasRecordedPath() const;
     bool hasDrawPath() const;
+    // The same, counting a path that a load handed over and the audio thread has not yet taken: it
+    // will play from the next block, so a load never reads as a path deleted.
+    bool hasRecordedPathToPlay() const;
+    bool hasDrawPathToPlay() const;
 
     // A copy of the recording; empty with sample rate -1 when the audio thread holds it (ask again later).
     Recording getRecording();
@@ -292,6 +296,10 @@ private:
     // Published for the message thread.
     std::atomic<int> recordingSize { 0 };
     std::atomic<int> drawnPointCount { 0 };
+    // The size of a loaded recording or drawn path waiting for the audio thread, written under that
+    // path's lock; the take-over publishes the new size first and clears this after.
+    std::atomic<int> waitingRecordingSize { 0 };
+    std::atomic<int> waitingDrawnPointCount { 0 };
     std::atomic<juce::Point<float>> publishedStartPoint { juce::Point<float>() };
     std::atomic<juce::Point<float>> publishedEndPoint { juce::Point<float>() };
     std::atomic<int> publishedStartIndex { -1 }, publishedEndIndex { -1 };

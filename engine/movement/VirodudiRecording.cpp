@@ -189,6 +189,12 @@ bool VirodudiProcessor::hasRecordedPath() const
     return recordingSize.load() > 0;
 }
 
+bool VirodudiProcessor::hasRecordedPathToPlay() const
+{
+    // Waiting first: the take-over clears it only once the new size is published.
+    return waitingRecordingSize.load() > 0 || hasRecordedPath();
+}
+
 VirodudiProcessor::Recording VirodudiProcessor::getRecording()
 {
     const ScopedEngineTryLock recordingScope (recordingLock);
@@ -236,6 +242,7 @@ bool VirodudiProcessor::loadRecording (std::vector<TimestampedPosition> position
     // The taken-over vector becomes the live recording, which the audio thread only appends to
     // within its capacity.
     positions.reserve (std::max (positions.size(), recordingRoom.load()) + 1);
+    waitingRecordingSize = (int) juce::jmin (positions.size(), (size_t) std::numeric_limits<int>::max());
     pendingRecording = std::move (positions);
     retiredRecordingWaiting = false;
     pendingRecordingSampleRate = recordingRate;

@@ -53,10 +53,12 @@ void VirodudiProcessor::updateTimelineParameters (const EditorLinks& editors)
 
     retrigger = juce::jlimit ((int) retriggerOff, (int) retriggerSync, p.getParameter (timeline::retrigger));
 
-    if (timingChanged || trimChanged)
-        resyncRequest = retrigger == retriggerSync;
-    else
-        resyncRequest = p.consumeChanged (timeline::offset) ? retrigger == retriggerSync : false;
+    // Combined with a request not yet carried out: while no block runs, the message thread comes
+    // through here on every tick, and only a block's playback step takes the request.
+    const auto offsetChanged = ! (timingChanged || trimChanged) && p.consumeChanged (timeline::offset);
+
+    if (timingChanged || trimChanged || offsetChanged)
+        resyncRequest = resyncRequest || retrigger == retriggerSync;
 
     if (trimChanged)
         trimmed (editors);

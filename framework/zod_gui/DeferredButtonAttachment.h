@@ -19,11 +19,10 @@ namespace zod::gui
     too: no host's call is under way then. Any other change on the message thread (a host, a
     preset) is posted; a change on any other thread (audio-thread automation) only raises a flag,
     which a timer on the message thread picks up, so that thread never posts, locks or allocates
-    here. */
+    here. One timer serves every attachment that exists. */
 class DeferredButtonAttachment : private juce::AudioProcessorParameter::Listener,
                                  private juce::Button::Listener,
-                                 private juce::AsyncUpdater,
-                                 private juce::Timer
+                                 private juce::AsyncUpdater
 {
 public:
     static constexpr int pollHz = 30;
@@ -37,13 +36,17 @@ private:
     void parameterGestureChanged (int, bool) override {}
     void buttonClicked (juce::Button*) override;
     void handleAsyncUpdate() override;
-    void timerCallback() override;
+    void followChangeOffMessageThread();
     void followParameter();
+
+    // The timer of all attachments; it runs while one exists.
+    class Poller;
 
     juce::RangedAudioParameter& parameter;
     juce::Button& button;
     std::atomic<bool> changedOffMessageThread { false };
     bool ignoreClicks = false;
+    juce::SharedResourcePointer<Poller> poller;
 
     // Set on the message thread while one of these toggles writes its parameter.
     static bool toggleWriting;

@@ -1,7 +1,7 @@
 // The tutorial over the real editor, at scale 1 and 1.5, with no page of the advanced panel open
 // or either page: every box lies inside the editor, leaves the controls its step talks about
 // uncovered, holds its text and lies above every other child of the editor. The steps that name
-// "Slider 1" number the corners; the drawing step starts from an empty path.
+// "Slider 1" number the corners; clicking through the steps changes nothing of the session.
 #include "editor/EditorRig.h"
 #include "hexagon/DrawingSurface.h"
 #include "presetui/PresetBar.h"
@@ -316,60 +316,87 @@ TEST (TutorialInTheEditor, StepsNamingSliderOneNumberTheCorners)
     EXPECT_EQ (inkedPixels (cornerPicture (0)), idleDot);
 }
 
-TEST (TutorialInTheEditor, TheDrawingStepStartsFromAnEmptyPathOncePerRun)
+TEST (TutorialInTheEditor, LeavesTheSessionAsItWasThroughEveryStepAndRepeat)
 {
-    EditorRig rig;
-    auto& engine = *rig.processor->virodudiProcessor;
-    const auto givePath = [&]
+    struct PathCase
     {
-        ASSERT_TRUE (engine.loadDrawnPath (movement_test::straightPath (-0.5f, 0.0f, 0.5f, 0.0f)));
-        // Without audio the editor's tick carries the engine's pending work out; the engine's timer then
-        // hands the path to the hexagon.
+        const char* what;
+        std::function<void (EditorRig&)> give;
+    };
+    const PathCase cases[] = {
+        { "a preset's path, handed to the engine as a load hands it",
+          [] (EditorRig& rig)
+          { ASSERT_TRUE (rig.processor->virodudiProcessor->loadDrawnPath (movement_test::straightPath (-0.5f, 0.0f, 0.5f, 0.0f))); } },
+        { "the user's own path, drawn on the hexagon",
+          [] (EditorRig& rig)
+          {
+              auto& surface = *rig.inner().getHexagon().drawingSurface;
+              for (const auto p : { juce::Point<float> (400.0f, 400.0f), { 560.0f, 300.0f }, { 420.0f, 560.0f } })
+                  surface.appendPoint (p);
+              surface.pathChanged (true);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EditorRig rig;
+        rig.openEditor();
+        auto& engine = *rig.processor->virodudiProcessor;
         auto& surface = *rig.inner().getHexagon().drawingSurface;
-        ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return engine.hasDrawPath() && ! surface.getPoints().isEmpty(); }, 3000));
-    };
+        auto& tutorial = rig.inner().getOnboarding();
 
-    rig.openEditor();
-    auto& tutorial = rig.inner().getOnboarding();
-    givePath();
+        // What the editor's ticks do while no audio flows: the engine carries out what waits for it
+        // (a deletion among them) and hands its path to the hexagon.
+        const auto settle = [&]
+        {
+            rig.processor->processBypassed();
+            engine.timerCallback();
+        };
+        const auto session = [&]
+        {
+            juce::MemoryBlock block;
+            rig.processor->getStateInformation (block);
+            auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+            return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+        };
 
-    const auto goTo = [&] (int step)
-    {
-        while (tutorial.getCurrentStep() != step)
-            tutorial.incrementStep();
-    };
-    // What stays must stay through many ticks of the editor and the engine, which carry a deletion out.
-    const auto keptThroughTicks = [&]
-    {
-        test_support::pumpMessagesUntil ([] { return false; }, 500);
-        return engine.hasDrawPath();
-    };
+        c.give (rig);
+        // Twice: the hexagon hands a path it was given back as it draws it.
+        settle();
+        settle();
+        ASSERT_TRUE (engine.hasDrawPath());
+        const auto points = surface.getPoints().size();
+        ASSERT_GT (points, 0);
+        const auto before = session();
+        ASSERT_TRUE (before.getChildWithName ("magnetDrawnPath").getNumChildren() > 0);
 
-    // Steps before it leave the path alone.
-    goTo (OnboardingPanel::drawPathStep - 1);
-    EXPECT_TRUE (keptThroughTicks());
+        tutorial.setVisible (true);
+        tutorial.resetStep();
+        for (int run = 0; run < 2; ++run)
+        {
+            for (int i = 0; i < tutorial.getNumSteps(); ++i)
+            {
+                SCOPED_TRACE ("run " + juce::String (run + 1) + ", step " + juce::String (i));
+                ASSERT_EQ (tutorial.getCurrentStep(), i);
+                settle();
+                EXPECT_TRUE (engine.hasDrawPath());
+                EXPECT_EQ (surface.getPoints().size(), points);
 
-    // Gone from the engine and from the hexagon the user draws on.
-    auto& surface = *rig.inner().getHexagon().drawingSurface;
-    goTo (OnboardingPanel::drawPathStep);
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! engine.hasDrawPath() && surface.getPoints().isEmpty(); }, 3000));
+                // The arrow's click, or Repeat on the last step, arrives through the message loop.
+                auto& step = tutorial.getStep (i);
+                if (step.isLastStep())
+                    step.getRepeatButton().triggerClick();
+                else
+                    step.getNextButton().triggerClick();
+                ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return tutorial.getCurrentStep() != i; }, 3000));
+            }
+        }
 
-    // What the user draws then stays, back and forth between the steps of this run.
-    givePath();
-    tutorial.decrementStep();
-    tutorial.incrementStep();
-    tutorial.incrementStep();
-    tutorial.decrementStep();
-    ASSERT_EQ (tutorial.getCurrentStep(), OnboardingPanel::drawPathStep);
-    EXPECT_TRUE (keptThroughTicks());
-
-    // "Repeat" starts a new run: the exercise starts afresh.
-    goTo (20);
-    tutorial.getStep (20).getRepeatButton().triggerClick();
-    test_support::pumpMessages (50);
-    ASSERT_EQ (tutorial.getCurrentStep(), 0);
-    goTo (OnboardingPanel::drawPathStep);
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! engine.hasDrawPath() && surface.getPoints().isEmpty(); }, 3000));
+        settle();
+        EXPECT_TRUE (session().isEquivalentTo (before)) << "the parameters, the pages and the three paths are as they were";
+        rig.closeEditor();
+    }
 }
 
 TEST (TutorialInTheEditor, ABoxHidesTheBottomBarKnobsUnderIt)

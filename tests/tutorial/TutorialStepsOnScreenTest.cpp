@@ -5,7 +5,6 @@
 #include "editor/EditorPictures.h"
 #include "editor/EditorRig.h"
 #include "tutorial/TutorialStepPanels.h"
-#include "hexagon/DrawingSurface.h"
 #include "presetui/PresetSaveAndClearPanels.h"
 #include "framework/zod_gui/Colours.h"
 #include "tests/presets/KinoraPresetRig.h"
@@ -93,15 +92,8 @@ TEST (TutorialOnScreen, EveryStepOnAFreshFirstStart)
             tutorial.getStep (before).getNextButton().triggerClick();
             ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return tutorial.getCurrentStep() != before; }, 3000));
         }
-        // The drawing exercise starts from an empty path: the welcome preset's is gone from the hexagon.
-        if (shot.step == OnboardingPanel::drawPathStep)
-            EXPECT_TRUE (test_support::pumpMessagesUntil (
-                [&]
-                {
-                    return ! rig.processor->virodudiProcessor->hasDrawPath()
-                           && editor.getHexagon().drawingSurface->getPoints().isEmpty();
-                },
-                5000));
+        // The tutorial leaves the session's path alone: the welcome preset's stays on the hexagon.
+        EXPECT_TRUE (rig.processor->virodudiProcessor->hasDrawPath());
         // Drawn through the editor's context: wait until the screen shows this step's box. The box
         // is opaque, so outside its animation the screen matches the step drawn on its own, but for
         // the two renderers' smoothing of edges; another step's box, or none, differs far more.

@@ -311,3 +311,51 @@ TEST (TimelinePlayback, LoopLengthFollowsANewSampleRate)
     rig.play();
     EXPECT_EQ (rig.playhead(), 480.0f / 4800.0f);
 }
+
+TEST (TimelinePlayback, RealignmentsAskedForWhileNoBlockRunsAllTakeEffectInTheNextBlock)
+{
+    // Retrigger Sync, offset a quarter of the loop, the host at 120 quarter notes per minute: the
+    // path plays on from quarter note 0.2 when the audio stops. Meanwhile the editor's ticks carry
+    // the engine's pending work out, every change or none; the next block re-aligns to the host's
+    // position, the offset and the loop as they are by then.
+    struct Change
+    {
+        const char* id;
+        float value;
+    };
+    struct RealignCase
+    {
+        const char* what;
+        std::vector<std::vector<Change>> ticks;
+        float playhead;
+    };
+    const RealignCase cases[] = {
+        // Offset 0.5 of 4 quarter notes, plus the host's 0.2, plus the block: 52800 + 480 samples.
+        { "an offset change, then a tick with nothing new", { { { "timelineoffset", 0.5f } }, {} }, 53280.0f / 96000.0f },
+        { "an offset change on each of two ticks", { { { "timelineoffset", 0.5f } }, { { "timelineoffset", 0.75f } } }, 77280.0f / 96000.0f },
+        // Multiplier x2: a quarter of 8 quarter notes, plus 0.2, plus the block, of 192000 samples.
+        { "a multiplier change, then a tick with nothing new", { { { "timelinemultiplier", 1.0f } }, {} }, 53280.0f / 192000.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DrawnRig rig;
+        rig.set ("timelineretrigger", 2.0f);
+        rig.set ("timelineoffset", 0.25f);
+        rig.startTransport (120.0, 0.0);
+        rig.play();
+        rig.run (9);
+        ASSERT_EQ (rig.playhead(), 28800.0f / 96000.0f);
+
+        for (const auto& tick : c.ticks)
+        {
+            for (const auto& change : tick)
+                rig.set (change.id, change.value);
+            rig.engine->processPendingOperations();
+        }
+
+        rig.run();
+        EXPECT_NEAR (rig.playhead(), c.playhead, 1.0e-6f);
+    }
+}

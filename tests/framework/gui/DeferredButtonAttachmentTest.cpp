@@ -8,7 +8,9 @@
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -121,4 +123,55 @@ TEST (DeferredButtonAttachment, AnotherToggleOfTheSameParameterFollowsAClickAtOn
     twin.setToggleState (false, juce::sendNotificationSync);
     EXPECT_FALSE (rig.button.getToggleState());
     EXPECT_FALSE (rig.parameter.get());
+}
+
+TEST (DeferredButtonAttachment, ChangesFromAnotherThreadReachEveryToggleWhileAttachmentsComeAndGo)
+{
+    // The toggles of a page, one attachment each; all of them are served by one timer.
+    struct Bound
+    {
+        explicit Bound (int i) : parameter (juce::ParameterID { "toggle" + juce::String (i), 1 }, "Toggle", false) {}
+        juce::AudioParameterBool parameter;
+        juce::ToggleButton button;
+        std::unique_ptr<zod::gui::DeferredButtonAttachment> attachment =
+            std::make_unique<zod::gui::DeferredButtonAttachment> (parameter, button);
+    };
+    std::vector<std::unique_ptr<Bound>> bound;
+    for (int i = 0; i < 8; ++i)
+        bound.push_back (std::make_unique<Bound> (i));
+
+    const auto automate = [&bound] (float value)
+    {
+        std::thread automation ([&]
+        {
+            for (auto& b : bound)
+                b->parameter.setValueNotifyingHost (value);
+        });
+        automation.join();
+    };
+    const auto attachedFollow = [&bound] (bool on)
+    {
+        return std::all_of (bound.begin(), bound.end(), [on] (const auto& b)
+                            { return b->attachment == nullptr || b->button.getToggleState() == on; });
+    };
+
+    automate (1.0f);
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return attachedFollow (true); }, 5000));
+
+    // A toggle's handler that removes another attachment while the timer serves them: the one
+    // removed hears nothing more, every other still follows.
+    bound[2]->button.onClick = [&bound] { bound[5]->attachment.reset(); };
+    bound[3]->attachment.reset();
+    automate (0.0f);
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return attachedFollow (false); }, 5000));
+    EXPECT_EQ (bound[5]->attachment, nullptr);
+    test_support::pumpMessages (100);
+    EXPECT_TRUE (bound[3]->button.getToggleState());
+    EXPECT_TRUE (bound[5]->button.getToggleState()) << "removed in the round, before its turn";
+
+    // All gone, then a new one: its changes still arrive.
+    bound.clear();
+    bound.push_back (std::make_unique<Bound> (8));
+    automate (1.0f);
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return attachedFollow (true); }, 5000));
 }
