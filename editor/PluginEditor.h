@@ -71,12 +71,15 @@ public:
     ~VirodudiAudioProcessorEditor() override;
 
     // Size limits and size from the stored scale and the advanced panel's state; never larger than
-    // the user area of the display the editor is on.
+    // the user area of the display the editor is on. The stored scale is left as it is.
     void recalcSize();
 
     // The largest scale at which the editor and its window's frame fit the user area of the display
     // it is on, at most 1.5 and not below 0.75. 1.5 while the editor is on no display.
     float getLargestFittingScale();
+
+    // The height shown for a chosen scale where `largestFitting` is the largest that fits.
+    static int shownHeight (float chosen, float largestFitting) noexcept;
 
     // The stored scale as recalcSize reads it: a value that is not a finite number counts as 1.0,
     // then it is clamped to the scale range.
@@ -96,6 +99,9 @@ public:
 
 private:
     int getLogicalWidth() const noexcept;
+    static int tallestHeight (float largestFitting) noexcept;
+    // The standalone's top-level window; nullptr inside a host, whose windows are not ours to move.
+    juce::Component* getOwnWindow();
     void scaleChanged();
     void handleAsyncUpdate() override;
     // A window of our own (the standalone's) that reaches past the user area moves back into it.
