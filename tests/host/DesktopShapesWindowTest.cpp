@@ -17,9 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <cstdio>
 #include <signal.h>
 #include <string>
+#include <cstdlib>
 #include <sys/types.h>
 #include <vector>
 
@@ -66,11 +70,23 @@ const std::vector<Desktop>& desktops()
     return all;
 }
 
+// A large screen where the user chooses the largest scale, and a laptop's that cannot show it.
+const std::vector<Desktop>& scaleDesktops()
+{
+    static const std::vector<Desktop> all {
+        { "Large", { "3840x2160x24" }, 96, {}, { 0, 0, 3840, 2160 }, {}, 1, { 100, 100 }, 1.0f, { 1800, 100 },
+          { 0, 0, 3840, 2160 }, {} },
+        { "Small", { "1280x720x24" }, 96, {}, { 0, 0, 1280, 720 }, {}, 1, { 0, 0 }, 1.0f, { 0, 0 }, { 0, 0, 1280, 720 }, {} },
+    };
+    return all;
+}
+
 const Desktop* desktopNamed (const juce::String& name)
 {
-    for (const auto& d : desktops())
-        if (name == d.name)
-            return &d;
+    for (const auto* table : { &desktops(), &scaleDesktops() })
+        for (const auto& d : *table)
+            if (name == d.name)
+                return &d;
     return nullptr;
 }
 
@@ -325,6 +341,112 @@ void checkStandaloneWindow (const Desktop& desktop, RealPointer& screen, const S
 }
 
 //==============================================================================
+// The chosen scale, step by step on the large and the small screen. Between the steps, the host's
+// saved state and the standalone's settings stay in one folder, the home of every step.
+
+constexpr int largestEditorHeight = 1200; // the largest scale, 1.5
+const char* const hostStateFile = "hosted-state.bin";
+
+juce::File stepHome() { return juce::File (juce::SystemStats::getEnvironmentVariable (homeVariable, {})); }
+
+// Drags the editor's resize corner (its bottom-right corner is `corner`) far down and right with
+// the real pointer, until `grown` says the editor is as large as it goes.
+bool dragCornerOut (RealPointer& screen, juce::Point<int> corner, const std::function<bool()>& grown)
+{
+    const juce::Point<int> start { corner.x - 8, corner.y - 8 };
+    screen.moveTo (start.x, start.y);
+    runHostFor (300);
+    screen.pressLeft();
+    for (int step = 1; step <= 10; ++step)
+    {
+        screen.moveTo (start.x + step * 60, start.y + step * 60);
+        runHostFor (50);
+    }
+    const bool done = runHostUntil (grown, 20000);
+    screen.releaseLeft();
+    runHostFor (200);
+    return done;
+}
+
+void hostedChosenScaleStep (const juce::String& step, const Desktop& desktop, RealPointer& screen)
+{
+    const auto stateFile = stepHome().getChildFile (hostStateFile);
+    juce::MemoryBlock saved;
+    if (step != "choose")
+        ASSERT_TRUE (stateFile.loadFileAsData (saved)) << "no state from the step before";
+
+    HostedEditor hosted;
+    ASSERT_TRUE (hosted.open (desktop.hostWindowAt, step == "choose" ? nullptr : &saved));
+    const auto height = [&hosted] { return hosted.editor->getHeight(); };
+
+    if (step == "choose")
+    {
+        ASSERT_TRUE (runHostUntil ([&] { return height() == landmarks::editorHeight && controlsDrawn (screen, hosted.origin(), 1.0f, false); }, 30000));
+        const auto corner = hosted.origin() + juce::Point<int> { hosted.editor->getWidth(), height() };
+        ASSERT_TRUE (dragCornerOut (screen, corner, [&] { return height() == largestEditorHeight; })) << "the view is " << height() << " high";
+    }
+    else if (step == "small")
+    {
+        // Shown as large as the screen allows, all of it on the screen.
+        std::string why;
+        const bool fits = runHostUntil ([&] { return height() > 0 && height() <= 720
+                                                     && controlsDrawn (screen, hosted.origin(), (float) height() / 800.0f, false, &why); }, 30000);
+        writeScreen (screen, { 0, 0, 1280, 720 }, "chosen-scale-small-hosted");
+        ASSERT_TRUE (fits) << "the view is " << height() << " high on a screen 720 high; " << why;
+    }
+    else
+    {
+        ASSERT_TRUE (runHostUntil ([&] { return height() == largestEditorHeight && controlsDrawn (screen, hosted.origin(), 1.5f, false); }, 30000))
+            << "the view is " << height() << " high";
+    }
+
+    juce::MemoryBlock state;
+    hosted.plugin->getStateInformation (state);
+    EXPECT_DOUBLE_EQ (scaleInHostState (state), 1.5) << "the state the host saves, after the step " << step;
+    ASSERT_TRUE (stateFile.replaceWithData (state.getData(), state.getSize()));
+}
+
+void standaloneChosenScaleStep (const juce::String& step, const Desktop& desktop, RealPointer& screen)
+{
+    if (step == "choose")
+        placeStandaloneWindow (desktop.standaloneAt);
+    Standalone standalone;
+    ASSERT_TRUE (standalone.start()) << "the standalone program did not start";
+
+    std::optional<ScreenArea> window;
+    const auto editorHeight = [&] { return window ? window->height - standaloneEditorTop - 4 : 0; };
+    const auto editorOrigin = [&] { return juce::Point<int> { window->x + standaloneEditorLeft, window->y + standaloneEditorTop }; };
+    const auto shown = [&] (const std::function<bool (int)>& height)
+    {
+        window = screen.findWindowNamed (standaloneName);
+        return window && height (editorHeight()) && inside (desktop.standaloneArea, *window)
+               && controlsDrawn (screen, editorOrigin(), (float) editorHeight() / 800.0f, false);
+    };
+
+    if (step == "choose")
+    {
+        ASSERT_TRUE (runHostUntil ([&] { return shown ([] (int h) { return h == landmarks::editorHeight; }); }, 30000));
+        const auto corner = editorOrigin() + juce::Point<int> { window->width - 2 * standaloneEditorLeft, editorHeight() };
+        ASSERT_TRUE (dragCornerOut (screen, corner, [&] { return shown ([] (int h) { return h == largestEditorHeight; }); }))
+            << "the editor is " << editorHeight() << " high";
+    }
+    else if (step == "small")
+    {
+        EXPECT_TRUE (runHostUntil ([&] { return shown ([] (int h) { return h > 0 && h < largestEditorHeight; }); }, 30000))
+            << "the window is at " << (window ? text (*window) : std::string ("nowhere")) << " on a screen of 1280 x 720";
+        writeScreen (screen, { 0, 0, 1280, 720 }, "chosen-scale-small-standalone");
+    }
+    else
+    {
+        EXPECT_TRUE (runHostUntil ([&] { return shown ([] (int h) { return h == largestEditorHeight; }); }, 30000))
+            << "the editor is " << editorHeight() << " high";
+    }
+
+    ASSERT_TRUE (standalone.close (screen));
+    EXPECT_DOUBLE_EQ (scaleInStandaloneSettings(), 1.5) << "the standalone's settings, after the step " << step;
+}
+
+//==============================================================================
 // The parent: an X server and a desktop for each case, then this program again on it.
 
 class XServer
@@ -461,3 +583,49 @@ TEST_P (DesktopShapesWindow, HostedViewStaysInItsWindowAndTheStandaloneInItsUser
 
 INSTANTIATE_TEST_SUITE_P (Desktops, DesktopShapesWindow, ::testing::ValuesIn (desktops()),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// Runs only as a child of ChosenScaleWindow, on the display that test made for it.
+TEST (DISABLED_DesktopShapesChild, ChosenScaleStep)
+{
+    const auto* desktop = desktopNamed (juce::SystemStats::getEnvironmentVariable (desktopVariable, {}));
+    const auto step = juce::SystemStats::getEnvironmentVariable (stepVariable, {});
+    ASSERT_NE (desktop, nullptr);
+    ASSERT_TRUE (stepHome().isDirectory());
+    // Every step, and the standalone program it starts, shares one home.
+    setenv ("HOME", stepHome().getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", stepHome().getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    RealPointer screen;
+    ASSERT_TRUE (screen.isUsable()) << "the display needs the XTEST extension";
+    markTutorialSeen();
+
+    hostedChosenScaleStep (step, *desktop, screen);
+    standaloneChosenScaleStep (step, *desktop, screen);
+}
+
+// The user chooses the largest scale on a large screen, opens the project on a small one, then on
+// the large one again: the host's plug-in and the standalone program.
+TEST (ChosenScaleWindow, ShowsAgainOnALargeScreenAfterASmallOne)
+{
+    if (! canMakeDisplays())
+        GTEST_SKIP() << "Xvfb, the VST3 bundle and the standalone program are needed (./kv test builds and installs them)";
+
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kinora-chosen-scale", {});
+    ASSERT_TRUE (home.createDirectory());
+    home.getChildFile (".config").createDirectory();
+    struct Remover
+    {
+        ~Remover() { folder.deleteRecursively(); }
+        juce::File folder;
+    } remover { home };
+
+    juce::StringPairArray variables;
+    variables.set (homeVariable, home.getFullPathName());
+    for (const auto& [step, desktop] : { std::pair { "choose", "Large" }, std::pair { "small", "Small" }, std::pair { "large", "Large" } })
+    {
+        SCOPED_TRACE (step);
+        variables.set (stepVariable, step);
+        runChildOn (*desktopNamed (desktop), "DISABLED_DesktopShapesChild.ChosenScaleStep", variables);
+        if (HasFatalFailure() || HasNonfatalFailure())
+            break;
+    }
+}
