@@ -183,7 +183,8 @@ void VirodudiAudioProcessorEditor::recalcSize()
 juce::Component* VirodudiAudioProcessorEditor::getOwnWindow()
 {
     // Inside a plug-in host the top-level component is the wrapper that the host's window holds:
-    // where it sits is the host's business. Only the standalone's window is ours.
+    // where it sits is the host's business. Only the standalone's window (or one around an editor
+    // made without a wrapper) is ours.
     if (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone
         && processor.wrapperType != juce::AudioProcessor::wrapperType_Undefined)
         return nullptr;

@@ -78,9 +78,6 @@ public:
     // it is on, at most 1.5 and not below 0.75. 1.5 while the editor is on no display.
     float getLargestFittingScale();
 
-    // The height shown for a chosen scale where `largestFitting` is the largest that fits.
-    static int shownHeight (float chosen, float largestFitting) noexcept;
-
     // The stored scale as recalcSize reads it: a value that is not a finite number counts as 1.0,
     // then it is clamped to the scale range.
     static float readScale (const juce::var& stored);
@@ -100,6 +97,8 @@ public:
 private:
     int getLogicalWidth() const noexcept;
     static int tallestHeight (float largestFitting) noexcept;
+    // The height shown for a chosen scale where `largestFitting` is the largest that fits.
+    static int shownHeight (float chosen, float largestFitting) noexcept;
     // The standalone's top-level window; nullptr inside a host, whose windows are not ours to move.
     juce::Component* getOwnWindow();
     void scaleChanged();

@@ -249,7 +249,7 @@ private:
 //==============================================================================
 // What the child does on each desktop.
 
-void checkHostedView (const Desktop& desktop, RealPointer& screen)
+void checkHostedView (const Desktop& desktop, RealPointer& screen, const ScreenArea& wholeScreen)
 {
     HostedEditor hosted;
     ASSERT_TRUE (hosted.open (desktop.hostWindowAt)) << "the plug-in did not load: " << bundle().getFullPathName();
@@ -312,6 +312,7 @@ void checkHostedView (const Desktop& desktop, RealPointer& screen)
     const auto window = screen.windowArea (hostWindow());
     ASSERT_TRUE (window.has_value());
     writeScreen (screen, *window, juce::String ("desktop-") + desktop.name + "-hosted");
+    writeScreen (screen, wholeScreen, juce::String ("desktop-") + desktop.name + "-hosted-screen");
 }
 
 void checkStandaloneWindow (const Desktop& desktop, RealPointer& screen, const ScreenArea& wholeScreen)
@@ -330,7 +331,8 @@ void checkStandaloneWindow (const Desktop& desktop, RealPointer& screen, const S
             return false;
         const juce::Point<int> editor { window->x + juce::roundToInt (standaloneEditorLeft * scale),
                                         window->y + juce::roundToInt (standaloneEditorTop * scale) };
-        return controlsDrawn (screen, editor, scale, false);
+        const ScreenArea titleBar { window->x, window->y, window->width, juce::roundToInt (standaloneEditorTop * scale) };
+        return controlsDrawn (screen, editor, scale, false) && HostedEditor::showsSomething (screen.read (titleBar));
     }, 30000);
     EXPECT_TRUE (settled) << desktop.name << ": the standalone's window is at "
                           << (window ? text (*window) : std::string ("nowhere")) << ", expected at "
@@ -565,9 +567,10 @@ TEST (DISABLED_DesktopShapesChild, HostedViewAndStandaloneWindow)
     ASSERT_TRUE (screen.isUsable()) << "the display needs the XTEST extension";
     markTutorialSeen();
 
-    checkHostedView (*desktop, screen);
     const auto size = juce::StringArray::fromTokens (juce::String (desktop->screens.front()), "x", {});
-    checkStandaloneWindow (*desktop, screen, { 0, 0, size[0].getIntValue(), size[1].getIntValue() });
+    const ScreenArea wholeScreen { 0, 0, size[0].getIntValue(), size[1].getIntValue() };
+    checkHostedView (*desktop, screen, wholeScreen);
+    checkStandaloneWindow (*desktop, screen, wholeScreen);
 }
 
 class DesktopShapesWindow : public ::testing::TestWithParam<Desktop>
