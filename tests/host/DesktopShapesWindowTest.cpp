@@ -34,6 +34,7 @@ namespace
 constexpr const char* desktopVariable = "KV_TEST_DESKTOP";
 constexpr const char* stepVariable = "KV_TEST_DESKTOP_STEP";
 constexpr const char* homeVariable = "KV_TEST_DESKTOP_HOME";
+constexpr const char* partVariable = "KV_TEST_DESKTOP_PART";
 constexpr const char* standaloneName = "Kinora Vastel";
 
 struct Desktop
@@ -511,9 +512,12 @@ juce::StringArray xvfbArguments (const Desktop& desktop)
     return arguments;
 }
 
-// Dresses the desktop, then runs one child test of this program on it. The child's output is
-// printed here; its failures fail the caller.
-void runChildOn (const Desktop& desktop, const juce::String& filter, const juce::StringPairArray& variables)
+// Dresses the desktop, then runs child tests of this program on it, one process after another, one
+// process for each set of variables. The hosted view and the standalone program run in processes of
+// their own: JUCE 7.0.5's host side of an embedded view (XEmbedComponent) posts calls that outlive
+// it, so a process that has closed a hosted view runs no host loop afterwards. The children's output
+// is printed here; their failures fail the caller.
+void runChildrenOn (const Desktop& desktop, const juce::String& filter, const std::vector<juce::StringPairArray>& runs)
 {
     XServer server (xvfbArguments (desktop));
     ASSERT_TRUE (server.isRunning()) << "Xvfb did not start";
@@ -529,25 +533,33 @@ void runChildOn (const Desktop& desktop, const juce::String& filter, const juce:
         ASSERT_TRUE (dressing.announceWindowScalingFactor (desktop.scalingFactor));
 
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    const auto log = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kinora-desktop", ".log");
-    juce::StringArray command { "sh", "-c", "out=$0; exec \"$@\" > \"$out\" 2>&1", log.getFullPathName(), "env",
-                                "DISPLAY=" + server.display(), juce::String (desktopVariable) + "=" + desktop.name };
-    for (const auto& key : variables.getAllKeys())
-        command.add (key + "=" + variables[key]);
-    command.addArray ({ self, "--gtest_also_run_disabled_tests", "--gtest_filter=" + filter });
+    for (const auto& variables : runs)
+    {
+        const auto log = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kinora-desktop", ".log");
+        // The shell waits for the child, so that a child ended by a signal reads as a failure (128 + signal).
+        juce::StringArray command { "sh", "-c", "out=$0; \"$@\" > \"$out\" 2>&1; status=$?; echo \"child exit status $status\" >> \"$out\"; exit $status",
+                                    log.getFullPathName(), "env", "DISPLAY=" + server.display(),
+                                    juce::String (desktopVariable) + "=" + desktop.name };
+        for (const auto& key : variables.getAllKeys())
+            command.add (key + "=" + variables[key]);
+        command.addArray ({ self, "--gtest_also_run_disabled_tests", "--gtest_filter=" + filter });
 
-    juce::ChildProcess child;
-    ASSERT_TRUE (child.start (command, 0));
-    const bool finished = runHostUntil ([&] { return ! child.isRunning(); }, 300000);
-    if (! finished)
-        child.kill();
-    const auto output = log.loadFileAsString();
-    log.deleteFile();
-    std::printf ("---- %s on %s ----\n%s\n", filter.toRawUTF8(), desktop.name, output.toRawUTF8());
-    ASSERT_TRUE (finished) << "the child never ended";
-    EXPECT_EQ (child.getExitCode(), 0u) << "the child's failures are in the output above";
-    // The child really ran its test (a filter that matches nothing also ends well).
-    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test.")) << "the child test did not run";
+        juce::ChildProcess child;
+        ASSERT_TRUE (child.start (command, 0));
+        const bool finished = runHostUntil ([&] { return ! child.isRunning(); }, 300000);
+        if (! finished)
+            child.kill();
+        const auto output = log.loadFileAsString();
+        log.deleteFile();
+        std::printf ("---- %s on %s (%s) ----\n%s\n", filter.toRawUTF8(), desktop.name,
+                     variables.getDescription().toRawUTF8(), output.toRawUTF8());
+        ASSERT_TRUE (finished) << "the child never ended";
+        EXPECT_EQ (child.getExitCode(), 0u) << "the child's failures are in the output above";
+        // The child really ran its test (a filter that matches nothing also ends well).
+        EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test.")) << "the child test did not run";
+        if (::testing::Test::HasFailure())
+            return;
+    }
 }
 
 bool canMakeDisplays()
@@ -569,8 +581,10 @@ TEST (DISABLED_DesktopShapesChild, HostedViewAndStandaloneWindow)
 
     const auto size = juce::StringArray::fromTokens (juce::String (desktop->screens.front()), "x", {});
     const ScreenArea wholeScreen { 0, 0, size[0].getIntValue(), size[1].getIntValue() };
-    checkHostedView (*desktop, screen, wholeScreen);
-    checkStandaloneWindow (*desktop, screen, wholeScreen);
+    if (juce::SystemStats::getEnvironmentVariable (partVariable, {}) == "hosted")
+        checkHostedView (*desktop, screen, wholeScreen);
+    else
+        checkStandaloneWindow (*desktop, screen, wholeScreen);
 }
 
 class DesktopShapesWindow : public ::testing::TestWithParam<Desktop>
@@ -581,7 +595,10 @@ TEST_P (DesktopShapesWindow, HostedViewStaysInItsWindowAndTheStandaloneInItsUser
 {
     if (! canMakeDisplays())
         GTEST_SKIP() << "Xvfb, the VST3 bundle and the standalone program are needed (./kv test builds and installs them)";
-    runChildOn (GetParam(), "DISABLED_DesktopShapesChild.HostedViewAndStandaloneWindow", {});
+    juce::StringPairArray hosted, standalone;
+    hosted.set (partVariable, "hosted");
+    standalone.set (partVariable, "standalone");
+    runChildrenOn (GetParam(), "DISABLED_DesktopShapesChild.HostedViewAndStandaloneWindow", { hosted, standalone });
 }
 
 INSTANTIATE_TEST_SUITE_P (Desktops, DesktopShapesWindow, ::testing::ValuesIn (desktops()),
@@ -601,8 +618,10 @@ TEST (DISABLED_DesktopShapesChild, ChosenScaleStep)
     ASSERT_TRUE (screen.isUsable()) << "the display needs the XTEST extension";
     markTutorialSeen();
 
-    hostedChosenScaleStep (step, *desktop, screen);
-    standaloneChosenScaleStep (step, *desktop, screen);
+    if (juce::SystemStats::getEnvironmentVariable (partVariable, {}) == "hosted")
+        hostedChosenScaleStep (step, *desktop, screen);
+    else
+        standaloneChosenScaleStep (step, *desktop, screen);
 }
 
 // The user chooses the largest scale on a large screen, opens the project on a small one, then on
@@ -627,7 +646,10 @@ TEST (ChosenScaleWindow, ShowsAgainOnALargeScreenAfterASmallOne)
     {
         SCOPED_TRACE (step);
         variables.set (stepVariable, step);
-        runChildOn (*desktopNamed (desktop), "DISABLED_DesktopShapesChild.ChosenScaleStep", variables);
+        auto hosted = variables, standalone = variables;
+        hosted.set (partVariable, "hosted");
+        standalone.set (partVariable, "standalone");
+        runChildrenOn (*desktopNamed (desktop), "DISABLED_DesktopShapesChild.ChosenScaleStep", { hosted, standalone });
         if (HasFatalFailure() || HasNonfatalFailure())
             break;
     }
