@@ -1,6 +1,6 @@
 // The plug-in on desktops as users have them, each on an X server of its own: a panel at the top
-// and a dock at the left that the window manager keeps free, a second monitor right of the first,
-// and a display scaled by 2. On each, the built VST3 in JUCE's own host and the built standalone
+// and a dock at the left that the window manager keeps free, two monitors side by side, and a
+// display scaled by 2. On each, the built VST3 in JUCE's own host and the built standalone
 // program, read from the screen:
 //   - the plug-in's view sits at the top-left corner of the host's window and fills it, with its
 //     controls drawn there, also after the Effects page widened it;
@@ -9,22 +9,22 @@
 // And a scale the user chose (1.5) that a small screen cannot show stays chosen: shown smaller there,
 // it is kept in the plug-in's state and in the standalone's settings, and shows at 1.5 again on a
 // large screen.
-// The X servers and the desktop around them are made here; what runs on them runs in a child
-// process of this program, since a process's JUCE stays with the display it started on.
+// The X servers and the desktop around them are made here; what runs on them runs in child
+// processes of this program, since a process's JUCE stays with the display it started on.
 #include "host/HostedEditor.h"
 #include "host/TestDesktop.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
-#include <utility>
-#include <cstdio>
 #include <signal.h>
 #include <string>
-#include <cstdlib>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 using namespace host_test;
