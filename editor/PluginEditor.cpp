@@ -137,26 +137,41 @@ float VirodudiAudioProcessorEditor::getLargestFittingScale()
         if (const auto native = peer->getFrameSizeIfPresent())
             frame = frame.addedTo (*native);
 
-    const auto width = (float) (area.getWidth() - frame.getLeftAndRight());
-    const auto height = (float) (area.getHeight() - frame.getTopAndBottom());
+    // The editor's own pixels per pixel of its window: more than one where a host scales its content.
+    const auto windowScale = juce::Component::getApproximateScaleFactorForComponent (top);
+    const auto ownScale = windowScale > 0.0f ? juce::Component::getApproximateScaleFactorForComponent (this) / windowScale : 1.0f;
+    const auto onScreen = std::isfinite (ownScale) && ownScale > 0.0f ? ownScale : 1.0f;
+
+    const auto width = (float) (area.getWidth() - frame.getLeftAndRight()) / onScreen;
+    const auto height = (float) (area.getHeight() - frame.getTopAndBottom()) / onScreen;
     const auto fitting = juce::jmin (width / (float) getLogicalWidth(), height / (float) logicalHeight);
     return juce::jlimit (smallestScale, largestScale, fitting);
+}
+
+int VirodudiAudioProcessorEditor::tallestHeight (float largestFitting) noexcept
+{
+    return juce::jlimit (smallestHeight, largestHeight, (int) (largestFitting * (float) logicalHeight));
+}
+
+int VirodudiAudioProcessorEditor::shownHeight (float chosen, float largestFitting) noexcept
+{
+    return juce::jmin (tallestHeight (largestFitting), juce::roundToInt (chosen * (float) logicalHeight));
 }
 
 void VirodudiAudioProcessorEditor::recalcSize()
 {
     const float largest = getLargestFittingScale();
-    const float scale = juce::jmin (readScale (processor.parameters.state.getProperty (SCALE_ID, 1.0)), largest);
+    const float chosen = readScale (processor.parameters.state.getProperty (SCALE_ID, 1.0));
     const int logicalWidth = getLogicalWidth();
 
-    const int tallest = juce::jlimit (smallestHeight, largestHeight, (int) (largest * (float) logicalHeight));
+    const int tallest = tallestHeight (largest);
     boundsConstrainer.setLogicalWidth (logicalWidth);
     boundsConstrainer.setFixedAspectRatio ((double) logicalWidth / (double) logicalHeight);
     boundsConstrainer.setSizeLimits (EditorBoundsConstrainer::widthForHeight (logicalWidth, smallestHeight), smallestHeight,
                                      EditorBoundsConstrainer::widthForHeight (logicalWidth, tallest), tallest);
 
     const auto widthBefore = getWidth(), heightBefore = getHeight();
-    const int height = juce::jmin (tallest, juce::roundToInt (scale * (float) logicalHeight));
+    const int height = shownHeight (chosen, largest);
     setSize (EditorBoundsConstrainer::widthForHeight (logicalWidth, height), height);
 
     // Only a size of our own making, or a window just shown, moves the window: a position that the
@@ -165,25 +180,41 @@ void VirodudiAudioProcessorEditor::recalcSize()
         keepWindowInUserArea();
 }
 
+juce::Component* VirodudiAudioProcessorEditor::getOwnWindow()
+{
+    // Inside a plug-in host the top-level component is the wrapper that the host's window holds:
+    // where it sits is the host's business. Only the standalone's window (or one around an editor
+    // made without a wrapper) is ours.
+    if (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone
+        && processor.wrapperType != juce::AudioProcessor::wrapperType_Undefined)
+        return nullptr;
+
+    auto* top = getTopLevelComponent();
+    if (top == this || ! top->isOnDesktop())
+        return nullptr;
+    return dynamic_cast<juce::ResizableWindow*> (top);
+}
+
 void VirodudiAudioProcessorEditor::keepWindowInUserArea()
 {
-    auto* top = getTopLevelComponent();
-    if (top == nullptr || top == this || ! top->isOnDesktop() || ! top->isVisible())
+    auto* window = getOwnWindow();
+    if (window == nullptr || ! window->isVisible())
         return;
 
-    auto area = screen_fit::userAreaOf (top->getScreenBounds());
-    if (auto* peer = top->getPeer())
+    // Screen bounds against the user area, both in logical pixels.
+    const auto bounds = window->getScreenBounds();
+    auto area = screen_fit::userAreaOf (bounds);
+    if (auto* peer = window->getPeer())
         if (const auto native = peer->getFrameSizeIfPresent())
             area = native->subtractedFrom (area);
 
     windowPlacementPending = false;
-    const auto bounds = top->getBounds();
     if (area.isEmpty() || area.contains (bounds))
         return;
 
     const auto moved = bounds.constrainedWithin (area);
     if (moved != bounds)
-        top->setBounds (moved);
+        window->setTopLeftPosition (window->getPosition() + (moved.getPosition() - bounds.getPosition()));
 }
 
 void VirodudiAudioProcessorEditor::ScreenWatcher::componentMovedOrResized (bool wasMoved, bool)
@@ -214,8 +245,17 @@ void VirodudiAudioProcessorEditor::resized()
 
     const double scale = juce::jlimit ((double) smallestScale, (double) largestScale,
                                        (double) getHeight() / (double) logicalHeight);
-    // A changed value comes back through the listener, which resizes at once.
-    processor.parameters.state.setProperty (SCALE_ID, scale, nullptr);
+    // The stored scale is the one the user chose; fitting the screen limits only what is shown. A
+    // height that the chosen scale gives on this screen keeps it; any other comes from the corner or
+    // the host and is the new choice. A changed value comes back through the listener, which
+    // resizes at once.
+    auto& state = processor.parameters.state;
+    const auto stored = state.getProperty (SCALE_ID);
+    const float chosen = readScale (stored);
+    if (getHeight() != shownHeight (chosen, getLargestFittingScale()))
+        state.setProperty (SCALE_ID, scale, nullptr);
+    else if (! stored.isDouble() || (float) (double) stored != chosen)
+        state.setProperty (SCALE_ID, (double) chosen, nullptr); // absent, text or out of range: kept as it reads
 
     innerComponent.setTransform (juce::AffineTransform::scale ((float) scale));
     recalcSize();

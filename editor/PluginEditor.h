@@ -71,7 +71,7 @@ public:
     ~VirodudiAudioProcessorEditor() override;
 
     // Size limits and size from the stored scale and the advanced panel's state; never larger than
-    // the user area of the display the editor is on.
+    // the user area of the display the editor is on. The stored scale is left as it is.
     void recalcSize();
 
     // The largest scale at which the editor and its window's frame fit the user area of the display
@@ -96,6 +96,11 @@ public:
 
 private:
     int getLogicalWidth() const noexcept;
+    static int tallestHeight (float largestFitting) noexcept;
+    // The height shown for a chosen scale where `largestFitting` is the largest that fits.
+    static int shownHeight (float chosen, float largestFitting) noexcept;
+    // The standalone's top-level window; nullptr inside a host, whose windows are not ours to move.
+    juce::Component* getOwnWindow();
     void scaleChanged();
     void handleAsyncUpdate() override;
     // A window of our own (the standalone's) that reaches past the user area moves back into it.

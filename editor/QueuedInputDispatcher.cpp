@@ -8,6 +8,12 @@
 
 #include "editor/QueuedInputDispatcher.h"
 
+// Written against JUCE 7.0.5: it calls JUCE's internal Linux event loop and X11 window system,
+// which JUCE may change in any release without notice.
+static_assert (JUCE_MAJOR_VERSION == 7 && JUCE_MINOR_VERSION == 0 && JUCE_BUILDNUMBER == 5,
+               "QueuedInputDispatcher uses JUCE 7.0.5's internal event loop (LinuxEventLoopInternal, XWindowSystem): "
+               "check those calls against this JUCE version, then update the version checked here");
+
 QueuedInputDispatcher::QueuedInputDispatcher()
 {
     startTimer (intervalMilliseconds);

@@ -9,6 +9,7 @@
 // would wait there until some other X traffic arrives. This timer dispatches such events through
 // JUCE's own handler for the connection. It does nothing on other platforms or without a display.
 // This header includes only JUCE's events module, so Xlib's names can share a file with it.
+// Written against JUCE 7.0.5's internals; the source refuses to compile with another JUCE version.
 
 #include <juce_events/juce_events.h>
 

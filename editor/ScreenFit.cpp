@@ -7,6 +7,8 @@
 
 #include "editor/ScreenFit.h"
 
+#include <cmath>
+
 namespace screen_fit
 {
 namespace
@@ -60,21 +62,46 @@ juce::Rectangle<int> windowManagerWorkArea()
    #endif
 }
 
+juce::Rectangle<int> userAreaOfDisplay (const juce::Displays::Display& display, juce::Rectangle<int> physicalWorkArea)
+{
+    if (! display.isMain || physicalWorkArea.isEmpty())
+        return display.userArea;
+
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto physicalDisplay = displays.logicalToPhysical (display.totalArea.toFloat(), &display);
+    const auto physicalFree = physicalDisplay.getIntersection (physicalWorkArea.toFloat());
+    if (physicalFree.isEmpty())
+        return display.userArea;
+
+    // Rounded inwards, so that the area never reaches under a panel.
+    const auto free = displays.physicalToLogical (physicalFree, &display);
+    constexpr float slack = 1.0e-3f;
+    const auto logical = juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (free.getX() - slack),
+                                                                  (int) std::ceil (free.getY() - slack),
+                                                                  (int) std::floor (free.getRight() + slack),
+                                                                  (int) std::floor (free.getBottom() + slack));
+    const auto area = display.userArea.getIntersection (logical);
+    return area.isEmpty() ? display.userArea : area;
+}
+
 juce::Rectangle<int> userAreaOf (juce::Rectangle<int> screenArea)
 {
     if (auto& source = injectedSource())
         return source (screenArea);
 
     const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto* display = screenArea.isEmpty() ? displays.getPrimaryDisplay() : displays.getDisplayForRect (screenArea);
+    const juce::Displays::Display* display = nullptr;
+    if (screenArea.isEmpty())
+        display = displays.getPrimaryDisplay();
+    else
+    {
+        display = displays.getDisplayForRect (screenArea);
+        if (display != nullptr && display->totalArea.getIntersection (screenArea).isEmpty())
+            display = displays.getDisplayForPoint (screenArea.getCentre());
+    }
     if (display == nullptr)
         return {};
 
-    // The work area spans every monitor; each display keeps its own part of it.
-    auto area = display->userArea;
-    const auto workArea = windowManagerWorkArea();
-    if (! workArea.isEmpty() && ! area.getIntersection (workArea).isEmpty())
-        area = area.getIntersection (workArea);
-    return area;
+    return userAreaOfDisplay (*display, windowManagerWorkArea());
 }
 } // namespace screen_fit

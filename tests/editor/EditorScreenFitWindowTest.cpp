@@ -153,6 +153,99 @@ TEST (EditorScreenFitHostWindow, StoredScaleIsReducedToFitTheDisplay)
     screen_fit::setUserAreaSource ({});
 }
 
+// The scale the user chose is kept while a small screen shows less of it: back on a large screen
+// the editor shows it again. A size the user gives on the small screen is a new choice.
+TEST (EditorScreenFitHostWindow, ChosenScaleIsKeptWhileASmallScreenShowsLess)
+{
+    if (! hasDisplayForFit())
+        GTEST_SKIP() << "no display: the test command runs this under Xvfb";
+    juce::Rectangle<int> area { 0, 0, 1280, 720 };
+    screen_fit::setUserAreaSource ([&area] (juce::Rectangle<int>) { return area; });
+
+    EditorRig rig;
+    editor_test::restore (*rig.processor, editor_test::stateWith (*rig.processor, 1.5, false, false));
+    const auto scaleInState = [&rig]
+    {
+        juce::MemoryBlock block;
+        rig.processor->getStateInformation (block);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        return xml != nullptr ? xml->getDoubleAttribute (VirodudiAudioProcessorEditor::SCALE_ID.toString(), -1.0) : -1.0;
+    };
+
+    auto& editor = rig.openEditor();
+    editor.setTopLeftPosition (0, 0);
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor.setVisible (true);
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.getHeight() == 720; }, 3000)) << editor.getHeight();
+    EXPECT_DOUBLE_EQ (scaleInState(), 1.5);
+
+    // The Effects page widens what is shown, and closing it narrows it again; the choice stays.
+    rig.clickPageToggle (general::audioPanel);
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.getWidth() > editor.getHeight(); }, 3000));
+    EXPECT_TRUE (area.contains (editor.getScreenBounds())) << editor.getScreenBounds().toString();
+    rig.clickPageToggle (general::audioPanel);
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.getWidth() == editor.getHeight(); }, 3000));
+    EXPECT_DOUBLE_EQ (scaleInState(), 1.5);
+
+    // Moved onto a large screen, the editor shows the scale chosen.
+    area = { 0, 0, 3840, 2160 };
+    editor.setTopLeftPosition (10, 10);
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.getHeight() == 1200; }, 3000)) << editor.getHeight();
+    EXPECT_DOUBLE_EQ (scaleInState(), 1.5);
+
+    // Back on the small screen, a smaller size given by the host is the new choice.
+    area = { 0, 0, 1280, 720 };
+    editor.setTopLeftPosition (0, 0);
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.getHeight() == 720; }, 3000)) << editor.getHeight();
+    editor.setSize (650, 650);
+    EXPECT_EQ (editor.getHeight(), 650);
+    EXPECT_DOUBLE_EQ (scaleInState(), 650.0 / 800.0);
+
+    rig.closeEditor();
+    screen_fit::setUserAreaSource ({});
+}
+
+// A host's window holds a component of the plug-in's own (JUCE's VST3 wrapper) that holds the
+// editor: the editor never moves it, whatever the desktop's panels, also when it resizes.
+TEST (EditorEmbeddedWindow, StaysAtTheTopLeftOfTheWindowThatHoldsIt)
+{
+    if (! hasDisplayForFit())
+        GTEST_SKIP() << "no display: the test command runs this under Xvfb";
+    const juce::Rectangle<int> area { 70, 60, 1850, 1020 };
+    screen_fit::setUserAreaSource ([area] (juce::Rectangle<int>) { return area; });
+
+    juce::Component hostWindow;
+    hostWindow.setBounds (300, 200, 1400, 900);
+    hostWindow.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    hostWindow.setVisible (true);
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return hostWindow.isShowing(); }));
+
+    EditorRig rig;
+    auto& editor = rig.openEditor();
+    rig.inner().getOnboarding().setVisible (false);
+    juce::Component wrapper;
+    wrapper.setSize (editor.getWidth(), editor.getHeight());
+    wrapper.addAndMakeVisible (editor);
+    wrapper.addToDesktop (0, hostWindow.getPeer()->getNativeHandle());
+    wrapper.setVisible (true);
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return wrapper.isShowing() && editor.isShowing(); }));
+    test_support::pumpMessagesUntil ([&] { return wrapper.getPosition() != juce::Point<int>(); }, 500);
+    EXPECT_EQ (wrapper.getPosition(), juce::Point<int>());
+    EXPECT_EQ (wrapper.getScreenPosition(), hostWindow.getScreenPosition());
+
+    // A size of its own making (the Effects page) is where the editor used to move its window.
+    rig.clickPageToggle (general::audioPanel);
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.getWidth() > editor.getHeight(); }, 3000));
+    EXPECT_EQ (wrapper.getPosition(), juce::Point<int>());
+    EXPECT_EQ (wrapper.getScreenPosition(), hostWindow.getScreenPosition());
+
+    wrapper.removeChildComponent (&editor);
+    rig.closeEditor();
+    wrapper.removeFromDesktop();
+    hostWindow.removeFromDesktop();
+    screen_fit::setUserAreaSource ({});
+}
+
 //==============================================================================
 // The standalone's window under matchbox, which gives every application window the screen less
 // its panels: a dock of 60 pixels at the top reserves them (_NET_WM_STRUT_PARTIAL). Run in a child

@@ -81,12 +81,14 @@ struct HostedEditor
     ~HostedEditor() { close(); }
 
     // The plug-in with its editor in a window whose top-left corner is `topLeft`; the window
-    // manager leaves such a window where it is put.
-    bool open (juce::Point<int> topLeft)
+    // manager leaves such a window where it is put. A state given is restored before the editor opens.
+    bool open (juce::Point<int> topLeft, const juce::MemoryBlock* state = nullptr)
     {
         plugin = loadPlugin();
         if (plugin == nullptr)
             return false;
+        if (state != nullptr)
+            plugin->setStateInformation (state->getData(), (int) state->getSize());
         editor.reset (plugin->createEditorIfNeeded());
         if (editor == nullptr)
             return false;

@@ -158,4 +158,71 @@ std::optional<ScreenArea> RealPointer::findWindowNamed (const std::string& name)
     return ScreenArea { x, y, attributes.width, attributes.height };
 }
 
+std::optional<ScreenArea> RealPointer::windowArea (unsigned long window) const
+{
+    auto* display = connection->display;
+    XWindowAttributes attributes;
+    if (display == nullptr || window == 0 || XGetWindowAttributes (display, window, &attributes) == 0)
+        return std::nullopt;
+
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+    return ScreenArea { x, y, attributes.width, attributes.height };
+}
+
+std::vector<ScreenArea> RealPointer::drawingDescendants (unsigned long window) const
+{
+    std::vector<ScreenArea> found;
+    auto* display = connection->display;
+    if (display == nullptr || window == 0)
+        return found;
+
+    std::vector<Window> parents { window };
+    while (! parents.empty())
+    {
+        const Window parent = parents.back();
+        parents.pop_back();
+        Window root = 0, parentOfParent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, parent, &root, &parentOfParent, &children, &count) == 0)
+            continue;
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes (display, children[i], &attributes) == 0 || attributes.map_state != IsViewable
+                || attributes.c_class != InputOutput)
+                continue;
+            if (auto area = windowArea (children[i]))
+                found.push_back (*area);
+            parents.push_back (children[i]);
+        }
+        if (children != nullptr)
+            XFree (children);
+    }
+    return found;
+}
+
+bool RealPointer::askWindowNamedToClose (const std::string& name)
+{
+    auto* display = connection->display;
+    if (display == nullptr)
+        return false;
+    const auto window = findNamed (display, DefaultRootWindow (display), name, 0);
+    if (! window)
+        return false;
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = *window;
+    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display, *window, False, NoEventMask, &event);
+    XSync (display, False);
+    return true;
+}
+
 } // namespace host_test

@@ -42,6 +42,14 @@ public:
     // Where a top-level window of that name lies on the screen (the first found, depth first).
     std::optional<ScreenArea> findWindowNamed (const std::string& name) const;
 
+    // Where a window lies on the screen, and where each of its mapped descendants that draws lies.
+    std::optional<ScreenArea> windowArea (unsigned long window) const;
+    std::vector<ScreenArea> drawingDescendants (unsigned long window) const;
+
+    // Asks the window of that name to close, as its close button or a window manager would
+    // (WM_DELETE_WINDOW); false when there is no such window.
+    bool askWindowNamedToClose (const std::string& name);
+
 private:
     struct Connection;
     Connection* connection = nullptr;
