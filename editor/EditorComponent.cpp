@@ -367,16 +367,9 @@ void VirodudiAudioProcessorEditorComponent::startDraggingFlow (const juce::Strin
     dragImage = makeDragImage (name, scale);
     draggedAssignationIndex = mappingMatrixGui.getAssignationIndex (parameterIndex);
 
-    // Shown at its logical size whatever the scale, drawn at the screen's resolution twice over.
-    // Its top left follows the pointer, then the whole image is moved down and right of it, so
-    // that the number of the corner under the pointer stays in sight.
-    const juce::Array<juce::Component*> before (getChildren());
-    const juce::Point<int> topLeftAtPointer;
-    startDragging (juce::var (parameterIndex), source, juce::ScaledImage (dragImage, dragImageScale), false, &topLeftAtPointer);
-
-    for (auto* child : getChildren())
-        if (! before.contains (child))
-            child->setTransform (juce::AffineTransform::translation ((float) dragImageGap, (float) dragImageGap));
+    // Shown at its logical size whatever the scale, drawn at the screen's resolution twice over,
+    // and centred on the pointer.
+    startDragging (juce::var (parameterIndex), source, juce::ScaledImage (dragImage, dragImageScale), false);
 }
 
 void VirodudiAudioProcessorEditorComponent::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&)

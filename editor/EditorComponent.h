@@ -108,9 +108,6 @@ public:
 
     static constexpr int dragImageWidth = 96;
     static constexpr int dragImageHeight = 80;
-    // Logical units between the pointer and the drag image's top left, across and down: clear of
-    // the number of a 45-unit corner that the pointer is over.
-    static constexpr int dragImageGap = 24;
 
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -1,7 +1,6 @@
 // An assignment drag with the display's real pointer, from a handle across the hexagon to corner 3:
 // the magnet stays where it was and no channel moves, from the press to the drop or to a release
-// where nothing takes it; the drag image sits beside the pointer, so the number of the corner
-// under it stays in sight.
+// where nothing takes it; the drag image is centred on the pointer.
 #include "support/Xdotool.h"
 #include "editor/EditorPictures.h"
 #include "framework/zod_gui/ComponentProperties.h"
@@ -10,6 +9,7 @@
 #include "tests/hexagon/HexagonPageRig.h"
 
 #include <array>
+#include <cstdlib>
 
 using test_support::haveXdotool;
 using test_support::movePointerTo;
@@ -153,8 +153,9 @@ TEST_P (AssignmentMagnetWindow, ADragAcrossTheHexagonToCornerThreeLeavesTheMagne
         from = to;
     }
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return inner.isDragAndDropActive(); }, 5000)) << "no drag started";
+    EXPECT_EQ ((int) inner.getCurrentDragDescription(), destination) << "the drag carries another control than the handle's";
 
-    // On the corner: the drag image lies beside the pointer, clear of the corner's number.
+    // On the corner: the drag image is centred on the pointer.
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return corner.state == FlowState::DragOver; }, 5000));
     juce::Component* image = nullptr;
     for (auto* child : inner.getChildren())
@@ -162,9 +163,11 @@ TEST_P (AssignmentMagnetWindow, ADragAcrossTheHexagonToCornerThreeLeavesTheMagne
             && child->getHeight() == VirodudiAudioProcessorEditorComponent::dragImageHeight)
             image = child;
     ASSERT_NE (image, nullptr);
-    const auto number = corner.getScreenBounds().withSizeKeepingCentre (22, 26);
     EXPECT_TRUE (image->isVisible());
-    EXPECT_FALSE (image->getScreenBounds().intersects (number)) << image->getScreenBounds().toString() << " covers " << number.toString();
+    const auto pointer = juce::Desktop::getMousePosition();
+    const auto offCentre = image->getScreenBounds().getCentre() - pointer;
+    EXPECT_LE (std::abs (offCentre.x) + std::abs (offCentre.y), 1)
+        << "image " << image->getScreenBounds().toString() << ", pointer " << pointer.toString();
 
     run (2);
     test_support::pumpMessagesUntil ([] { return false; }, 200); // the picture only
