@@ -183,7 +183,8 @@ void HexagonParametersPanel::setupVirodudiGui()
         textBoxManagers.add (new TextBoxManager (*slider));
     }
 
-    for (auto index : { timeline::offset, timeline::lengthValue })
+    // The synced Time shares the free Time's cell, and takes typing as it does.
+    for (auto index : { timeline::offset, timeline::lengthValue, timeline::syncValue })
         textRotaryManagers.add (new TextBoxManagerTextRotary (*timelineGui.sliderWidgets[index]));
 
     // Stays attached to its parameter; the hexagon page shows what it switches.
