@@ -81,6 +81,10 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
         virodudiProcessor = processor->virodudiProcessor.get();
     }
 
+    // An open modulation panel is a place to type: the magnet under it stays where it is.
+    magnetSurface.isTypingPlace = [this] (juce::Point<int> point)
+    { return modulationPanels.cover (getLocalPoint (&magnetSurface, point)); };
+
     tooltipWindow.setComponentID (CustomToolTipWindow::mainPanelID);
     tooltipWindow.setOpaque (false);
     tooltipWindow.setInterceptsMouseClicks (false, false);

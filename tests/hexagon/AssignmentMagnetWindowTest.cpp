@@ -206,8 +206,16 @@ TEST_P (AssignmentMagnetWindow, ADragAcrossTheHexagonToCornerThreeLeavesTheMagne
     stayedStill = stayedStill && snapshot() == before;
     EXPECT_TRUE (stayedStill) << "the magnet or a channel moved during the drag";
 
-    // Once the pointer moves again the magnet follows it as before.
-    movePointerTo (onScreen (hexagonCentre + juce::Point<int> (30, 30)));
+    // Once the pointer moves again the magnet follows it as before, where no panel the drop opened
+    // covers the hexagon (a panel is a place to type).
+    auto onHexagon = hexagonCentre + juce::Point<int> (30, 30);
+    for (const auto offset : { juce::Point<int> (30, 30), { 30, 200 }, { -200, 30 }, { 200, 30 } })
+        if (! inner.getHexagon().modulationPanels.cover (inner.getHexagon().getLocalPoint (&inner, hexagonCentre + offset)))
+        {
+            onHexagon = hexagonCentre + offset;
+            break;
+        }
+    movePointerTo (onScreen (onHexagon));
     EXPECT_TRUE (test_support::pumpMessagesUntil ([&]
     {
         run (1);
