@@ -95,6 +95,8 @@ VirodudiAudioProcessorEditorComponent::VirodudiAudioProcessorEditorComponent (Pl
                 component->togglePage (Page::pathCursor);
         });
 
+    addMouseListener (&buttonFocusRelease, true);
+
     onboarding.controlsOfStep = [this] (int step) { return tutorialControls (step); };
     onboarding.onShownStepChanged = [this] (int step, bool first) { tutorialStepShown (step, first); };
     showTutorialOnFirstRun();
@@ -112,6 +114,7 @@ VirodudiAudioProcessorEditorComponent::VirodudiAudioProcessorEditorComponent (Pl
 VirodudiAudioProcessorEditorComponent::~VirodudiAudioProcessorEditorComponent()
 {
     eye.detachContext();
+    removeMouseListener (&buttonFocusRelease);
     if (presetWindow != nullptr)
         presetWindow->removeComponentListener (this);
     setLookAndFeel (nullptr);
@@ -323,6 +326,20 @@ void VirodudiAudioProcessorEditorComponent::setMainPageTooltips()
 
     toggles[general::mainPageConfig]->setName ("Settings");
     toggles[general::mainPageConfig]->setTooltip ("Click to view and change cursor settings.");
+}
+
+//==============================================================================
+void VirodudiAudioProcessorEditorComponent::ButtonFocusRelease::mouseDown (const juce::MouseEvent&)
+{
+    // Heard after the press has moved the focus, before the button acts on its release.
+    auto* button = dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent());
+    if (button == nullptr || ! area.isParentOf (button))
+        return;
+
+    button->setWantsKeyboardFocus (false);
+    button->giveAwayKeyboardFocus();
+    if (auto* parent = button->getParentComponent())
+        parent->grabKeyboardFocus();
 }
 
 //==============================================================================

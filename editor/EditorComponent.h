@@ -145,6 +145,17 @@ public:
     DrawableHolder& getDrawableHolder() noexcept override { return drawableHolder; }
 
 private:
+    // Keys reach only what the user is typing into. A clicked button takes the keyboard focus in
+    // JUCE, and a later Return or space would click it again (the global switch, a delay's
+    // Reverse): once pressed, a button wants the focus no more, and the focus goes where a press
+    // on a part that takes none sends it (the hexagon, for its 'r'; a panel, for its Escape).
+    struct ButtonFocusRelease : public juce::MouseListener
+    {
+        explicit ButtonFocusRelease (juce::Component& editorArea) : area (editorArea) {}
+        void mouseDown (const juce::MouseEvent&) override;
+        juce::Component& area;
+    };
+
     void togglePage (Page page);
     void bindEffectSliders();
     void setMainPageTooltips();
@@ -154,6 +165,7 @@ private:
 
     bool isDestination (int parameterIndex) const;
 
+    ButtonFocusRelease buttonFocusRelease { *this };
     int draggedAssignationIndex = -1;
     juce::Image dragImage;
     float dragImageScale = 2.0f;
