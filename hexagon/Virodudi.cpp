@@ -353,6 +353,7 @@ void VirodudiComponent::layOutSpokes (juce::Rectangle<int> box)
     for (int i = 0; i < ModulationPanels::numPanels; ++i)
         modulationPanels[i].setBounds (panelPositions[i].x, panelPositions[i].y, panelWidth,
                                        i == numSpokes ? followerPanelHeight : panelHeight);
+    hidePanelOpenButtonsUnderOpenPanels();
 }
 
 void VirodudiComponent::setPresetWidgets (const PresetWidgets& widgets)

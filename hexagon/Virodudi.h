@@ -507,6 +507,9 @@ private:
     // The pointer over the magnet surface: none where the surface draws the magnet in its place.
     void setMagnetCursor();
     void layOutSpokes (juce::Rectangle<int> box);
+    // A panel-open button under an open panel would show through it beside the panel's own
+    // controls (corner 3's beside the close cross): such a button is not drawn until it clears.
+    void hidePanelOpenButtonsUnderOpenPanels();
     // 30 Hz: tooltips, Play enablement, pointer, bypass display, macro values and activity.
     void timerCallback() override;
     // The main tooltip box tells the eye where to blur.
