@@ -164,10 +164,14 @@ TEST_P (AssignmentMagnetWindow, ADragAcrossTheHexagonToCornerThreeLeavesTheMagne
             image = child;
     ASSERT_NE (image, nullptr);
     EXPECT_TRUE (image->isVisible());
-    const auto pointer = juce::Desktop::getMousePosition();
-    const auto offCentre = image->getScreenBounds().getCentre() - pointer;
-    EXPECT_LE (std::abs (offCentre.x) + std::abs (offCentre.y), 1)
-        << "image " << image->getScreenBounds().toString() << ", pointer " << pointer.toString();
+    // The image follows the drag events, which may still be on their way behind the pointer.
+    const auto centredOnPointer = [image]
+    {
+        const auto offCentre = image->getScreenBounds().getCentre() - juce::Desktop::getMousePosition();
+        return std::abs (offCentre.x) + std::abs (offCentre.y) <= 1;
+    };
+    EXPECT_TRUE (test_support::pumpMessagesUntil (centredOnPointer, 5000))
+        << "image " << image->getScreenBounds().toString() << ", pointer " << juce::Desktop::getMousePosition().toString();
 
     run (2);
     test_support::pumpMessagesUntil ([] { return false; }, 200); // the picture only
