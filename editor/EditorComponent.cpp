@@ -329,17 +329,21 @@ void VirodudiAudioProcessorEditorComponent::setMainPageTooltips()
 }
 
 //==============================================================================
-void VirodudiAudioProcessorEditorComponent::ButtonFocusRelease::mouseDown (const juce::MouseEvent&)
+void VirodudiAudioProcessorEditorComponent::ButtonFocusRelease::mouseUp (const juce::MouseEvent&)
 {
-    // Heard after the press has moved the focus, before the button acts on its release.
+    // Heard after the button has acted on its release. The focus goes to the nearest enclosing
+    // part that takes keys of its own, or nowhere; never to another button.
     auto* button = dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent());
     if (button == nullptr || ! area.isParentOf (button))
         return;
 
-    button->setWantsKeyboardFocus (false);
     button->giveAwayKeyboardFocus();
-    if (auto* parent = button->getParentComponent())
-        parent->grabKeyboardFocus();
+    for (auto* parent = button->getParentComponent(); parent != nullptr && parent != &area; parent = parent->getParentComponent())
+        if (parent->getWantsKeyboardFocus() && parent->isShowing())
+        {
+            parent->grabKeyboardFocus();
+            break;
+        }
 }
 
 //==============================================================================

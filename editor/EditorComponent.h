@@ -147,12 +147,12 @@ public:
 private:
     // Keys reach only what the user is typing into. A clicked button takes the keyboard focus in
     // JUCE, and a later Return or space would click it again (the global switch, a delay's
-    // Reverse): once pressed, a button wants the focus no more, and the focus goes where a press
-    // on a part that takes none sends it (the hexagon, for its 'r'; a panel, for its Escape).
+    // Reverse): once a click is done, the focus leaves the button for the part round it that
+    // takes keys (the hexagon, for its 'r'; a preset panel, for its Escape), or for nothing.
     struct ButtonFocusRelease : public juce::MouseListener
     {
         explicit ButtonFocusRelease (juce::Component& editorArea) : area (editorArea) {}
-        void mouseDown (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
         juce::Component& area;
     };
 

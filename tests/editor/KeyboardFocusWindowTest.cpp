@@ -87,7 +87,9 @@ TEST_P (ButtonFocusWindow, ReturnOrSpaceAfterAClickChangesNothing)
         ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return rig.get (c.parameter) != before; }, 5000))
             << c.name << ": the click changed nothing";
         const auto clicked = rig.get (c.parameter);
-        EXPECT_FALSE (button.hasKeyboardFocus (true)) << c.name << " kept the keyboard";
+        // Neither the button nor another one (a neighbour would take a Return just the same).
+        EXPECT_TRUE (test_support::pumpMessagesUntil ([] { return dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent()) == nullptr; }, 2000))
+            << c.name << ": a button has the keyboard";
 
         FocusRig::press ("Return");
         FocusRig::press ("space");
