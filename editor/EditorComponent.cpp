@@ -95,6 +95,8 @@ VirodudiAudioProcessorEditorComponent::VirodudiAudioProcessorEditorComponent (Pl
                 component->togglePage (Page::pathCursor);
         });
 
+    addMouseListener (&buttonFocusRelease, true);
+
     onboarding.controlsOfStep = [this] (int step) { return tutorialControls (step); };
     onboarding.onShownStepChanged = [this] (int step) { tutorialStepShown (step); };
     showTutorialOnFirstRun();
@@ -112,6 +114,7 @@ VirodudiAudioProcessorEditorComponent::VirodudiAudioProcessorEditorComponent (Pl
 VirodudiAudioProcessorEditorComponent::~VirodudiAudioProcessorEditorComponent()
 {
     eye.detachContext();
+    removeMouseListener (&buttonFocusRelease);
     if (presetWindow != nullptr)
         presetWindow->removeComponentListener (this);
     setLookAndFeel (nullptr);
@@ -320,6 +323,24 @@ void VirodudiAudioProcessorEditorComponent::setMainPageTooltips()
 }
 
 //==============================================================================
+void VirodudiAudioProcessorEditorComponent::ButtonFocusRelease::mouseUp (const juce::MouseEvent&)
+{
+    // Heard after the button has acted on its release. The focus goes to the nearest enclosing
+    // part that takes keys of its own, or nowhere; never to another button.
+    auto* button = dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent());
+    if (button == nullptr || ! area.isParentOf (button))
+        return;
+
+    button->giveAwayKeyboardFocus();
+    for (auto* parent = button->getParentComponent(); parent != nullptr && parent != &area; parent = parent->getParentComponent())
+        if (parent->getWantsKeyboardFocus() && parent->isShowing())
+        {
+            parent->grabKeyboardFocus();
+            break;
+        }
+}
+
+//==============================================================================
 bool VirodudiAudioProcessorEditorComponent::isDestination (int parameterIndex) const
 {
     const bool known = parameterIndex >= 0 && parameterIndex < mappingMatrixGui.assignGuis.size();
@@ -361,16 +382,9 @@ void VirodudiAudioProcessorEditorComponent::startDraggingFlow (const juce::Strin
     dragImage = makeDragImage (name, scale);
     draggedAssignationIndex = mappingMatrixGui.getAssignationIndex (parameterIndex);
 
-    // Shown at its logical size whatever the scale, drawn at the screen's resolution twice over.
-    // Its top left follows the pointer, then the whole image is moved down and right of it, so
-    // that the number of the corner under the pointer stays in sight.
-    const juce::Array<juce::Component*> before (getChildren());
-    const juce::Point<int> topLeftAtPointer;
-    startDragging (juce::var (parameterIndex), source, juce::ScaledImage (dragImage, dragImageScale), false, &topLeftAtPointer);
-
-    for (auto* child : getChildren())
-        if (! before.contains (child))
-            child->setTransform (juce::AffineTransform::translation ((float) dragImageGap, (float) dragImageGap));
+    // Shown at its logical size whatever the scale, drawn at the screen's resolution twice over,
+    // and centred on the pointer.
+    startDragging (juce::var (parameterIndex), source, juce::ScaledImage (dragImage, dragImageScale), false);
 }
 
 void VirodudiAudioProcessorEditorComponent::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&)

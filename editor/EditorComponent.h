@@ -108,9 +108,6 @@ public:
 
     static constexpr int dragImageWidth = 96;
     static constexpr int dragImageHeight = 80;
-    // Logical units between the pointer and the drag image's top left, across and down: clear of
-    // the number of a 45-unit corner that the pointer is over.
-    static constexpr int dragImageGap = 24;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -148,6 +145,17 @@ public:
     DrawableHolder& getDrawableHolder() noexcept override { return drawableHolder; }
 
 private:
+    // Keys reach only what the user is typing into. A clicked button takes the keyboard focus in
+    // JUCE, and a later Return or space would click it again (the global switch, a delay's
+    // Reverse): once a click is done, the focus leaves the button for the part round it that
+    // takes keys (the hexagon, for its 'r'; a preset panel, for its Escape), or for nothing.
+    struct ButtonFocusRelease : public juce::MouseListener
+    {
+        explicit ButtonFocusRelease (juce::Component& editorArea) : area (editorArea) {}
+        void mouseUp (const juce::MouseEvent&) override;
+        juce::Component& area;
+    };
+
     void togglePage (Page page);
     void bindEffectSliders();
     void setMainPageTooltips();
@@ -157,6 +165,7 @@ private:
 
     bool isDestination (int parameterIndex) const;
 
+    ButtonFocusRelease buttonFocusRelease { *this };
     int draggedAssignationIndex = -1;
     juce::Image dragImage;
     float dragImageScale = 2.0f;

@@ -79,6 +79,7 @@ void VirodudiComponent::modulationPanelOpened (int macro)
     corner->toFront (false);
     corner->state = DragOver;
     corner->repaint();
+    hidePanelOpenButtonsUnderOpenPanels();
 }
 
 void VirodudiComponent::modulationPanelClosed()
@@ -88,6 +89,20 @@ void VirodudiComponent::modulationPanelClosed()
         corner->toBack();
         corner->state = None;
         corner->repaint();
+    }
+    hidePanelOpenButtonsUnderOpenPanels();
+}
+
+void VirodudiComponent::hidePanelOpenButtonsUnderOpenPanels()
+{
+    // Hidden by its alpha: a hidden button would close its panel. The panel above takes its clicks.
+    for (auto* button : panelOpenButtons)
+    {
+        const auto area = getLocalArea (&sliderOverlay, button->getBoundsInParent());
+        bool covered = false;
+        for (int i = 0; i < ModulationPanels::numPanels && ! covered; ++i)
+            covered = modulationPanels.isVisible (i) && modulationPanels[i].getBounds().intersects (area);
+        button->setAlpha (covered ? 0.0f : 1.0f);
     }
 }
 

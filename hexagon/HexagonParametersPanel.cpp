@@ -183,7 +183,8 @@ void HexagonParametersPanel::setupVirodudiGui()
         textBoxManagers.add (new TextBoxManager (*slider));
     }
 
-    for (auto index : { timeline::offset, timeline::lengthValue })
+    // The synced Time shares the free Time's cell, and takes typing as it does.
+    for (auto index : { timeline::offset, timeline::lengthValue, timeline::syncValue })
         textRotaryManagers.add (new TextBoxManagerTextRotary (*timelineGui.sliderWidgets[index]));
 
     // Stays attached to its parameter; the hexagon page shows what it switches.
@@ -382,7 +383,9 @@ void HexagonParametersPanel::setupTimelineGui()
     lineOrCircle.setButtonText ("Shape");
     setNameAndTooltip (&lineOrCircle, "Shape", "Draw a circular path or add individual points with lines between them.");
     setNameAndTooltip (toggles[timeline::drawToolMagnet], {}, "Exits Draw Mode and changes the cursor back into a magnet.");
-    setNameAndTooltip (toggles[timeline::drawToolSelect], {}, "Select and move points of the path and curve the lines of the path.");
+    // Its picture is the move cross, and "Select" is the cursor mode above: the tool is "Move".
+    toggles[timeline::drawToolSelect]->setButtonText ("Move");
+    setNameAndTooltip (toggles[timeline::drawToolSelect], "Move", "Select and move points of the path and curve the lines of the path.");
     setNameAndTooltip (toggles[timeline::drawToolAdd], {}, "Add points to the path.");
     setNameAndTooltip (toggles[timeline::drawToolDelete], {}, "Remove points from the path.");
     setNameAndTooltip (toggles[timeline::drawToolCircle], {}, "Scales the size of the path.");

@@ -76,6 +76,9 @@ void VirodudiComponent::MagnetSurface::setMousePosition()
         return;
 
     const auto pointer = getMouseXYRelative();
+    if (isTypingPlace != nullptr && isTypingPlace (pointer))
+        return;
+
     if (resumeAwayFrom.has_value())
     {
         if (pointer == *resumeAwayFrom)
@@ -91,8 +94,10 @@ void VirodudiComponent::MagnetSurface::setMousePosition()
 void VirodudiComponent::MagnetSurface::setMousePosition (const juce::MouseEvent& e)
 {
     // Events may come from other components this surface listens to.
-    if (magnetActive && ! inputSuspended && ! resumeAwayFrom.has_value())
-        handOver (e.getEventRelativeTo (this).position, juce::Component::isMouseButtonDownAnywhere());
+    const auto event = e.getEventRelativeTo (this);
+    if (magnetActive && ! inputSuspended && ! resumeAwayFrom.has_value()
+        && ! (isTypingPlace != nullptr && isTypingPlace (event.getPosition())))
+        handOver (event.position, juce::Component::isMouseButtonDownAnywhere());
 }
 
 void VirodudiComponent::MagnetSurface::mouseMove (const juce::MouseEvent& e)

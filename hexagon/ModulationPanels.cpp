@@ -570,6 +570,16 @@ bool VirodudiComponent::ModulationPanels::anyVisible() const
     return std::any_of (panels.begin(), panels.end(), [] (const auto* p) { return p->isVisible(); });
 }
 
+bool VirodudiComponent::ModulationPanels::cover (juce::Point<int> point) const
+{
+    // The panels and their confirmations are children of the hexagon component.
+    return std::any_of (panels.begin(), panels.end(), [point] (const auto* p)
+    {
+        return (p->isVisible() && p->getBounds().contains (point))
+               || (p->trashAlertWindow.isVisible() && p->trashAlertWindow.getBounds().contains (point));
+    });
+}
+
 void VirodudiComponent::ModulationPanels::componentVisibilityChanged (juce::Component& component)
 {
     if (! component.isVisible())

@@ -82,6 +82,10 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
         drawParameter = processor->parameters.getParameter ("timelinedraw");
     }
 
+    // An open modulation panel is a place to type: the magnet under it stays where it is.
+    magnetSurface.isTypingPlace = [this] (juce::Point<int> point)
+    { return modulationPanels.cover (getLocalPoint (&magnetSurface, point)); };
+
     tooltipWindow.setComponentID (CustomToolTipWindow::mainPanelID);
     tooltipWindow.setOpaque (false);
     tooltipWindow.setInterceptsMouseClicks (false, false);
@@ -350,6 +354,7 @@ void VirodudiComponent::layOutSpokes (juce::Rectangle<int> box)
     for (int i = 0; i < ModulationPanels::numPanels; ++i)
         modulationPanels[i].setBounds (panelPositions[i].x, panelPositions[i].y, panelWidth,
                                        i == numSpokes ? followerPanelHeight : panelHeight);
+    hidePanelOpenButtonsUnderOpenPanels();
 }
 
 void VirodudiComponent::setPresetWidgets (const PresetWidgets& widgets)

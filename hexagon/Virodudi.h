@@ -193,6 +193,9 @@ public:
         void setAllVisible (bool visible);
         bool isVisible (int index) const;
         bool anyVisible() const;
+        // Whether a point of the hexagon component lies on an open panel or on its trash
+        // confirmation: a place to type and click, not to play.
+        bool cover (juce::Point<int> point) const;
 
         ModulationPanel& operator[] (int index) { return *panels.getUnchecked (index); }
 
@@ -229,6 +232,11 @@ public:
         // pointer moves or a button is pressed: a drop does not pull the magnet to the corner.
         void suspendMouseInput (bool suspend);
         bool isMouseInputSuspended() const noexcept { return inputSuspended; }
+
+        // Whether a point of this surface lies on a place to type rather than play (an open
+        // modulation panel): while the pointer is there the surface hands nothing to the engine,
+        // as during an assignment drag. Set by the hexagon component.
+        std::function<bool (juce::Point<int>)> isTypingPlace;
 
         void mouseMove (const juce::MouseEvent& e) override;
         void mouseEnter (const juce::MouseEvent&) override {}
@@ -499,6 +507,9 @@ private:
     // The pointer over the magnet surface: none where the surface draws the magnet in its place.
     void setMagnetCursor();
     void layOutSpokes (juce::Rectangle<int> box);
+    // A panel-open button under an open panel would show through it beside the panel's own
+    // controls (corner 3's beside the close cross): such a button is not drawn until it clears.
+    void hidePanelOpenButtonsUnderOpenPanels();
     // 30 Hz: tooltips, Play enablement, pointer, bypass display, macro values and activity.
     void timerCallback() override;
     // The main tooltip box tells the eye where to blur.

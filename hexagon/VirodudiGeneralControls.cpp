@@ -150,11 +150,10 @@ void VirodudiComponent::setupGeneralControls (zod::parameters::ProcessorDescript
                                                                   buttons[general::limiter], buttons[general::inputThrough] })
         if (member != nullptr)
             hoverGroup.addComponent (member);
-    hoverGroup.onHoverChanged = [limiter = buttons[general::limiter], inputThrough = buttons[general::inputThrough]] (bool hovered)
-    {
-        limiter->setVisible (hovered || limiter->getToggleState());
-        inputThrough->setVisible (hovered || inputThrough->getToggleState());
-    };
+    // The safety limiter always shows, its off picture while off, so that it can be found; input
+    // through shows near the group, or while on.
+    hoverGroup.onHoverChanged = [inputThrough = buttons[general::inputThrough]] (bool hovered)
+    { inputThrough->setVisible (hovered || inputThrough->getToggleState()); };
 
     for (auto* meter : { inputMeter.get(), outputMeter.get() })
         if (meter != nullptr)

@@ -617,7 +617,11 @@ void AudioParametersPanel::createDragSources()
             if (high)
                 frequency.highHandleIndex = dragSources.size() - 1;
 
-            page.addAndMakeVisible (handle);
+            // A knob handle shows only once the mouse comes to its knob.
+            if (low || high)
+                page.addAndMakeVisible (handle);
+            else
+                page.addChildComponent (handle);
             handle->setAlwaysOnTop (true);
             if (low || high)
                 handle->addMouseListener (&knobMouseManager, true);

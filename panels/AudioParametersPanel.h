@@ -105,7 +105,8 @@ public:
     static constexpr int graphInset = 28;             // of each graph in its section
     static constexpr int reverbGraphBottomGap = 11;   // between the reverb graph and the section's bottom
     static inline const juce::Rectangle<int> routingBoxBounds { 36, 343, 128, 40 };
-    static inline const juce::Rectangle<int> routingLabelBounds { 36, 318, 128, 16 };
+    // Tall enough for the heading's "g", centred where a 16-pixel box at y 318 would be.
+    static inline const juce::Rectangle<int> routingLabelBounds { 36, 314, 128, 24 };
     static inline const juce::Rectangle<int> routingDisplayBounds { 184, 304, 282, 88 };
     // A knob's drag handle: 14 x 14, its left edge this far right of the knob's centre, its top
     // this far above the knob.

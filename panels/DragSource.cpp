@@ -60,9 +60,13 @@ DragSource::DragSource (AssignmentFlowShell* f, int index, juce::Component* t,
                         DragSourceManager& m, bool frequency)
     : target (t), isFrequencyHandle (frequency), flow (f), manager (m)
 {
-    // The handle hears the mouse enter and leave its knob too.
+    // The handle hears the mouse enter and leave its knob too, and sees it hidden.
     if (target != nullptr)
+    {
         target->addMouseListener (this, true);
+        if (! frequency)
+            target->addComponentListener (this);
+    }
 
     setComponentID (juce::String (index));
     getProperties().set (zod::gui::sModulatedIdentifier, true);
@@ -74,7 +78,10 @@ DragSource::~DragSource()
 {
     stopTimer();
     if (target != nullptr)
+    {
         target->removeMouseListener (this);
+        target->removeComponentListener (this);
+    }
 }
 
 bool DragSource::isMouseOverHandleOrTarget() const
@@ -95,15 +102,31 @@ void DragSource::show (bool on)
         return;
     }
 
+    // Controls that share a cell (a delay's free and synced times) have coinciding handles, and
+    // the later one lies on top: the handle of a hidden knob would take the press meant for the
+    // shown knob's handle and drag the hidden control.
+    if (target == nullptr || ! target->isVisible())
+    {
+        stopTimer();
+        setVisible (false);
+        return;
+    }
+
     if (on)
     {
         stopTimer();
         setVisible (true);
     }
-    else
+    else if (isVisible())
     {
         startTimer (hideDelayMilliseconds);
     }
+}
+
+void DragSource::componentVisibilityChanged (juce::Component& component)
+{
+    if (&component == target)
+        show (isMouseOverHandleOrTarget());
 }
 
 void DragSource::timerCallback()

@@ -38,11 +38,12 @@ private:
 };
 
 // A knob's drag handle: shown while the mouse is over the knob or the handle, hidden 300 ms after
-// it has left both. Its component ID is the control's destination + 1. A frequency handle stands
-// in place of its frequency slider's "Lo" or "Hi" label; its frequency slider's hover group shows
-// and hides it.
+// it has left both, and never while its knob is hidden. Its component ID is the control's
+// destination + 1. A frequency handle stands in place of its frequency slider's "Lo" or "Hi"
+// label; its frequency slider's hover group shows and hides it.
 class DragSource : public juce::Component,
-                   public juce::Timer
+                   public juce::Timer,
+                   private juce::ComponentListener
 {
 public:
     static constexpr int hideDelayMilliseconds = 300;
@@ -59,8 +60,8 @@ public:
     // Hides a knob handle once the mouse has been away for the delay.
     void timerCallback() override;
 
-    // Whether the handle should show: a knob handle shows at once and hides after the delay; a
-    // frequency handle only records the wish for its hover group.
+    // Whether the handle should show: a knob handle shows at once and hides after the delay (at
+    // once when its knob is hidden); a frequency handle only records the wish for its hover group.
     void show (bool on);
 
     // Whether the mouse is over the handle or its target, or dragging either.
@@ -72,6 +73,7 @@ public:
 private:
     // The destination the component ID names, or -1 when it names none.
     int destination() const;
+    void componentVisibilityChanged (juce::Component& component) override;
 
     juce::Component* target = nullptr;
     std::unique_ptr<juce::Drawable> icon;

@@ -37,6 +37,7 @@ PresetPartsPanel::PresetPartsPanel (PresetManager& manager, const juce::String& 
 
     actionButton.onClick = [this] { actionClicked(); };
     cancelButton.onClick = [this] { setVisible (false); };
+    setWantsKeyboardFocus (true);
     for (auto* toggle : { &effectMappingToggle, &pathToggle })
         toggle->onClick = [this] { writeFlags(); };
 
@@ -65,6 +66,17 @@ void PresetPartsPanel::visibilityChanged()
     effectMappingToggle.setToggleState (true, juce::sendNotification);
     // Once more, for a toggle that was on already.
     writeFlags();
+
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+bool PresetPartsPanel::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress (juce::KeyPress::escapeKey))
+        return false;
+    setVisible (false);
+    return true;
 }
 
 void PresetPartsPanel::paint (juce::Graphics& g)
@@ -120,6 +132,8 @@ PresetSaveWindow::PresetSaveWindow (PresetManager& manager)
     nameEditor.setColour (juce::TextEditor::outlineColourId, colors::greyLinesButtons);
     // A message about the last name goes once the name changes.
     nameEditor.onTextChange = [this] { showMessage ({}); };
+    // The field keeps Escape to itself: there it closes the panel too.
+    nameEditor.onEscapeKey = [this] { setVisible (false); };
 }
 
 PresetSaveWindow::~PresetSaveWindow() = default;

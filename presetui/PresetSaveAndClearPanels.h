@@ -14,7 +14,8 @@
 /** What the save and clear panels share: a title, the two toggles that choose the parts of the
     state the action covers, the action button and "Cancel". The toggles' sum (effect mapping 4,
     path and cursor 2) goes into one of the preset manager's flags on every click of a toggle, at
-    construction (both off: 0) and on every show and hide (both on again: 6). */
+    construction (both off: 0) and on every show and hide (both on again: 6). A shown panel takes
+    the keyboard, so that Escape closes it as "Cancel" does. */
 class PresetPartsPanel : public juce::Component,
                          public Scalable
 {
@@ -40,6 +41,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void visibilityChanged() override;
+    // Escape hides the panel, as "Cancel" does.
+    bool keyPressed (const juce::KeyPress& key) override;
 
 protected:
     using FlagsMember = std::atomic<KinoraPresetManager::PresetTypeFlags> KinoraPresetManager::*;

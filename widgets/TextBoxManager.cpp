@@ -4,7 +4,8 @@
 TextBoxManager::TextBoxManager (juce::Slider& s) : slider (s)
 {
     slider.addMouseListener (this, true);
-    suffix = " " + slider.getTextValueSuffix();
+    // One space before the unit, also where the slider's suffix already begins with one.
+    suffix = " " + slider.getTextValueSuffix().trimStart();
 
     slider.textFromValueFunction = [target = &slider, previous = slider.textFromValueFunction] (double value)
     {

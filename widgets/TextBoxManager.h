@@ -25,7 +25,7 @@ private:
     void showUnit (bool shouldShow);
 
     juce::Slider& slider;
-    // A space and the unit the slider had when the manager was made.
+    // A space and the unit the slider had when the manager was made (its own leading spaces dropped).
     juce::String suffix;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextBoxManager)

@@ -3,6 +3,8 @@
 #include "framework/zod_parameters/ValueText.h"
 
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 
 namespace zod::parameters
 {
@@ -81,20 +83,43 @@ std::optional<float> finiteValue (double value)
     return (float) value;
 }
 
-std::optional<float> readTime (const NumberAndUnit& n, const juce::String& shownText)
+bool unitIsOneOf (const juce::String& unit, std::initializer_list<const char*> names)
 {
-    static const std::pair<const char*, double> units[] = { { "ms", 1.0 }, { "msec", 1.0 }, { "s", 1000.0 },
-                                                            { "sec", 1000.0 }, { "secs", 1000.0 } };
+    for (auto* name : names)
+        if (unit == name)
+            return true;
+    return false;
+}
+
+// Whether a value lies within the range; an empty range (no range known) holds every value.
+bool within (juce::Range<float> range, double value)
+{
+    return range.isEmpty() || (value >= range.getStart() && value <= range.getEnd());
+}
+
+// A bare number is read in the unit the box shows, unless only its reading in the base unit lies
+// within the range: "300" over "1.00 s" is 300 ms, not 300 s clamped to the top.
+double inShownOrBaseUnit (double number, double shownUnitFactor, juce::Range<float> range)
+{
+    const auto inShownUnit = number * shownUnitFactor;
+    if (! within (range, inShownUnit) && within (range, number))
+        return number;
+    return inShownUnit;
+}
+
+std::optional<float> readTime (const NumberAndUnit& n, const juce::String& shownText, juce::Range<float> range)
+{
     if (isBare (n))
     {
         const auto shown = withoutBlanks (shownText);
         const bool seconds = shown.endsWith ("s") && ! shown.endsWith ("ms");
-        return finiteValue (n.number * (seconds ? 1000.0 : 1.0));
+        return finiteValue (seconds ? inShownOrBaseUnit (n.number, 1000.0, range) : n.number);
     }
 
-    for (const auto& [unit, factor] : units)
-        if (n.unit == unit)
-            return finiteValue (n.number * factor);
+    if (unitIsOneOf (n.unit, { "ms", "msec", "msecs", "millisecond", "milliseconds" }))
+        return finiteValue (n.number);
+    if (unitIsOneOf (n.unit, { "s", "sec", "secs", "second", "seconds" }))
+        return finiteValue (n.number * 1000.0);
     return {};
 }
 
@@ -102,73 +127,91 @@ std::optional<float> readFrequency (const NumberAndUnit& n, const juce::String& 
 {
     if (isBare (n))
     {
-        if (! withoutBlanks (shownText).endsWith ("khz"))
-            return finiteValue (n.number);
-
-        // Kilohertz and hertz differ by a thousand: a number that only makes sense in hertz is hertz.
-        const auto within = [range] (double f) { return f >= range.getStart() && f <= range.getEnd(); };
-        const auto kilohertz = n.number * 1000.0;
-        if (! range.isEmpty() && ! within (kilohertz) && within (n.number))
-            return finiteValue (n.number);
-        return finiteValue (kilohertz);
+        const bool kilohertz = withoutBlanks (shownText).endsWith ("khz");
+        return finiteValue (kilohertz ? inShownOrBaseUnit (n.number, 1000.0, range) : n.number);
     }
-    if (n.unit == "hz")
+    if (unitIsOneOf (n.unit, { "hz", "hertz" }))
         return finiteValue (n.number);
-    if (n.unit == "khz" || n.unit == "k")
+    if (unitIsOneOf (n.unit, { "khz", "k", "kilohertz" }))
         return finiteValue (n.number * 1000.0);
     return {};
 }
 
 std::optional<float> readGain (const NumberAndUnit& n)
 {
-    if (isBare (n) || n.unit == "db")
+    if (isBare (n) || unitIsOneOf (n.unit, { "db", "decibel", "decibels" }))
         return finiteValue (n.number);
     return {};
 }
 
 std::optional<float> readPercentage (const NumberAndUnit& n)
 {
-    if (isBare (n) || n.unit == "%")
+    if (isBare (n) || unitIsOneOf (n.unit, { "%", "percent" }))
         return finiteValue (n.number * 0.01);
     return {};
 }
 
-// The index of a division named by the text: "1/8 t", "1/4d", "1/1", "4 bars" or "4 bar".
+// The index of a division named by the text: "1/8 t", "1/4d", "1/4 triplet", "1/8 dotted", "1/1".
 std::optional<float> divisionNamed (const juce::String& text)
 {
-    const auto wanted = withoutBlanks (text);
+    auto wanted = withoutBlanks (text);
+    for (const auto& [longName, mark] : { std::pair { "triplets", "t" }, std::pair { "triplet", "t" },
+                                          std::pair { "dotted", "d" }, std::pair { "dot", "d" } })
+        if (wanted.endsWith (longName))
+            wanted = wanted.dropLastCharacters ((int) std::strlen (longName)) + mark;
+
     for (int i = 0; i < sync_divisions::names.size(); ++i)
-    {
         if (wanted == withoutBlanks (sync_divisions::names[i]))
             return (float) i;
-
-        const auto bars = withoutBlanks (sync_divisions::namesWithBars[i]);
-        if (bars.endsWith ("bar") || bars.endsWith ("bars"))
-        {
-            const auto count = bars.upToFirstOccurrenceOf ("bar", false, false);
-            if (wanted == count + "bar" || wanted == count + "bars")
-                return (float) i;
-        }
-    }
     return {};
 }
 
-std::optional<float> readDivision (const juce::String& text, const juce::String& shownText)
+// The index of the division that lasts `beats` quarter notes ("3 beats" is "1/2 d", "2 bars" "2/1").
+std::optional<float> divisionLasting (double beats)
+{
+    const auto& factors = sync_divisions::factors;
+    for (size_t i = 0; i < factors.size(); ++i)
+        if (std::abs ((double) factors[i] - beats) <= 1.0e-4 * beats)
+            return (float) i;
+    return {};
+}
+
+std::optional<float> readDivision (const juce::String& text, const juce::String& shownText, juce::Range<float> range)
 {
     if (auto index = divisionNamed (text))
         return index;
 
     const auto n = splitTypedText (text);
-    if (! n.has_value() || ! isBare (*n))
+    if (! n.has_value())
         return {};
 
-    // A host's bare number is the index; in a box showing divisions, "8" means "1/8".
+    if (! isBare (*n))
+    {
+        if (unitIsOneOf (n->unit, { "bar", "bars" }))
+            return divisionLasting (4.0 * n->number);
+        if (unitIsOneOf (n->unit, { "beat", "beats" }))
+            return divisionLasting (n->number);
+        return {};
+    }
+
+    // A host's bare number is the index.
     if (shownText.isEmpty())
         return finiteValue (n->number);
 
     if (n->number != std::floor (n->number) || n->number < 1.0)
         return {};
-    return divisionNamed ("1/" + juce::String ((juce::int64) n->number));
+
+    // In a box whose divisions run to whole notes ("4/1", the timeline's lengths) a bare N is N/1,
+    // and a count past the longest is the longest; elsewhere "8" is "1/8".
+    const auto count = juce::String ((juce::int64) juce::jmin (n->number, 1.0e6));
+    const bool wholeNotes = ! range.isEmpty() && range.getEnd() >= (float) sync_divisions::k2_1;
+    if (wholeNotes)
+    {
+        if (n->number > (double) (sync_divisions::numFactors - sync_divisions::k1_1))
+            return (float) (sync_divisions::numFactors - 1);
+        return divisionNamed (count + "/1");
+    }
+    return divisionNamed ("1/" + count);
 }
 
 // A factor typed as "x4", "4x" or "/2" (or, in a box showing factors, a bare "4") as the nearest
@@ -206,7 +249,7 @@ std::optional<float> ValueTextReader::read (const juce::String& text, const juce
         return offValue;
 
     if (kind == ValueKind::division)
-        return readDivision (text, shownText);
+        return readDivision (text, shownText, range);
     if (kind == ValueKind::multiplier)
         return readMultiplier (text, shownText);
 
@@ -216,7 +259,7 @@ std::optional<float> ValueTextReader::read (const juce::String& text, const juce
 
     switch (kind)
     {
-        case ValueKind::time:       return readTime (*n, shownText);
+        case ValueKind::time:       return readTime (*n, shownText, range);
         case ValueKind::frequency:  return readFrequency (*n, shownText, range);
         case ValueKind::gain:       return readGain (*n);
         case ValueKind::percentage: return readPercentage (*n);
@@ -285,7 +328,26 @@ void readTypedTextAsPosition (juce::Slider& slider,
         const auto value = reader.read (text, shown.isEmpty() ? juce::String ("0") : shown, { range.start, range.end });
         if (! value.has_value())
             return current;
-        return (double) range.convertTo0to1 (range.snapToLegalValue (juce::jlimit (range.start, range.end, *value)));
+
+        const auto wanted = range.snapToLegalValue (juce::jlimit (range.start, range.end, *value));
+        const auto position = (double) range.convertTo0to1 (wanted);
+
+        // The slider keeps its positions on steps. Where the step nearest the typed value shows
+        // another text, a neighbouring step that shows as the value does is taken: "500 Hz" typed
+        // shows "500 Hz", not the "499 Hz" of the step just below it.
+        const auto step = slider.getInterval();
+        if (toText && step > 0.0)
+        {
+            const auto typedText = toText (wanted, 0);
+            const auto showsTyped = [&] (double p)
+            { return p >= 0.0 && p <= 1.0 && toText (range.convertFrom0to1 ((float) p), 0) == typedText; };
+            const auto nearest = std::round (position / step) * step;
+            if (! showsTyped (nearest))
+                for (const auto candidate : { nearest - step, nearest + step })
+                    if (showsTyped (candidate))
+                        return candidate;
+        }
+        return position;
     };
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // Reading a value that a user typed into a value box or a host gave as text: a number with the unit
-// it carries ("10 s", "10s", "1.5 kHz", "1.5k", "-6 dB", "50 %", "1/8 d", "x4"), in any case, with or
-// without a space. Text that holds no finite number, or a unit of another kind, is refused: the
-// caller keeps the value it had. The text a parameter shows is not affected.
+// it carries ("10 s", "10s", "10 seconds", "1.5 kHz", "1.5k", "-6 dB", "50 %", "1/8 d", "3 beats",
+// "2 bars", "x4"), in any case, with or without a space. Text that holds no finite number, or a unit
+// of another kind, is refused: the caller keeps the value it had. The text a parameter shows is not
+// affected.
 
 #include <JuceHeader.h>
 
@@ -33,9 +34,11 @@ struct ValueTextReader
     /** `shownText` is what the box shows for its current value: a bare number is read in the unit
         shown there ("25.00 s": seconds). Without it (a host's text) a bare number is in the base
         unit: ms, Hz, dB, %, a division's index, a multiplier's exponent. Out-of-range results are
-        returned as they are; the caller's range clamps them. A bare frequency in a box showing
-        kilohertz is read in hertz when only that reading lies within `range` ("1500" over
-        "1.2 khz" is 1500 Hz, "3" is 3 kHz). */
+        returned as they are; the caller's range clamps them. A bare time or frequency in a box
+        showing seconds or kilohertz is read in the base unit when only that reading lies within
+        `range` ("300" over "1.00 s" is 300 ms, "1500" over "1.2 khz" is 1500 Hz, "3" is 3 kHz).
+        A bare whole N in a division box is "1/N", or "N/1" where `range` runs to whole notes
+        past "1/1" (the timeline's lengths). */
     std::optional<float> read (const juce::String& text, const juce::String& shownText = {},
                                juce::Range<float> range = {}) const;
 };

@@ -17,6 +17,11 @@ float string2value (const juce::String& text)
 
 juce::String freq2String (float hz, int)
 {
+    // A value a float step off a whole number counts as that number: a typed 500 Hz, read back
+    // through the host's normalised range as 499.99997, shows "500 Hz", not "499 Hz".
+    if (const auto nearest = std::round (hz); std::abs (hz - nearest) <= std::abs (nearest) * 1.0e-5f)
+        hz = nearest;
+
     if (hz >= 10000.0f)
         return juce::String (hz * 0.001f, 1) + " kHz";
     if (hz >= 1000.0f)

@@ -6,6 +6,8 @@
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
 
+#include <cstdlib>
+
 using editor_test::EditorRig;
 
 namespace
@@ -161,8 +163,17 @@ TEST_P (AssignmentDragWindow, DropOnAHexagonTargetAssignsAndTheFlowEndsWhenTheMo
     EXPECT_EQ (shown->getHeight(), 80);
     EXPECT_FALSE (outlined (image));
 
+    // Centred on the pointer at any editor scale, all the way (to a pixel of rounding at 1.5).
+    const auto centredOn = [&] (juce::Point<int> pointer)
+    {
+        const auto off = shown->getBounds().getCentre() - pointer;
+        return std::abs (off.x) <= 1 && std::abs (off.y) <= 1;
+    };
+    EXPECT_TRUE (centredOn (handleCentre() + juce::Point<int> (30, 0))) << shown->getBounds().toString();
+
     // Entering a target outlines the image; leaving it keeps the outline.
     dragTo (handleCentre() + juce::Point<int> (30, 0), followerTarget);
+    EXPECT_TRUE (centredOn (followerTarget)) << shown->getBounds().toString();
     EXPECT_TRUE (outlined (inner().getDragImage()));
     editor_test::writePng (inner().createComponentSnapshot (juce::Rectangle<int> (250, 250, 300, 300), true, 1.0f),
                            "assignment-drag-over-target-" + juce::String (scale));

@@ -1,8 +1,10 @@
-// Values typed with the display's real pointer and keyboard on the Effects page: a knob's value text
-// box and a frequency popup each open under the pointer, take the typed text with its unit (or a
-// bare number in the unit they show) and Return sets the parameter.
+// Values typed with the display's real pointer and keyboard: a knob's value text box and a frequency
+// popup on the Effects page, and the timeline's length box on the Path & Cursor page, each open
+// under the pointer, take the typed text with its unit (or a bare number in the unit that fits) and
+// Return sets the parameter.
 #include "support/Xdotool.h"
 #include "editor/EditorPictures.h"
+#include "hexagon/HexagonParametersPanel.h"
 #include "panels/AudioParametersPanel.h"
 #include "tests/hexagon/HexagonPageRig.h"
 
@@ -29,9 +31,15 @@ struct KeyboardCase
     float before;
     const char* typed;
     float expected;
-    // Opens the box with the real pointer; returns the text field that takes the keys, or null.
-    std::function<juce::TextEditor* (AudioParametersPanel&)> open;
+    // Opens the box with the real pointer on the page it lies on (the Effects page unless the
+    // Path & Cursor page is named); returns the text field that takes the keys, or null.
+    std::function<juce::TextEditor* (VirodudiAudioProcessorEditorComponent&)> open;
+    int page = general::audioPanel;
+    // Set before the editor opens.
+    std::vector<std::pair<const char*, float>> settings = {};
 };
+
+AudioParametersPanel& effectsOf (VirodudiAudioProcessorEditorComponent& inner) { return inner.getEffectsPage(); }
 
 void PrintTo (const KeyboardCase& c, std::ostream* os) { *os << c.name; }
 
@@ -48,6 +56,21 @@ juce::TextEditor* openValueBox (juce::Slider& knob)
     xdotool ({ "click", "1" });
     test_support::pumpMessagesUntil ([box] { return typingFieldHasFocus (box->getCurrentTextEditor()); }, 5000);
     return box->getCurrentTextEditor();
+}
+
+// A double-click on a text rotary opens its text box for typing.
+juce::TextEditor* openByDoubleClick (juce::Slider& slider)
+{
+    movePointerTo (slider.getScreenBounds().getCentre());
+    test_support::pumpMessagesUntil ([&slider] { return slider.isMouseOver (true); }, 5000);
+    xdotool ({ "click", "--repeat", "2", "--delay", "60", "1" });
+    const auto field = [&slider]() -> juce::TextEditor*
+    {
+        auto* box = valueBoxOf (slider);
+        return box != nullptr ? box->getCurrentTextEditor() : nullptr;
+    };
+    test_support::pumpMessagesUntil ([&] { return typingFieldHasFocus (field()); }, 5000);
+    return field();
 }
 
 // The pointer near the crossover icon opens the slider; a double-click on a thumb opens its popup.
@@ -81,6 +104,8 @@ TEST_P (KeyboardTypingWindow, TheTypedValueWithItsUnitSetsTheParameter)
     auto& inner = rig.inner();
     inner.getOnboarding().setVisible (false);
     rig.set ("reverbloFreq", 100.0f); // below every high cut-off typed here
+    for (const auto& [id, value] : c.settings)
+        rig.set (id, value);
     rig.set (c.parameter, c.before);
 
     auto& editor = *rig.editor;
@@ -88,11 +113,12 @@ TEST_P (KeyboardTypingWindow, TheTypedValueWithItsUnitSetsTheParameter)
     editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor.setVisible (true);
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
-    rig.clickPageToggle (general::audioPanel);
-    auto& page = inner.getEffectsPage();
+    rig.clickPageToggle (c.page);
+    auto& page = c.page == general::audioPanel ? static_cast<juce::Component&> (inner.getEffectsPage())
+                                               : static_cast<juce::Component&> (inner.getPathCursorPage());
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return page.isShowing(); }, 5000));
 
-    auto* field = c.open (page);
+    auto* field = c.open (inner);
     ASSERT_TRUE (typingFieldHasFocus (field)) << "the gesture opened no text field";
 
     xdotool ({ "key", "--clearmodifiers", "ctrl+a" });
@@ -116,14 +142,22 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         // Reverb length shows "2.00 s": seconds with their unit.
         KeyboardCase { "ValueBoxTenSeconds", "reverblength", 2000.0f, "10s", 10000.0f,
-                       [] (AudioParametersPanel& page) { return openValueBox (*page.reverbGui.sliderWidgets[reverb::length]); } },
+                       [] (auto& inner) { return openValueBox (*effectsOf (inner).reverbGui.sliderWidgets[reverb::length]); } },
         // A bare number in the seconds the box shows.
         KeyboardCase { "ValueBoxBareSeconds", "reverblength", 2000.0f, "0.5", 500.0f,
-                       [] (AudioParametersPanel& page) { return openValueBox (*page.reverbGui.sliderWidgets[reverb::length]); } },
+                       [] (auto& inner) { return openValueBox (*effectsOf (inner).reverbGui.sliderWidgets[reverb::length]); } },
+        // Delay A's free time shows "1.00 s", but only 300 ms fits: 300 s lies past its 5 s.
+        KeyboardCase { "ValueBoxBareMillisecondsOverSeconds", "delaytimeLeft0", 1000.0f, "300", 300.0f,
+                       [] (auto& inner) { return openValueBox (*effectsOf (inner).delayOneGui.sliderWidgets[delay::timeLeft]); },
+                       general::audioPanel, { { "delaysync0", 0.0f } } },
         // The high cut-off shows "5.0 khz": kilohertz typed with a "k".
         KeyboardCase { "FrequencyPopupKilohertz", "reverbhiFreq", 5000.0f, "1.5k", 1500.0f,
-                       [] (AudioParametersPanel& page) { return openFrequencyPopup (page.reverbFrequency, true); } },
+                       [] (auto& inner) { return openFrequencyPopup (effectsOf (inner).reverbFrequency, true); } },
         // A bare 1500 over kilohertz is hertz: 1500 kHz lies outside the range.
         KeyboardCase { "FrequencyPopupBareHertz", "reverbhiFreq", 5000.0f, "1500", 1500.0f,
-                       [] (AudioParametersPanel& page) { return openFrequencyPopup (page.reverbFrequency, true); } }),
+                       [] (auto& inner) { return openFrequencyPopup (effectsOf (inner).reverbFrequency, true); } },
+        // The timeline's synced length shows "1/1": a bare 16 is sixteen whole notes, "16/1".
+        KeyboardCase { "TimelineLengthBareWholeNotes", "timelinesyncValue", 18.0f, "16", 33.0f,
+                       [] (auto& inner) { return openByDoubleClick (*inner.getPathCursorPage().timelineGui.sliderWidgets[timeline::syncValue]); },
+                       general::hexPanel, { { "timelinesync", 1.0f } } }),
     [] (const auto& info) { return std::string (info.param.name); });

@@ -36,6 +36,8 @@ struct TypedRoute
     // Where the box stores a position of the value's range: values compare as positions, at the
     // stored parameter's resolution.
     std::function<float (float)> positionOf;
+    // The value's text as the place shows it (a value box's while hovered, without its unit suffix).
+    std::function<juce::String()> shown;
 };
 
 // Types into a slider's own text box as the user does: open its editor, replace the text, Return.
@@ -93,7 +95,9 @@ protected:
                      p.setValueNotifyingHost (p.getValueForText (text));
                  },
                  [this, id] { return valueOf (id); },
-                 true };
+                 true,
+                 {},
+                 [this, id] { return parameter (id).getCurrentValueAsText(); } };
     }
 
     // A slider attached to the parameter: its value text box.
@@ -105,7 +109,10 @@ protected:
         return { "value box of " + id,
                  [this, id] (float v) { setParameter (id, v); },
                  [&slider] (const juce::String& text) { typeIntoSliderBox (slider, text); },
-                 [this, id] { return valueOf (id); } };
+                 [this, id] { return valueOf (id); },
+                 false,
+                 {},
+                 [this, id] { return parameter (id).getCurrentValueAsText(); } };
     }
 
     // The modulation panel row of a destination, assigned to macro 1: its Min or Max box.
@@ -125,7 +132,8 @@ protected:
                  [&slider] (const juce::String& text) { typeIntoSliderBox (slider, text); },
                  [this, id, range] { return range.convertFrom0to1 (valueOf (id)); },
                  false,
-                 [range] (float v) { return range.convertTo0to1 (v); } };
+                 [range] (float v) { return range.convertTo0to1 (v); },
+                 [&slider] { return slider.getTextFromValue (slider.getValue()).trim(); } };
     }
 
     // The cut-off popup of a frequency slider: a double-click on a thumb opens its text field.
@@ -364,4 +372,114 @@ TEST_F (TypedValues, ModulationPanelShowsTheTypedMinimum)
     auto& minimum = *gui.sliderWidgets[0];
     EXPECT_EQ (minimum.getTextFromValue (minimum.getValue()).trim(), "10.00 s");
     EXPECT_TRUE (rig.inner().getHexagon().modulationPanels[0].isVisible());
+}
+
+// A bare number is read in whichever of the shown unit and the base unit fits the range; a bare
+// whole number in the timeline's length box, whose divisions run to "16/1", counts whole notes;
+// long unit names are read; and the value then shows as it was typed. One row: the place, the
+// value before, the typed text, the value after and the text the place then shows.
+TEST_F (TypedValues, ReadInTheUnitThatFitsAndShownAsTyped)
+{
+    enum Place
+    {
+        delayTimeBox,   // delay A's Time Left, 1 ms to 5 s
+        delayTimeHost,
+        delayTimeMin,   // its modulation panel's Min box
+        reverbLengthBox, // 160 ms to 25 s
+        shelfFreqBox,   // 20 Hz to 22 kHz
+        shelfFreqHost,
+        shelfFreqMax,
+        timelineLengthBox, // "1/8" to "16/1"
+        delaySyncBox,      // delay A's synced Time Left, "1/64" to "1/1"
+        multiplierBox,
+        gainBox,      // delay A's Gain, dB with "off"
+        feedbackBox,  // delay A's Feedback L, a percentage
+    };
+    auto& delayA = effects().delayOneGui.sliderWidgets;
+    auto& timeline = rig.inner().getPathCursorPage().timelineGui.sliderWidgets;
+    const auto routeFor = [&] (Place place) -> TypedRoute
+    {
+        switch (place)
+        {
+            case delayTimeBox:      return valueBox (*delayA[delay::timeLeft], "delaytimeLeft0");
+            case delayTimeHost:     return host ("delaytimeLeft0");
+            case delayTimeMin:      return panelBox (delay::timeLeft, 0);
+            case reverbLengthBox:   return valueBox (*effects().reverbGui.sliderWidgets[reverb::length], "reverblength");
+            case shelfFreqBox:      return valueBox (*effects().reverbGui.sliderWidgets[reverb::shelfFreq], "reverbshelfFreq");
+            case shelfFreqHost:     return host ("reverbshelfFreq");
+            case shelfFreqMax:      return panelBox (36 + reverb::shelfFreq, 1);
+            case timelineLengthBox: return valueBox (*timeline[timeline::syncValue], "timelinesyncValue", true);
+            case delaySyncBox:      return valueBox (*delayA[delay::timeLeftSync], "delaytimeLeftSync0");
+            case multiplierBox:     return valueBox (*timeline[timeline::multiplier], "timelinemultiplier", true);
+            case gainBox:           return valueBox (*delayA[delay::gain], "delaygain0");
+            case feedbackBox:       return valueBox (*delayA[delay::feedbackLeft], "delayfeedbackLeft0");
+        }
+        return host ({});
+    };
+
+    struct Row
+    {
+        Place place;
+        float before;
+        const char* typed;
+        float after;
+        const char* shown;
+    };
+    const Row rows[] = {
+        // Seconds shown, but only milliseconds fit.
+        { delayTimeBox, 1000.0f, "300", 300.0f, "300 ms" },
+        { delayTimeMin, 1000.0f, "300", 300.0f, "300 ms" },
+        { delayTimeHost, 1000.0f, "300", 300.0f, "300 ms" },
+        { delayTimeBox, 1000.0f, "2", 2000.0f, "2.00 s" },      // seconds fit
+        { delayTimeBox, 1000.0f, "9000", 5000.0f, "5.00 s" },   // neither fits: the shown unit, clamped
+        { delayTimeBox, 200.0f, "3", 3.0f, "3 ms" },           // milliseconds shown
+        { reverbLengthBox, 25000.0f, "300", 300.0f, "300 ms" },
+        { reverbLengthBox, 25000.0f, "10", 10000.0f, "10.00 s" },
+        { reverbLengthBox, 25000.0f, "100", 25000.0f, "25.00 s" },
+        // Long unit names.
+        { delayTimeBox, 1000.0f, "300 milliseconds", 300.0f, "300 ms" },
+        { delayTimeBox, 1000.0f, "1.5 seconds", 1500.0f, "1.50 s" },
+        { delayTimeBox, 100.0f, "2 Seconds", 2000.0f, "2.00 s" },
+        { delayTimeHost, 1000.0f, "1 second", 1000.0f, "1.00 s" },
+        { shelfFreqBox, 440.0f, "500 hertz", 500.0f, "500 Hz" },
+        { shelfFreqBox, 440.0f, "1.5 kilohertz", 1500.0f, "1.50 kHz" },
+        { gainBox, 0.0f, "-6 decibels", -6.0f, "-6.0 db" },
+        { feedbackBox, 0.5f, "25 percent", 0.25f, "25.0" },
+        { delaySyncBox, 18.0f, "1/4 triplet", 11.0f, "1/4 t" },
+        { delaySyncBox, 18.0f, "1/8 dotted", 12.0f, "1/8 d" },
+        { delaySyncBox, 18.0f, "2 beats", 16.0f, "1/2" },
+        { delaySyncBox, 18.0f, "3 beats", 17.0f, "1/2 d" },
+        { delaySyncBox, 10.0f, "1 bar", 18.0f, "1/1" },
+        { timelineLengthBox, 18.0f, "2 bars", 19.0f, "2/1" },
+        { timelineLengthBox, 18.0f, "8 beats", 19.0f, "2/1" },
+        // A bare whole number: whole notes where the divisions run to them, else a fraction.
+        { timelineLengthBox, 18.0f, "16", 33.0f, "16/1" },
+        { timelineLengthBox, 10.0f, "4", 21.0f, "4/1" },
+        { timelineLengthBox, 18.0f, "40", 33.0f, "16/1" },
+        { timelineLengthBox, 18.0f, "1/16", 10.0f, "1/8" },
+        { delaySyncBox, 18.0f, "16", 7.0f, "1/16" },
+        { delaySyncBox, 18.0f, "1", 18.0f, "1/1" },
+        // Shown as typed.
+        { shelfFreqBox, 440.0f, "500 Hz", 500.0f, "500 Hz" },
+        { shelfFreqHost, 440.0f, "500", 500.0f, "500 Hz" },
+        { shelfFreqMax, 440.0f, "500 Hz", 500.0f, "500 Hz" },
+        { shelfFreqBox, 440.0f, "1000", 1000.0f, "1.00 kHz" },
+        { shelfFreqBox, 440.0f, "250", 250.0f, "250 Hz" },
+        { multiplierBox, 0.0f, "x4", 2.0f, "x4" },
+        { multiplierBox, 0.0f, "/2", -1.0f, "/2" },
+        { multiplierBox, 0.0f, "x32", 5.0f, "x32" },
+    };
+
+    for (const auto& row : rows)
+    {
+        auto route = routeFor (row.place);
+        SCOPED_TRACE (route.name + ": \"" + row.typed + "\" over " + juce::String (row.before));
+        route.setValue (row.before);
+        route.type (row.typed);
+        if (route.positionOf)
+            EXPECT_NEAR (route.positionOf (route.read()), route.positionOf (row.after), 1.0e-4f) << route.read();
+        else
+            EXPECT_NEAR (route.read(), row.after, std::abs (row.after) * 1.0e-4f + 1.0e-4f);
+        EXPECT_EQ (route.shown(), juce::String (row.shown));
+    }
 }

@@ -1,7 +1,6 @@
 // An assignment drag with the display's real pointer, from a handle across the hexagon to corner 3:
 // the magnet stays where it was and no channel moves, from the press to the drop or to a release
-// where nothing takes it; the drag image sits beside the pointer, so the number of the corner
-// under it stays in sight.
+// where nothing takes it; the drag image is centred on the pointer.
 #include "support/Xdotool.h"
 #include "editor/EditorPictures.h"
 #include "framework/zod_gui/ComponentProperties.h"
@@ -10,6 +9,7 @@
 #include "tests/hexagon/HexagonPageRig.h"
 
 #include <array>
+#include <cstdlib>
 
 using test_support::haveXdotool;
 using test_support::movePointerTo;
@@ -153,8 +153,9 @@ TEST_P (AssignmentMagnetWindow, ADragAcrossTheHexagonToCornerThreeLeavesTheMagne
         from = to;
     }
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return inner.isDragAndDropActive(); }, 5000)) << "no drag started";
+    EXPECT_EQ ((int) inner.getCurrentDragDescription(), destination) << "the drag carries another control than the handle's";
 
-    // On the corner: the drag image lies beside the pointer, clear of the corner's number.
+    // On the corner: the drag image is centred on the pointer.
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return corner.state == FlowState::DragOver; }, 5000));
     juce::Component* image = nullptr;
     for (auto* child : inner.getChildren())
@@ -162,9 +163,15 @@ TEST_P (AssignmentMagnetWindow, ADragAcrossTheHexagonToCornerThreeLeavesTheMagne
             && child->getHeight() == VirodudiAudioProcessorEditorComponent::dragImageHeight)
             image = child;
     ASSERT_NE (image, nullptr);
-    const auto number = corner.getScreenBounds().withSizeKeepingCentre (22, 26);
     EXPECT_TRUE (image->isVisible());
-    EXPECT_FALSE (image->getScreenBounds().intersects (number)) << image->getScreenBounds().toString() << " covers " << number.toString();
+    // The image follows the drag events, which may still be on their way behind the pointer.
+    const auto centredOnPointer = [image]
+    {
+        const auto offCentre = image->getScreenBounds().getCentre() - juce::Desktop::getMousePosition();
+        return std::abs (offCentre.x) + std::abs (offCentre.y) <= 1;
+    };
+    EXPECT_TRUE (test_support::pumpMessagesUntil (centredOnPointer, 5000))
+        << "image " << image->getScreenBounds().toString() << ", pointer " << juce::Desktop::getMousePosition().toString();
 
     run (2);
     test_support::pumpMessagesUntil ([] { return false; }, 200); // the picture only
@@ -203,8 +210,16 @@ TEST_P (AssignmentMagnetWindow, ADragAcrossTheHexagonToCornerThreeLeavesTheMagne
     stayedStill = stayedStill && snapshot() == before;
     EXPECT_TRUE (stayedStill) << "the magnet or a channel moved during the drag";
 
-    // Once the pointer moves again the magnet follows it as before.
-    movePointerTo (onScreen (hexagonCentre + juce::Point<int> (30, 30)));
+    // Once the pointer moves again the magnet follows it as before, where no panel the drop opened
+    // covers the hexagon (a panel is a place to type).
+    auto onHexagon = hexagonCentre + juce::Point<int> (30, 30);
+    for (const auto offset : { juce::Point<int> (30, 30), { 30, 200 }, { -200, 30 }, { 200, 30 } })
+        if (! inner.getHexagon().modulationPanels.cover (inner.getHexagon().getLocalPoint (&inner, hexagonCentre + offset)))
+        {
+            onHexagon = hexagonCentre + offset;
+            break;
+        }
+    movePointerTo (onScreen (onHexagon));
     EXPECT_TRUE (test_support::pumpMessagesUntil ([&]
     {
         run (1);

@@ -1,6 +1,6 @@
 // The limiter and input-through toggles of the main page's bottom row under the display's real
-// pointer: they show while the pointer is near the gains, mix and meters, and the limiter stays
-// while it is on. The page is placed at the display's bottom right without a window, so nothing
+// pointer: input through shows while the pointer is near the gains, mix and meters, or while it is
+// on; the limiter always shows, its off picture while off. The page is placed at the display's bottom right without a window, so nothing
 // other tests read back is covered; the pointer is shared with them, so each step is retried.
 #include "tests/hexagon/HexagonPageRig.h"
 
@@ -19,7 +19,7 @@ const juce::Point<int> nearLimiter { 775, 716 };
 const juce::Point<int> awayFromGroup { 420, 560 };
 } // namespace
 
-TEST (BottomBarHoverWindow, LimiterAndInputThroughShowNearTheGroupAndWhileOn)
+TEST (BottomBarHoverWindow, InputThroughShowsNearTheGroupAndWhileOnTheLimiterAlways)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "no display: the test command runs this under Xvfb";
@@ -59,7 +59,7 @@ TEST (BottomBarHoverWindow, LimiterAndInputThroughShowNearTheGroupAndWhileOn)
     inputThrough.setToggleState (false, juce::sendNotification);
 
     EXPECT_TRUE (shownAt (nearLimiter, true, true)) << "near the group";
-    EXPECT_TRUE (shownAt (awayFromGroup, false, false)) << "away, both off";
+    EXPECT_TRUE (shownAt (awayFromGroup, true, false)) << "away, both off: the limiter still shows";
 
     limiter.setToggleState (true, juce::sendNotification);
     EXPECT_TRUE (shownAt (awayFromGroup, true, false)) << "away, the limiter on";

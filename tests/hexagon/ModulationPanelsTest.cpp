@@ -302,6 +302,40 @@ TEST_F (Panels, PanelButtonsOpenCloseAndFollowTheirPanel)
     EXPECT_FALSE (panels.anyVisible());
 }
 
+// Macros 3 and 6 have their panel-open button where their own panel opens (3's beside the close
+// cross). An open panel shows nothing of a button under it; closed, the button is drawn again.
+TEST_F (Panels, APanelOpenButtonUnderAnOpenPanelDoesNotShowThroughIt)
+{
+    rig.processor->parameters.getParameter ("hexselect")->setValueNotifyingHost (1.0f); // buttons shown
+    test_support::pumpMessagesUntil ([&] { return page().sliderOverlay.isVisible(); }, 2000);
+    ASSERT_TRUE (page().sliderOverlay.isVisible());
+
+    for (const int macro : { 3, 6 })
+    {
+        SCOPED_TRACE (macro);
+        auto& button = *page().panelOpenButtons[macro - 1];
+        const auto centre = page().getLocalArea (&page().sliderOverlay, button.getBoundsInParent()).getCentre();
+        const auto pixelAtButton = [&]
+        { return editor_test::paintComponent (page(), juce::Colour (0xff14161c)).getPixelAt (centre.x, centre.y); };
+        const auto withoutButtons = [&]
+        {
+            page().sliderOverlay.setAlpha (0.0f);
+            const auto pixel = pixelAtButton();
+            page().sliderOverlay.setAlpha (1.0f);
+            return pixel;
+        };
+
+        ASSERT_NE (pixelAtButton(), withoutButtons()) << "the closed panel's button is not drawn";
+        page().openAssignmentWindow (macro - 1);
+        ASSERT_TRUE (panel (macro).getBounds().contains (centre));
+        EXPECT_EQ (pixelAtButton(), withoutButtons()) << "the button shows through its open panel";
+        EXPECT_TRUE (button.getToggleState());
+
+        page().openAssignmentWindow (macro - 1);
+        EXPECT_NE (pixelAtButton(), withoutButtons()) << "the button stays hidden after its panel closed";
+    }
+}
+
 TEST_F (Panels, AnEmptyPanelShowsItsHeaderLineAndAnEmptyList)
 {
     page().openAssignmentWindow (0);

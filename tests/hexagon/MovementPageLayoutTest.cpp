@@ -158,7 +158,7 @@ TEST (MovementPageLayout, NamesAndTooltipsOfEveryControl)
         { &page.deleteRecordedPathButton, "Delete Path", "Deletes the current path." },
         { t.nonAudioToggles[timeline::pathLineOrCircle], "Shape", "Draw a circular path or add individual points with lines between them." },
         { t.nonAudioToggles[timeline::drawToolMagnet], "Magnet", "Exits Draw Mode and changes the cursor back into a magnet." },
-        { t.nonAudioToggles[timeline::drawToolSelect], "Select", "Select and move points of the path and curve the lines of the path." },
+        { t.nonAudioToggles[timeline::drawToolSelect], "Move", "Select and move points of the path and curve the lines of the path." },
         { t.nonAudioToggles[timeline::drawToolAdd], "Add", "Add points to the path." },
         { t.nonAudioToggles[timeline::drawToolDelete], "Delete", "Remove points from the path." },
         { t.nonAudioToggles[timeline::drawToolCircle], "Resize", "Scales the size of the path." },
@@ -195,6 +195,7 @@ TEST (MovementPageLayout, NamesAndTooltipsOfEveryControl)
 
     // Button texts where they differ from the names; the tooltip box heads Record's two lines with its name.
     EXPECT_EQ (t.buttonWidgets[timeline::draw]->getButtonText(), "Draw");
+    EXPECT_EQ (t.nonAudioToggles[timeline::drawToolSelect]->getButtonText(), "Move"); // the tools' title line
     EXPECT_EQ (t.buttonWidgets[timeline::armRecord]->getButtonText(), "Rec.");
     EXPECT_EQ (page.deleteDrawnPathButton.getButtonText(), "DELETE PATH");
     EXPECT_EQ (page.deleteRecordedPathButton.getButtonText(), "DELETE PATH");

@@ -239,7 +239,7 @@ TEST (MultiButton, GalleryForTheEye)
     // The page's three groups on its background, at twice the size: gallery/multibutton.png beside the binary.
     const std::vector<std::vector<const char*>> rows { { "Select", "Attract", "Repel" },
                                                        { "Constant", "Click Off", "Click On" },
-                                                       { "Magnet", "Select", "Add", "Delete", "Resize" } };
+                                                       { "Magnet", "Move", "Add", "Delete", "Resize" } };
     const int widths[] = { 158, 158, 320 };
     const int selected[] = { 1, 0, 2 };
 

@@ -72,7 +72,7 @@ TEST (AudioPageLayout, BoundsOfTheControls)
         { "reverb gain", reverbGui.sliderWidgets[reverb::gain], &page.reverbSection, { 373, 230, 86, 60 } },
         { "reverb link", reverbGui.buttonWidgets[reverb::linkDryWet], &page.reverbSection, { 350, 240, 16, 16 } },
         { "routing box", general.comboBoxWidgets[general::routing], &page.reverbSection, { 36, 343, 128, 40 } },
-        { "routing label", &page.routingLabel, &page.reverbSection, { 36, 318, 128, 16 } },
+        { "routing label", &page.routingLabel, &page.reverbSection, { 36, 314, 128, 24 } }, // its "g" inside
         { "routing display", &page.routingDisplay, &page.reverbSection, { 184, 304, 282, 88 } },
     };
 
@@ -85,8 +85,8 @@ TEST (AudioPageLayout, BoundsOfTheControls)
         EXPECT_EQ (c.component->getBounds(), c.bounds);
     }
 
-    // The label sits at the page point (36, 697).
-    EXPECT_EQ (page.getLocalPoint (&page.reverbSection, page.routingLabel.getPosition()), juce::Point<int> (36, 697));
+    // The label's middle sits at the page point y 705, as a 16-pixel box at (36, 697) has it.
+    EXPECT_EQ (page.getLocalPoint (&page.reverbSection, page.routingLabel.getBounds().getCentre()), juce::Point<int> (100, 705));
 }
 
 TEST (AudioPageLayout, HiddenControlsGetNoBounds)

@@ -213,3 +213,28 @@ TEST (AudioPageTexts, LooksOfTheWidgets)
     EXPECT_EQ (page.routingLabel.getJustificationType(), juce::Justification (juce::Justification::centredLeft));
     EXPECT_EQ (page.routingLabel.getFont(), getH1Font());
 }
+
+// The "g" of "Routing" hangs below the text's middle: its box holds the whole heading, for the
+// label clips whatever it draws past its bounds.
+TEST (AudioPageTexts, TheRoutingHeadingIsDrawnWhollyInsideItsBox)
+{
+    PageRig rig;
+    auto& label = rig.page().routingLabel;
+    constexpr int margin = 20;
+    juce::Image image (juce::Image::ARGB, label.getWidth() + 2 * margin, label.getHeight() + 2 * margin, true);
+    {
+        juce::Graphics g (image);
+        g.setOrigin ({ margin, margin });
+        label.getLookAndFeel().drawLabel (g, label);
+    }
+
+    const juce::Rectangle<int> box (margin, margin, label.getWidth(), label.getHeight());
+    int inside = 0, outside = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 0)
+                ++(box.contains (x, y) ? inside : outside);
+    EXPECT_GT (inside, 0);
+    EXPECT_EQ (outside, 0) << "pixels of the heading past its box";
+    editor_test::writePng (image, "routing-heading-in-its-box");
+}

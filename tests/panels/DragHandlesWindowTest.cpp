@@ -118,6 +118,53 @@ TEST_F (HandlesUnderTheMouse, AKnobsHandleShowsOverKnobOrHandleAndHides300msAfte
     EXPECT_FALSE (h.isTimerRunning());
 }
 
+// A delay's free and synced times share a cell, so their handles coincide and the synced one lies
+// on top. Only the shown knob's handle may take the pointer: from the page's first moment (as the
+// editor opens under a resting pointer), and when the sync switch swaps the knobs under it.
+TEST_F (HandlesUnderTheMouse, AtASharedPlaceOnlyTheShownKnobsHandleTakesThePointer)
+{
+    auto& matrix = editor().getMappingMatrixGui();
+    matrix.assignGuis[delay::timeLeft]->makeAssignation (1);     // macro 2
+    matrix.assignGuis[delay::timeLeftSync]->makeAssignation (4); // macro 5
+
+    // A page made afresh with sync off, pointed at its shared handle place at once.
+    tree().getParameter ("delaysync0")->setValueNotifyingHost (0.0f);
+    page = std::make_unique<AudioParametersPanel> (tree(), editor(), *general);
+    window.addAndMakeVisible (*page);
+    page->setBounds (0, 0, AudioParametersPanel::pageWidth, AudioParametersPanel::pageHeight);
+    auto& knobs = page->delayOneGui.sliderWidgets;
+    auto& free = handle (delay::timeLeft + 1);
+    auto& synced = handle (delay::timeLeftSync + 1);
+    ASSERT_EQ (free.getBounds(), synced.getBounds());
+    ASSERT_TRUE (knobs[delay::timeLeft]->isVisible());
+    ASSERT_FALSE (knobs[delay::timeLeftSync]->isVisible());
+
+    const auto hoveredMacro = [&]
+    {
+        return hexagon().getAssignFlowState() == VirodudiComponent::DragSourceHovered ? hexagon().getAssignFlowAssignation() : 0;
+    };
+    juce::StringArray shown;
+    for (auto* h : page->dragSources)
+        if (! h->frequencyHandle() && h->isVisible())
+            shown.add (h->getComponentID());
+    EXPECT_TRUE (shown.isEmpty()) << "handles shown before the pointer came: " << shown.joinIntoString (" ");
+
+    mouseAt (centreOf (free));
+    nudge();
+    EXPECT_EQ (hoveredMacro(), 2);
+    EXPECT_TRUE (free.isVisible());
+    EXPECT_FALSE (synced.isVisible());
+
+    // Sync on under the resting pointer: the free time's handle goes with its knob at once, and
+    // the synced time's handle is the one the pointer finds.
+    page->delayOneGui.buttonWidgets[delay::sync]->setToggleState (true, juce::sendNotificationSync);
+    ASSERT_TRUE (knobs[delay::timeLeftSync]->isVisible());
+    EXPECT_FALSE (free.isVisible());
+    nudge();
+    EXPECT_EQ (hoveredMacro(), 5);
+    EXPECT_TRUE (synced.isVisible());
+}
+
 TEST_F (HandlesUnderTheMouse, AHoverSweepOverEveryKnobLeavesNoHandleTimerRunning)
 {
     // Every knob shown on the page, delay B's included.

@@ -107,6 +107,19 @@ TEST (TextBoxManager, SwitchesTheUnitOnEnterDragAndExit)
     }
 }
 
+// The widget builder gives a slider its unit with a space in front (" db", " %"): the value still
+// gets one space before its unit, not two ("-6.0 db", "25.0 %").
+TEST (TextBoxManager, PutsOneSpaceBeforeTheUnit)
+{
+    const std::pair<const char*, const char*> units[] = { { "Hz", " Hz" }, { " db", " db" }, { "  %", " %" }, { "", " " } };
+    for (const auto& [unit, hovered] : units)
+    {
+        SliderWithBox s ({ true, unit, true });
+        s.manager->mouseEnter (gui_test::eventOn (s.slider));
+        EXPECT_EQ (s.slider.getTextValueSuffix(), juce::String (hovered)) << "\"" << unit << "\"";
+    }
+}
+
 // What the text box shows under a real mouse: events go through the window's peer, so the
 // slider's own idea of "under the mouse or dragged" is the framework's.
 TEST (TextBoxManager, ShowsTheValueWithItsUnitWhileHoveredOrDragged)

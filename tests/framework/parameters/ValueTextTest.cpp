@@ -57,6 +57,8 @@ TEST (ValueText, FrequencyTextCoversEveryBand)
         { 150.7f, "150 Hz" },
         { 440.7f, "440 Hz" },
         { 999.9f, "999 Hz" },
+        { 499.99997f, "500 Hz" }, // a float step below a whole number, as a typed value comes back
+        { 999.99994f, "1.00 kHz" },
         { 1000.0f, "1.00 kHz" }, // 1000 to 10000: two decimals
         { 2500.0f, "2.50 kHz" },
         { 9999.0f, "10.00 kHz" },

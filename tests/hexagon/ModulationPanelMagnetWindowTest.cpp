@@ -1,0 +1,186 @@
+// An open modulation panel over the hexagon is a place to type, not to play: with the display's
+// real pointer and keyboard, moving across the panel to its Min and Max boxes, double-clicking one
+// and typing into it leave the magnet where it was and every channel still; back on the hexagon the
+// magnet follows the pointer again.
+#include "support/Xdotool.h"
+#include "editor/EditorPictures.h"
+#include "tests/hexagon/HexagonPageRig.h"
+
+#include <array>
+
+using test_support::haveXdotool;
+using test_support::movePointerTo;
+using test_support::xdotool;
+
+namespace
+{
+struct MagnetAndChannels
+{
+    juce::Point<float> magnet;
+    bool magnetOn = false;
+    std::array<float, 6> channels {};
+
+    bool operator== (const MagnetAndChannels& o) const { return magnet == o.magnet && magnetOn == o.magnetOn && channels == o.channels; }
+};
+
+std::ostream& operator<< (std::ostream& os, const MagnetAndChannels& s)
+{
+    os << "magnet " << s.magnet.toString() << (s.magnetOn ? " on" : " off") << ", channels";
+    for (auto c : s.channels)
+        os << " " << c;
+    return os;
+}
+
+// How the magnet takes the pointer: always (every move would pull it), or only while a button is
+// held (the presses of a double-click would switch it on).
+struct MagnetActivation
+{
+    const char* name;
+    const char* parameter;
+};
+
+void PrintTo (const MagnetActivation& a, std::ostream* os) { *os << a.name; }
+
+juce::Label* panelBoxLabel (juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label;
+    return nullptr;
+}
+
+class ModulationPanelMagnetWindow : public ::testing::TestWithParam<MagnetActivation>
+{
+};
+} // namespace
+
+TEST_P (ModulationPanelMagnetWindow, ThePointerOnAnOpenPanelLeavesTheMagnetAndChannelsStill)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display: the test command runs this under Xvfb";
+    if (! haveXdotool())
+        GTEST_SKIP() << "xdotool is not installed (./kv installs it)";
+
+    hexagon_test::PageRig rig;
+    rig.closeEditor();
+    editor_test::restore (*rig.processor, editor_test::stateWith (*rig.processor, 1.0, false, false));
+    for (auto* id : { "hexconstantMagnet", "hexclickOnMagnet", "hexclickOffMagnet" })
+        rig.set (id, juce::String (id) == GetParam().parameter ? 1.0f : 0.0f);
+    rig.set ("hexhold", 0.0f);
+    rig.set ("hexrelease", 10.0f);
+    rig.open();
+
+    auto& editor = *rig.editor;
+    auto& inner = rig.inner();
+    inner.getOnboarding().setVisible (false);
+    editor.setTopLeftPosition (0, 0);
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor.setVisible (true);
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
+
+    // Reverb length on macro 1, its panel open over the hexagon.
+    constexpr int destination = 36;
+    auto& gui = *inner.getMappingMatrixGui().assignGuis[destination];
+    gui.makeAssignation (0);
+    auto& hexagon = inner.getHexagon();
+    hexagon.openAssignmentWindow (0);
+    auto& panel = hexagon.modulationPanels[0];
+    auto& minimum = *gui.sliderWidgets[0];
+    auto& maximum = *gui.sliderWidgets[1];
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return minimum.isShowing() && maximum.isShowing(); }, 5000));
+
+    const auto snapshot = [&]
+    {
+        MagnetAndChannels s;
+        const auto [position, on] = rig.engine().getMagnetPosition();
+        s.magnet = position;
+        s.magnetOn = on;
+        for (int c = 0; c < 6; ++c)
+            s.channels[(size_t) c] = rig.processor->kinoraProcessor->getChannelValue (c);
+        return s;
+    };
+    const auto run = [&] (int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+            rig.processBlock();
+        test_support::pumpMessages (10);
+    };
+
+    // On the hexagon, clear of the panel: the magnet takes the pointer there.
+    const auto hexagonPoint = [&] (juce::Point<int> offset)
+    { return hexagon.localPointToGlobal (juce::Point<int> (400, 560) + offset); };
+    ASSERT_FALSE (panel.getScreenBounds().contains (hexagonPoint ({})));
+    movePointerTo (hexagonPoint ({}));
+    xdotool ({ "click", "1" });
+    const auto magnetAtPointer = [&] { return snapshot().magnet.y > 0.1f && std::abs (snapshot().magnet.x) < 0.05f; };
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { run (1); return magnetAtPointer(); }, 5000)) << snapshot();
+
+    // Settled: the magnet rests and every channel with it.
+    auto before = snapshot();
+    for (int i = 0; i < 100; ++i)
+    {
+        run (8);
+        const auto now = snapshot();
+        if (now == before)
+            break;
+        before = now;
+    }
+
+    // Onto the panel and across it to the Min and Max boxes, then a double-click into the Min box
+    // and a value typed there. Every sample equals the state before.
+    bool stayedStill = true;
+    const auto into = [&] (juce::Component& c) { return c.getScreenBounds().getCentre(); };
+    auto from = hexagonPoint ({});
+    for (const auto to : { panel.getScreenBounds().getCentre(), into (maximum), into (minimum) })
+    {
+        for (int step = 1; step <= 8; ++step)
+        {
+            const auto p = from + (to - from) * step / 8;
+            if (! panel.getScreenBounds().contains (p))
+                continue; // the way in lies over the hexagon, where the magnet may follow
+            movePointerTo (p);
+            run (2);
+            stayedStill = stayedStill && snapshot() == before;
+        }
+        from = to;
+    }
+    EXPECT_TRUE (stayedStill) << "moving over the panel moved the magnet or a channel: " << snapshot() << " against " << before;
+
+    xdotool ({ "click", "--repeat", "2", "--delay", "60", "1" });
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&]
+    {
+        run (1);
+        stayedStill = stayedStill && snapshot() == before;
+        auto* label = panelBoxLabel (minimum);
+        return label != nullptr && label->getCurrentTextEditor() != nullptr && label->getCurrentTextEditor()->hasKeyboardFocus (false);
+    }, 5000)) << "the double-click opened no text field";
+    xdotool ({ "key", "--clearmodifiers", "ctrl+a" });
+    xdotool ({ "type", "--delay", "40", "2 s" });
+    xdotool ({ "key", "Return" });
+    const auto range = getKinoraConfiguration (rig.processor->parameters)->modulationsConfiguration->destinationRanges[(size_t) destination];
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&]
+    {
+        run (1);
+        stayedStill = stayedStill && snapshot() == before;
+        return std::abs (range.convertFrom0to1 ((float) minimum.getValue()) - 2000.0f) < 5.0f;
+    }, 5000)) << "the minimum is " << range.convertFrom0to1 ((float) minimum.getValue()) << " ms";
+    run (8);
+    stayedStill = stayedStill && snapshot() == before;
+    EXPECT_TRUE (stayedStill) << "typing into the panel moved the magnet or a channel: " << snapshot() << " against " << before;
+
+    const auto shot = editor_test::readScreen (panel.getScreenBounds().expanded (40));
+    if (shot.isValid())
+        editor_test::writePng (shot.toImage(), juce::String ("modulation-panel-typed-magnet-still-") + GetParam().name);
+
+    // Back on the hexagon, right of where it was: the magnet takes the pointer again.
+    movePointerTo (hexagonPoint ({ 60, 0 }));
+    xdotool ({ "click", "1" });
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { run (1); return snapshot().magnet.x > 0.1f; }, 5000)) << snapshot();
+
+    rig.closeEditor();
+}
+
+INSTANTIATE_TEST_SUITE_P (Activations, ModulationPanelMagnetWindow,
+                          ::testing::Values (MagnetActivation { "Constant", "hexconstantMagnet" },
+                                             MagnetActivation { "OnWhileClicked", "hexclickOnMagnet" }),
+                          [] (const auto& info) { return std::string (info.param.name); });
