@@ -123,7 +123,7 @@ TEST (PresetBrowserFilters, TogglesCarryTheirNamesAndTooltips)
 
 namespace
 {
-bool carries (const juce::Drawable* image, juce::Colour colour)
+bool filterIconCarries (const juce::Drawable* image, juce::Colour colour)
 {
     return image != nullptr && image->createCopy()->replaceColour (colour, juce::Colours::red);
 }
@@ -151,9 +151,9 @@ TEST (PresetBrowserFilters, FourImagesPerToggle)
         for (const auto& c : cases)
         {
             for (auto colour : c.present)
-                EXPECT_TRUE (carries (c.image, colour)) << resource << " " << c.state << " lacks " << colour.toDisplayString (true);
+                EXPECT_TRUE (filterIconCarries (c.image, colour)) << resource << " " << c.state << " lacks " << colour.toDisplayString (true);
             for (auto colour : c.absent)
-                EXPECT_FALSE (carries (c.image, colour)) << resource << " " << c.state << " has " << colour.toDisplayString (true);
+                EXPECT_FALSE (filterIconCarries (c.image, colour)) << resource << " " << c.state << " has " << colour.toDisplayString (true);
         }
     }
 }
