@@ -476,6 +476,114 @@ void EarlyReflections::runSteady (int channel, int start, int end, const Delays&
     }
 }
 
+int EarlyReflections::delayOf (int channel, int tap, float size) const noexcept
+{
+    const auto scaled = tapTimes[channel][tap] * scaleOf (size);
+    return clampDelay ((tap < numFirstStageTaps ? lead : 0.0) + (double) scaled);
+}
+
+namespace
+{
+// Whether the values never fall, or never rise, over the stretch; a NaN anywhere counts as neither.
+bool inOneDirection (const float* values, int start, int end) noexcept
+{
+    bool rising = values[start] == values[start], falling = rising;
+    for (int i = start + 1; i < end; ++i)
+    {
+        rising = rising && values[i] >= values[i - 1];
+        falling = falling && values[i] <= values[i - 1];
+    }
+    return rising || falling;
+}
+
+// out[i] += line[i] * factor, each product rounded before its addition as in the per-sample sums.
+void addTap (const float* line, float factor, float* out, int n) noexcept
+{
+    int i = 0;
+#if KV_ER_SSE2
+    const auto f = _mm_set1_ps (factor);
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (out + i, _mm_add_ps (_mm_loadu_ps (out + i), _mm_mul_ps (_mm_loadu_ps (line + i), f)));
+#endif
+    for (; i < n; ++i)
+        out[i] += line[i] * factor;
+}
+} // namespace
+
+// The sizes move one way over the stretch, so each tap's delay does too (it never falls as the size
+// grows) and changes at a few samples only. Each tap runs over the whole stretch in runs of one delay,
+// tap after tap, so every sample still adds its taps in tap order, as runPerSample does: the same sums.
+void EarlyReflections::runMoving (int channel, int start, int end, const float* sizes, float* out) noexcept
+{
+    Delays atStart, atEnd;
+    computeDelays<false> (channel, scaleOf (sizes[start]), atStart);
+    computeDelays<false> (channel, scaleOf (sizes[end - 1]), atEnd);
+
+    // Each change of a delay costs a search; beyond about one change a sample, computing every
+    // sample's delays costs less.
+    int changes = 0;
+    for (int k = 0; k < numTaps; ++k)
+        changes += std::abs (atEnd[(size_t) k] - atStart[(size_t) k]);
+    if (changes > end - start)
+    {
+        runPerSample (channel, start, end, sizes, out);
+        return;
+    }
+
+    const auto* first = firstLine (channel);
+    auto* second = secondLine (channel);
+    const auto firstNow = firstWrite[(size_t) channel], secondNow = secondWrite[(size_t) channel];
+    std::fill (out + start, out + end, 0.0f);
+
+    for (int k = 0; k < numTaps; ++k)
+    {
+        const bool firstStage = k < numFirstStageTaps;
+        const auto* line = firstStage ? first : second;
+        const auto now = firstStage ? firstNow : secondNow;
+        const auto factor = tapFactors[k][0];
+        const auto last = atEnd[(size_t) k];
+        auto delay = atStart[(size_t) k];
+
+        for (int i = start; i < end;)
+        {
+            // Where the delay next changes: delays move one way, so a binary search finds it.
+            auto runEnd = end;
+            if (delay != last)
+            {
+                int same = i, other = end - 1;
+                while (other - same > 1)
+                {
+                    const auto middle = same + (other - same) / 2;
+                    (delayOf (channel, k, sizes[middle]) == delay ? same : other) = middle;
+                }
+                runEnd = other;
+            }
+
+            for (int j = i; j < runEnd;)
+            {
+                const auto index = wrap (wrap (now + j) - delay);
+                const auto count = std::min (runEnd - j, lineLength - index);
+                addTap (line + index, factor, out + j, count);
+                j += count;
+            }
+
+            if (runEnd < end)
+                delay = delayOf (channel, k, sizes[runEnd]);
+            i = runEnd;
+        }
+
+        // The first twelve taps are what the second stage takes in.
+        if (k == numSecondStageFeeds - 1)
+            for (int i = start; i < end;)
+            {
+                const auto index = wrap (secondNow + i);
+                const auto count = std::min (end - i, lineLength - index);
+                std::copy (out + i, out + i + count, second + index);
+                i += count;
+            }
+    }
+}
+
 void EarlyReflections::runPerSample (int channel, int start, int end, const float* sizes, float* out) noexcept
 {
     const auto* first = firstLine (channel);
@@ -520,7 +628,9 @@ void EarlyReflections::processChunk (juce::dsp::AudioBlock<float> block, const f
 #endif
 
     // The block now only collects the taps. A room size that holds still over the chunk (the usual case)
-    // gives fixed delays and whole-stretch loops; otherwise each short stretch is checked on its own.
+    // gives fixed delays and whole-stretch loops; otherwise each short stretch is checked on its own, and
+    // one whose size moves one way runs each tap in runs of one delay. Only a stretch whose size turns
+    // (or is not a number) falls back to computing every sample's delays.
     Delays delays[maxChannels];
     if (findSteadyDelays (sizes, 0, n, channels, delays))
     {
@@ -534,11 +644,14 @@ void EarlyReflections::processChunk (juce::dsp::AudioBlock<float> block, const f
         {
             const auto end = std::min (n, start + stretch);
             const auto steady = findSteadyDelays (sizes, start, end, channels, delays);
+            const auto oneWay = ! steady && inOneDirection (sizes, start, end);
             for (int ch = 0; ch < channels; ++ch)
             {
                 auto* out = block.getChannelPointer ((size_t) ch);
                 if (steady)
                     runSteady (ch, start, end, delays[ch], out);
+                else if (oneWay)
+                    runMoving (ch, start, end, sizes, out);
                 else
                     runPerSample (ch, start, end, sizes, out);
             }

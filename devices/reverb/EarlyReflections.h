@@ -56,7 +56,11 @@ private:
     void computeDelays (int channel, float scale, Delays& out, int firstNow = 0, int secondNow = 0) const noexcept;
     void filterIntoLines (juce::dsp::AudioBlock<float> block) noexcept;
     bool findSteadyDelays (const float* sizes, int start, int end, int channels, Delays* delays) const noexcept;
+    // One tap's delay at a room size, as computeDelays gives it.
+    int delayOf (int channel, int tap, float size) const noexcept;
     void runSteady (int channel, int start, int end, const Delays& delays, float* out) noexcept;
+    // A stretch whose sizes move in one direction (see processChunk).
+    void runMoving (int channel, int start, int end, const float* sizes, float* out) noexcept;
     void runPerSample (int channel, int start, int end, const float* sizes, float* out) noexcept;
     float* firstLine (int channel) noexcept { return lines.data() + (size_t) (2 * channel) * (size_t) lineLength; }
     float* secondLine (int channel) noexcept { return firstLine (channel) + lineLength; }
