@@ -1,20 +1,17 @@
 #include "devices/delay/DelayDucker.h"
 
-#include "framework/zod_dsp/Levels.h"
+#include "framework/zod_dsp/LevelBlocks.h"
 #include "framework/zod_dsp/Samples.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
+#include <limits>
 
 namespace
 {
 using zod::dsp::sameBits;
-using zod::dsp::levels::decibelsToGain;
-using zod::dsp::levels::gainToDecibels;
+using zod::dsp::levels::decibelsToGainLikeBlocks;
 } // namespace
 
 //==============================================================================
@@ -55,7 +52,7 @@ DelayDucker::DelayDucker()
     // 10^(-x / 20) rounds to exactly 1 in single precision for any x in 0 ... 1e-8 (it differs from 1 by
     // about 1e-9, far below half a rounding step): the end of a release tail needs no conversion.
     // Checked against the library rather than assumed.
-    unityHeld = decibelsToGain (-1.0e-8f) == 1.0f && decibelsToGain (-0.5e-8f) == 1.0f ? 1.0e-8f : 0.0f;
+    unityHeld = decibelsToGainLikeBlocks (-1.0e-8f) == 1.0f && decibelsToGainLikeBlocks (-0.5e-8f) == 1.0f ? 1.0e-8f : 0.0f;
 
     detector.setAttackTime (1.0f);
     detector.setReleaseTime (100.0f);
@@ -74,6 +71,7 @@ void DelayDucker::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const auto numChannels = (int) spec.numChannels;
     gains.setSize (numChannels, (int) spec.maximumBlockSize);
+    keyLevels.setSize (2, (int) spec.maximumBlockSize);
     unity.assign ((size_t) numChannels, false);
     meterStart.assign ((size_t) numChannels, 0.0f);
 
@@ -148,6 +146,9 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
     const bool oneDetectorCte = sameBits (detectorAttack, detectorRelease);
     const bool instantDetector = oneDetectorCte && sameBits (detectorAttack, 0.0f);
 
+    auto* levels = keyLevels.getWritePointer (0);
+    auto* decibels = keyLevels.getWritePointer (1);
+
     for (int ch = 0; ch < gainChannels; ++ch)
     {
         auto* g = gains.getWritePointer (ch);
@@ -157,64 +158,57 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
         auto held = gainBallistics.state[(size_t) ch];
         bool allUnity = true;
 
-        // First the reductions in dB, then their gains: the conversion loop stays free of the
-        // detector's state and the detector's loop free of library calls.
+        // First the detector's RMS levels, then the decibels of the levels over the gate (a block at a
+        // time), then the reductions through their ballistics: the conversions stay out of the recursions.
+        bool detected = false;
+        if (instantDetector && k != nullptr && n <= keySamples && std::isfinite (level))
+        {
+            // With both times 0, a finite level and finite squares, each new level is exactly the squared
+            // key sample (the old level is weighed by 0).
+            int infinite = 0;
+            for (int i = 0; i < n; ++i)
+            {
+                levels[i] = k[i] * k[i];
+                infinite |= levels[i] <= std::numeric_limits<float>::max() ? 0 : 1;
+            }
+            if (infinite == 0)
+            {
+                level = levels[n - 1];
+                for (int i = 0; i < n; ++i)
+                    levels[i] = std::sqrt (levels[i]);
+                detected = true;
+            }
+        }
+        if (! detected)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const auto keySample = k != nullptr ? k[i < lastKey ? i : lastKey] : 0.0f;
+                const auto squared = keySample * keySample;
+                const auto cte = oneDetectorCte || squared > level ? detectorAttack : detectorRelease;
+                level = squared + cte * (level - squared);
+                levels[i] = std::sqrt (level);
+            }
+        }
+
+        // Under the gate the level is at or below the threshold, which reduces by exactly 0.
+        int loud = 0;
+        for (int i = 0; i < n; ++i)
+            loud |= levels[i] < below ? 0 : 1;
+        if (loud != 0)
+            zod::dsp::levels::gainsToDecibels (levels, decibels, (size_t) n);
+
         for (int i = 0; i < n; ++i)
         {
-#if defined(__SSE2__)
-            // With an instant detector (both times 0) and a finite level, each new level is exactly the
-            // squared key sample (the old level is weighed by 0), so four samples that all stay under
-            // the gate are tested in one go: with nothing held everything stays at 0, otherwise the
-            // held reduction only releases.
-            if (instantDetector && k != nullptr && std::isfinite (level))
-            {
-                const auto gate4 = _mm_set1_ps (below);
-                while (i + 4 <= n && i + 3 <= lastKey)
-                {
-                    const auto x = _mm_loadu_ps (k + i);
-                    const auto squared = _mm_mul_ps (x, x);
-                    if (_mm_movemask_ps (_mm_cmplt_ps (_mm_sqrt_ps (squared), gate4)) != 0xf)
-                        break;
-
-                    if (held == 0.0f)
-                    {
-                        held = 0.0f;
-                        _mm_storeu_ps (g + i, _mm_setzero_ps());
-                    }
-                    else
-                    {
-                        for (int j = 0; j < 4; ++j)
-                        {
-                            held = held == 0.0f ? 0.0f : heldRelease * held;
-                            g[i + j] = held;
-                        }
-                    }
-                    level = _mm_cvtss_f32 (_mm_shuffle_ps (squared, squared, 0xff));
-                    i += 4;
-                }
-
-                if (i >= n)
-                    break;
-            }
-#endif
-
-            // RMS detection.
-            const auto keySample = k != nullptr ? k[i < lastKey ? i : lastKey] : 0.0f;
-            const auto squared = keySample * keySample;
-            const auto cte = oneDetectorCte || squared > level ? detectorAttack : detectorRelease;
-            level = squared + cte * (level - squared);
-            const auto rms = std::sqrt (level);
-
-            // Under the gate the level is at or below the threshold, which reduces by exactly 0;
-            // with nothing held either, the ballistics stay at 0.
-            if (rms < below)
+            // Under the gate with nothing held, the ballistics stay at 0.
+            if (levels[i] < below)
             {
                 held = held == 0.0f ? 0.0f : heldRelease * held;
                 g[i] = held;
                 continue;
             }
 
-            const auto input = std::abs (reductionDb (gainToDecibels (rms)));
+            const auto input = std::abs (reductionDb (decibels[i]));
             held = input + (input > held ? heldAttack : heldRelease) * (held - input);
             g[i] = held;
         }
@@ -229,10 +223,13 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
         }
         else
         {
+            for (int i = 0; i < n; ++i)
+                g[i] = -g[i];
+            zod::dsp::levels::decibelsToGains (g, g, (size_t) n);
             int reduced = 0;
             for (int i = 0; i < n; ++i)
             {
-                g[i] = g[i] <= unityHeld ? 1.0f : decibelsToGain (-g[i]);
+                // Reductions up to unityHeld convert to exactly 1 (checked at construction).
                 reduced |= g[i] == 1.0f ? 0 : 1;
             }
             allUnity = reduced == 0;

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "framework/zod_dsp/Ballistics.h"
+#include "framework/zod_dsp/LevelBlocks.h"
 #include "framework/zod_dsp/Levels.h"
-#include "framework/zod_dsp/Log10.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -188,8 +189,7 @@ private:
             for (int j = 0; j < numLoud; ++j)
                 g[loudIndices[(size_t) j]] = reductionFor (loudDecibels[(size_t) j], slope);
 
-            // Pass 2: the gain envelope in dB, then its linear gain; a steady reduction repeats its gain,
-            // so only a new value needs the power.
+            // Pass 2: the gain envelope in dB, then the linear gains of the whole block.
             auto gainState = gainBallistics.getState (ch);
             for (int i = 0; i < n; ++i)
             {
@@ -198,16 +198,7 @@ private:
             }
             gainBallistics.setState (ch, gainState);
 
-            SampleType lastReduction = 0, lastGain = levels::decibelsToGain (-lastReduction);
-            for (int i = 0; i < n; ++i)
-            {
-                if (std::memcmp (&g[i], &lastReduction, sizeof (SampleType)) != 0)
-                {
-                    lastReduction = g[i];
-                    lastGain = levels::decibelsToGain (-lastReduction);
-                }
-                g[i] = lastGain;
-            }
+            toGains (g, n);
 
             if (n > 0 && gainState >= SampleType (1.0e-15))
                 settled = false;
@@ -241,22 +232,51 @@ private:
             gainMeter = (blockChannels == 1 || gainChannels < 2) ? firstMetered[0] : (firstMetered[0] + firstMetered[1]) * SampleType (0.5);
     }
 
-    // levels::gainToDecibels of n magnitudes, with the cheaper logarithm of the same result for float.
+    // levels::gainToDecibels of n magnitudes; for float a block at a time (LevelBlocks.h).
     static void toDecibels (const SampleType* magnitudes, SampleType* decibels, int n) noexcept
     {
         if constexpr (std::is_same_v<SampleType, float>)
         {
-            log10PositiveBlock (magnitudes, decibels, (size_t) juce::jmax (0, n));
-            for (int i = 0; i < n; ++i)
-            {
-                const auto dB = 20.0f * decibels[i];
-                decibels[i] = ! (magnitudes[i] > 0.0f) ? -200.0f : (dB > 200.0f ? 200.0f : (dB > -200.0f ? dB : -200.0f));
-            }
+            levels::gainsToDecibels (magnitudes, decibels, (size_t) juce::jmax (0, n));
         }
         else
         {
             for (int i = 0; i < n; ++i)
                 decibels[i] = levels::gainToDecibels (magnitudes[i]);
+        }
+    }
+
+    // Each reduction in dB becomes its linear gain; a block of one reduction (nothing to duck: 0 dB)
+    // converts once.
+    static void toGains (SampleType* g, int n) noexcept
+    {
+        if (n <= 0)
+            return;
+        bool steady = true;
+        for (int i = 1; i < n; ++i)
+            steady = steady && std::memcmp (&g[i], &g[0], sizeof (SampleType)) == 0;
+
+        if constexpr (std::is_same_v<SampleType, float>)
+        {
+            if (steady)
+            {
+                const auto gain = levels::decibelsToGainLikeBlocks (-g[0]);
+                std::fill (g, g + n, gain);
+                return;
+            }
+            for (int i = 0; i < n; ++i)
+                g[i] = -g[i];
+            levels::decibelsToGains (g, g, (size_t) n);
+        }
+        else
+        {
+            if (steady)
+            {
+                std::fill (g, g + n, levels::decibelsToGain (-g[0]));
+                return;
+            }
+            for (int i = 0; i < n; ++i)
+                g[i] = levels::decibelsToGain (-g[i]);
         }
     }
 
