@@ -218,7 +218,10 @@ void ReverbFDN8::initialize (const juce::dsp::ProcessSpec& spec)
     lineFilled = lineLength;
     for (size_t k = 0; k < (size_t) numPairs; ++k)
         for (size_t side = 0; side < 2; ++side)
+        {
+            lineReadStart[k][side] = (std::ptrdiff_t) ((2 * k + side) * 2 * (size_t) lineLength) + lineLength - 1;
             setLineDelay (k, side, lineDelayMs[k][side]);
+        }
 
     for (auto* filters : { &highDamping, &lowDamping })
         for (auto& f : *filters)
@@ -738,7 +741,7 @@ __attribute__ ((target ("avx"))) void ReverbFDN8::setLineDelaysWide (double scal
     const auto longest = _mm256_set1_pd ((double) (lineLength - 1));
     const auto thousandth = _mm256_set1_pd (0.001);
     const auto one = _mm256_set1_pd (1.0);
-    const auto length = (std::int64_t) lineLength;
+    std::uint64_t underOne = 0;
     for (size_t k = 0; k < (size_t) numPairs; k += 2)
     {
         const auto ms = _mm256_mul_pd (_mm256_load_pd (interleavedBaseMs + 2 * k), s);
@@ -752,18 +755,17 @@ __attribute__ ((target ("avx"))) void ReverbFDN8::setLineDelaysWide (double scal
         _mm256_storeu_pd (lineOneMinusFraction[k], _mm256_sub_pd (one, fraction));
         _mm_store_si128 (reinterpret_cast<__m128i*> (lineWhole[k]), whole);
 
-        // Each line's ring starts at (2 k + side) x 2 x length; reads start length - 1 - whole past it.
-        const auto start = (std::int64_t) (4 * k) * length + length - 1;
-        const auto startsLow = _mm_set_epi64x (start + 2 * length, start);
-        const auto startsHigh = _mm_set_epi64x (start + 6 * length, start + 4 * length);
-        _mm_store_si128 (reinterpret_cast<__m128i*> (lineReadOffset[k]), _mm_sub_epi64 (startsLow, _mm_cvtepi32_epi64 (whole)));
+        const auto* starts = reinterpret_cast<const __m128i*> (lineReadStart[k]);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (lineReadOffset[k]), _mm_sub_epi64 (starts[0], _mm_cvtepi32_epi64 (whole)));
         _mm_store_si128 (reinterpret_cast<__m128i*> (lineReadOffset[k + 1]),
-                         _mm_sub_epi64 (startsHigh, _mm_cvtepi32_epi64 (_mm_srli_si128 (whole, 8))));
+                         _mm_sub_epi64 (starts[1], _mm_cvtepi32_epi64 (_mm_srli_si128 (whole, 8))));
 
-        const auto zero = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (whole, _mm_setzero_si128())));
-        lineUnderOneSample[k] = (zero & 3) != 0;
-        lineUnderOneSample[k + 1] = (zero & 12) != 0;
+        // A pair is under one sample when either side's whole delay is 0: one flag byte per pair.
+        const auto zero = (std::uint64_t) _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (whole, _mm_setzero_si128())));
+        underOne |= (((zero & 3) + 3) >> 2 | (((zero >> 2) + 3) >> 2) << 8) << (8 * k);
     }
+    static_assert (sizeof (lineUnderOneSample) == sizeof (underOne));
+    std::memcpy (lineUnderOneSample, &underOne, sizeof (underOne));
 }
 #endif
 

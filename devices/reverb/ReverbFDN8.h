@@ -147,6 +147,7 @@ private:
     alignas (16) double lineOneMinusFraction[numPairs][2] {};
     alignas (16) int lineWhole[numPairs][2] {};
     alignas (16) std::ptrdiff_t lineReadOffset[numPairs][2] {}; // from lineWrite to the older of the two samples read
+    alignas (16) std::ptrdiff_t lineReadStart[numPairs][2] {};  // the offset of a delay of 0 whole samples
     bool lineUnderOneSample[numPairs] {}; // a whole delay of 0 on either side: the newer sample is the input
 
     // Per pair, a short delay swept by one sine LFO for both sides: eight rings of left/right frames
