@@ -346,7 +346,14 @@ using Factors = float[4];
 
 // out[i] = 0 + v0 + ... + v15 and feed[i] = 0 + v0 + ... + v11 with v_k = taps[k][i] * factors[k]:
 // the per-sample order of the additions is the straightforward loop's.
-void firstStageRun (const float* const* taps, const Factors* factors, float* out, float* feed, int n) noexcept
+// Both kernels stay inlined into their two callers, where the taps' loads keep to registers.
+#if defined(__GNUC__)
+ #define KV_ER_KERNEL inline __attribute__ ((always_inline))
+#else
+ #define KV_ER_KERNEL inline
+#endif
+
+KV_ER_KERNEL void firstStageRun (const float* const* taps, const Factors* factors, float* out, float* feed, int n) noexcept
 {
     int i = 0;
 #if KV_ER_SSE2
@@ -396,7 +403,7 @@ void firstStageRun (const float* const* taps, const Factors* factors, float* out
 #if KV_ER_SSE2
 // Adding x * -1 is subtracting x, exactly.
 template <size_t k>
-inline void addSecondStageTap (__m128& sum, __m128& sum2, const float* tap) noexcept
+KV_ER_KERNEL void addSecondStageTap (__m128& sum, __m128& sum2, const float* tap) noexcept
 {
     if constexpr (secondStageTable[k].sign > 0.0f)
     {
@@ -411,14 +418,14 @@ inline void addSecondStageTap (__m128& sum, __m128& sum2, const float* tap) noex
 }
 
 template <size_t... k>
-inline void addSecondStageTaps (__m128& sum, __m128& sum2, const float* const* taps, int i, std::index_sequence<k...>) noexcept
+KV_ER_KERNEL void addSecondStageTaps (__m128& sum, __m128& sum2, const float* const* taps, int i, std::index_sequence<k...>) noexcept
 {
     (addSecondStageTap<k> (sum, sum2, taps[k] + i), ...);
 }
 #endif
 
 // out[i] += taps[k][i] * sign_k for each tap k in turn.
-void secondStageRun (const float* const* taps, const Factors* factors, float* out, int n) noexcept
+KV_ER_KERNEL void secondStageRun (const float* const* taps, const Factors* factors, float* out, int n) noexcept
 {
     int i = 0;
 #if KV_ER_SSE2
@@ -495,32 +502,21 @@ bool inOneDirection (const float* values, int start, int end) noexcept
     }
     return rising || falling;
 }
-
-// out[i] += line[i] * factor, each product rounded before its addition as in the per-sample sums.
-void addTap (const float* line, float factor, float* out, int n) noexcept
-{
-    int i = 0;
-#if KV_ER_SSE2
-    const auto f = _mm_set1_ps (factor);
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps (out + i, _mm_add_ps (_mm_loadu_ps (out + i), _mm_mul_ps (_mm_loadu_ps (line + i), f)));
-#endif
-    for (; i < n; ++i)
-        out[i] += line[i] * factor;
-}
 } // namespace
 
 // The sizes move one way over the stretch, so each tap's delay does too (it never falls as the size
-// grows) and changes at a few samples only. Each tap runs over the whole stretch in runs of one delay,
-// tap after tap, so every sample still adds its taps in tap order, as runPerSample does: the same sums.
+// grows) and changes at a few samples only. Taps whose delay holds read the line where they are; the
+// others are gathered for the stretch, run by run of one delay. Then both stages add their taps as
+// runSteady does, in tap order: the same sums as runPerSample's.
 void EarlyReflections::runMoving (int channel, int start, int end, const float* sizes, float* out) noexcept
 {
+    jassert (end - start <= stretchLength);
     Delays atStart, atEnd;
     computeDelays<false> (channel, scaleOf (sizes[start]), atStart);
     computeDelays<false> (channel, scaleOf (sizes[end - 1]), atEnd);
 
-    // Each change of a delay costs a search; beyond about one change a sample, computing every
-    // sample's delays costs less.
+    // Each change of a delay costs a search and a gather; beyond about one change a sample, computing
+    // every sample's delays costs less.
     int changes = 0;
     for (int k = 0; k < numTaps; ++k)
         changes += std::abs (atEnd[(size_t) k] - atStart[(size_t) k]);
@@ -533,55 +529,68 @@ void EarlyReflections::runMoving (int channel, int start, int end, const float* 
     const auto* first = firstLine (channel);
     auto* second = secondLine (channel);
     const auto firstNow = firstWrite[(size_t) channel], secondNow = secondWrite[(size_t) channel];
-    std::fill (out + start, out + end, 0.0f);
+    const auto n = end - start;
+    const float* taps[numSecondStageTaps];
 
-    for (int k = 0; k < numTaps; ++k)
+    for (int k = 0; k < numFirstStageTaps; ++k)
+        taps[k] = tapWindow (channel, k, first, firstNow, start, end, sizes, atStart[(size_t) k], atEnd[(size_t) k], movingTaps[k]);
+    firstStageRun (taps, tapFactors, out + start, movingFeed, n);
+
+    for (int i = 0; i < n;)
     {
-        const bool firstStage = k < numFirstStageTaps;
-        const auto* line = firstStage ? first : second;
-        const auto now = firstStage ? firstNow : secondNow;
-        const auto factor = tapFactors[k][0];
-        const auto last = atEnd[(size_t) k];
-        auto delay = atStart[(size_t) k];
+        const auto index = wrap (secondNow + start + i);
+        const auto count = std::min (n - i, lineLength - index);
+        std::copy (movingFeed + i, movingFeed + i + count, second + index);
+        i += count;
+    }
 
-        for (int i = start; i < end;)
+    for (int k = 0; k < numSecondStageTaps; ++k)
+    {
+        const auto tap = numFirstStageTaps + k;
+        taps[k] = tapWindow (channel, tap, second, secondNow, start, end, sizes, atStart[(size_t) tap], atEnd[(size_t) tap], movingTaps[k]);
+    }
+    secondStageRun (taps, tapFactors + numFirstStageTaps, out + start, n);
+}
+
+const float* EarlyReflections::tapWindow (int channel, int tap, const float* line, int now, int start, int end,
+                                          const float* sizes, int delayAtStart, int delayAtEnd, float* scratch) const noexcept
+{
+    if (delayAtStart == delayAtEnd)
+    {
+        const auto index = wrap (wrap (now + start) - delayAtStart);
+        if (index + (end - start) <= lineLength)
+            return line + index;
+    }
+
+    auto delay = delayAtStart;
+    for (int i = start; i < end;)
+    {
+        // Where the delay next changes: delays move one way, so a binary search finds it.
+        auto runEnd = end;
+        if (delay != delayAtEnd)
         {
-            // Where the delay next changes: delays move one way, so a binary search finds it.
-            auto runEnd = end;
-            if (delay != last)
+            int same = i, other = end - 1;
+            while (other - same > 1)
             {
-                int same = i, other = end - 1;
-                while (other - same > 1)
-                {
-                    const auto middle = same + (other - same) / 2;
-                    (delayOf (channel, k, sizes[middle]) == delay ? same : other) = middle;
-                }
-                runEnd = other;
+                const auto middle = same + (other - same) / 2;
+                (delayOf (channel, tap, sizes[middle]) == delay ? same : other) = middle;
             }
-
-            for (int j = i; j < runEnd;)
-            {
-                const auto index = wrap (wrap (now + j) - delay);
-                const auto count = std::min (runEnd - j, lineLength - index);
-                addTap (line + index, factor, out + j, count);
-                j += count;
-            }
-
-            if (runEnd < end)
-                delay = delayOf (channel, k, sizes[runEnd]);
-            i = runEnd;
+            runEnd = other;
         }
 
-        // The first twelve taps are what the second stage takes in.
-        if (k == numSecondStageFeeds - 1)
-            for (int i = start; i < end;)
-            {
-                const auto index = wrap (secondNow + i);
-                const auto count = std::min (end - i, lineLength - index);
-                std::copy (out + i, out + i + count, second + index);
-                i += count;
-            }
+        for (int j = i; j < runEnd;)
+        {
+            const auto index = wrap (wrap (now + j) - delay);
+            const auto count = std::min (runEnd - j, lineLength - index);
+            std::copy (line + index, line + index + count, scratch + (j - start));
+            j += count;
+        }
+
+        if (runEnd < end)
+            delay = delayOf (channel, tap, sizes[runEnd]);
+        i = runEnd;
     }
+    return scratch;
 }
 
 void EarlyReflections::runPerSample (int channel, int start, int end, const float* sizes, float* out) noexcept
@@ -639,10 +648,9 @@ void EarlyReflections::processChunk (juce::dsp::AudioBlock<float> block, const f
     }
     else
     {
-        constexpr int stretch = 32;
-        for (int start = 0; start < n; start += stretch)
+        for (int start = 0; start < n; start += stretchLength)
         {
-            const auto end = std::min (n, start + stretch);
+            const auto end = std::min (n, start + stretchLength);
             const auto steady = findSteadyDelays (sizes, start, end, channels, delays);
             const auto oneWay = ! steady && inOneDirection (sizes, start, end);
             for (int ch = 0; ch < channels; ++ch)
