@@ -1,5 +1,6 @@
 #include "devices/delay/DelayDucker.h"
 
+#include "framework/zod_dsp/Compressor.h"
 #include "framework/zod_dsp/LevelBlocks.h"
 #include "framework/zod_dsp/Samples.h"
 
@@ -12,6 +13,45 @@ namespace
 {
 using zod::dsp::sameBits;
 using zod::dsp::levels::decibelsToGainLikeBlocks;
+
+// Whether any value is above the limit; whether any is below it; whether any is not below it (NaN too).
+// Written without early exits, so that they vectorise.
+bool anyAbove (const float* x, int n, float limit) noexcept
+{
+    int found = 0;
+    for (int i = 0; i < n; ++i)
+        found |= x[i] > limit ? 1 : 0;
+    return found != 0;
+}
+
+bool anyBelow (const float* x, int n, float limit) noexcept
+{
+    int found = 0;
+    for (int i = 0; i < n; ++i)
+        found |= x[i] < limit ? 1 : 0;
+    return found != 0;
+}
+
+bool anyAtOrAbove (const float* x, int n, float limit) noexcept
+{
+    int found = 0;
+    for (int i = 0; i < n; ++i)
+        found |= x[i] < limit ? 0 : 1;
+    return found != 0;
+}
+
+void negate (float* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = -x[i];
+}
+
+// |reduction| where the level is not under the gate, 0 where it is.
+void keepLoud (const float* levels, float* reductions, int n, float gate) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        reductions[i] = levels[i] < gate ? 0.0f : std::abs (reductions[i]);
+}
 } // namespace
 
 //==============================================================================
@@ -101,16 +141,10 @@ void DelayDucker::setRelease (float ms) noexcept
         gainBallistics.setReleaseTime (ms);
 }
 
-float DelayDucker::reductionDb (float levelDb) const noexcept
+float DelayDucker::reductionSlope() const noexcept
 {
-    const auto over = juce::jmax (0.0f, levelDb - threshold);
-    auto y = over < 2.0f * knee ? juce::square (over * 0.5f) * inverseKnee : over - knee;
-
-    auto slope = 1.0f - 1.0f / ratio;
-    if (! std::isfinite (slope))
-        slope = 0;
-
-    return y * slope;
+    const auto slope = 1.0f - 1.0f / ratio;
+    return std::isfinite (slope) ? slope : 0.0f;
 }
 
 void DelayDucker::updateGate() noexcept
@@ -191,48 +225,45 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
             }
         }
 
-        // Under the gate the level is at or below the threshold, which reduces by exactly 0.
-        int loud = 0;
-        for (int i = 0; i < n; ++i)
-            loud |= levels[i] < below ? 0 : 1;
-        if (loud != 0)
-            zod::dsp::levels::gainsToDecibels (levels, decibels, (size_t) n);
-
-        for (int i = 0; i < n; ++i)
+        // Under the gate the level is at or below the threshold, which reduces by exactly 0; the others
+        // take their decibels and knees as one block. The ballistics then run on the reductions, the
+        // quiet ones 0 (which only releases, and leaves a rest at 0 alone).
+        auto* inputs = decibels;
+        if (anyAtOrAbove (levels, n, below))
         {
-            // Under the gate with nothing held, the ballistics stay at 0.
-            if (levels[i] < below)
+            zod::dsp::levels::gainsToDecibels (levels, inputs, (size_t) n);
+            zod::dsp::kneeReductions (inputs, inputs, (size_t) n, threshold, knee, inverseKnee, reductionSlope());
+            keepLoud (levels, inputs, n, below);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto input = inputs[i];
+                held = input + (input > held ? heldAttack : heldRelease) * (held - input);
+                g[i] = held;
+            }
+        }
+        else if (held == 0.0f)
+        {
+            std::fill (g, g + n, 0.0f);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
             {
                 held = held == 0.0f ? 0.0f : heldRelease * held;
                 g[i] = held;
-                continue;
             }
-
-            const auto input = std::abs (reductionDb (decibels[i]));
-            held = input + (input > held ? heldAttack : heldRelease) * (held - input);
-            g[i] = held;
         }
 
-        int converted = 0;
-        for (int i = 0; i < n; ++i)
-            converted |= g[i] <= unityHeld ? 0 : 1;
-
-        if (converted == 0)
+        if (! anyAbove (g, n, unityHeld))
         {
             std::fill (g, g + n, 1.0f);
         }
         else
         {
-            for (int i = 0; i < n; ++i)
-                g[i] = -g[i];
+            // Reductions up to unityHeld convert to exactly 1 (checked at construction).
+            negate (g, n);
             zod::dsp::levels::decibelsToGains (g, g, (size_t) n);
-            int reduced = 0;
-            for (int i = 0; i < n; ++i)
-            {
-                // Reductions up to unityHeld convert to exactly 1 (checked at construction).
-                reduced |= g[i] == 1.0f ? 0 : 1;
-            }
-            allUnity = reduced == 0;
+            allUnity = ! anyAbove (g, n, 1.0f) && ! anyBelow (g, n, 1.0f);
         }
 
         detector.state[(size_t) ch] = level;

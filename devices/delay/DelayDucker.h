@@ -52,7 +52,8 @@ private:
     };
 
     int gainChannelFor (int channel) const noexcept { return juce::jlimit (0, juce::jmax (0, gains.getNumChannels() - 1), channel); }
-    float reductionDb (float levelDb) const noexcept;
+    // The knee's reduction is scaled by this (1 - 1 / ratio).
+    float reductionSlope() const noexcept;
     void updateGate() noexcept;
 
     Ballistics detector, gainBallistics, meterBallistics;
