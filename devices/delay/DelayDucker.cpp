@@ -14,6 +14,8 @@ namespace
 using zod::dsp::sameBits;
 using zod::dsp::levels::decibelsToGainLikeBlocks;
 
+namespace duckerBlocks
+{
 // Whether any value is above the limit; whether any is below it; whether any is not below it (NaN too).
 // Written without early exits, so that they vectorise.
 bool anyAbove (const float* x, int n, float limit) noexcept
@@ -52,6 +54,7 @@ void keepLoud (const float* levels, float* reductions, int n, float gate) noexce
     for (int i = 0; i < n; ++i)
         reductions[i] = levels[i] < gate ? 0.0f : std::abs (reductions[i]);
 }
+} // namespace duckerBlocks
 } // namespace
 
 //==============================================================================
@@ -229,11 +232,11 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
         // take their decibels and knees as one block. The ballistics then run on the reductions, the
         // quiet ones 0 (which only releases, and leaves a rest at 0 alone).
         auto* inputs = decibels;
-        if (anyAtOrAbove (levels, n, below))
+        if (duckerBlocks::anyAtOrAbove (levels, n, below))
         {
             zod::dsp::levels::gainsToDecibels (levels, inputs, (size_t) n);
             zod::dsp::kneeReductions (inputs, inputs, (size_t) n, threshold, knee, inverseKnee, reductionSlope());
-            keepLoud (levels, inputs, n, below);
+            duckerBlocks::keepLoud (levels, inputs, n, below);
             for (int i = 0; i < n; ++i)
             {
                 const auto input = inputs[i];
@@ -254,16 +257,16 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
             }
         }
 
-        if (! anyAbove (g, n, unityHeld))
+        if (! duckerBlocks::anyAbove (g, n, unityHeld))
         {
             std::fill (g, g + n, 1.0f);
         }
         else
         {
             // Reductions up to unityHeld convert to exactly 1 (checked at construction).
-            negate (g, n);
+            duckerBlocks::negate (g, n);
             zod::dsp::levels::decibelsToGains (g, g, (size_t) n);
-            allUnity = ! anyAbove (g, n, 1.0f) && ! anyBelow (g, n, 1.0f);
+            allUnity = ! duckerBlocks::anyAbove (g, n, 1.0f) && ! duckerBlocks::anyBelow (g, n, 1.0f);
         }
 
         detector.state[(size_t) ch] = level;

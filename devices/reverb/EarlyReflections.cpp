@@ -492,7 +492,7 @@ int EarlyReflections::delayOf (int channel, int tap, float size) const noexcept
 namespace
 {
 // Whether the values never fall, or never rise, over the stretch; a NaN anywhere counts as neither.
-bool inOneDirection (const float* values, int start, int end) noexcept
+bool sizesMoveOneWay (const float* values, int start, int end) noexcept
 {
     bool rising = values[start] == values[start], falling = rising;
     for (int i = start + 1; i < end; ++i)
@@ -551,6 +551,7 @@ void EarlyReflections::runMoving (int channel, int start, int end, const float* 
     }
     secondStageRun (taps, tapFactors + numFirstStageTaps, out + start, n);
 }
+#undef KV_ER_KERNEL
 
 const float* EarlyReflections::tapWindow (int channel, int tap, const float* line, int now, int start, int end,
                                           const float* sizes, int delayAtStart, int delayAtEnd, float* scratch) const noexcept
@@ -652,7 +653,7 @@ void EarlyReflections::processChunk (juce::dsp::AudioBlock<float> block, const f
         {
             const auto end = std::min (n, start + stretchLength);
             const auto steady = findSteadyDelays (sizes, start, end, channels, delays);
-            const auto oneWay = ! steady && inOneDirection (sizes, start, end);
+            const auto oneWay = ! steady && sizesMoveOneWay (sizes, start, end);
             for (int ch = 0; ch < channels; ++ch)
             {
                 auto* out = block.getChannelPointer ((size_t) ch);

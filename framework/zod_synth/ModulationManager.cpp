@@ -48,15 +48,15 @@ namespace
 
     // A source value scaled into min..max and clamped to 0..1, as the range's conversion takes it. The
     // sanitising of scaled() changes nothing the clamp leaves: NaN, -0 and anything below 0 give +0.
-    inline float proportion (float x, float span, float min) noexcept
+    inline float replaceProportion (float x, float span, float min) noexcept
     {
         const float product = x * span;
         const float p = product + min;
         return p > 0.0f ? (p < 1.0f ? p : 1.0f) : 0.0f;
     }
 
-    // values[i] = proportion (x[i], span, min) for n values, the missing ones (from count on) of a 0.
-    void proportions (const float* x, size_t count, float* values, size_t n, float span, float min) noexcept
+    // values[i] = replaceProportion (x[i], span, min) for n values, the missing ones (from count on) of a 0.
+    void replaceProportions (const float* x, size_t count, float* values, size_t n, float span, float min) noexcept
     {
         size_t i = 0;
 #if defined(__SSE2__) || defined(_M_X64)
@@ -70,7 +70,7 @@ namespace
         }
 #endif
         for (; i < n; ++i)
-            values[i] = proportion (i < count ? x[i] : 0.0f, span, min);
+            values[i] = replaceProportion (i < count ? x[i] : 0.0f, span, min);
     }
 
     // What a destination's meter receives for one scaled value.
@@ -545,7 +545,7 @@ void ModulationManager::writeReplaceModulation (juce::dsp::AudioBlock<float>& bl
     const auto channels = juce::jmin (numChannels, workChannels);
     const auto samples = juce::jmin (block.getNumSamples(), numSamples);
 
-    auto toRange = [&range, span, min] (float x) { return range.convertFrom0to1 (proportion (x, span, min)); };
+    auto toRange = [&range, span, min] (float x) { return range.convertFrom0to1 (replaceProportion (x, span, min)); };
 
     for (size_t ch = 0; ch < channels; ++ch)
     {
@@ -572,7 +572,7 @@ void ModulationManager::writeReplaceModulation (juce::dsp::AudioBlock<float>& bl
             }
 
             // The clamped proportions first, then their conversion over the whole block.
-            proportions (x, count, out, samples, span, min);
+            replaceProportions (x, count, out, samples, span, min);
             if (conversion == Conversion::linear)
                 convertLinear (out, samples, range);
             else

@@ -23,17 +23,17 @@ struct GlideCase
     bool hold;
 };
 
-double roomScaleOf (double size) { return std::pow (25.0, size * 0.72) * 0.2; }
+double glideRoomScaleOf (double size) { return std::pow (25.0, size * 0.72) * 0.2; }
 
 const std::vector<GlideCase>& glideCases()
 {
     static const std::vector<GlideCase> cases {
-        { "large steps", 48000.0, { 16 }, [] (double t) { return std::fmod (t, 0.8) < 0.4 ? roomScaleOf (0.05) : roomScaleOf (1.0); }, false },
-        { "small steps", 44100.0, { 16 }, [] (double t) { return std::fmod (t, 0.5) < 0.25 ? roomScaleOf (0.5) : roomScaleOf (0.55); }, false },
-        { "sweep", 96000.0, { 16 }, [] (double t) { return roomScaleOf (0.5 + 0.45 * std::sin (2.0 * 3.141592653589793 * 0.7 * t)); }, false },
+        { "large steps", 48000.0, { 16 }, [] (double t) { return std::fmod (t, 0.8) < 0.4 ? glideRoomScaleOf (0.05) : glideRoomScaleOf (1.0); }, false },
+        { "small steps", 44100.0, { 16 }, [] (double t) { return std::fmod (t, 0.5) < 0.25 ? glideRoomScaleOf (0.5) : glideRoomScaleOf (0.55); }, false },
+        { "sweep", 96000.0, { 16 }, [] (double t) { return glideRoomScaleOf (0.5 + 0.45 * std::sin (2.0 * 3.141592653589793 * 0.7 * t)); }, false },
         { "steps in odd runs", 44100.0, { 16, 16, 16, 16, 16, 16, 1, 7, 16, 3 },
-          [] (double t) { return std::fmod (t, 0.8) < 0.4 ? roomScaleOf (0.05) : roomScaleOf (1.0); }, false },
-        { "held while gliding", 48000.0, { 16 }, [] (double t) { return std::fmod (t, 0.8) < 0.4 ? roomScaleOf (0.2) : roomScaleOf (0.9); }, true },
+          [] (double t) { return std::fmod (t, 0.8) < 0.4 ? glideRoomScaleOf (0.05) : glideRoomScaleOf (1.0); }, false },
+        { "held while gliding", 48000.0, { 16 }, [] (double t) { return std::fmod (t, 0.8) < 0.4 ? glideRoomScaleOf (0.2) : glideRoomScaleOf (0.9); }, true },
     };
     return cases;
 }

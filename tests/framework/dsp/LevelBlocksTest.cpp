@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-namespace levels = zod::dsp::levels;
+namespace levelBlocks = zod::dsp::levels;
 
 TEST (LevelBlocks, DecibelsAreWithinAFewFloatStepsOfTheLibrarysOverTheWholeRange)
 {
@@ -21,14 +21,14 @@ TEST (LevelBlocks, DecibelsAreWithinAFewFloatStepsOfTheLibrarysOverTheWholeRange
     std::vector<float> gains (200000), decibels (gains.size());
     for (auto& g : gains)
         g = (float) std::pow (10.0, exponent (rng)) * (rng() % 2 == 0 ? 1.0f : -1.0f);
-    levels::gainsToDecibels (gains.data(), decibels.data(), gains.size());
+    levelBlocks::gainsToDecibels (gains.data(), decibels.data(), gains.size());
 
     for (size_t i = 0; i < gains.size(); ++i)
     {
         const auto exact = std::clamp (20.0 * std::log10 (std::abs ((double) gains[i])), -200.0, 200.0);
         // A float step at 200 dB is 1.5e-5 dB: two steps, whatever the level.
         ASSERT_NEAR (decibels[i], exact, 3.1e-5) << gains[i];
-        ASSERT_NEAR (decibels[i], levels::gainToDecibels (gains[i]), 3.1e-5) << gains[i];
+        ASSERT_NEAR (decibels[i], levelBlocks::gainToDecibels (gains[i]), 3.1e-5) << gains[i];
     }
 }
 
@@ -38,14 +38,14 @@ TEST (LevelBlocks, GainsAreWithinAFewFloatStepsOfTheLibrarysOverTheWholeRange)
     for (float dB = -199.99f; dB <= 200.0f; dB += 0.0037f)
         decibels.push_back (dB);
     gains.resize (decibels.size());
-    levels::decibelsToGains (decibels.data(), gains.data(), decibels.size());
+    levelBlocks::decibelsToGains (decibels.data(), gains.data(), decibels.size());
 
     for (size_t i = 0; i < decibels.size(); ++i)
     {
         // The float product dB x 0.05 alone is off by up to a float step of the exponent.
         const auto exact = std::pow (10.0, (double) (decibels[i] * 0.05f));
         ASSERT_NEAR (gains[i] / exact, 1.0, 1.0e-6) << decibels[i];
-        ASSERT_NEAR (gains[i] / levels::decibelsToGain (decibels[i]), 1.0, 1.0e-6) << decibels[i];
+        ASSERT_NEAR (gains[i] / levelBlocks::decibelsToGain (decibels[i]), 1.0, 1.0e-6) << decibels[i];
     }
 }
 
@@ -61,7 +61,7 @@ TEST (LevelBlocks, FloorsAndLimitsAreTheScalarConversions)
                            ToDecibels { 1.0e-40f, -200.0f }, ToDecibels { 1.0e-11f, -200.0f }, ToDecibels { inf, 200.0f },
                            ToDecibels { -inf, 200.0f }, ToDecibels { 1.0e30f, 200.0f }, ToDecibels { 1.0f, 0.0f },
                            ToDecibels { -1.0f, 0.0f } })
-        EXPECT_EQ (levels::gainToDecibelsLikeBlocks (c.gain), c.decibels) << c.gain;
+        EXPECT_EQ (levelBlocks::gainToDecibelsLikeBlocks (c.gain), c.decibels) << c.gain;
 
     struct ToGain
     {
@@ -70,10 +70,10 @@ TEST (LevelBlocks, FloorsAndLimitsAreTheScalarConversions)
     // Reductions this small give a gain of exactly 1, as a ducker at rest relies on.
     for (const auto& c : { ToGain { 0.0f, 1.0f }, ToGain { -0.0f, 1.0f }, ToGain { -1.0e-8f, 1.0f }, ToGain { -200.0f, 0.0f },
                            ToGain { -250.0f, 0.0f }, ToGain { -inf, 0.0f }, ToGain { nan, 0.0f } })
-        EXPECT_EQ (levels::decibelsToGainLikeBlocks (c.decibels), c.gain) << c.decibels;
-    EXPECT_NEAR (levels::decibelsToGainLikeBlocks (200.0f), 1.0e10f, 1.0e4f);
-    EXPECT_NEAR (levels::decibelsToGainLikeBlocks (inf), 1.0e10f, 1.0e4f);
-    EXPECT_NEAR (levels::decibelsToGainLikeBlocks (-6.0206f), 0.5f, 1.0e-6f);
+        EXPECT_EQ (levelBlocks::decibelsToGainLikeBlocks (c.decibels), c.gain) << c.decibels;
+    EXPECT_NEAR (levelBlocks::decibelsToGainLikeBlocks (200.0f), 1.0e10f, 1.0e4f);
+    EXPECT_NEAR (levelBlocks::decibelsToGainLikeBlocks (inf), 1.0e10f, 1.0e4f);
+    EXPECT_NEAR (levelBlocks::decibelsToGainLikeBlocks (-6.0206f), 0.5f, 1.0e-6f);
 }
 
 TEST (LevelBlocks, AValueConvertsToTheSameBitsAloneOrAnywhereInABlock)
@@ -90,12 +90,12 @@ TEST (LevelBlocks, AValueConvertsToTheSameBitsAloneOrAnywhereInABlock)
             if (offset + length > in.size())
                 continue;
             std::vector<float> decibels (length), gains (length);
-            levels::gainsToDecibels (in.data() + offset, decibels.data(), length);
-            levels::decibelsToGains (in.data() + offset, gains.data(), length);
+            levelBlocks::gainsToDecibels (in.data() + offset, decibels.data(), length);
+            levelBlocks::decibelsToGains (in.data() + offset, gains.data(), length);
             for (size_t i = 0; i < length; ++i)
             {
-                const auto dB = levels::gainToDecibelsLikeBlocks (in[offset + i]);
-                const auto gain = levels::decibelsToGainLikeBlocks (in[offset + i]);
+                const auto dB = levelBlocks::gainToDecibelsLikeBlocks (in[offset + i]);
+                const auto gain = levelBlocks::decibelsToGainLikeBlocks (in[offset + i]);
                 ASSERT_EQ (std::memcmp (&dB, &decibels[i], sizeof (float)), 0) << length << " " << offset << " " << i;
                 ASSERT_EQ (std::memcmp (&gain, &gains[i], sizeof (float)), 0) << length << " " << offset << " " << i;
             }
@@ -103,7 +103,7 @@ TEST (LevelBlocks, AValueConvertsToTheSameBitsAloneOrAnywhereInABlock)
 
     // In place.
     auto copy = in;
-    levels::gainsToDecibels (copy.data(), copy.data(), copy.size());
+    levelBlocks::gainsToDecibels (copy.data(), copy.data(), copy.size());
     for (size_t i = 0; i < in.size(); ++i)
-        ASSERT_EQ (copy[i], levels::gainToDecibelsLikeBlocks (in[i]));
+        ASSERT_EQ (copy[i], levelBlocks::gainToDecibelsLikeBlocks (in[i]));
 }
