@@ -1,5 +1,6 @@
-// The whole processor, default and heaviest settings, beside JUCE's own reverb as a yardstick on
-// the same machine in the same run; and the slowest single blocks: after a state or preset load,
+// The whole processor, default and heaviest settings and the welcome preset playing its path (the
+// hexagon moving four controls, the reverb's room among them), beside JUCE's own reverb as a
+// yardstick on the same machine in the same run; and the slowest single blocks: after a state or preset load,
 // at a reversed chunk's boundary (also right after one or two time changes and while the time is
 // swept) and at a routing change.
 #include "BenchSettings.h"
@@ -9,6 +10,7 @@
 #include "plugin/PluginProcessor.h"
 #include "support/ChainSettings.h"
 #include "support/TestPlayHead.h"
+#include "support/WelcomePreset.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,14 +20,23 @@
 
 namespace
 {
+enum class ChainSettings
+{
+    defaults,
+    heaviest,
+    welcome // the shipped welcome preset, as a first start plays it: no host tempo, 120 bpm
+};
+
 struct Rig
 {
-    explicit Rig (int blockSize, bool heaviest)
+    explicit Rig (int blockSize, ChainSettings settings)
         : processor (createPluginFilter()), noise (2, blockSize), buffer (2, blockSize)
     {
         processor->setPlayConfigDetails (2, 2, bench::sampleRate, blockSize);
-        if (heaviest)
+        if (settings == ChainSettings::heaviest)
             assignedDestinations = chain::applyHeaviestSettings (*processor);
+        if (settings == ChainSettings::welcome)
+            welcomeApplied = test_support::applyWelcomePreset (dynamic_cast<PluginAudioProcessor&> (*processor));
         processor->prepareToPlay (bench::sampleRate, blockSize);
 
         juce::Random random (1);
@@ -45,6 +56,7 @@ struct Rig
     juce::AudioBuffer<float> noise, buffer;
     juce::MidiBuffer midi;
     int assignedDestinations = 0;
+    bool welcomeApplied = false;
 };
 
 void reportPerFrame (benchmark::State& state, int blockSize)
@@ -54,11 +66,16 @@ void reportPerFrame (benchmark::State& state, int blockSize)
         (double) state.iterations() * blockSize, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void runChain (benchmark::State& state, bool heaviest)
+void runChain (benchmark::State& state, ChainSettings settings)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const int blockSize = (int) state.range (0);
-    Rig rig (blockSize, heaviest);
+    Rig rig (blockSize, settings);
+    if (settings == ChainSettings::welcome && ! rig.welcomeApplied)
+    {
+        state.SkipWithError ("the welcome preset could not be applied");
+        return;
+    }
     // Past the start-up fades and into a full reverb tail.
     for (int i = 0; i < (int) bench::sampleRate / blockSize; ++i)
         rig.processOnce();
@@ -66,12 +83,13 @@ void runChain (benchmark::State& state, bool heaviest)
     for (auto _ : state)
         rig.processOnce();
     reportPerFrame (state, blockSize);
-    if (heaviest)
+    if (settings == ChainSettings::heaviest)
         state.counters["assigned"] = rig.assignedDestinations;
 }
 
-void BM_WholeChainDefault (benchmark::State& state) { runChain (state, false); }
-void BM_WholeChainHeaviest (benchmark::State& state) { runChain (state, true); }
+void BM_WholeChainDefault (benchmark::State& state) { runChain (state, ChainSettings::defaults); }
+void BM_WholeChainHeaviest (benchmark::State& state) { runChain (state, ChainSettings::heaviest); }
+void BM_WholeChainWelcome (benchmark::State& state) { runChain (state, ChainSettings::welcome); }
 
 // A plain stereo juce::Reverb on the same noise: a reference figure for this machine.
 void BM_JuceReverbReference (benchmark::State& state)
@@ -114,7 +132,7 @@ constexpr double reverseTimeMs = 5000.0;
 struct WorstRig : Rig
 {
     WorstRig (int blockSizeToUse, WorstEvent eventToUse)
-        : Rig (blockSizeToUse, false), event (eventToUse), blockSize (blockSizeToUse)
+        : Rig (blockSizeToUse, ChainSettings::defaults), event (eventToUse), blockSize (blockSizeToUse)
     {
         if (event == WorstEvent::stateLoad || event == WorstEvent::presetLoad)
         {
@@ -317,6 +335,11 @@ BENCHMARK (BM_WholeChainDefault)->Arg (512)->Unit (benchmark::kMicrosecond);
 // extra blocks, free of start-up and warm-up cost.
 BENCHMARK (BM_WholeChainDefault)->Name ("BM_WholeChainDefaultFixed/100")->Arg (512)->Iterations (100);
 BENCHMARK (BM_WholeChainDefault)->Name ("BM_WholeChainDefaultFixed/300")->Arg (512)->Iterations (300);
+BENCHMARK (BM_WholeChainWelcome)->Arg (512)->Unit (benchmark::kMicrosecond);
+// The same for instruction counting: 100 blocks, then 850, which differ by one pass of the welcome
+// path's four bars at 120 bpm (8 s, 750 blocks of 512 at 48 kHz) from wherever the pass stands.
+BENCHMARK (BM_WholeChainWelcome)->Name ("BM_WholeChainWelcomeFixed/100")->Arg (512)->Iterations (100);
+BENCHMARK (BM_WholeChainWelcome)->Name ("BM_WholeChainWelcomeFixed/850")->Arg (512)->Iterations (850);
 BENCHMARK (BM_WholeChainHeaviest)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_JuceReverbReference)->Arg (512)->Unit (benchmark::kMicrosecond);
 // Wall-clock figures (noisy on a loaded machine), at 64 and 512 samples.

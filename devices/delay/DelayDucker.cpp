@@ -1,20 +1,60 @@
 #include "devices/delay/DelayDucker.h"
 
-#include "framework/zod_dsp/Levels.h"
+#include "framework/zod_dsp/Compressor.h"
+#include "framework/zod_dsp/LevelBlocks.h"
 #include "framework/zod_dsp/Samples.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
+#include <limits>
 
 namespace
 {
 using zod::dsp::sameBits;
-using zod::dsp::levels::decibelsToGain;
-using zod::dsp::levels::gainToDecibels;
+using zod::dsp::levels::decibelsToGainLikeBlocks;
+
+namespace duckerBlocks
+{
+// Whether any value is above the limit; whether any is below it; whether any is not below it (NaN too).
+// Written without early exits, so that they vectorise.
+bool anyAbove (const float* x, int n, float limit) noexcept
+{
+    int found = 0;
+    for (int i = 0; i < n; ++i)
+        found |= x[i] > limit ? 1 : 0;
+    return found != 0;
+}
+
+bool anyBelow (const float* x, int n, float limit) noexcept
+{
+    int found = 0;
+    for (int i = 0; i < n; ++i)
+        found |= x[i] < limit ? 1 : 0;
+    return found != 0;
+}
+
+bool anyAtOrAbove (const float* x, int n, float limit) noexcept
+{
+    int found = 0;
+    for (int i = 0; i < n; ++i)
+        found |= x[i] < limit ? 0 : 1;
+    return found != 0;
+}
+
+void negate (float* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = -x[i];
+}
+
+// |reduction| where the level is not under the gate, 0 where it is.
+void keepLoud (const float* levels, float* reductions, int n, float gate) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        reductions[i] = levels[i] < gate ? 0.0f : std::abs (reductions[i]);
+}
+} // namespace duckerBlocks
 } // namespace
 
 //==============================================================================
@@ -55,7 +95,7 @@ DelayDucker::DelayDucker()
     // 10^(-x / 20) rounds to exactly 1 in single precision for any x in 0 ... 1e-8 (it differs from 1 by
     // about 1e-9, far below half a rounding step): the end of a release tail needs no conversion.
     // Checked against the library rather than assumed.
-    unityHeld = decibelsToGain (-1.0e-8f) == 1.0f && decibelsToGain (-0.5e-8f) == 1.0f ? 1.0e-8f : 0.0f;
+    unityHeld = decibelsToGainLikeBlocks (-1.0e-8f) == 1.0f && decibelsToGainLikeBlocks (-0.5e-8f) == 1.0f ? 1.0e-8f : 0.0f;
 
     detector.setAttackTime (1.0f);
     detector.setReleaseTime (100.0f);
@@ -74,6 +114,7 @@ void DelayDucker::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const auto numChannels = (int) spec.numChannels;
     gains.setSize (numChannels, (int) spec.maximumBlockSize);
+    keyLevels.setSize (2, (int) spec.maximumBlockSize);
     unity.assign ((size_t) numChannels, false);
     meterStart.assign ((size_t) numChannels, 0.0f);
 
@@ -103,16 +144,10 @@ void DelayDucker::setRelease (float ms) noexcept
         gainBallistics.setReleaseTime (ms);
 }
 
-float DelayDucker::reductionDb (float levelDb) const noexcept
+float DelayDucker::reductionSlope() const noexcept
 {
-    const auto over = juce::jmax (0.0f, levelDb - threshold);
-    auto y = over < 2.0f * knee ? juce::square (over * 0.5f) * inverseKnee : over - knee;
-
-    auto slope = 1.0f - 1.0f / ratio;
-    if (! std::isfinite (slope))
-        slope = 0;
-
-    return y * slope;
+    const auto slope = 1.0f - 1.0f / ratio;
+    return std::isfinite (slope) ? slope : 0.0f;
 }
 
 void DelayDucker::updateGate() noexcept
@@ -148,6 +183,9 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
     const bool oneDetectorCte = sameBits (detectorAttack, detectorRelease);
     const bool instantDetector = oneDetectorCte && sameBits (detectorAttack, 0.0f);
 
+    auto* levels = keyLevels.getWritePointer (0);
+    auto* decibels = keyLevels.getWritePointer (1);
+
     for (int ch = 0; ch < gainChannels; ++ch)
     {
         auto* g = gains.getWritePointer (ch);
@@ -157,85 +195,78 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
         auto held = gainBallistics.state[(size_t) ch];
         bool allUnity = true;
 
-        // First the reductions in dB, then their gains: the conversion loop stays free of the
-        // detector's state and the detector's loop free of library calls.
-        for (int i = 0; i < n; ++i)
+        // First the detector's RMS levels, then the decibels of the levels over the gate (a block at a
+        // time), then the reductions through their ballistics: the conversions stay out of the recursions.
+        bool detected = false;
+        if (instantDetector && k != nullptr && n <= keySamples && std::isfinite (level))
         {
-#if defined(__SSE2__)
-            // With an instant detector (both times 0) and a finite level, each new level is exactly the
-            // squared key sample (the old level is weighed by 0), so four samples that all stay under
-            // the gate are tested in one go: with nothing held everything stays at 0, otherwise the
-            // held reduction only releases.
-            if (instantDetector && k != nullptr && std::isfinite (level))
+            // With both times 0, a finite level and finite squares, each new level is exactly the squared
+            // key sample (the old level is weighed by 0).
+            int infinite = 0;
+            for (int i = 0; i < n; ++i)
             {
-                const auto gate4 = _mm_set1_ps (below);
-                while (i + 4 <= n && i + 3 <= lastKey)
-                {
-                    const auto x = _mm_loadu_ps (k + i);
-                    const auto squared = _mm_mul_ps (x, x);
-                    if (_mm_movemask_ps (_mm_cmplt_ps (_mm_sqrt_ps (squared), gate4)) != 0xf)
-                        break;
-
-                    if (held == 0.0f)
-                    {
-                        held = 0.0f;
-                        _mm_storeu_ps (g + i, _mm_setzero_ps());
-                    }
-                    else
-                    {
-                        for (int j = 0; j < 4; ++j)
-                        {
-                            held = held == 0.0f ? 0.0f : heldRelease * held;
-                            g[i + j] = held;
-                        }
-                    }
-                    level = _mm_cvtss_f32 (_mm_shuffle_ps (squared, squared, 0xff));
-                    i += 4;
-                }
-
-                if (i >= n)
-                    break;
+                levels[i] = k[i] * k[i];
+                infinite |= levels[i] <= std::numeric_limits<float>::max() ? 0 : 1;
             }
-#endif
+            if (infinite == 0)
+            {
+                level = levels[n - 1];
+                for (int i = 0; i < n; ++i)
+                    levels[i] = std::sqrt (levels[i]);
+                detected = true;
+            }
+        }
+        if (! detected)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const auto keySample = k != nullptr ? k[i < lastKey ? i : lastKey] : 0.0f;
+                const auto squared = keySample * keySample;
+                const auto cte = oneDetectorCte || squared > level ? detectorAttack : detectorRelease;
+                level = squared + cte * (level - squared);
+                levels[i] = std::sqrt (level);
+            }
+        }
 
-            // RMS detection.
-            const auto keySample = k != nullptr ? k[i < lastKey ? i : lastKey] : 0.0f;
-            const auto squared = keySample * keySample;
-            const auto cte = oneDetectorCte || squared > level ? detectorAttack : detectorRelease;
-            level = squared + cte * (level - squared);
-            const auto rms = std::sqrt (level);
-
-            // Under the gate the level is at or below the threshold, which reduces by exactly 0;
-            // with nothing held either, the ballistics stay at 0.
-            if (rms < below)
+        // Under the gate the level is at or below the threshold, which reduces by exactly 0; the others
+        // take their decibels and knees as one block. The ballistics then run on the reductions, the
+        // quiet ones 0 (which only releases, and leaves a rest at 0 alone).
+        auto* inputs = decibels;
+        if (duckerBlocks::anyAtOrAbove (levels, n, below))
+        {
+            zod::dsp::levels::gainsToDecibels (levels, inputs, (size_t) n);
+            zod::dsp::kneeReductions (inputs, inputs, (size_t) n, threshold, knee, inverseKnee, reductionSlope());
+            duckerBlocks::keepLoud (levels, inputs, n, below);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto input = inputs[i];
+                held = input + (input > held ? heldAttack : heldRelease) * (held - input);
+                g[i] = held;
+            }
+        }
+        else if (held == 0.0f)
+        {
+            std::fill (g, g + n, 0.0f);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
             {
                 held = held == 0.0f ? 0.0f : heldRelease * held;
                 g[i] = held;
-                continue;
             }
-
-            const auto input = std::abs (reductionDb (gainToDecibels (rms)));
-            held = input + (input > held ? heldAttack : heldRelease) * (held - input);
-            g[i] = held;
         }
 
-        int converted = 0;
-        for (int i = 0; i < n; ++i)
-            converted |= g[i] <= unityHeld ? 0 : 1;
-
-        if (converted == 0)
+        if (! duckerBlocks::anyAbove (g, n, unityHeld))
         {
             std::fill (g, g + n, 1.0f);
         }
         else
         {
-            int reduced = 0;
-            for (int i = 0; i < n; ++i)
-            {
-                g[i] = g[i] <= unityHeld ? 1.0f : decibelsToGain (-g[i]);
-                reduced |= g[i] == 1.0f ? 0 : 1;
-            }
-            allUnity = reduced == 0;
+            // Reductions up to unityHeld convert to exactly 1 (checked at construction).
+            duckerBlocks::negate (g, n);
+            zod::dsp::levels::decibelsToGains (g, g, (size_t) n);
+            allUnity = ! duckerBlocks::anyAbove (g, n, 1.0f) && ! duckerBlocks::anyBelow (g, n, 1.0f);
         }
 
         detector.state[(size_t) ch] = level;

@@ -6,9 +6,10 @@
 
 // The delay's ducking compressor: ratio 10, instant attack, RMS key detection, gain ballistics in dB
 // and a slow meter of the applied gain, computing exactly what zod::dsp::Ducker computes, sample for
-// sample. Two shortcuts leave the numbers unchanged: while the key stays clearly below the threshold
-// and the gain rests at unity, no level or gain conversion runs (the gain is exactly 1); and the
-// meter stops once a constant input has brought it to a fixed point.
+// sample, its level conversions a block at a time (LevelBlocks.h). Two shortcuts leave the numbers
+// unchanged: while the key stays clearly below the threshold and the gain rests at unity, no level or
+// gain conversion runs (the gain is exactly 1); and the meter stops once a constant input has brought
+// it to a fixed point.
 //
 // The gains are handed out rather than applied, so the owner can duck and mix in one pass.
 class DelayDucker
@@ -51,11 +52,14 @@ private:
     };
 
     int gainChannelFor (int channel) const noexcept { return juce::jlimit (0, juce::jmax (0, gains.getNumChannels() - 1), channel); }
-    float reductionDb (float levelDb) const noexcept;
+    // The knee's reduction is scaled by this (1 - 1 / ratio).
+    float reductionSlope() const noexcept;
     void updateGate() noexcept;
 
     Ballistics detector, gainBallistics, meterBallistics;
     juce::AudioBuffer<float> gains;
+    // One channel's key levels, then their decibels; sized in prepare.
+    juce::AudioBuffer<float> keyLevels;
     std::vector<bool> unity;
     // The meter's output at the first sample of the last block, per gain channel.
     std::vector<float> meterStart;

@@ -346,7 +346,14 @@ using Factors = float[4];
 
 // out[i] = 0 + v0 + ... + v15 and feed[i] = 0 + v0 + ... + v11 with v_k = taps[k][i] * factors[k]:
 // the per-sample order of the additions is the straightforward loop's.
-void firstStageRun (const float* const* taps, const Factors* factors, float* out, float* feed, int n) noexcept
+// Both kernels stay inlined into their two callers, where the taps' loads keep to registers.
+#if defined(__GNUC__)
+ #define KV_ER_KERNEL inline __attribute__ ((always_inline))
+#else
+ #define KV_ER_KERNEL inline
+#endif
+
+KV_ER_KERNEL void firstStageRun (const float* const* taps, const Factors* factors, float* out, float* feed, int n) noexcept
 {
     int i = 0;
 #if KV_ER_SSE2
@@ -396,7 +403,7 @@ void firstStageRun (const float* const* taps, const Factors* factors, float* out
 #if KV_ER_SSE2
 // Adding x * -1 is subtracting x, exactly.
 template <size_t k>
-inline void addSecondStageTap (__m128& sum, __m128& sum2, const float* tap) noexcept
+KV_ER_KERNEL void addSecondStageTap (__m128& sum, __m128& sum2, const float* tap) noexcept
 {
     if constexpr (secondStageTable[k].sign > 0.0f)
     {
@@ -411,14 +418,14 @@ inline void addSecondStageTap (__m128& sum, __m128& sum2, const float* tap) noex
 }
 
 template <size_t... k>
-inline void addSecondStageTaps (__m128& sum, __m128& sum2, const float* const* taps, int i, std::index_sequence<k...>) noexcept
+KV_ER_KERNEL void addSecondStageTaps (__m128& sum, __m128& sum2, const float* const* taps, int i, std::index_sequence<k...>) noexcept
 {
     (addSecondStageTap<k> (sum, sum2, taps[k] + i), ...);
 }
 #endif
 
 // out[i] += taps[k][i] * sign_k for each tap k in turn.
-void secondStageRun (const float* const* taps, const Factors* factors, float* out, int n) noexcept
+KV_ER_KERNEL void secondStageRun (const float* const* taps, const Factors* factors, float* out, int n) noexcept
 {
     int i = 0;
 #if KV_ER_SSE2
@@ -476,6 +483,117 @@ void EarlyReflections::runSteady (int channel, int start, int end, const Delays&
     }
 }
 
+int EarlyReflections::delayOf (int channel, int tap, float size) const noexcept
+{
+    const auto scaled = tapTimes[channel][tap] * scaleOf (size);
+    return clampDelay ((tap < numFirstStageTaps ? lead : 0.0) + (double) scaled);
+}
+
+namespace
+{
+// Whether the values never fall, or never rise, over the stretch; a NaN anywhere counts as neither.
+bool sizesMoveOneWay (const float* values, int start, int end) noexcept
+{
+    bool rising = values[start] == values[start], falling = rising;
+    for (int i = start + 1; i < end; ++i)
+    {
+        rising = rising && values[i] >= values[i - 1];
+        falling = falling && values[i] <= values[i - 1];
+    }
+    return rising || falling;
+}
+} // namespace
+
+// The sizes move one way over the stretch, so each tap's delay does too (it never falls as the size
+// grows) and changes at a few samples only. Taps whose delay holds read the line where they are; the
+// others are gathered for the stretch, run by run of one delay. Then both stages add their taps as
+// runSteady does, in tap order: the same sums as runPerSample's.
+void EarlyReflections::runMoving (int channel, int start, int end, const float* sizes, float* out) noexcept
+{
+    jassert (end - start <= stretchLength);
+    Delays atStart, atEnd;
+    computeDelays<false> (channel, scaleOf (sizes[start]), atStart);
+    computeDelays<false> (channel, scaleOf (sizes[end - 1]), atEnd);
+
+    // Each change of a delay costs a search and a gather; beyond about one change a sample, computing
+    // every sample's delays costs less.
+    int changes = 0;
+    for (int k = 0; k < numTaps; ++k)
+        changes += std::abs (atEnd[(size_t) k] - atStart[(size_t) k]);
+    if (changes > end - start)
+    {
+        runPerSample (channel, start, end, sizes, out);
+        return;
+    }
+
+    const auto* first = firstLine (channel);
+    auto* second = secondLine (channel);
+    const auto firstNow = firstWrite[(size_t) channel], secondNow = secondWrite[(size_t) channel];
+    const auto n = end - start;
+    const float* taps[numSecondStageTaps];
+
+    for (int k = 0; k < numFirstStageTaps; ++k)
+        taps[k] = tapWindow (channel, k, first, firstNow, start, end, sizes, atStart[(size_t) k], atEnd[(size_t) k], movingTaps[k]);
+    firstStageRun (taps, tapFactors, out + start, movingFeed, n);
+
+    for (int i = 0; i < n;)
+    {
+        const auto index = wrap (secondNow + start + i);
+        const auto count = std::min (n - i, lineLength - index);
+        std::copy (movingFeed + i, movingFeed + i + count, second + index);
+        i += count;
+    }
+
+    for (int k = 0; k < numSecondStageTaps; ++k)
+    {
+        const auto tap = numFirstStageTaps + k;
+        taps[k] = tapWindow (channel, tap, second, secondNow, start, end, sizes, atStart[(size_t) tap], atEnd[(size_t) tap], movingTaps[k]);
+    }
+    secondStageRun (taps, tapFactors + numFirstStageTaps, out + start, n);
+}
+#undef KV_ER_KERNEL
+
+const float* EarlyReflections::tapWindow (int channel, int tap, const float* line, int now, int start, int end,
+                                          const float* sizes, int delayAtStart, int delayAtEnd, float* scratch) const noexcept
+{
+    if (delayAtStart == delayAtEnd)
+    {
+        const auto index = wrap (wrap (now + start) - delayAtStart);
+        if (index + (end - start) <= lineLength)
+            return line + index;
+    }
+
+    auto delay = delayAtStart;
+    for (int i = start; i < end;)
+    {
+        // Where the delay next changes: delays move one way, so a binary search finds it.
+        auto runEnd = end;
+        if (delay != delayAtEnd)
+        {
+            int same = i, other = end - 1;
+            while (other - same > 1)
+            {
+                const auto middle = same + (other - same) / 2;
+                (delayOf (channel, tap, sizes[middle]) == delay ? same : other) = middle;
+            }
+            runEnd = other;
+        }
+
+        for (int j = i; j < runEnd;)
+        {
+            const auto index = wrap (wrap (now + j) - delay);
+            const auto count = std::min (runEnd - j, lineLength - index);
+            std::copy (line + index, line + index + count, scratch + (j - start));
+            j += count;
+        }
+
+        if (runEnd < end)
+            delay = delayOf (channel, tap, sizes[runEnd]);
+        i = runEnd;
+    }
+    return scratch;
+}
+
 void EarlyReflections::runPerSample (int channel, int start, int end, const float* sizes, float* out) noexcept
 {
     const auto* first = firstLine (channel);
@@ -520,7 +638,9 @@ void EarlyReflections::processChunk (juce::dsp::AudioBlock<float> block, const f
 #endif
 
     // The block now only collects the taps. A room size that holds still over the chunk (the usual case)
-    // gives fixed delays and whole-stretch loops; otherwise each short stretch is checked on its own.
+    // gives fixed delays and whole-stretch loops; otherwise each short stretch is checked on its own, and
+    // one whose size moves one way runs each tap in runs of one delay. Only a stretch whose size turns
+    // (or is not a number) falls back to computing every sample's delays.
     Delays delays[maxChannels];
     if (findSteadyDelays (sizes, 0, n, channels, delays))
     {
@@ -529,16 +649,18 @@ void EarlyReflections::processChunk (juce::dsp::AudioBlock<float> block, const f
     }
     else
     {
-        constexpr int stretch = 32;
-        for (int start = 0; start < n; start += stretch)
+        for (int start = 0; start < n; start += stretchLength)
         {
-            const auto end = std::min (n, start + stretch);
+            const auto end = std::min (n, start + stretchLength);
             const auto steady = findSteadyDelays (sizes, start, end, channels, delays);
+            const auto oneWay = ! steady && sizesMoveOneWay (sizes, start, end);
             for (int ch = 0; ch < channels; ++ch)
             {
                 auto* out = block.getChannelPointer ((size_t) ch);
                 if (steady)
                     runSteady (ch, start, end, delays[ch], out);
+                else if (oneWay)
+                    runMoving (ch, start, end, sizes, out);
                 else
                     runPerSample (ch, start, end, sizes, out);
             }

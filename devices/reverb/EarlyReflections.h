@@ -56,7 +56,15 @@ private:
     void computeDelays (int channel, float scale, Delays& out, int firstNow = 0, int secondNow = 0) const noexcept;
     void filterIntoLines (juce::dsp::AudioBlock<float> block) noexcept;
     bool findSteadyDelays (const float* sizes, int start, int end, int channels, Delays* delays) const noexcept;
+    // One tap's delay at a room size, as computeDelays gives it.
+    int delayOf (int channel, int tap, float size) const noexcept;
     void runSteady (int channel, int start, int end, const Delays& delays, float* out) noexcept;
+    // A stretch whose sizes move in one direction (see processChunk).
+    void runMoving (int channel, int start, int end, const float* sizes, float* out) noexcept;
+    // The stretch's samples of one tap that reads `line` (its newest sample at `now`): the line itself
+    // where the tap's delay holds and its window does not wrap, else gathered into `scratch`.
+    const float* tapWindow (int channel, int tap, const float* line, int now, int start, int end, const float* sizes,
+                            int delayAtStart, int delayAtEnd, float* scratch) const noexcept;
     void runPerSample (int channel, int start, int end, const float* sizes, float* out) noexcept;
     float* firstLine (int channel) noexcept { return lines.data() + (size_t) (2 * channel) * (size_t) lineLength; }
     float* secondLine (int channel) noexcept { return firstLine (channel) + lineLength; }
@@ -73,6 +81,11 @@ private:
     std::vector<float> lines;
     int lineLength = 0;
     std::array<int, maxChannels> firstWrite {}, secondWrite {}; // where the next chunk starts in each ring
+    // Short stretches of a moving room: the gathered windows of the taps whose delays change, and the
+    // second stage's input, one stretch long.
+    static constexpr int stretchLength = 32;
+    float movingTaps[numSecondStageTaps][stretchLength] {};
+    float movingFeed[stretchLength] {};
     // The input low-pass: juce::dsp::StateVariableTPTFilter's arithmetic, run inline on the way into the
     // first-stage ring.
     struct InputFilter

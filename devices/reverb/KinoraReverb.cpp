@@ -424,11 +424,7 @@ void KinoraReverb::applyPreDelay (juce::dsp::AudioBlock<float> path, const float
         preDelay.setDelay (delay);
 
         for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto* x = path.getChannelPointer ((size_t) ch);
-            for (size_t i = start; i < end; ++i)
-                x[i] = preDelay.process (ch, x[i]);
-        }
+            preDelay.processRun (ch, path.getChannelPointer ((size_t) ch) + start, (int) (end - start));
         start = end;
     }
 }

@@ -203,6 +203,13 @@ void ReverbFDN8::setHold (bool shouldHold) noexcept
 void ReverbFDN8::initialize (const juce::dsp::ProcessSpec& spec)
 {
     roomSmoother.init (spec.sampleRate);
+    // One step takes the smoother's own coefficient, so single-sample spans step exactly as it does.
+    glideCoefficients[1] = roomSmoother.getCoefficient();
+    for (int m = 2; m <= glideInterval; ++m)
+        glideCoefficients[m] = roomSmoother.coefficientOver (m);
+    glideDecayPerStep = 1.0 - roomSmoother.getCoefficient();
+    glideStep = glideSteps = 0;
+    roomInEffect = roomSmoother.getCurrentValue();
 
     lineSampleRate = spec.sampleRate;
     lineLength = std::max (2, (int) spec.sampleRate);
@@ -211,7 +218,10 @@ void ReverbFDN8::initialize (const juce::dsp::ProcessSpec& spec)
     lineFilled = lineLength;
     for (size_t k = 0; k < (size_t) numPairs; ++k)
         for (size_t side = 0; side < 2; ++side)
+        {
+            lineReadStart[k][side] = (std::ptrdiff_t) ((2 * k + side) * 2 * (size_t) lineLength) + lineLength - 1;
             setLineDelay (k, side, lineDelayMs[k][side]);
+        }
 
     for (auto* filters : { &highDamping, &lowDamping })
         for (auto& f : *filters)
@@ -267,6 +277,7 @@ void ReverbFDN8::process (float* left, float* right, int n) noexcept
         for (; i < n; ++i)
         {
             double l, r;
+            callLeft = n - i;
             if (hold)
                 runFrame<true> (flushTiny (left[i]), flushTiny (right[i]), l, r);
             else
@@ -279,7 +290,8 @@ void ReverbFDN8::process (float* left, float* right, int n) noexcept
     auto steady = fitsSteadyState();
     for (; i < n; ++i)
     {
-        const auto updating = updateFlag;
+        const auto updating = updateFlag || glideStep < glideSteps;
+        callLeft = n - i;
         double l, r;
         const auto inL = flushTiny (left[i]), inR = flushTiny (right[i]);
         if (steady)
@@ -303,6 +315,7 @@ void ReverbFDN8::process (float* left, float* right, int n) noexcept
 void ReverbFDN8::processSample (double& left, double& right)
 {
     const auto inL = flushTiny ((float) left), inR = flushTiny ((float) right);
+    callLeft = 1;
     if (ringsFresh)
     {
         if (hold)
@@ -430,8 +443,7 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
 
     hadamard8 (mixed);
 
-    if (updateFlag)
-        updateDelayTimes();
+    stepUpdates();
 
     if (linesReady)
     {
@@ -670,9 +682,10 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
 
         // An update may bring a line under one sample: this frame ends here, the next runs elsewhere.
         bool leave = false;
-        if (updateFlag)
+        if (updateFlag || glideStep < glideSteps)
         {
-            updateDelayTimes();
+            callLeft = n - i;
+            stepUpdates();
             leave = ! fitsSteadyState();
         }
 
@@ -708,69 +721,110 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
 }
 #endif
 
-void ReverbFDN8::updateDelayTimes() noexcept
+#if KV_FDN_WIDE
+namespace
 {
-    updateFlag = roomSmoother.step (roomScale);
-    const auto s = roomSmoother.getCurrentValue();
+    // The base times as the line arrays hold them: left and right of each pair in turn.
+    alignas (32) constexpr double interleavedBaseMs[2 * ReverbFDN8::numPairs] {
+        ReverbFDN8::leftBaseMs[0], ReverbFDN8::rightBaseMs[0], ReverbFDN8::leftBaseMs[1], ReverbFDN8::rightBaseMs[1],
+        ReverbFDN8::leftBaseMs[2], ReverbFDN8::rightBaseMs[2], ReverbFDN8::leftBaseMs[3], ReverbFDN8::rightBaseMs[3],
+        ReverbFDN8::leftBaseMs[4], ReverbFDN8::rightBaseMs[4], ReverbFDN8::leftBaseMs[5], ReverbFDN8::rightBaseMs[5],
+        ReverbFDN8::leftBaseMs[6], ReverbFDN8::rightBaseMs[6], ReverbFDN8::leftBaseMs[7], ReverbFDN8::rightBaseMs[7],
+    };
+} // namespace
 
-    if (! delaysKnown || s != delaysScale)
+// setLineDelays on two pairs at a time, with the same double operations.
+__attribute__ ((target ("avx"))) void ReverbFDN8::setLineDelaysWide (double scale) noexcept
+{
+    const auto s = _mm256_set1_pd (scale);
+    const auto toSamples = _mm256_set1_pd (lineSampleRate);
+    const auto longest = _mm256_set1_pd ((double) (lineLength - 1));
+    const auto thousandth = _mm256_set1_pd (0.001);
+    const auto one = _mm256_set1_pd (1.0);
+    std::uint64_t underOne = 0;
+    for (size_t k = 0; k < (size_t) numPairs; k += 2)
     {
-#if KV_REVERB_SSE2
-        if (lineLength > 0)
-        {
-            // setLineDelay for both sides of a pair at once, with the same double operations.
-            const auto scale = _mm_set1_pd (s);
-            const auto toSamples = _mm_set1_pd (lineSampleRate);
-            const auto longest = _mm_set1_pd ((double) (lineLength - 1));
-            const auto thousandth = _mm_set1_pd (0.001);
-            const auto one = _mm_set1_pd (1.0);
-            for (size_t k = 0; k < (size_t) numPairs; ++k)
-            {
-                const auto ms = _mm_mul_pd (_mm_set_pd (rightBaseMs[k], leftBaseMs[k]), scale);
-                _mm_store_pd (lineDelayMs[k], ms);
-                auto d = _mm_mul_pd (_mm_mul_pd (ms, thousandth), toSamples);
-                d = _mm_and_pd (d, _mm_cmpgt_pd (d, _mm_setzero_pd()));
-                d = _mm_min_pd (d, longest);
-                const auto whole = _mm_cvttpd_epi32 (d);
-                const auto fraction = _mm_sub_pd (d, _mm_cvtepi32_pd (whole));
-                _mm_store_pd (lineFraction[k], fraction);
-                _mm_store_pd (lineOneMinusFraction[k], _mm_sub_pd (one, fraction));
-                const auto w0 = _mm_cvtsi128_si32 (whole), w1 = _mm_cvtsi128_si32 (_mm_srli_si128 (whole, 4));
-                lineWhole[k][0] = w0;
-                lineWhole[k][1] = w1;
-                const auto base = (std::ptrdiff_t) (4 * k * (size_t) lineLength) + lineLength - 1;
-                lineReadOffset[k][0] = base - w0;
-                lineReadOffset[k][1] = base + 2 * (std::ptrdiff_t) lineLength - w1;
-                lineUnderOneSample[k] = w0 == 0 || w1 == 0;
-            }
-        }
-        else
-#endif
-        {
-            for (size_t k = 0; k < (size_t) numPairs; ++k)
-            {
-                setLineDelay (k, 0, leftBaseMs[k] * s);
-                setLineDelay (k, 1, rightBaseMs[k] * s);
-            }
-        }
-        delaysKnown = true;
-        delaysScale = s;
+        const auto ms = _mm256_mul_pd (_mm256_load_pd (interleavedBaseMs + 2 * k), s);
+        _mm256_storeu_pd (lineDelayMs[k], ms);
+        auto d = _mm256_mul_pd (_mm256_mul_pd (ms, thousandth), toSamples);
+        d = _mm256_and_pd (d, _mm256_cmp_pd (d, _mm256_setzero_pd(), _CMP_GT_OQ));
+        d = _mm256_min_pd (d, longest);
+        const auto whole = _mm256_cvttpd_epi32 (d);
+        const auto fraction = _mm256_sub_pd (d, _mm256_cvtepi32_pd (whole));
+        _mm256_storeu_pd (lineFraction[k], fraction);
+        _mm256_storeu_pd (lineOneMinusFraction[k], _mm256_sub_pd (one, fraction));
+        _mm_store_si128 (reinterpret_cast<__m128i*> (lineWhole[k]), whole);
+
+        const auto* starts = reinterpret_cast<const __m128i*> (lineReadStart[k]);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (lineReadOffset[k]), _mm_sub_epi64 (starts[0], _mm_cvtepi32_epi64 (whole)));
+        _mm_store_si128 (reinterpret_cast<__m128i*> (lineReadOffset[k + 1]),
+                         _mm_sub_epi64 (starts[1], _mm_cvtepi32_epi64 (_mm_srli_si128 (whole, 8))));
+
+        // A pair is under one sample when either side's whole delay is 0: one flag byte per pair.
+        const auto zero = (std::uint64_t) _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (whole, _mm_setzero_si128())));
+        underOne |= (((zero & 3) + 3) >> 2 | (((zero >> 2) + 3) >> 2) << 8) << (8 * k);
     }
+    static_assert (sizeof (lineUnderOneSample) == sizeof (underOne));
+    std::memcpy (lineUnderOneSample, &underOne, sizeof (underOne));
+}
+#endif
 
-    if (gainsKnown && s == gainsScale && lengthMs == gainsLengthMs && hold == gainsHeld && holdGain == gainsHoldGain)
+void ReverbFDN8::setLineDelays (double scale) noexcept
+{
+#if KV_FDN_WIDE
+    static_assert (sizeof (std::ptrdiff_t) == sizeof (std::int64_t));
+    if (wideKernel && lineLength > 0)
+    {
+        setLineDelaysWide (scale);
         return;
-    gainsKnown = true;
-    gainsScale = s;
-    gainsLengthMs = lengthMs;
-    gainsHeld = hold;
-    gainsHoldGain = holdGain;
+    }
+#endif
+#if KV_REVERB_SSE2
+    if (lineLength > 0)
+    {
+        // setLineDelay for both sides of a pair at once, with the same double operations.
+        const auto s = _mm_set1_pd (scale);
+        const auto toSamples = _mm_set1_pd (lineSampleRate);
+        const auto longest = _mm_set1_pd ((double) (lineLength - 1));
+        const auto thousandth = _mm_set1_pd (0.001);
+        const auto one = _mm_set1_pd (1.0);
+        for (size_t k = 0; k < (size_t) numPairs; ++k)
+        {
+            const auto ms = _mm_mul_pd (_mm_set_pd (rightBaseMs[k], leftBaseMs[k]), s);
+            _mm_store_pd (lineDelayMs[k], ms);
+            auto d = _mm_mul_pd (_mm_mul_pd (ms, thousandth), toSamples);
+            d = _mm_and_pd (d, _mm_cmpgt_pd (d, _mm_setzero_pd()));
+            d = _mm_min_pd (d, longest);
+            const auto whole = _mm_cvttpd_epi32 (d);
+            const auto fraction = _mm_sub_pd (d, _mm_cvtepi32_pd (whole));
+            _mm_store_pd (lineFraction[k], fraction);
+            _mm_store_pd (lineOneMinusFraction[k], _mm_sub_pd (one, fraction));
+            const auto w0 = _mm_cvtsi128_si32 (whole), w1 = _mm_cvtsi128_si32 (_mm_srli_si128 (whole, 4));
+            lineWhole[k][0] = w0;
+            lineWhole[k][1] = w1;
+            const auto base = (std::ptrdiff_t) (4 * k * (size_t) lineLength) + lineLength - 1;
+            lineReadOffset[k][0] = base - w0;
+            lineReadOffset[k][1] = base + 2 * (std::ptrdiff_t) lineLength - w1;
+            lineUnderOneSample[k] = w0 == 0 || w1 == 0;
+        }
+        return;
+    }
+#endif
+    for (size_t k = 0; k < (size_t) numPairs; ++k)
+    {
+        setLineDelay (k, 0, leftBaseMs[k] * scale);
+        setLineDelay (k, 1, rightBaseMs[k] * scale);
+    }
+}
 
+void ReverbFDN8::figureGains (double s, double (&out)[numPairs][2]) const noexcept
+{
     // 0.001^x as exp (x ln 0.001): the same gain to within rounding, at a fraction of pow's cost.
     constexpr double lnOneThousandth = -6.907755278982137;
     auto thousandthPow = [] (double x) noexcept { return std::exp (x * lnOneThousandth); };
     for (size_t k = 0; k < (size_t) numPairs; ++k)
     {
-        auto& g = gains[k];
+        auto& g = out[k];
         if (! (lengthMs > 0.0))
         {
             g[0] = g[1] = 0.0;
@@ -787,6 +841,91 @@ void ReverbFDN8::updateDelayTimes() noexcept
             g[1] = thousandthPow (s * rightBaseMs[k] / lengthMs);
         }
     }
+}
+
+void ReverbFDN8::updateDelayTimes() noexcept
+{
+    const auto from = roomInEffect;
+    const auto span = std::clamp (callLeft, 1, glideInterval);
+    const auto coefficient = glideCoefficients[span] > 0.0 ? glideCoefficients[span] : roomSmoother.getCoefficient();
+    updateFlag = roomSmoother.step (roomScale, coefficient);
+    const auto s = roomSmoother.getCurrentValue();
+
+    if (updateFlag && span > 1 && lineLength > 0 && s != from)
+    {
+        // The gains at the span's start, for the settings that hold from now on: those in effect when
+        // nothing changed since they were figured.
+        const auto gainsStillHold = gainsKnown && from == gainsScale && lengthMs == gainsLengthMs && hold == gainsHeld
+                                    && holdGain == gainsHoldGain;
+        if (! gainsStillHold)
+            figureGains (from, gains);
+        figureGains (s, glideToGains);
+        const auto spanOfScale = s - from;
+        for (size_t k = 0; k < (size_t) numPairs; ++k)
+            for (size_t side = 0; side < 2; ++side)
+            {
+                glideFromGains[k][side] = gains[k][side];
+                glideGainSlopes[k][side] = (glideToGains[k][side] - gains[k][side]) / spanOfScale;
+            }
+        glideFrom = from;
+        glideTo = s;
+        glideTarget = roomScale;
+        glideDistance = from - roomScale;
+        glideDecay = 1.0;
+        glideStep = 0;
+        glideSteps = span;
+        // What the caches describe holds again at the span's end.
+        gainsKnown = true;
+        gainsScale = s;
+        gainsLengthMs = lengthMs;
+        gainsHeld = hold;
+        gainsHoldGain = holdGain;
+        delaysKnown = true;
+        delaysScale = s;
+        stepGlide();
+        return;
+    }
+
+    // Settled, or a single step: the new values hold at once.
+    glideStep = glideSteps = 0;
+    roomInEffect = s;
+    if (! delaysKnown || s != delaysScale)
+    {
+        setLineDelays (s);
+        delaysKnown = true;
+        delaysScale = s;
+    }
+
+    if (gainsKnown && s == gainsScale && lengthMs == gainsLengthMs && hold == gainsHeld && holdGain == gainsHoldGain)
+        return;
+    gainsKnown = true;
+    gainsScale = s;
+    gainsLengthMs = lengthMs;
+    gainsHeld = hold;
+    gainsHoldGain = holdGain;
+    figureGains (s, gains);
+}
+
+void ReverbFDN8::stepGlide() noexcept
+{
+    const auto last = ++glideStep >= glideSteps;
+    if (last)
+    {
+        roomInEffect = glideTo;
+        std::memcpy (gains, glideToGains, sizeof (gains));
+        glideStep = glideSteps = 0;
+    }
+    else
+    {
+        // The smoother's curve towards the span's target, one step a sample.
+        glideDecay *= glideDecayPerStep;
+        roomInEffect = glideTarget + glideDistance * glideDecay;
+        const auto moved = roomInEffect - glideFrom;
+        for (size_t k = 0; k < (size_t) numPairs; ++k)
+            for (size_t side = 0; side < 2; ++side)
+                gains[k][side] = glideFromGains[k][side] + glideGainSlopes[k][side] * moved;
+    }
+    setLineDelays (roomInEffect);
 }
 
 void ReverbFDN8::reset() noexcept

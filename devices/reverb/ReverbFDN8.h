@@ -65,15 +65,23 @@ public:
     void setHold (bool shouldHold) noexcept;
     void requestUpdate() noexcept { updateFlag = true; }
 
+    // The room smoother's step and the delays and gains that follow from it. While the room glides, the
+    // smoother takes the steps of the next glideInterval samples (fewer where process() ends sooner) at
+    // once, and the exponentials of the gains are taken there only. Over those samples the room scale
+    // follows the smoother's own curve, every line's delay with it, and the gains move with the scale
+    // along straight lines between their values at both ends. Settled, new values hold at once.
     void updateDelayTimes() noexcept;
     void reset() noexcept;
+    static constexpr int glideInterval = 16;
 
     double getLengthMs() const noexcept { return lengthMs; }
     double getRoomScale() const noexcept { return roomScale; }
     double getHoldGain() const noexcept { return holdGain; }
     bool isHolding() const noexcept { return hold; }
     bool needsUpdate() const noexcept { return updateFlag; }
-    double getSmoothedRoomScale() const noexcept { return roomSmoother.getCurrentValue(); }
+    // The room scale the lines' delays follow now.
+    double getSmoothedRoomScale() const noexcept { return roomInEffect; }
+    bool isGliding() const noexcept { return glideStep < glideSteps; }
     double getLeftGain (int k) const noexcept { return gains[pair (k)][0]; }
     double getRightGain (int k) const noexcept { return gains[pair (k)][1]; }
     double getLeftDelayMs (int k) const noexcept { return lineDelayMs[pair (k)][0]; }
@@ -106,7 +114,24 @@ private:
 #endif
     int runWide (float* left, float* right, int n) noexcept;
     bool fitsSteadyState() const noexcept;
+    // Once a sample, between the line reads and the writes.
+    void stepUpdates() noexcept
+    {
+        if (glideStep < glideSteps)
+            stepGlide();
+        else if (updateFlag)
+            updateDelayTimes();
+    }
+    void stepGlide() noexcept;
     void setLineDelay (size_t k, size_t side, double ms) noexcept;
+    // Every line's delay for a room scale; with AVX four lines at a time, to the same bits.
+    void setLineDelays (double scale) noexcept;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __attribute__ ((target ("avx")))
+#endif
+    void setLineDelaysWide (double scale) noexcept;
+    // Every line's feedback gain for a room scale and the current length and hold settings.
+    void figureGains (double scale, double (&out)[numPairs][2]) const noexcept;
     void syncDampingLanes() noexcept;
 
     // Every array indexed [pair][side] holds the left line of a pair in lane 0 and the right in lane 1.
@@ -120,8 +145,9 @@ private:
     alignas (16) double lineDelayMs[numPairs][2] {};
     alignas (16) double lineFraction[numPairs][2] {};
     alignas (16) double lineOneMinusFraction[numPairs][2] {};
-    int lineWhole[numPairs][2] {};
-    std::ptrdiff_t lineReadOffset[numPairs][2] {}; // from lineWrite to the older of the two samples read
+    alignas (16) int lineWhole[numPairs][2] {};
+    alignas (16) std::ptrdiff_t lineReadOffset[numPairs][2] {}; // from lineWrite to the older of the two samples read
+    alignas (16) std::ptrdiff_t lineReadStart[numPairs][2] {};  // the offset of a delay of 0 whole samples
     bool lineUnderOneSample[numPairs] {}; // a whole delay of 0 on either side: the newer sample is the input
 
     // Per pair, a short delay swept by one sine LFO for both sides: eight rings of left/right frames
@@ -157,6 +183,21 @@ private:
 
     RivedAre::Smoothing::SmootherGeneric<double> roomSmoother { 100.0, 1.0 };
     bool updateFlag = true;
+
+    // Samples left in the current process() call, this one included: a glide span never runs past it,
+    // so a caller that sets the room every few samples starts every span with its own setting.
+    int callLeft = 1;
+    // The room smoother's coefficient over m steps at index m, and its decay over one step.
+    double glideCoefficients[glideInterval + 1] {};
+    double glideDecayPerStep = 0.0;
+    // A glide span: glideStep of glideSteps samples taken on the way from glideFrom to glideTo, the scale
+    // at glideTarget + glideDistance x glideDecay; gains glideFromGains + glideGainSlopes x (scale - glideFrom).
+    int glideStep = 0, glideSteps = 0;
+    double glideFrom = 1.0, glideTo = 1.0, glideTarget = 1.0, glideDistance = 0.0, glideDecay = 1.0;
+    double roomInEffect = 1.0;
+    alignas (16) double glideFromGains[numPairs][2] {};
+    alignas (16) double glideGainSlopes[numPairs][2] {};
+    alignas (16) double glideToGains[numPairs][2] {};
     alignas (16) double gains[numPairs][2] {};
     double lengthMs = 1000.0;
     double roomScale = 1.0;

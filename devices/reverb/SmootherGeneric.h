@@ -23,9 +23,15 @@ public:
     }
 
     // Returns whether the value changed.
-    bool step (T target) noexcept
+    bool step (T target) noexcept { return step (target, coefficient); }
+
+    // The coefficient of `steps` steps taken at once towards a fixed target: 1 - (1 - coefficient)^steps.
+    T coefficientOver (int steps) const noexcept { return T (1) - std::pow (T (1) - coefficient, (T) steps); }
+
+    // One step with the given coefficient (as coefficientOver gives it), settling as step() does.
+    bool step (T target, T stepCoefficient) noexcept
     {
-        const T next = (target - current) * coefficient + current;
+        const T next = (target - current) * stepCoefficient + current;
         if (next != previous)
         {
             previous = current;

@@ -66,6 +66,30 @@ public:
         return out;
     }
 
+    // process (ch, x[i]) for n samples in place, with the channel's state held in locals.
+    void processRun (int ch, float* x, int n) noexcept
+    {
+        auto* r = ring.data() + (size_t) ch * (size_t) (2 * size);
+        auto write = writes[(size_t) ch];
+        auto v = state[(size_t) ch];
+        const auto w = whole, length = size;
+        const auto a = alpha, f = fraction;
+        for (int i = 0; i < n; ++i)
+        {
+            r[write] = x[i];
+            r[write + length] = x[i];
+            const auto* newest = r + write + length;
+            const auto value1 = newest[-w];
+            const auto value2 = newest[-w - 1];
+            v = f == 0 ? value1 : value2 + a * (value1 - v);
+            x[i] = v;
+            if (++write >= length)
+                write = 0;
+        }
+        writes[(size_t) ch] = write;
+        state[(size_t) ch] = v;
+    }
+
 private:
     std::vector<float> ring;
     std::vector<float> state;

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "framework/zod_dsp/Ballistics.h"
+#include "framework/zod_dsp/LevelBlocks.h"
 #include "framework/zod_dsp/Levels.h"
-#include "framework/zod_dsp/Log10.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -11,8 +12,42 @@
 
 #include <JuceHeader.h>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
+
 namespace zod::dsp
 {
+
+// The soft knee's gain reduction in dB for each level in dB, before any range limit, with the
+// compressor's arithmetic: over = max (0, level - threshold); over < 2 knee ? (over / 2)^2 / knee :
+// over - knee; times the slope. Four levels at a time where SSE2 is there. The arrays may be the same.
+inline void kneeReductions (const float* levelsDb, float* out, size_t n, float threshold, float knee, float inverseKnee,
+                            float slope) noexcept
+{
+    size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const auto vThreshold = _mm_set1_ps (threshold), vKnee = _mm_set1_ps (knee), vInverse = _mm_set1_ps (inverseKnee);
+    const auto vTwoKnee = _mm_set1_ps (2.0f * knee), vSlope = _mm_set1_ps (slope), half = _mm_set1_ps (0.5f);
+    for (; i + 4 <= n; i += 4)
+    {
+        // max (x, 0) as jmax (0, x) gives it: NaN becomes 0.
+        const auto over = _mm_max_ps (_mm_sub_ps (_mm_loadu_ps (levelsDb + i), vThreshold), _mm_setzero_ps());
+        const auto halfOver = _mm_mul_ps (over, half);
+        const auto inKnee = _mm_mul_ps (_mm_mul_ps (halfOver, halfOver), vInverse);
+        const auto aboveKnee = _mm_sub_ps (over, vKnee);
+        const auto within = _mm_cmplt_ps (over, vTwoKnee);
+        const auto y = _mm_or_ps (_mm_and_ps (within, inKnee), _mm_andnot_ps (within, aboveKnee));
+        _mm_storeu_ps (out + i, _mm_mul_ps (y, vSlope));
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const auto over = juce::jmax (0.0f, levelsDb[i] - threshold);
+        const auto y = over < 2.0f * knee ? juce::square (over * 0.5f) * inverseKnee : over - knee;
+        out[i] = y * slope;
+    }
+}
 
 // Feed-forward compressor driven by a separate key signal, with a fixed soft knee, gain ballistics in dB
 // and a slow meter of the applied gain.
@@ -167,29 +202,9 @@ private:
                 runDetector (std::false_type());
             detector.setState (ch, detectorState);
 
-            // Below the bound the level in dB lies under the threshold for sure: no logarithm needed. The
-            // others are gathered, so that their logarithms run as one block.
-            int numLoud = 0;
-            for (int i = 0; i < n; ++i)
-            {
-                const auto envelope = detectorRms ? std::sqrt (g[i]) : g[i];
-                const auto magnitude = std::abs (envelope);
-                if (magnitude <= quietBound)
-                {
-                    g[i] = quietReduction;
-                }
-                else
-                {
-                    loudIndices[(size_t) numLoud] = i;
-                    loudLevels[(size_t) numLoud++] = magnitude;
-                }
-            }
-            toDecibels (loudLevels.data(), loudDecibels.data(), numLoud);
-            for (int j = 0; j < numLoud; ++j)
-                g[loudIndices[(size_t) j]] = reductionFor (loudDecibels[(size_t) j], slope);
+            targetReductions (g, n, detectorRms, slope, quietReduction);
 
-            // Pass 2: the gain envelope in dB, then its linear gain; a steady reduction repeats its gain,
-            // so only a new value needs the power.
+            // Pass 2: the gain envelope in dB, then the linear gains of the whole block.
             auto gainState = gainBallistics.getState (ch);
             for (int i = 0; i < n; ++i)
             {
@@ -198,16 +213,7 @@ private:
             }
             gainBallistics.setState (ch, gainState);
 
-            SampleType lastReduction = 0, lastGain = levels::decibelsToGain (-lastReduction);
-            for (int i = 0; i < n; ++i)
-            {
-                if (std::memcmp (&g[i], &lastReduction, sizeof (SampleType)) != 0)
-                {
-                    lastReduction = g[i];
-                    lastGain = levels::decibelsToGain (-lastReduction);
-                }
-                g[i] = lastGain;
-            }
+            toGains (g, n);
 
             if (n > 0 && gainState >= SampleType (1.0e-15))
                 settled = false;
@@ -241,22 +247,126 @@ private:
             gainMeter = (blockChannels == 1 || gainChannels < 2) ? firstMetered[0] : (firstMetered[0] + firstMetered[1]) * SampleType (0.5);
     }
 
-    // levels::gainToDecibels of n magnitudes, with the cheaper logarithm of the same result for float.
+    // Each detector output in g becomes its target reduction. Below the quiet bound the level in dB lies
+    // under the threshold for sure: quietReduction, no logarithm needed. For float the levels above it
+    // take their logarithms and knees as one block; otherwise they are gathered first.
+    void targetReductions (SampleType* g, int n, bool detectorRms, SampleType slope, SampleType quietReduction) noexcept
+    {
+        if constexpr (std::is_same_v<SampleType, float>)
+        {
+            int loud = 0, i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+            // sqrt and |x| as the scalar calls give them; "not at or below the bound" holds NaN too.
+            const auto bound = _mm_set1_ps (quietBound), sign = _mm_set1_ps (-0.0f);
+            auto louder = _mm_setzero_ps();
+            for (; i + 4 <= n; i += 4)
+            {
+                auto v = _mm_loadu_ps (g + i);
+                v = _mm_andnot_ps (sign, detectorRms ? _mm_sqrt_ps (v) : v);
+                _mm_storeu_ps (g + i, v);
+                louder = _mm_or_ps (louder, _mm_cmpnle_ps (v, bound));
+            }
+            loud = _mm_movemask_ps (louder);
+#endif
+            for (; i < n; ++i)
+            {
+                g[i] = std::abs (detectorRms ? std::sqrt (g[i]) : g[i]);
+                loud |= g[i] <= quietBound ? 0 : 1;
+            }
+            if (loud == 0)
+            {
+                std::fill (g, g + n, quietReduction);
+                return;
+            }
+
+            auto* reductions = loudDecibels.data();
+            levels::gainsToDecibels (g, reductions, (size_t) n);
+            kneeReductions (reductions, reductions, (size_t) n, threshold, knee, inverseKnee, slope);
+            i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+            const auto top = _mm_set1_ps (rangeLimit ? range : std::numeric_limits<float>::infinity());
+            const auto quiet = _mm_set1_ps (quietReduction);
+            for (; i + 4 <= n; i += 4)
+            {
+                // jmin (y, range) is y unless range < y: minps with y first.
+                const auto limited = _mm_min_ps (_mm_loadu_ps (reductions + i), top);
+                const auto isQuiet = _mm_cmple_ps (_mm_loadu_ps (g + i), bound);
+                _mm_storeu_ps (g + i, _mm_or_ps (_mm_and_ps (isQuiet, quiet), _mm_andnot_ps (isQuiet, limited)));
+            }
+#endif
+            for (; i < n; ++i)
+            {
+                const auto limited = rangeLimit ? juce::jmin (reductions[i], range) : reductions[i];
+                g[i] = g[i] <= quietBound ? quietReduction : limited;
+            }
+        }
+        else
+        {
+            int numLoud = 0;
+            for (int i = 0; i < n; ++i)
+            {
+                const auto magnitude = std::abs (detectorRms ? std::sqrt (g[i]) : g[i]);
+                if (magnitude <= quietBound)
+                {
+                    g[i] = quietReduction;
+                }
+                else
+                {
+                    loudIndices[(size_t) numLoud] = i;
+                    loudLevels[(size_t) numLoud++] = magnitude;
+                }
+            }
+            toDecibels (loudLevels.data(), loudDecibels.data(), numLoud);
+            for (int j = 0; j < numLoud; ++j)
+                g[loudIndices[(size_t) j]] = reductionFor (loudDecibels[(size_t) j], slope);
+        }
+    }
+
+    // levels::gainToDecibels of n magnitudes; for float a block at a time (LevelBlocks.h).
     static void toDecibels (const SampleType* magnitudes, SampleType* decibels, int n) noexcept
     {
         if constexpr (std::is_same_v<SampleType, float>)
         {
-            log10PositiveBlock (magnitudes, decibels, (size_t) juce::jmax (0, n));
-            for (int i = 0; i < n; ++i)
-            {
-                const auto dB = 20.0f * decibels[i];
-                decibels[i] = ! (magnitudes[i] > 0.0f) ? -200.0f : (dB > 200.0f ? 200.0f : (dB > -200.0f ? dB : -200.0f));
-            }
+            levels::gainsToDecibels (magnitudes, decibels, (size_t) juce::jmax (0, n));
         }
         else
         {
             for (int i = 0; i < n; ++i)
                 decibels[i] = levels::gainToDecibels (magnitudes[i]);
+        }
+    }
+
+    // Each reduction in dB becomes its linear gain; a block of one reduction (nothing to duck: 0 dB)
+    // converts once.
+    static void toGains (SampleType* g, int n) noexcept
+    {
+        if (n <= 0)
+            return;
+        bool steady = true;
+        for (int i = 1; i < n; ++i)
+            steady = steady && std::memcmp (&g[i], &g[0], sizeof (SampleType)) == 0;
+
+        if constexpr (std::is_same_v<SampleType, float>)
+        {
+            if (steady)
+            {
+                const auto gain = levels::decibelsToGainLikeBlocks (-g[0]);
+                std::fill (g, g + n, gain);
+                return;
+            }
+            for (int i = 0; i < n; ++i)
+                g[i] = -g[i];
+            levels::decibelsToGains (g, g, (size_t) n);
+        }
+        else
+        {
+            if (steady)
+            {
+                std::fill (g, g + n, levels::decibelsToGain (-g[0]));
+                return;
+            }
+            for (int i = 0; i < n; ++i)
+                g[i] = levels::decibelsToGain (-g[i]);
         }
     }
 

@@ -2,6 +2,12 @@
 
 #include "framework/zod_dsp/VectorFill.h"
 
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
+
 namespace zod::synth
 {
 
@@ -38,6 +44,33 @@ namespace
     {
         const float product = x * span;
         return sanitised (product + min);
+    }
+
+    // A source value scaled into min..max and clamped to 0..1, as the range's conversion takes it. The
+    // sanitising of scaled() changes nothing the clamp leaves: NaN, -0 and anything below 0 give +0.
+    inline float replaceProportion (float x, float span, float min) noexcept
+    {
+        const float product = x * span;
+        const float p = product + min;
+        return p > 0.0f ? (p < 1.0f ? p : 1.0f) : 0.0f;
+    }
+
+    // values[i] = replaceProportion (x[i], span, min) for n values, the missing ones (from count on) of a 0.
+    void replaceProportions (const float* x, size_t count, float* values, size_t n, float span, float min) noexcept
+    {
+        size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+        const auto vSpan = _mm_set1_ps (span), vMin = _mm_set1_ps (min);
+        const auto zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
+        for (; i + 4 <= count && i + 4 <= n; i += 4)
+        {
+            const auto p = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (x + i), vSpan), vMin);
+            // p > 0 ? min (p, 1) : 0; for NaN the comparison is false.
+            _mm_storeu_ps (values + i, _mm_and_ps (_mm_cmpgt_ps (p, zero), _mm_min_ps (p, one)));
+        }
+#endif
+        for (; i < n; ++i)
+            values[i] = replaceProportion (i < count ? x[i] : 0.0f, span, min);
     }
 
     // What a destination's meter receives for one scaled value.
@@ -77,6 +110,7 @@ ModulationManager::ModulationManager (juce::AudioProcessorValueTreeState& state,
         dataSources.add (new MeterDataSource());
 
     metered.assign ((size_t) numDestinations, false);
+    knownRanges.resize ((size_t) numDestinations);
     constantSources.resize ((size_t) juce::jmax (0, configuration.numModulators));
 }
 
@@ -425,6 +459,70 @@ bool ModulationManager::modulateSmoothParameter (juce::dsp::AudioBlock<float>& b
     return true;
 }
 
+ModulationManager::Conversion ModulationManager::conversionFor (int destination, const juce::NormalisableRange<float>& range)
+{
+    if (destination < 0 || (size_t) destination >= knownRanges.size())
+        return Conversion::perSample;
+
+    auto& known = knownRanges[(size_t) destination];
+    if (known.range == &range && known.start == range.start && known.end == range.end && known.skew == range.skew
+        && known.symmetricSkew == range.symmetricSkew)
+        return known.conversion;
+
+    known = { &range, range.start, range.end, range.skew, range.symmetricSkew, Conversion::perSample };
+    if (range.skew != 1.0f || range.symmetricSkew)
+        return known.conversion;
+
+    // Without custom functions an unskewed range is start + (end - start) x p; one with them is told
+    // apart by its results.
+    known.conversion = Conversion::linear;
+    for (int k = 0; k <= controlInterval; ++k)
+    {
+        const auto p = (float) k / (float) controlInterval;
+        const auto linear = range.start + (range.end - range.start) * p;
+        const auto converted = range.convertFrom0to1 (p);
+        if (std::memcmp (&linear, &converted, sizeof (float)) != 0)
+            known.conversion = Conversion::controlRate;
+    }
+    return known.conversion;
+}
+
+void ModulationManager::convertLinear (float* values, size_t numSamples, const juce::NormalisableRange<float>& range) noexcept
+{
+    // convertFrom0to1 without custom functions or skew: the same two operations, so the same bits.
+    const auto start = range.start, span = range.end - range.start;
+    size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const auto vStart = _mm_set1_ps (start), vSpan = _mm_set1_ps (span);
+    for (; i + 4 <= numSamples; i += 4)
+        _mm_storeu_ps (values + i, _mm_add_ps (vStart, _mm_mul_ps (vSpan, _mm_loadu_ps (values + i))));
+#endif
+    for (; i < numSamples; ++i)
+        values[i] = start + span * values[i];
+}
+
+void ModulationManager::convertAtControlRate (float* values, size_t numSamples, const juce::NormalisableRange<float>& range) noexcept
+{
+    if (numSamples == 0)
+        return;
+
+    // Exact at every controlInterval-th sample and at the last, straight lines in between: the sources
+    // move smoothly (ramps across each block), and the conversion's curve bends little over a few samples.
+    auto from = range.convertFrom0to1 (values[0]);
+    values[0] = from;
+    for (size_t start = 0; start + 1 < numSamples;)
+    {
+        const auto end = juce::jmin (start + (size_t) controlInterval, numSamples - 1);
+        const auto to = range.convertFrom0to1 (values[end]);
+        const auto step = (to - from) / (float) (end - start);
+        for (size_t i = start + 1; i < end; ++i)
+            values[i] = from + step * (float) (i - start);
+        values[end] = to;
+        from = to;
+        start = end;
+    }
+}
+
 void ModulationManager::writeReplaceModulation (juce::dsp::AudioBlock<float>& block,
                                                 size_t numChannels,
                                                 int destination,
@@ -447,13 +545,7 @@ void ModulationManager::writeReplaceModulation (juce::dsp::AudioBlock<float>& bl
     const auto channels = juce::jmin (numChannels, workChannels);
     const auto samples = juce::jmin (block.getNumSamples(), numSamples);
 
-    auto toRange = [&range, span, min] (float x)
-    {
-        auto p = scaled (x, span, min);
-        p = p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p);
-        p = p > 0.0f ? (p < 1.0f ? p : 1.0f) : 0.0f;
-        return range.convertFrom0to1 (p);
-    };
+    auto toRange = [&range, span, min] (float x) { return range.convertFrom0to1 (replaceProportion (x, span, min)); };
 
     for (size_t ch = 0; ch < channels; ++ch)
     {
@@ -471,8 +563,20 @@ void ModulationManager::writeReplaceModulation (juce::dsp::AudioBlock<float>& bl
         }
         else
         {
-            for (size_t i = 0; i < samples; ++i)
-                out[i] = toRange (i < count ? x[i] : 0.0f);
+            const auto conversion = conversionFor (destination, range);
+            if (conversion == Conversion::perSample)
+            {
+                for (size_t i = 0; i < samples; ++i)
+                    out[i] = toRange (i < count ? x[i] : 0.0f);
+                continue;
+            }
+
+            // The clamped proportions first, then their conversion over the whole block.
+            replaceProportions (x, count, out, samples, span, min);
+            if (conversion == Conversion::linear)
+                convertLinear (out, samples, range);
+            else
+                convertAtControlRate (out, samples, range);
         }
     }
 }

@@ -31,6 +31,10 @@ class ModulationManager : public zod::parameters::ModulationManagerInterface,
                           public DataSourceInterface
 {
 public:
+    // Destinations whose ranges convert through custom functions are converted exactly every this many
+    // samples and interpolated in between.
+    static constexpr int controlInterval = 16;
+
     ModulationManager (juce::AudioProcessorValueTreeState& state, ModulationsConfiguration const& configuration);
     ~ModulationManager() override;
 
@@ -75,6 +79,16 @@ private:
     // source (channel 0) until the source generates again.
     bool isSourceConstant (int source, const float* data, size_t start, size_t length);
     bool hasAmount (int destination) const;
+
+    // How a destination's range turns 0 .. 1 into its own units: a plain range linearly, exactly per
+    // sample; a power-skewed one (times) per sample through the range, since a delay time's last bit
+    // moves its echo audibly in a null test; any other (custom functions: frequencies) at control rate,
+    // interpolated per sample in between.
+    enum class Conversion { linear, perSample, controlRate };
+    Conversion conversionFor (int destination, const juce::NormalisableRange<float>& range);
+    // The replace modulation's 0 .. 1 values of numSamples into out, converted into the range.
+    static void convertLinear (float* values, size_t numSamples, const juce::NormalisableRange<float>& range) noexcept;
+    static void convertAtControlRate (float* values, size_t numSamples, const juce::NormalisableRange<float>& range) noexcept;
     // Cuts a request to the work buffers; false when nothing of it fits.
     bool fitToBuffer (size_t& numSamples, int startSample) const;
 
@@ -98,6 +112,16 @@ private:
     };
     // One per source, sized once.
     std::vector<ConstantSource> constantSources;
+
+    struct KnownRange
+    {
+        const juce::NormalisableRange<float>* range = nullptr;
+        float start = 0.0f, end = 0.0f, skew = 0.0f;
+        bool symmetricSkew = false;
+        Conversion conversion = Conversion::perSample;
+    };
+    // One per destination, sized once; filled the first time each destination is converted.
+    std::vector<KnownRange> knownRanges;
 
     JUCE_DECLARE_NON_COPYABLE (ModulationManager)
 };

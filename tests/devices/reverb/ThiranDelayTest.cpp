@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <vector>
 
 // The pre-delay must give exactly what juce::dsp::DelayLine<float, Thiran> gives when each sample
 // is pushed and then popped with the frame's delay: swept, stepped, whole-sample, clamped delays.
@@ -68,6 +69,38 @@ TEST (ThiranDelay, ChannelsAdvanceOnlyWhenProcessed)
             const auto x = (float) ((i * 7 + ch * 3) % 23) - 11.0f;
             reference.pushSample (ch, x);
             ASSERT_EQ (delay.process (ch, x), reference.popSample (ch, d, true)) << i << " " << ch;
+        }
+    }
+}
+
+// A run of samples at one delay gives what pushing and popping each of them gives, whatever the runs'
+// lengths, with the channels' runs interleaved.
+TEST (ThiranDelay, RunsAtOneDelayMatchJuceThiranDelayLine)
+{
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran> reference;
+    reference.prepare ({ 48000.0, 512, 2 });
+    reference.setMaximumDelayInSamples (2000);
+    ThiranDelay delay;
+    delay.prepare (2, 2000);
+
+    juce::Random random (5);
+    for (int run = 0; run < 400; ++run)
+    {
+        const auto length = 1 + random.nextInt (37);
+        const auto d = run % 3 == 0 ? (float) random.nextInt (40) : random.nextFloat() * 1999.0f;
+        delay.setDelay (d);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            std::vector<float> x ((size_t) length), expected ((size_t) length);
+            for (int i = 0; i < length; ++i)
+            {
+                x[(size_t) i] = random.nextFloat() - 0.5f;
+                reference.pushSample (ch, x[(size_t) i]);
+                expected[(size_t) i] = reference.popSample (ch, d, true);
+            }
+            delay.processRun (ch, x.data(), length);
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (x[(size_t) i], expected[(size_t) i]) << "run " << run << ", channel " << ch << ", sample " << i;
         }
     }
 }

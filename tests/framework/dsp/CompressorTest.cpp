@@ -182,7 +182,7 @@ TEST (Compressor, NonFiniteKeyDoesNotPoisonTheGain)
 namespace
 {
 // The compressor's block step written out with JUCE's ballistics filters and a logarithm and a power
-// for every sample.
+// for every sample, each value converted on its own as the level blocks convert it.
 struct ReferenceCompressor
 {
     ReferenceCompressor (const Compressor<float>& settingsOf, bool rms, int channels)
@@ -210,9 +210,9 @@ struct ReferenceCompressor
         for (int ch = 0; ch < signal.getNumChannels(); ++ch)
             for (int i = 0; i < n; ++i)
             {
-                const auto level = zod::dsp::levels::gainToDecibels (detector.processSample (ch, key.getSample (ch, i)));
+                const auto level = zod::dsp::levels::gainToDecibelsLikeBlocks (detector.processSample (ch, key.getSample (ch, i)));
                 const auto reduction = gainBallistics.processSample (ch, settings.computeGainReductionDb (level));
-                gain.setSample (ch, i, -reduction > -200.0f ? std::pow (10.0f, -reduction * 0.05f) : 0.0f);
+                gain.setSample (ch, i, zod::dsp::levels::decibelsToGainLikeBlocks (-reduction));
                 if (i == n - 1 && reduction >= 1.0e-15f)
                     settled = false;
             }

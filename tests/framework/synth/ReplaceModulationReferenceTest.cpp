@@ -219,3 +219,70 @@ TEST (ReplaceModulationReference, MetersAndValuesMatchThePlainBlockComputation)
     }
 }
 } // namespace
+
+namespace
+{
+// The replace conversion of one sample as the plain block operations give it.
+float plainConversion (float x, float min, float max, const juce::NormalisableRange<float>& range)
+{
+    auto p = x * (max - min) + min;
+    if (! (std::abs (p) <= 1.0e6f))
+        p = p > 0.0f ? 1.0e6f : (p < 0.0f ? -1.0e6f : 0.0f);
+    return range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p));
+}
+} // namespace
+
+// Moving sources: plain ranges and power-skewed ones (times) are converted exactly on every sample;
+// ranges with their own conversion functions (frequencies, which the filters take every 16 samples)
+// exactly every 16 samples and at the block's last, with straight lines between that keep close to
+// the curve at the pace the hexagon moves.
+TEST (ReplaceModulationReference, FrequenciesAtControlRateTimesAndPlainRangesOnEverySample)
+{
+    Fixture f;
+    // Ramps across each block, up for two blocks, then down, a little faster than the hexagon's
+    // fastest paths (0.02 of the range in 128 samples).
+    f.source->scripts[1] = [] (int b, int i)
+    { return 0.3f + (b % 4 < 2 ? 1.0f : -1.0f) * 0.02f * ((float) (b % 2) + (float) i / referenceBlockSize); };
+    const Destination destination { fx::cutoff, 1, 0.1f, 0.9f };
+    f.assign (destination);
+    const auto dest = (int) destination.slider;
+
+    struct RangeCase
+    {
+        const char* name;
+        juce::NormalisableRange<float> range;
+        bool everySample;
+    };
+    const RangeCase ranges[] = {
+        { "plain", f.rangeOf (fx::mix), true },
+        { "power-skewed time", juce::NormalisableRange<float> (1.0f, 5000.0f, 0.0f, 0.3f), true },
+        { "frequency", f.rangeOf (fx::cutoff), false },
+    };
+
+    juce::AudioBuffer<float> parameter (2, referenceBlockSize);
+    double worst = 0.0;
+    for (const int n : { 128, 100, 7, 128, 1, 128, 128, 64 })
+    {
+        f.manager.generateModulations (n);
+        const auto* x = f.source->getModulationBlock (1, n, 0).getChannelPointer (0);
+        const auto min = f.manager.getAssignationManager()->getMin (dest);
+        const auto max = f.manager.getAssignationManager()->getMax (dest);
+        for (const auto& r : ranges)
+        {
+            parameter.clear();
+            auto block = juce::dsp::AudioBlock<float> (parameter).getSubBlock (0, (size_t) n);
+            ASSERT_TRUE (f.manager.modulateSmoothParameter (block, 0, dest, r.range));
+            for (int i = 0; i < n; ++i)
+            {
+                const auto exact = plainConversion (x[i], min, max, r.range);
+                const auto value = parameter.getSample (0, i);
+                if (r.everySample || i % zod::synth::ModulationManager::controlInterval == 0 || i == n - 1)
+                    ASSERT_TRUE (sameBits (value, exact)) << r.name << ", block of " << n << ", sample " << i;
+                else
+                    worst = std::max (worst, std::abs ((double) value / exact - 1.0));
+                ASSERT_TRUE (sameBits (parameter.getSample (1, i), value)) << r.name;
+            }
+        }
+    }
+    EXPECT_LT (worst, 1.0e-4);
+}

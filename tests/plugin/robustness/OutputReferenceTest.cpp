@@ -1,6 +1,13 @@
 // The whole processor's output for fixed inputs and settings, held against figures recorded from an
 // earlier build: optimisations must not change what the effect sounds like.
 //
+// Recorded anew when the reverb's room began to glide at control rate and the duckers to convert their
+// levels a block at a time. Against every sample of the output before (the raw files below), the
+// difference lay 131 dB below the signal for the default settings, 166 dB or more for the others, and
+// 81 dB for "synced", whose 44.1 kHz with the delays' high cut at 22 kHz, just under the Nyquist
+// frequency, magnifies any last-bit difference about 50 dB (scaling that case's input by 1 + 2^-22
+// alone moves its output about 76 dB below the signal).
+//
 //   KV_WRITE_OUTPUT_REFERENCE=1   rewrites tests/data/chain-output-reference.txt from this build
 //   KV_OUTPUT_RAW_DIR=<folder>    also keeps every output sample there on the first run and, on later
 //                                 runs, requires bit-identical output (for work on one code path)
