@@ -201,7 +201,8 @@ void KinoraDelay::process (const juce::dsp::ProcessContextReplacing<float>& cont
     if (numChannels == 0 || preparedBlockSize <= 0 || block.getNumSamples() == 0)
         return;
 
-    const auto tempo = processor != nullptr ? processor->bpm.load() : 0.0;
+    // Synced times and the graph's bars count at the host's tempo, or at 120 bpm where it reports none.
+    const auto tempo = zod::tempoOrDefault (processor != nullptr ? processor->bpm.load() : 0.0);
     const bool playing = processor != nullptr && processor->isPlaying.load();
     const auto hostPosition = processor != nullptr ? processor->timeInSamples.load() : (juce::int64) 0;
 
@@ -267,8 +268,8 @@ void KinoraDelay::processChunk (Block block, juce::int64 hostPosition, double te
     parameters.updateSmoothParameterBuffer (delay::individualBypass);
     const bool settledOff = ! on && ! parameters.getSmoothBooleanBuffer (delay::individualBypass).isSmoothing();
 
-    // The times above are free below 20 bpm or without a host tempo; the graph still needs a bar to show them in.
-    const auto barTempo = zod::tempoOrDefault (tempo);
+    // Below 20 bpm the times above are the free ones; the graph still shows them in bars of that tempo.
+    const auto barTempo = tempo;
     const auto targetLeft = barsFor (leftMs[0], barTempo);
     const auto targetRight = barsFor (rightMs[0], barTempo);
     displayValues.targetLeftTime.exchange (targetLeft);

@@ -1,6 +1,10 @@
 // The whole processor's output for fixed inputs and settings, held against figures recorded from an
 // earlier build: optimisations must not change what the effect sounds like.
 //
+// The "default" case has no play head and both delays synced at their default 1/8. It was recorded
+// anew when synced times without a host tempo came to count at 120 bpm: its delays now play 250 ms,
+// where they played their free time of 1 s before. No other case changed.
+//
 //   KV_WRITE_OUTPUT_REFERENCE=1   rewrites tests/data/chain-output-reference.txt from this build
 //   KV_OUTPUT_RAW_DIR=<folder>    also keeps every output sample there on the first run and, on later
 //                                 runs, requires bit-identical output (for work on one code path)
