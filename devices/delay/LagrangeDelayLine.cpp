@@ -180,6 +180,7 @@ void LagrangeDelayLine::beginGrowth (std::unique_ptr<RingMemory>& newMemory) noe
         g.newWrite = state.write;
         g.lastWrite = state.write;
         g.uncopied = state.written;
+        g.written = state.written;
     }
 }
 
@@ -206,14 +207,17 @@ bool LagrangeDelayLine::continueGrowth (int slots) noexcept
         {
             // The history copied so far is gone; what was pushed since is all there is.
             g.uncopied = state.written;
+            g.written = state.written;
         }
         else
         {
             // Each push moved every age on by one: the new memory's write index follows, and the
-            // newest slots join the ones still to copy.
+            // newest slots join the ones still to copy. The new memory keeps every slot it has once
+            // taken, also those the old one has since overwritten.
             const auto pushes = wrapIndex ((long long) g.lastWrite - state.write, totalSize);
             g.newWrite = wrapIndex ((long long) g.newWrite - pushes, growth->size);
             g.uncopied = juce::jmin (g.uncopied + pushes, state.written);
+            g.written = juce::jmin (g.written + pushes, growth->size);
         }
         g.lastWrite = state.write;
 
@@ -246,6 +250,7 @@ std::unique_ptr<RingMemory> LagrangeDelayLine::finishGrowth() noexcept
             offset -= totalSize;
 
         state.data = base + (size_t) ch * (size_t) growth->size;
+        state.written = g.written;
         state.write = g.newWrite;
         state.read = wrapIndex ((long long) g.newWrite + offset, growth->size);
         state.size = growth->size;

@@ -121,6 +121,7 @@ private:
         int newWrite = 0;  // the new memory's write index for the line's write index
         int uncopied = 0;  // the newest ages not copied yet
         int lastWrite = 0; // the write index at the last step
+        int written = 0;   // pushes the new memory holds, counted up to its size
     };
     struct Growth
     {
