@@ -1,6 +1,6 @@
 #include "devices/delay/KinoraDelay.h"
 
-#include <cstring>
+#include <algorithm>
 
 // Memory by use: the lines and tapes grow into longer memory while the device runs, and the reverse
 // heads come and go with reverse. All of it on the audio thread at block boundaries, without waiting,
@@ -172,10 +172,11 @@ void KinoraDelay::growHeads (int numSamples) noexcept
     auto* to = static_cast<float*> (headGrowth->data());
     while (budget > 0 && headCopied < total)
     {
+        // In pieces the C library copies with vector loops (see LagrangeDelayLine).
         const auto half = headCopied / headStride, at = headCopied % headStride;
-        const auto count = juce::jmin (budget, headStride - at);
-        std::memcpy (to + (size_t) half * (size_t) headGrowthStride + (size_t) at,
-                     from + (size_t) half * (size_t) headStride + (size_t) at, sizeof (float) * (size_t) count);
+        const auto count = juce::jmin (budget, headStride - at, 256);
+        const auto* source = from + (size_t) half * (size_t) headStride + (size_t) at;
+        std::copy (source, source + count, to + (size_t) half * (size_t) headGrowthStride + (size_t) at);
         headCopied += count;
         budget -= count;
     }
@@ -216,6 +217,8 @@ void KinoraDelay::mirrorHeadWrite (int channel, int head, int half, int t0, int 
         return;
 
     const auto offset = (size_t) ((channel * 2 + head) * 2 + half);
-    std::memcpy (static_cast<float*> (headGrowth->data()) + offset * (size_t) headGrowthStride + (size_t) t0,
-                 headHalf (channel, head, half) + t0, sizeof (float) * (size_t) (t1 - t0));
+    auto* to = static_cast<float*> (headGrowth->data()) + offset * (size_t) headGrowthStride;
+    const auto* from = headHalf (channel, head, half);
+    for (auto t = t0; t < t1; t += 256)
+        std::copy (from + t, from + juce::jmin (t1, t + 256), to + t);
 }

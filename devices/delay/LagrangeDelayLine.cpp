@@ -138,6 +138,8 @@ float LagrangeDelayLine::peekSample (int channel, int delayInSamples) const noex
 //==============================================================================
 namespace
 {
+constexpr int copyPiece = 1024 / (int) sizeof (float);
+
 int wrapIndex (long long index, int size) noexcept
 {
     const auto r = index % size;
@@ -153,7 +155,9 @@ void copyAges (const float* source, int sourceSize, int sourceNewest, float* tar
     {
         const auto s = wrapIndex ((long long) sourceNewest + age, sourceSize);
         const auto t = wrapIndex ((long long) targetNewest + age, targetSize);
-        const auto run = juce::jmin (to - age, sourceSize - s, targetSize - t);
+        // In pieces the C library copies with vector loops: its string instructions for long copies
+        // are no faster here and skew instruction counts.
+        const auto run = juce::jmin (to - age, sourceSize - s, targetSize - t, copyPiece);
         std::copy (source + s, source + s + run, target + t);
         age += run;
     }

@@ -83,7 +83,8 @@ void copyTapeAges (const Value* source, int sourceLength, int sourceNewest, Valu
     {
         const auto s = wrapSlot ((long long) sourceNewest - age, sourceLength);
         const auto t = wrapSlot ((long long) targetNewest - age, targetLength);
-        const auto run = juce::jmin (age - from + 1, sourceLength - s, targetLength - t);
+        // In pieces of 1 kB, which the C library copies with vector loops (see LagrangeDelayLine).
+        const auto run = juce::jmin (age - from + 1, sourceLength - s, targetLength - t, (int) (1024 / sizeof (Value)));
         std::copy (source + s, source + s + run, target + t);
         age -= run;
     }
