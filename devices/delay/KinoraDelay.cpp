@@ -234,6 +234,9 @@ void KinoraDelay::prepare (const juce::dsp::ProcessSpec& spec)
     for (auto& memory : toFree)
         memory.reset();
     headGrowth.reset();
+    headGrowthStride = 0;
+    headCopied = 0;
+    memoryMoving = false;
 
     // The ramps the first blocks play count too: a time set before this prepare glides in from the old one.
     const auto reach = reachOfSettings (zod::tempoOrDefault (processor != nullptr ? processor->bpm.load() : 0.0), true);
@@ -442,25 +445,7 @@ void KinoraDelay::processChunk (Block block, juce::int64 hostPosition, double te
         rightMs[i] = clampTime (rightMs[i] * samplesPerMs, 1.0f, (float) maximumLineDelay);
     }
 
-    // What this block reads, beside what the settings can reach: a source beyond its range, or a
-    // switch or a tempo that changed since, still gets its memory.
-    auto reach = reachOfSettings (tempo, false);
-    {
-        const auto longest = (int) std::ceil (juce::jmax (juce::FloatVectorOperations::findMaximum (leftMs, n),
-                                                          juce::FloatVectorOperations::findMaximum (rightMs, n)));
-        const auto modulation = samplesFor (longestModulationSeconds, sampleRate);
-        const bool pingPong = stereo && parameters.getParameter (delay::pingpong);
-        reach.ring = juce::jmax (reach.ring, (pingPong ? 2 * longest : longest) + modulation);
-        if (reverse)
-        {
-            // The reverse times are not held in range yet: NaN counts as nothing, anything huge as the limit.
-            auto chunk = juce::FloatVectorOperations::findMaximum (reverseTimeBuffer.getReadPointer (0), n);
-            if (stereo && reverseTimeBuffer.getNumChannels() > 1)
-                chunk = juce::jmax (chunk, juce::FloatVectorOperations::findMaximum (reverseTimeBuffer.getReadPointer (1), n));
-            reach.chunk = juce::jmax (reach.chunk, chunk > 0.0f ? (chunk < (float) longestChunk ? (int) chunk : longestChunk) : 0);
-        }
-    }
-    updateMemory (reach, reverse, n);
+    trackMemory (leftMs, rightMs, n, stereo, reverse, tempo);
 
     if (settledOff)
         return;
@@ -471,6 +456,28 @@ void KinoraDelay::processChunk (Block block, juce::int64 hostPosition, double te
 
     processDelay (block, wet, left, right, leftFeedback, rightFeedback, reverseTimes, hostPosition, barTempo, playing);
     processOutput (block, wet, numChannels, linkDryWet);
+}
+
+void KinoraDelay::trackMemory (const float* left, const float* right, int n, bool stereo, bool reverse, double tempo) noexcept
+{
+    // What this block reads, beside what the settings can reach: a switch or a tempo that changed since
+    // the settings were read still gets its memory. A ramp is longest at one of its ends, and
+    // modulation stays within the range the settings count.
+    auto reach = reachOfSettings (tempo, false);
+    const auto longest = (int) std::ceil (juce::jmax (left[0], left[n - 1], right[0], right[n - 1]));
+    const auto modulation = samplesFor (longestModulationSeconds, sampleRate);
+    const bool pingPong = stereo && parameters.getParameter (delay::pingpong);
+    reach.ring = juce::jmax (reach.ring, (pingPong ? 2 * longest : longest) + modulation);
+    if (reverse)
+    {
+        // The reverse times are not held in range yet: NaN counts as nothing, anything huge as the limit.
+        const auto* times0 = reverseTimeBuffer.getReadPointer (0);
+        auto chunk = juce::jmax (times0[0], times0[n - 1]);
+        if (stereo && reverseTimeBuffer.getNumChannels() > 1)
+            chunk = juce::jmax (chunk, reverseTimeBuffer.getSample (1, 0), reverseTimeBuffer.getSample (1, n - 1));
+        reach.chunk = juce::jmax (reach.chunk, chunk > 0.0f ? (chunk < (float) longestChunk ? (int) chunk : longestChunk) : 0);
+    }
+    updateMemory (reach, reverse, n);
 }
 
 void KinoraDelay::processDelay (Block input, Block wet, Block leftTime, Block rightTime, Block leftFeedback,

@@ -168,6 +168,9 @@ private:
     // History copied into longer memory per processed sample, per line or tape channel and per head
     // half: a 5 s line at 48 kHz moves over in about 40 ms.
     static constexpr int copySlotsPerSample = 128;
+    // Once per block: the reach of the settings and of the block's times (in samples), then updateMemory.
+    // Kept out of line, so the per-sample loops around its call keep their registers.
+    [[gnu::noinline]] void trackMemory (const float* left, const float* right, int n, bool stereo, bool reverse, double tempo) noexcept;
     // Block boundary, audio thread: moves growing memory on, takes mapped memory, asks for more where
     // the reach outgrows what is there, and hands back what is no longer used.
     void updateMemory (Reach reach, bool reverse, int numSamples) noexcept;
@@ -299,7 +302,8 @@ private:
     std::unique_ptr<RingMemory> headGrowth;
     int headGrowthStride = 0;
     int headCopied = 0;
-    bool memoryAsked = false;
+    // Set while memory is asked for, on its way, being moved into or handed back: blocks then look at it.
+    bool memoryMoving = false;
 
     // Tilt of 12 dB at most around 635 Hz, then high and low cut.
     DelayOutputFilters filters { 12.0f, 635.0f };

@@ -53,6 +53,14 @@ std::unique_ptr<RingMemory> stepRing (Ring& ring, RingMemoryRequest& request, in
 
 void KinoraDelay::updateMemory (Reach reach, bool reverse, int numSamples) noexcept
 {
+    // Most blocks: nothing on its way, and the reach within what is there.
+    const bool fits = reach.ring <= lineB.getMaximumDelayInSamples() && (double) reach.ring <= tapeA.getMaximumDelay()
+                   && (double) reach.ring <= tapeB.getMaximumDelay()
+                   && juce::jmax (reach.ring, 2 * reach.chunk) <= lineA.getMaximumDelayInSamples()
+                   && (reverse ? headMemory != nullptr && reach.chunk <= headStride : headMemory == nullptr);
+    if (fits && ! memoryMoving)
+        return;
+
     const auto budget = copySlotsPerSample * juce::jmax (1, numSamples);
 
     // Each step gives up one piece of memory at most.
@@ -127,6 +135,8 @@ void KinoraDelay::updateMemory (Reach reach, bool reverse, int numSamples) noexc
     for (auto& memory : toFree)
         if (memory != nullptr)
             lineARequest.retire (memory);
+
+    memoryMoving = isMemoryChanging();
 }
 
 void KinoraDelay::growHeads (int numSamples) noexcept
