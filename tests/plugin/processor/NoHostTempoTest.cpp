@@ -145,9 +145,13 @@ TEST (PlayWithoutHostTempo, SyncedDelayTimesPlayAt120BpmAndTheGraphAndTheSyncSwi
             rig.warmUp (0.1);
             DelayGraph graph (*rig.processor);
             graph.setBounds (0, 0, 428, 341);
-            juce::Image image (juce::Image::ARGB, graph.getWidth(), graph.getHeight(), true);
-            juce::Graphics g (image);
-            graph.paint (g);
+            auto image = editor_test::blankImage (graph.getWidth(), graph.getHeight(), juce::Colour (0xff2c2e37));
+            {
+                juce::Graphics g (image);
+                graph.paintEntireComponent (g, false);
+            }
+            if (&host == &tempoLessHosts[0])
+                editor_test::writePng (image, juce::String ("delay-graph-without-host-tempo-") + (d.index == sd::k1_8 ? "1-8" : d.index == sd::k1_4d ? "1-4d" : "1-1"));
             const auto& taps = graph.getTaps (0, 0);
             ASSERT_GE (taps.size(), 3u);
             const auto bars = (float) (d.ms / 2000.0);
