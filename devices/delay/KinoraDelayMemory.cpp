@@ -53,6 +53,10 @@ std::unique_ptr<RingMemory> stepRing (Ring& ring, RingMemoryRequest& request, in
 
 void KinoraDelay::updateMemory (Reach reach, bool reverse, int numSamples) noexcept
 {
+    // Beyond the limits at this rate reads stop at them, as they always have.
+    reach.ring = juce::jmin (reach.ring, maximumLineDelay);
+    reach.chunk = juce::jmin (reach.chunk, longestChunk);
+
     // Most blocks: nothing on its way, and the reach within what is there.
     const bool fits = reach.ring <= lineB.getMaximumDelayInSamples() && (double) reach.ring <= tapeA.getMaximumDelay()
                    && (double) reach.ring <= tapeB.getMaximumDelay()
