@@ -37,12 +37,18 @@ struct RealtimeBlocks
         }
     }
 
-    // Until both delays have moved into what they asked for and handed back what they left.
+    // Until both delays have moved into what they asked for and the worker has freed what they left:
+    // blocks carry the moves, the worker's own time the freeing.
     void runUntilSettled()
     {
-        for (int b = 0; b < 400 && (rig.processor->delayA.isMemoryChanging() || rig.processor->delayB.isMemoryChanging()); ++b)
+        const auto changing = [this] { return rig.processor->delayA.isMemoryChanging() || rig.processor->delayB.isMemoryChanging(); };
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+        while (changing() && juce::Time::getMillisecondCounterHiRes() < deadline)
+        {
             run (1);
-        EXPECT_FALSE (rig.processor->delayA.isMemoryChanging() || rig.processor->delayB.isMemoryChanging());
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        EXPECT_FALSE (changing());
     }
 
     delay_test::DelayRig& rig;

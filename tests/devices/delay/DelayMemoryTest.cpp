@@ -193,7 +193,7 @@ TEST (DelayMemory, MovingIntoLongerMemoryChangesNothingThatPlays)
             }
         }
 
-        EXPECT_GT (moves, (int) std::size (rightTimes));
+        EXPECT_GE (moves, (int) std::size (rightTimes)) << "each turn of the right time moved the memory";
         ASSERT_EQ (outputs[0].size(), outputs[1].size());
         size_t differing = 0, first = outputs[0].size();
         for (size_t i = 0; i < outputs[0].size(); ++i)
@@ -291,9 +291,13 @@ TEST (DelayMemory, ReverseHeadsExistOnlyWhileReverseIsOn)
 
     const auto waitUntilSettled = [&rig]
     {
-        // Memory handed back is freed by the worker; a few silent blocks carry it there.
-        for (int i = 0; i < 200 && rig.device().isMemoryChanging(); ++i)
+        // Memory handed back goes to the worker with the next block, and the worker frees it in its own time.
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+        while (rig.device().isMemoryChanging() && juce::Time::getMillisecondCounterHiRes() < deadline)
+        {
             rig.warmUp (0.01);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
         EXPECT_FALSE (rig.device().isMemoryChanging());
     };
 
