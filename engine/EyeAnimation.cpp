@@ -1,12 +1,13 @@
 #include "engine/EyeAnimation.h"
 
+#include "framework/HostTempo.h"
+
 #include <cmath>
 
 namespace
 {
 constexpr float offLevelDb = -200.0f;
 constexpr float lowestRingDb = -48.0f;
-constexpr double fallbackBpm = 120.0;
 
 juce::Range<float> rangeOf (const zod::parameters::ProcessorDescriptor& descriptor, int slider)
 {
@@ -180,7 +181,7 @@ float firstTime (EyeAnimation::DelayBinding& binding, delay::Booleans syncOn, de
 EyeAnimation::DelayReading EyeAnimation::readDelay (DelayBinding& binding, int numSamples, double hostBpm) noexcept
 {
     const auto n = (size_t) juce::jmax (0, numSamples);
-    const double bpm = hostBpm > 0.0 ? hostBpm : fallbackBpm;
+    const double bpm = zod::tempoOrDefault (hostBpm);
 
     auto read = [&binding, n] (delay::Sliders slider) { return firstSample (binding.getModulated (slider, n, 0)); };
 

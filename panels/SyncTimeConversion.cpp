@@ -1,5 +1,6 @@
 #include "panels/SyncTimeConversion.h"
 
+#include "framework/HostTempo.h"
 #include "framework/zod_parameters/ValueText.h"
 
 #include <algorithm>
@@ -9,14 +10,21 @@ namespace sync_time
 {
 namespace
 {
-bool hasTempo (double bpm) { return bpm >= minimumBpm; } // false for NaN as well
+// The tempo to convert at, if any.
+std::optional<double> tempoFor (double hostBpm)
+{
+    const auto bpm = zod::tempoOrDefault (hostBpm);
+    return bpm >= minimumBpm ? std::optional<double> (bpm) : std::nullopt;
+}
 } // namespace
 
-std::optional<int> convertMsToSyncTime (double milliseconds, double bpm)
+std::optional<int> convertMsToSyncTime (double milliseconds, double hostBpm)
 {
-    if (! hasTempo (bpm))
+    const auto tempo = tempoFor (hostBpm);
+    if (! tempo)
         return std::nullopt;
 
+    const auto bpm = *tempo;
     const double quarterNotes = milliseconds * bpm * 0.001 / 60.0;
     if (! std::isfinite (quarterNotes))
         return std::nullopt;
@@ -34,9 +42,10 @@ std::optional<int> convertMsToSyncTime (double milliseconds, double bpm)
     return index;
 }
 
-std::optional<double> convertSyncTimeToMs (double index, double bpm)
+std::optional<double> convertSyncTimeToMs (double index, double hostBpm)
 {
-    if (! hasTempo (bpm))
+    const auto tempo = tempoFor (hostBpm);
+    if (! tempo)
         return std::nullopt;
 
     const auto& factors = zod::parameters::sync_divisions::factors;
@@ -44,6 +53,6 @@ std::optional<double> convertSyncTimeToMs (double index, double bpm)
         return std::nullopt;
 
     const float quarterNoteMs = factors[(size_t) index] * 1000.0f * 60.0f;
-    return (double) quarterNoteMs / bpm;
+    return (double) quarterNoteMs / *tempo;
 }
 } // namespace sync_time

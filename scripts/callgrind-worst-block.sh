@@ -2,8 +2,10 @@
 # Instructions of the worst single blocks, counted by callgrind so that the figures hold on a loaded
 # machine: the blocks after a state load and after a preset load, the block where a reversed delay
 # crosses a chunk boundary (with the same time, right after a time change, and right after a second
-# time change that follows the first at once), the blocks of a time swept on a reversed delay and the
-# blocks of a routing change, at 64 and 512 samples and 48 kHz.
+# time change that follows the first at once), the blocks of a time swept on a reversed delay, the
+# blocks of a routing change and the blocks in which both delays move into longer memory (their times
+# turned far past it: the memory taken, the history copied a piece per block, the change-over), at 64
+# and 512 samples and 48 kHz.
 #
 # Each BM_WorstBlockCounted benchmark runs, twice, a window of blocks without the event and then a
 # window of the same length that starts with it. Every one of those blocks runs through the function
@@ -21,7 +23,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BENCH=${1:-${KV_BUILD_DIR:-build}/bench/KinoraBench}
 shift || true
-EVENTS=${*:-stateLoad presetLoad reverseChunk reverseCut reverseRecut reverseSweep routingChange}
+EVENTS=${*:-stateLoad presetLoad reverseChunk reverseCut reverseRecut reverseSweep routingChange ringGrowth}
 [ -x "$BENCH" ] || { echo "No benchmark binary at $BENCH (build the KinoraBench target first)" >&2; exit 1; }
 command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 1; }
 

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -124,7 +125,8 @@ enum class WorstEvent
     reverseCut,    // the same with the time changed, crossing a boundary of the new chunks only
     reverseSweep,  // the same with both delays' times swept between 5 s and 3.7 s across the window
     reverseRecut,  // a cut, and right after its boundary another one back to the first time
-    routingChange  // serial <-> all parallel: fade out, devices reset, fade in
+    routingChange, // serial <-> all parallel: fade out, devices reset, fade in
+    ringGrowth     // both delays' times turned far past their memory: the longer memory taken, the history moved, the change-over
 };
 
 constexpr double reverseTimeMs = 5000.0;
@@ -162,9 +164,23 @@ struct WorstRig : Rig
             processor->setPlayHead (&playHead);
         }
 
+        if (event == WorstEvent::ringGrowth)
+        {
+            // Re-pitched, so the tapes move too; memory for 300 ms times to start with.
+            for (const juce::String d : { "0", "1" })
+            {
+                chain::setPlain (*processor, "delaysync" + d, 0.0f);
+                chain::setPlain (*processor, "delaylinkTime" + d, 0.0f);
+            }
+            setTimes (300.0);
+        }
+
         // Past the start-up fades and into a full reverb tail.
         for (int i = 0; i < (int) bench::sampleRate / blockSize; ++i)
+        {
+            waitForMemory();
             processBlock();
+        }
     }
 
     void processBlock()
@@ -258,7 +274,24 @@ struct WorstRig : Rig
                 parallelNext = ! parallelNext;
                 chain::setPlain (*processor, "generalrouting", parallelNext ? 3.0f : 0.0f);
                 break;
+            case WorstEvent::ringGrowth:
+                // Memory grows and never shrinks while running: each event reaches further, the last
+                // with ping-pong reading both times added.
+                setTimes (growthTimesMs[(size_t) juce::jmin (growths, 2)]);
+                if (growths++ >= 2)
+                    for (const juce::String d : { "0", "1" })
+                        chain::setPlain (*processor, "delaypingpong" + d, 1.0f);
+                break;
         }
+    }
+
+    // Outside the measured blocks: memory a block asked for is mapped before the next one, as it is
+    // within a block's time in a session, whatever the worker's thread gets of a loaded machine.
+    void waitForMemory()
+    {
+        auto& p = dynamic_cast<PluginAudioProcessor&> (*processor);
+        for (int i = 0; i < 5000 && (p.delayA.isWaitingForMemory() || p.delayB.isWaitingForMemory()); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
     const WorstEvent event;
@@ -271,6 +304,8 @@ struct WorstRig : Rig
     double sweepFrom = 0.0, sweepTo = 0.0;
     int sweptBlocks = std::numeric_limits<int>::max();
     int blocksToRecut = 0;
+    static constexpr double growthTimesMs[] { 2000.0, 4000.0, 5000.0 };
+    int growths = 0;
 };
 } // namespace
 
@@ -286,6 +321,7 @@ double slowestBlock (WorstRig& rig)
     double slowest = 0.0;
     for (int b = 0; b < rig.windowLength(); ++b)
     {
+        rig.waitForMemory();
         const auto start = std::chrono::steady_clock::now();
         kvMeasuredBlock (&rig);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -328,6 +364,7 @@ void BM_WorstBlockRoutingChange (benchmark::State& state) { runWorstBlock (state
 void BM_WorstBlockReverseCut (benchmark::State& state) { runWorstBlock (state, WorstEvent::reverseCut); }
 void BM_WorstBlockReverseSweep (benchmark::State& state) { runWorstBlock (state, WorstEvent::reverseSweep); }
 void BM_WorstBlockReverseRecut (benchmark::State& state) { runWorstBlock (state, WorstEvent::reverseRecut); }
+void BM_WorstBlockRingGrowth (benchmark::State& state) { runWorstBlock (state, WorstEvent::ringGrowth); }
 } // namespace
 
 BENCHMARK (BM_WholeChainDefault)->Arg (512)->Unit (benchmark::kMicrosecond);
@@ -355,3 +392,4 @@ BENCHMARK (BM_WorstBlockReverseCut)->Name ("BM_WorstBlockCounted/reverseCut")->A
 BENCHMARK (BM_WorstBlockReverseSweep)->Name ("BM_WorstBlockCounted/reverseSweep")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
 BENCHMARK (BM_WorstBlockReverseRecut)->Name ("BM_WorstBlockCounted/reverseRecut")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
 BENCHMARK (BM_WorstBlockRoutingChange)->Name ("BM_WorstBlockCounted/routingChange")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
+BENCHMARK (BM_WorstBlockRingGrowth)->Name ("BM_WorstBlockCounted/ringGrowth")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);

@@ -24,6 +24,23 @@ int samplesFor (double seconds, double sampleRate) noexcept
     return (int) juce::jlimit (4.0, (double) sampleLimit, std::ceil (seconds * sampleRate));
 }
 
+// Memory for a reach: a quarter more and a tenth of a second, in steps of 1024 samples, so that a knob
+// turned up a little does not ask for memory at every step; never less than a quarter of a second.
+constexpr double spareShare = 1.25;
+constexpr double spareSeconds = 0.1;
+constexpr double shortestMemorySeconds = 0.25;
+constexpr int memoryStep = 1024;
+// Line A holds this many reverse chunks: a chunk is captured from line A's history of up to two
+// chunks, copied a few slots per sample while line A moves on.
+constexpr double lineAChunks = 2.5;
+
+int withSpare (double reach, double sampleRate) noexcept
+{
+    const auto wanted = reach * spareShare + spareSeconds * sampleRate;
+    const auto stepped = std::ceil (wanted / memoryStep) * memoryStep;
+    return (int) juce::jmin (stepped, (double) std::numeric_limits<int>::max() / 4);
+}
+
 const DelaySection& delaySectionOf (juce::AudioProcessorValueTreeState& tree)
 {
     if (auto* sections = DeviceSections::of (tree))
@@ -57,6 +74,19 @@ bool KinoraDelay::Parameters::consumeChanged (delay::Booleans i) noexcept
     return index < booleanFlags.size() && takeForcedValues() && booleanFlags[index].exchange (false);
 }
 
+float KinoraDelay::Parameters::getHighestSmoothedValue (delay::Sliders i) const noexcept
+{
+    const auto index = (size_t) i;
+    if (index >= sliderSmoothers.size())
+        return 0.0f;
+
+    const auto& smoother = sliderSmoothers[index];
+    auto value = juce::jmax (smoother.getCurrentValue(), smoother.getTargetValue());
+    if (index < forcedSliderValues.size() && forcedSequence.load (std::memory_order_acquire) != takenForcedSequence)
+        value = juce::jmax (value, forcedSliderValues[index].load (std::memory_order_relaxed));
+    return value;
+}
+
 //==============================================================================
 KinoraDelay::KinoraDelay (juce::AudioProcessorValueTreeState& tree, int indexToUse)
     : parameters (delaySectionOf (tree), tree, nullptr, juce::String (indexToUse), zod::ZodPluginProcessor::modulationManagerOf (tree)),
@@ -71,6 +101,110 @@ KinoraDelay::KinoraDelay (juce::AudioProcessorValueTreeState& tree, int indexToU
 KinoraDelay::~KinoraDelay()
 {
     stopTimer();
+}
+
+//==============================================================================
+KinoraDelay::Reach KinoraDelay::reachOfSettings (double tempo, bool withRamps) const noexcept
+{
+    auto* assignations = processor != nullptr ? processor->getModulationManager().getAssignationManager() : nullptr;
+
+    // The highest value a slider takes: its own, the top of its modulation range while a source drives
+    // it, and with ramps the value its smoother glides from.
+    const auto highest = [this, assignations, withRamps] (delay::Sliders slider)
+    {
+        auto value = parameters.getParameter (slider);
+        if (withRamps)
+            value = juce::jmax (value, parameters.getHighestSmoothedValue (slider));
+        const auto destination = parameters.getModulationDestination (slider);
+        auto* parameter = parameters.getSliderParameter ((int) slider);
+        if (assignations != nullptr && parameter != nullptr && destination >= 0 && assignations->getAssignation (destination) >= 0)
+        {
+            const auto top = juce::jlimit (0.0f, 1.0f, juce::jmax (assignations->getMin (destination), assignations->getMax (destination)));
+            value = juce::jmax (value, parameter->getNormalisableRange().convertFrom0to1 (top));
+        }
+        return (double) value;
+    };
+
+    // Milliseconds, as getTimeBuffer gives them: a synced time reaches the next division up at most.
+    const bool synced = parameters.getParameter (delay::sync) && std::isfinite (tempo) && tempo >= 20.0;
+    const auto timeOf = [&] (delay::Sliders free, delay::Sliders division)
+    {
+        if (! synced)
+            return highest (free);
+
+        const auto& factors = zod::parameters::sync_divisions::factors;
+        const auto entry = std::ceil (zod::parameters::detail::clampToFactorIndex ((float) highest (division)));
+        return (double) factors[juce::jmin ((size_t) entry, factors.size() - 1)] * 60000.0 / tempo;
+    };
+
+    const bool linkTime = parameters.getParameter (delay::linkTime);
+    const auto left = timeOf (delay::timeLeft, delay::timeLeftSync);
+    const auto right = linkTime ? left : timeOf (delay::timeRight, delay::timeRightSync);
+    const auto offset = linkTime ? longestOffsetSeconds * 1000.0 : 0.0;
+    const auto longest = (juce::jmax (left, right) + offset + longestModulationSeconds * 1000.0) * 0.001;
+
+    Reach reach;
+    // Ping-pong reads two times added together.
+    reach.ring = samplesFor (longest, sampleRate) * (parameters.getParameter (delay::pingpong) ? 2 : 1);
+    if (parameters.getParameter (delay::reverse))
+        reach.chunk = samplesFor (juce::jmax (left, linkTime ? offset : right) * 0.001, sampleRate);
+    return reach;
+}
+
+int KinoraDelay::ringCapacityFor (int reach) const noexcept
+{
+    const auto shortest = juce::jmax (samplesFor (shortestMemorySeconds, sampleRate), 4 * preparedBlockSize);
+    return juce::jlimit (juce::jmin (shortest, maximumLineDelay), maximumLineDelay, withSpare (reach, sampleRate));
+}
+
+int KinoraDelay::chunkCapacityFor (int reach) const noexcept
+{
+    const auto shortest = samplesFor (shortestMemorySeconds, sampleRate);
+    return juce::jlimit (juce::jmin (shortest, longestChunk), longestChunk, withSpare (reach, sampleRate));
+}
+
+int KinoraDelay::lineACapacityFor (int ringReach, int chunkReach) const noexcept
+{
+    auto capacity = ringCapacityFor (ringReach);
+    if (chunkReach > 0)
+        capacity = juce::jmax (capacity, (int) juce::jmin ((double) juce::jmax (maximumLineDelay, 2 * longestChunk),
+                                                           std::ceil (lineAChunks * chunkCapacityFor (chunkReach))));
+    return capacity;
+}
+
+int KinoraDelay::getDelayCapacity() const noexcept
+{
+    return juce::jmin (lineA.getMaximumDelayInSamples(), lineB.getMaximumDelayInSamples(),
+                       (int) tapeA.getMaximumDelay(), (int) tapeB.getMaximumDelay());
+}
+
+int KinoraDelay::getChunkCapacity() const noexcept
+{
+    return headMemory != nullptr ? juce::jmin (headStride, lineA.getMaximumDelayInSamples() / 2) : 0;
+}
+
+bool KinoraDelay::isWaitingForMemory() const noexcept
+{
+    for (const auto* request : { &lineARequest, &lineBRequest, &tapeARequest, &tapeBRequest, &headRequest })
+        if (request->isAwaited())
+            return true;
+    return false;
+}
+
+bool KinoraDelay::isMemoryChanging() const noexcept
+{
+    if (lineA.isGrowing() || lineB.isGrowing() || tapeA.isGrowing() || tapeB.isGrowing() || headGrowth != nullptr)
+        return true;
+
+    for (const auto& memory : toFree)
+        if (memory != nullptr)
+            return true;
+
+    for (const auto* request : { &lineARequest, &lineBRequest, &tapeARequest, &tapeBRequest, &headRequest })
+        if (request->isBusy())
+            return true;
+
+    return false;
 }
 
 void KinoraDelay::prepare (const juce::dsp::ProcessSpec& spec)
@@ -90,14 +224,27 @@ void KinoraDelay::prepare (const juce::dsp::ProcessSpec& spec)
 
     parameters.prepare (controlSpec);
 
-    // Every buffer holds what the longest times need at this rate, and no more.
+    // The limits at this rate: what the longest times need.
     maximumLineDelay = samplesFor (longestReadSeconds, sampleRate);
     longestChunk = samplesFor (longestTimeSeconds + longestOffsetSeconds, sampleRate);
-    headLength = 2 * longestChunk; // a head buffer holds two chunks
+
+    // The memory of the last run goes; the lines and tapes hold what the settings reach now.
+    for (auto* request : { &lineARequest, &lineBRequest, &tapeARequest, &tapeBRequest, &headRequest })
+        request->reset();
+    for (auto& memory : toFree)
+        memory.reset();
+    headGrowth.reset();
+    headGrowthStride = 0;
+    headCopied = 0;
+    memoryMoving = false;
+
+    // The ramps the first blocks play count too: a time set before this prepare glides in from the old one.
+    const auto reach = reachOfSettings (zod::tempoOrDefault (processor != nullptr ? processor->bpm.load() : 0.0), true);
+    const auto ringCapacity = ringCapacityFor (reach.ring);
     // A chunk is captured from line A, which must still hold twice the chunk's length: a capture
     // reads it at delays below two chunks.
-    lineA.setMaximumDelayInSamples (juce::jmax (maximumLineDelay, 2 * longestChunk));
-    lineB.setMaximumDelayInSamples (maximumLineDelay);
+    lineA.setMaximumDelayInSamples (lineACapacityFor (reach.ring, reach.chunk));
+    lineB.setMaximumDelayInSamples (ringCapacity);
 
     lineA.prepare (lineSpec);
     wetBuffer.setSize ((int) spec.numChannels, preparedBlockSize);
@@ -115,13 +262,19 @@ void KinoraDelay::prepare (const juce::dsp::ProcessSpec& spec)
     lfo.getOscillator().setBipolar (false);
     lfo.getOscillator().prepare (lineSpec);
 
-    for (auto& channelHeads : headBuffers)
-        for (auto& head : channelHeads)
+    // Each head holds two chunks.
+    headMemory.reset();
+    headStride = 0;
+    if (reach.chunk > 0)
+    {
+        const auto stride = chunkCapacityFor (reach.chunk);
+        auto memory = std::make_unique<RingMemory> ((size_t) 8 * (size_t) stride, sizeof (float));
+        if (! memory->isEmpty())
         {
-            if (head.getNumChannels() != 1 || head.getNumSamples() != headLength)
-                head.setSize (1, headLength);
-            head.clear();
+            headMemory = std::move (memory);
+            headStride = stride;
         }
+    }
     for (auto& filled : headFilled)
         filled.fill (0);
     for (auto& channelCaptures : pendingCaptures)
@@ -152,8 +305,8 @@ void KinoraDelay::prepare (const juce::dsp::ProcessSpec& spec)
         for (auto& ramp : channelRamps)
             ramp = {};
 
-    tapeA.prepare (lineSpec, maximumLineDelay);
-    tapeB.prepare (lineSpec, maximumLineDelay);
+    tapeA.prepare (lineSpec, ringCapacity);
+    tapeB.prepare (lineSpec, ringCapacity);
     lineB.prepare (lineSpec);
 }
 
@@ -201,7 +354,8 @@ void KinoraDelay::process (const juce::dsp::ProcessContextReplacing<float>& cont
     if (numChannels == 0 || preparedBlockSize <= 0 || block.getNumSamples() == 0)
         return;
 
-    const auto tempo = processor != nullptr ? processor->bpm.load() : 0.0;
+    // Synced times and the graph's bars count at the host's tempo, or at 120 bpm where it reports none.
+    const auto tempo = zod::tempoOrDefault (processor != nullptr ? processor->bpm.load() : 0.0);
     const bool playing = processor != nullptr && processor->isPlaying.load();
     const auto hostPosition = processor != nullptr ? processor->timeInSamples.load() : (juce::int64) 0;
 
@@ -267,8 +421,8 @@ void KinoraDelay::processChunk (Block block, juce::int64 hostPosition, double te
     parameters.updateSmoothParameterBuffer (delay::individualBypass);
     const bool settledOff = ! on && ! parameters.getSmoothBooleanBuffer (delay::individualBypass).isSmoothing();
 
-    // The times above are free below 20 bpm or without a host tempo; the graph still needs a bar to show them in.
-    const auto barTempo = zod::tempoOrDefault (tempo);
+    // Below 20 bpm the times above are the free ones; the graph still shows them in bars of that tempo.
+    const auto barTempo = tempo;
     const auto targetLeft = barsFor (leftMs[0], barTempo);
     const auto targetRight = barsFor (rightMs[0], barTempo);
     displayValues.targetLeftTime.exchange (targetLeft);
@@ -291,6 +445,8 @@ void KinoraDelay::processChunk (Block block, juce::int64 hostPosition, double te
         rightMs[i] = clampTime (rightMs[i] * samplesPerMs, 1.0f, (float) maximumLineDelay);
     }
 
+    trackMemory (leftMs, rightMs, n, stereo, reverse, tempo);
+
     if (settledOff)
         return;
 
@@ -300,6 +456,28 @@ void KinoraDelay::processChunk (Block block, juce::int64 hostPosition, double te
 
     processDelay (block, wet, left, right, leftFeedback, rightFeedback, reverseTimes, hostPosition, barTempo, playing);
     processOutput (block, wet, numChannels, linkDryWet);
+}
+
+void KinoraDelay::trackMemory (const float* left, const float* right, int n, bool stereo, bool reverse, double tempo) noexcept
+{
+    // What this block reads, beside what the settings can reach: a switch or a tempo that changed since
+    // the settings were read still gets its memory. A ramp is longest at one of its ends, and
+    // modulation stays within the range the settings count.
+    auto reach = reachOfSettings (tempo, false);
+    const auto longest = (int) std::ceil (juce::jmax (left[0], left[n - 1], right[0], right[n - 1]));
+    const auto modulation = samplesFor (longestModulationSeconds, sampleRate);
+    const bool pingPong = stereo && parameters.getParameter (delay::pingpong);
+    reach.ring = juce::jmax (reach.ring, (pingPong ? 2 * longest : longest) + modulation);
+    if (reverse)
+    {
+        // The reverse times are not held in range yet: NaN counts as nothing, anything huge as the limit.
+        const auto* times0 = reverseTimeBuffer.getReadPointer (0);
+        auto chunk = juce::jmax (times0[0], times0[n - 1]);
+        if (stereo && reverseTimeBuffer.getNumChannels() > 1)
+            chunk = juce::jmax (chunk, reverseTimeBuffer.getSample (1, 0), reverseTimeBuffer.getSample (1, n - 1));
+        reach.chunk = juce::jmax (reach.chunk, chunk > 0.0f ? (chunk < (float) longestChunk ? (int) chunk : longestChunk) : 0);
+    }
+    updateMemory (reach, reverse, n);
 }
 
 void KinoraDelay::processDelay (Block input, Block wet, Block leftTime, Block rightTime, Block leftFeedback,

@@ -6,6 +6,7 @@
 #include "devices/delay/DelaySection.h"
 #include "devices/delay/LagrangeDelayLine.h"
 #include "devices/delay/OutputFilters.h"
+#include "devices/delay/RingMemory.h"
 #include "devices/delay/TapeDelay.h"
 #include "framework/ZodPluginProcessor.h"
 #include "framework/zod_dsp/Lfo.h"
@@ -19,6 +20,12 @@
 // a plain delay that crossfades at time changes, a tape-style delay that bends in pitch, ping-pong
 // and reversed playback locked to the host position, followed by pan, tone, cuts, ducking, dry/wet
 // and output gain. Processes mono or stereo blocks in place.
+//
+// Its lines and tapes hold what the times in use can reach (the knobs, their modulation ranges, the
+// tempo that counts, ping-pong's sums, the offset and the tape modulation), with room to spare. When a
+// reachable time outgrows them, a background thread maps longer ones, the history moves over a piece
+// per block and the device changes over at a block boundary; until then reads stop at what is there.
+// The reverse heads exist only while reverse is on.
 class KinoraDelay : public juce::Timer
 {
 public:
@@ -50,6 +57,9 @@ public:
 
         // True once after each change (or forceUpdate) of the switch.
         bool consumeChanged (delay::Booleans i) noexcept;
+        // The highest value a slider's smoother holds or is handed to rest on before its next ramp,
+        // read without taking any change.
+        float getHighestSmoothedValue (delay::Sliders i) const noexcept;
     };
 
     KinoraDelay (juce::AudioProcessorValueTreeState& tree, int index);
@@ -68,11 +78,20 @@ public:
 
     DisplayValues& getDisplayValues() noexcept { return displayValues; }
 
-    // The longest delay in samples that the lines and tapes hold at the prepared rate: what the
+    // The longest delay in samples that the lines and tapes can grow to at the prepared rate: what the
     // longest times need, up to 1,920,000 samples (10 s at 192 kHz).
     int getLongestDelayInSamples() const noexcept { return maximumLineDelay; }
     // The longest reverse chunk at the prepared rate.
     int getLongestChunkInSamples() const noexcept { return longestChunk; }
+
+    // What the memory holds now, in samples: the longest delay every line and tape reads without being
+    // held short, and the longest reverse chunk (0 while there are no reverse heads).
+    int getDelayCapacity() const noexcept;
+    int getChunkCapacity() const noexcept;
+    // True while longer memory is asked for, mapped or being moved into, or old memory waits to be freed.
+    bool isMemoryChanging() const noexcept;
+    // True while the worker has not yet served an ask: memory is on its way for a later block.
+    bool isWaitingForMemory() const noexcept;
 
     // Message thread, every 100 ms: keeps the graph's on flag current while no block runs.
     void timerCallback() override;
@@ -133,6 +152,32 @@ private:
     };
 
     void processChunk (Block block, juce::int64 hostPosition, double tempo, bool playing);
+
+    // How far back the lines must reach, in samples, for the settings in use and the times of a block.
+    struct Reach
+    {
+        int ring = 0;  // a tape or line read
+        int chunk = 0; // a reverse chunk; 0 with reverse off
+    };
+    // The audio thread's, or prepare's with the ramps the first blocks will play.
+    Reach reachOfSettings (double tempo, bool withRamps) const noexcept;
+    // Memory for a reach: with room to spare, within the limits of the prepared rate.
+    int ringCapacityFor (int reach) const noexcept;
+    int chunkCapacityFor (int reach) const noexcept;
+    int lineACapacityFor (int ringReach, int chunkReach) const noexcept;
+    // History copied into longer memory per processed sample, per line or tape channel and per head
+    // half: a 5 s line at 48 kHz moves over in about 40 ms.
+    static constexpr int copySlotsPerSample = 128;
+    // Once per block: the reach of the settings and of the block's times (in samples), then updateMemory.
+    // Kept out of line, so the per-sample loops around its call keep their registers.
+    [[gnu::noinline]] void trackMemory (const float* left, const float* right, int n, bool stereo, bool reverse, double tempo) noexcept;
+    // Block boundary, audio thread: moves growing memory on, takes mapped memory, asks for more where
+    // the reach outgrows what is there, and hands back what is no longer used.
+    void updateMemory (Reach reach, bool reverse, int numSamples) noexcept;
+    void growHeads (int numSamples) noexcept;
+    void retireHeads() noexcept;
+    // Keeps a head write in the memory the heads are moving to.
+    void mirrorHeadWrite (int channel, int head, int half, int t0, int t1) noexcept;
     void processDelay (Block input, Block wet, Block leftTime, Block rightTime, Block leftFeedback,
                        Block rightFeedback, Block reverseTimes, juce::int64 hostPosition, double barTempo, bool playing);
     template <bool repitch, bool crossed, bool stereo, bool reverse>
@@ -186,7 +231,9 @@ private:
     std::array<Grain, 2> grains {};
     float grainLength = 4096.0f;
     float inverseGrainLength = 1.0f / 4096.0f;
-    std::array<std::array<juce::AudioBuffer<float>, 2>, 2> headBuffers;
+    // Every head's two halves, `headStride` samples each, one after the other; null while reverse is off.
+    std::unique_ptr<RingMemory> headMemory;
+    int headStride = 0;
     std::array<std::array<int, 2>, 2> headFilled {};
     std::array<std::array<int, 2>, 2> headHalves {};
     int headRampSteps = 0;
@@ -234,11 +281,29 @@ private:
     float capturedSlot (int channel, int head, int t) const noexcept;
     juce::AudioBuffer<float> reverseTimeBuffer;
 
-    // Sizes for the prepared rate: the longest delay a line or a tape is read at, the longest reverse
-    // chunk, and the length of a head buffer.
+    // Limits at the prepared rate: the longest delay a line or a tape is read at, and the longest
+    // reverse chunk.
     int maximumLineDelay = 0;
     int longestChunk = 0;
-    int headLength = 0;
+
+    // Memory for the lines, the tapes and the heads, mapped by the worker when they must grow.
+    RingMemoryRequest lineARequest { LagrangeDelayLine::slotBytes };
+    RingMemoryRequest lineBRequest { LagrangeDelayLine::slotBytes };
+    RingMemoryRequest tapeARequest { TapeDelay::slotBytes };
+    RingMemoryRequest tapeBRequest { TapeDelay::slotBytes };
+    RingMemoryRequest headRequest { sizeof (float) };
+    // Memory given up, on its way to the worker: it stays here while every hand-back slot is taken.
+    // Memory is taken or given up only while there is room here, so none is ever freed in a block.
+    std::array<std::unique_ptr<RingMemory>, 8> toFree;
+    bool hasRoomToFree() const noexcept;
+    void giveUp (std::unique_ptr<RingMemory> memory) noexcept;
+    // The heads moving into longer memory: copied up to `headCopied` slots of the old layout, and
+    // every write since mirrored.
+    std::unique_ptr<RingMemory> headGrowth;
+    int headGrowthStride = 0;
+    int headCopied = 0;
+    // Set while memory is asked for, on its way, being moved into or handed back: blocks then look at it.
+    bool memoryMoving = false;
 
     // Tilt of 12 dB at most around 635 Hz, then high and low cut.
     DelayOutputFilters filters { 12.0f, 635.0f };

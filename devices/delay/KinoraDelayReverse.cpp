@@ -70,22 +70,31 @@ void KinoraDelay::clearHeads() noexcept
 
 void KinoraDelay::finishCaptures() noexcept
 {
+    if (headMemory == nullptr)
+        return;
+
     // Finishing a capture drops the previous one its tail reads.
     for (int ch = 0; ch < 2; ++ch)
         for (int head = 0; head < 2; ++head)
             if (pendingCaptures[(size_t) ch][(size_t) head].length > 0)
             {
                 finishOpenTail (ch, head);
-                copyCaptured (ch, head, headLength);
+                copyCaptured (ch, head, 2 * headStride);
             }
 }
 
 void KinoraDelay::processReverseHeads (Block reverseTimes, int channel, int i, bool pingPong, bool linkTime,
                                        juce::int64 hostPosition)
 {
+    // Without heads (reverse just switched on, its memory still being mapped) the chunks pass unheard.
+    if (headMemory == nullptr)
+        return;
+
     const bool stereo = reverseTimes.getNumChannels() > 1;
     const auto offset = stereo ? reverseTimes.getSample (1, i) : 0.0f;
-    const auto chunk = juce::jlimit (4, longestChunk, wholeSamples (reverseTimes.getSample (linkTime ? 0 : channel, i), longestChunk));
+    // A chunk is held to what the heads and line A hold now.
+    const auto longestNow = juce::jmax (4, juce::jmin (headStride, lineA.getMaximumDelayInSamples() / 2));
+    const auto chunk = juce::jlimit (4, longestNow, wholeSamples (reverseTimes.getSample (linkTime ? 0 : channel, i), longestChunk));
 
     int extra = 0;
     if (linkTime)
@@ -246,14 +255,17 @@ void KinoraDelay::captureChunk (int channel, int head, int i, int chunkLength, i
         lineIndex = line.read + start;
         if (lineIndex >= line.size)
             lineIndex -= line.size;
-        age = lineIndex - line.write - 1;
-        if (age < 0)
-            age += line.size;
+        auto wrappedAge = lineIndex - line.write - 1;
+        if (wrappedAge < 0)
+            wrappedAge += line.size;
+        // Slot 0 of a chunk that starts at delay 0 is the sample still to come, the slot the next
+        // push writes: it is silence, not the oldest sample the line holds.
+        age = wrappedAge == line.size - 1 ? -1 : wrappedAge;
         written = line.written;
 
-        if (copiesInTime (chunkLength, firstSlot, age, line.size))
+        if (copiesInTime (chunkLength, firstSlot, wrappedAge, line.size))
             copy = Copy::inReadOrder;
-        else if (copiesInTimeFromBothEnds (chunkLength, firstSlot, age, line.size))
+        else if (copiesInTimeFromBothEnds (chunkLength, firstSlot, wrappedAge, line.size))
             copy = Copy::fromBothEnds;
     }
 
@@ -349,12 +361,12 @@ int copyOrder (int t, int firstSlot, int length) noexcept
 
 float* KinoraDelay::headHalf (int channel, int head, int half) noexcept
 {
-    return headBuffers[(size_t) channel][(size_t) head].getWritePointer (0) + half * longestChunk;
+    return static_cast<float*> (headMemory->data()) + (size_t) ((channel * 2 + head) * 2 + half) * (size_t) headStride;
 }
 
 const float* KinoraDelay::headHalf (int channel, int head, int half) const noexcept
 {
-    return headBuffers[(size_t) channel][(size_t) head].getReadPointer (0) + half * longestChunk;
+    return static_cast<const float*> (headMemory->data()) + (size_t) ((channel * 2 + head) * 2 + half) * (size_t) headStride;
 }
 
 namespace
@@ -365,7 +377,8 @@ struct CaptureLine
     const float* data = nullptr;
     int size = 1;
 
-    // The sample of line slot lineIndex + t, whose age was age + t at the capture.
+    // The sample of line slot lineIndex + t, whose age was age + t at the capture (below 0: the sample
+    // still to come, silence).
     float slot (int age, int lineIndex, int written, int t) const noexcept
     {
         age += t;
@@ -374,7 +387,7 @@ struct CaptureLine
         lineIndex += t;
         if (lineIndex >= size)
             lineIndex -= size;
-        return age < written ? data[lineIndex] : 0.0f;
+        return age >= 0 && age < written ? data[lineIndex] : 0.0f;
     }
 };
 
@@ -474,6 +487,13 @@ void readLineRun (const CaptureLine& line, int age, int lineIndex, int written, 
     for (int t = t0; t < t1;)
     {
         auto a = age + t;
+        if (a < 0)
+        {
+            // The sample still to come.
+            out[t - t0] = 0.0f;
+            ++t;
+            continue;
+        }
         if (a >= line.size)
             a -= line.size;
         auto index = lineIndex + t;
@@ -625,7 +645,11 @@ void KinoraDelay::copyCaptured (int channel, int head, int count, int backCount)
 
     const HalfView previousView { previousHalf };
     const auto earlierView = earlierHalfOf (previous, h);
-    const auto write = [&] (int t0, int t1) { tailedRun (pending, previous, previousView, earlierView, line, t0, t1, h + t0); };
+    const auto write = [&] (int t0, int t1)
+    {
+        tailedRun (pending, previous, previousView, earlierView, line, t0, t1, h + t0);
+        mirrorHeadWrite (channel, head, half, t0, t1);
+    };
     forEachSlotRun (pending.firstSlot, pending.length, pending.copied, next.forwardEnd, write);
     forEachSlotRun (pending.firstSlot, pending.length, next.backStart, pending.backFrom, write);
 
@@ -665,6 +689,7 @@ void KinoraDelay::copyPrevious (int channel, int head, int count, int backCount)
             tailedRun (previous, noCapture<PendingCapture>(), earlierView, HalfView {}, line, t0, t1, h + t0);
         else
             untailedRun (previous, line, t0, t1, h + t0);
+        mirrorHeadWrite (channel, head, 1 - half, t0, t1);
     };
     forEachSlotRun (previous.firstSlot, previous.length, previous.copied, next.forwardEnd, write);
     forEachSlotRun (previous.firstSlot, previous.length, next.backStart, previous.backFrom, write);

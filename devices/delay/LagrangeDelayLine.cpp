@@ -1,5 +1,6 @@
 #include "devices/delay/LagrangeDelayLine.h"
 
+#include <algorithm>
 #include <cmath>
 
 LagrangeDelayLine::LagrangeDelayLine (int maximumDelayInSamples)
@@ -14,15 +15,24 @@ void LagrangeDelayLine::setMaximumDelayInSamples (int maximumDelayInSamples) noe
 
 void LagrangeDelayLine::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    numChannels = (int) spec.numChannels;
-    buffer.setSize (numChannels, totalSize);
-    buffer.clear();
-    channels.assign ((size_t) numChannels, {});
+    growth.reset();
+    if (spareGrowth == nullptr)
+        spareGrowth = std::make_unique<Growth>();
+
+    numChannels = juce::jlimit (0, (int) channels.size(), (int) spec.numChannels);
+    memory.reset();
+    if (numChannels > 0)
+        memory = std::make_unique<RingMemory> ((size_t) numChannels * (size_t) totalSize, slotBytes);
+    if (memory == nullptr || memory->isEmpty())
+        numChannels = 0;
+
+    channels = {};
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        channels[(size_t) ch].data = buffer.getWritePointer (ch);
+        channels[(size_t) ch].data = static_cast<float*> (memory->data()) + (size_t) ch * (size_t) totalSize;
         channels[(size_t) ch].size = totalSize;
     }
+    ++clears;
 }
 
 void LagrangeDelayLine::reset() noexcept
@@ -33,6 +43,7 @@ void LagrangeDelayLine::reset() noexcept
         state.read = 0;
         state.written = 0;
     }
+    ++clears;
 }
 
 void LagrangeDelayLine::forget() noexcept
@@ -43,6 +54,7 @@ void LagrangeDelayLine::forget() noexcept
         state.read = state.write;
         state.written = 0;
     }
+    ++clears;
 }
 
 float LagrangeDelayLine::slot (const Writer& state, int index) const noexcept
@@ -121,4 +133,158 @@ float LagrangeDelayLine::peekSample (int channel, int delayInSamples) const noex
         index -= totalSize;
 
     return slot (state, index);
+}
+
+//==============================================================================
+namespace
+{
+constexpr int copyPiece = 1024 / (int) sizeof (float);
+
+int wrapIndex (long long index, int size) noexcept
+{
+    const auto r = index % size;
+    return (int) (r < 0 ? r + size : r);
+}
+
+// Copies the slots of ages [from, to) of a ring whose age a sits at index (newestIndex + a) mod size,
+// into another ring laid out alike. Both runs climb with the age and wrap at most once.
+void copyAges (const float* source, int sourceSize, int sourceNewest, float* target, int targetSize, int targetNewest,
+               int from, int to) noexcept
+{
+    for (auto age = from; age < to;)
+    {
+        const auto s = wrapIndex ((long long) sourceNewest + age, sourceSize);
+        const auto t = wrapIndex ((long long) targetNewest + age, targetSize);
+        // In pieces the C library copies with vector loops: its string instructions for long copies
+        // are no faster here and skew instruction counts.
+        const auto run = juce::jmin (to - age, sourceSize - s, targetSize - t, copyPiece);
+        std::copy (source + s, source + s + run, target + t);
+        age += run;
+    }
+}
+} // namespace
+
+void LagrangeDelayLine::beginGrowth (std::unique_ptr<RingMemory>& newMemory) noexcept
+{
+    if (newMemory == nullptr || growth != nullptr || spareGrowth == nullptr || numChannels == 0)
+        return;
+
+    const auto size = (int) juce::jmin ((size_t) std::numeric_limits<int>::max() / 2, newMemory->getNumSlots() / (size_t) numChannels);
+    if (size <= totalSize)
+        return;
+
+    growth = std::move (spareGrowth);
+    growth->memory = std::move (newMemory);
+    growth->size = size;
+    growth->clears = clears;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto& state = channels[(size_t) ch];
+        auto& g = growth->channels[(size_t) ch];
+        g.newWrite = state.write;
+        g.lastWrite = state.write;
+        g.uncopied = state.written;
+        g.written = state.written;
+    }
+}
+
+int LagrangeDelayLine::getGrowthMaximumDelay() const noexcept
+{
+    return growth != nullptr ? growth->size - 1 : getMaximumDelayInSamples();
+}
+
+bool LagrangeDelayLine::continueGrowth (int slots) noexcept
+{
+    if (growth == nullptr)
+        return false;
+
+    const bool cleared = growth->clears != clears;
+    growth->clears = clears;
+    bool done = true;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto& state = channels[(size_t) ch];
+        auto& g = growth->channels[(size_t) ch];
+
+        if (cleared)
+        {
+            // The history copied so far is gone; what was pushed since is all there is.
+            g.uncopied = state.written;
+            g.written = state.written;
+        }
+        else
+        {
+            // Each push moved every age on by one: the new memory's write index follows, and the
+            // newest slots join the ones still to copy. The new memory keeps every slot it has once
+            // taken, also those the old one has since overwritten.
+            const auto pushes = wrapIndex ((long long) g.lastWrite - state.write, totalSize);
+            g.newWrite = wrapIndex ((long long) g.newWrite - pushes, growth->size);
+            g.uncopied = juce::jmin (g.uncopied + pushes, state.written);
+            g.written = juce::jmin (g.written + pushes, growth->size);
+        }
+        g.lastWrite = state.write;
+
+        // The oldest uncopied slots first: the pushes of the next block overwrite the oldest ages,
+        // which are then copied already.
+        const auto count = juce::jmin (juce::jmax (0, slots), g.uncopied);
+        auto* target = static_cast<float*> (growth->memory->data()) + (size_t) ch * (size_t) growth->size;
+        copyAges (state.data, totalSize, state.write + 1, target, growth->size, g.newWrite + 1, g.uncopied - count, g.uncopied);
+        g.uncopied -= count;
+        done = done && g.uncopied == 0;
+    }
+
+    return done;
+}
+
+std::unique_ptr<RingMemory> LagrangeDelayLine::finishGrowth() noexcept
+{
+    if (growth == nullptr)
+        return {};
+
+    auto* base = static_cast<float*> (growth->memory->data());
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto& state = channels[(size_t) ch];
+        const auto& g = growth->channels[(size_t) ch];
+
+        // The read pointer keeps its distance to the write position.
+        auto offset = wrapIndex ((long long) state.read - state.write, totalSize);
+        if (offset > totalSize / 2)
+            offset -= totalSize;
+
+        state.data = base + (size_t) ch * (size_t) growth->size;
+        state.written = g.written;
+        state.write = g.newWrite;
+        state.read = wrapIndex ((long long) g.newWrite + offset, growth->size);
+        state.size = growth->size;
+    }
+
+    totalSize = growth->size;
+    auto old = std::move (memory);
+    memory = std::move (growth->memory);
+    spareGrowth = std::move (growth);
+    return old;
+}
+
+int LagrangeDelayLine::ageOfIndex (int channel, int index) const noexcept
+{
+    if (! isValidChannel (channel))
+        return 0;
+    return wrapIndex ((long long) index - channels[(size_t) channel].write - 1, totalSize);
+}
+
+int LagrangeDelayLine::indexOfAge (int channel, int age) const noexcept
+{
+    if (! isValidChannel (channel))
+        return 0;
+    return wrapIndex ((long long) channels[(size_t) channel].write + 1 + age, totalSize);
+}
+
+int LagrangeDelayLine::pushesSince (int channel, int writeIndex) const noexcept
+{
+    if (! isValidChannel (channel))
+        return 0;
+    // The write index moves down by one per push.
+    return wrapIndex ((long long) writeIndex - channels[(size_t) channel].write, totalSize);
 }

@@ -2,22 +2,30 @@
 
 #include <JuceHeader.h>
 
+#include "devices/delay/RingMemory.h"
+
+#include <memory>
 #include <vector>
 
 // A multi-channel delay line with third-order Lagrange interpolation, read and written like
 // juce::dsp::DelayLine (push writes, pop reads at a delay and may move its own read pointer), with
-// one difference that matters on the audio thread: reset() takes constant time. Slots written before
+// two differences that matter on the audio thread: reset() takes constant time (slots written before
 // the last reset read as silence until they are written again, exactly as if the memory had been
-// cleared, so a line of millions of samples can be emptied inside one short block.
+// cleared), and the line can move into longer memory while it runs, its history following a piece per
+// block, so it grows without a pause and without allocating.
 class LagrangeDelayLine
 {
 public:
+    // Bytes per slot of one channel, for a RingMemoryRequest.
+    static constexpr size_t slotBytes = sizeof (float);
+
     explicit LagrangeDelayLine (int maximumDelayInSamples);
 
     // Takes effect at the next prepare().
     void setMaximumDelayInSamples (int maximumDelayInSamples) noexcept;
 
-    // Allocates the line for the spec's channels and empties it.
+    // Maps the line for the spec's channels and empties it. Without memory it has no channel: it reads
+    // silence and ignores writes.
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
     // Empties the line as reset() does (reads after it are the same), but leaves the samples where
@@ -74,15 +82,56 @@ public:
     int getMaximumDelayInSamples() const noexcept { return totalSize - 1; }
     int getNumChannels() const noexcept { return numChannels; }
 
+    //==============================================================================
+    // Growth, on the audio thread at block boundaries. beginGrowth() hands the line memory for a longer
+    // maximum delay (from a RingMemoryRequest of slotBytes per slot and channel); each continueGrowth()
+    // copies up to `slots` slots of history per channel into it, oldest first, faster than pushes
+    // overwrite them; once all of it is there, finishGrowth() moves the line over and returns the
+    // memory it leaves. Reads and writes go to the old memory until then.
+    // Takes the memory from `memory` when it holds more than the line has; otherwise leaves it there.
+    void beginGrowth (std::unique_ptr<RingMemory>& memory) noexcept;
+    bool isGrowing() const noexcept { return growth != nullptr; }
+    // The maximum delay the line grows to, or its own while it is not growing.
+    int getGrowthMaximumDelay() const noexcept;
+    // True once the history is all copied and finishGrowth() may be called.
+    bool continueGrowth (int slots) noexcept;
+    std::unique_ptr<RingMemory> finishGrowth() noexcept;
+
+    // The age of a slot index of a channel (0: the newest push), and the index of an age: a position
+    // kept across finishGrowth() as an age comes back as the index of the same sample.
+    int ageOfIndex (int channel, int index) const noexcept;
+    int indexOfAge (int channel, int age) const noexcept;
+    // Pushes since a channel's write index was `writeIndex`, as long as they were fewer than the size.
+    int pushesSince (int channel, int writeIndex) const noexcept;
+
 private:
     bool isValidChannel (int channel) const noexcept { return channel >= 0 && channel < numChannels; }
     float slot (const Writer& state, int index) const noexcept;
 
-    juce::AudioBuffer<float> buffer;
-    // Per channel; `data` addresses the channel in the buffer above.
-    std::vector<Writer> channels;
+    std::unique_ptr<RingMemory> memory;
+    // Per channel, at most two; `data` addresses the channel in the memory above.
+    std::array<Writer, 2> channels {};
     int numChannels = 0;
     int totalSize;
+    // Counts reset() and forget(): a growth that sees it change knows the history it copied is gone.
+    unsigned int clears = 0;
+
+    struct ChannelGrowth
+    {
+        int newWrite = 0;  // the new memory's write index for the line's write index
+        int uncopied = 0;  // the newest ages not copied yet
+        int lastWrite = 0; // the write index at the last step
+        int written = 0;   // pushes the new memory holds, counted up to its size
+    };
+    struct Growth
+    {
+        std::unique_ptr<RingMemory> memory;
+        int size = 0;
+        unsigned int clears = 0;
+        std::array<ChannelGrowth, 2> channels {};
+    };
+    // Made when the line is prepared, so that starting a growth allocates nothing.
+    std::unique_ptr<Growth> growth, spareGrowth;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LagrangeDelayLine)
 };

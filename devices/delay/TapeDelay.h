@@ -2,8 +2,10 @@
 
 #include <JuceHeader.h>
 
+#include "devices/delay/RingMemory.h"
+
 #include <array>
-#include <vector>
+#include <memory>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -16,9 +18,18 @@
 //
 // Per channel and sample: read() first (it also stamps the position of the slot about to be
 // recorded), then write().
+//
+// A tape can move onto a longer one while it runs: the slots a read can still reach follow a piece
+// per block, and the running state moves over once they are all there.
+//
+// The positions stay doubles: they grow without bound while the tape runs, and a read's fraction is
+// their difference, so any shorter form would change the output as the tape plays on.
 class TapeDelay
 {
 public:
+    // Bytes per slot of one channel (a sample and its position), for a RingMemoryRequest.
+    static constexpr size_t slotBytes = sizeof (float) + sizeof (double);
+
     // Delays handed to read() are held in minimumDelay ... getMaximumDelay(): below two samples the read
     // point would reach the slot not yet recorded, beyond the tape's length the point would have been
     // overwritten already. The tape holds four samples more than its longest delay.
@@ -27,8 +38,8 @@ public:
 
     TapeDelay() = default;
 
-    // Allocates a tape for the spec's channels that holds delays up to maximumDelayInSamples, and
-    // leaves it empty. The memory is kept when the length stays.
+    // Maps a tape for the spec's channels (two at most) that holds delays up to maximumDelayInSamples,
+    // and leaves it empty. Without memory it has no channel: reads give silence, writes are ignored.
     void prepare (const juce::dsp::ProcessSpec& spec, int maximumDelayInSamples);
 
     // Samples per channel.
@@ -178,17 +189,50 @@ public:
     int getNumChannels() const noexcept { return numChannels; }
     const juce::dsp::ProcessSpec& getSpec() const noexcept { return spec; }
 
+    //==============================================================================
+    // Growth, on the audio thread at block boundaries, between the cursors' uses. beginGrowth() takes
+    // memory for a longer tape (from a RingMemoryRequest of slotBytes per slot and channel) when it
+    // holds more; each continueGrowth() copies up to `slots` of the slots that reads can still reach
+    // per channel, oldest first; once they are all there, finishGrowth() moves the tape over and
+    // returns the memory it leaves. Reads and writes go to the old tape until then.
+    void beginGrowth (std::unique_ptr<RingMemory>& memory) noexcept;
+    bool isGrowing() const noexcept { return growth != nullptr; }
+    // The longest delay the tape grows to, or its own while it is not growing.
+    double getGrowthMaximumDelay() const noexcept;
+    bool continueGrowth (int slots) noexcept;
+    std::unique_ptr<RingMemory> finishGrowth() noexcept;
+
 private:
     bool isValidChannel (int channel) const noexcept { return channel >= 0 && channel < numChannels; }
+    // Points the cursors at memory laid out for tapes of `tapeLength` slots.
+    static void layOut (RingMemory& memory, int channels, int tapeLength, double*& positions, float*& samples) noexcept;
 
     int length = 0;
-    juce::AudioBuffer<float> samples;
-    juce::AudioBuffer<double> positions;
-    // Per channel; the pointers address the two buffers above.
-    std::vector<Cursor> channels;
+    // Every channel's positions, then every channel's samples.
+    std::unique_ptr<RingMemory> memory;
+    // Per channel; the pointers address the memory above.
+    std::array<Cursor, 2> channels {};
     int numChannels = 0;
     bool lockstep = false;
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
+    // Counts clear(): a growth that sees it change knows the slots it copied are no longer read.
+    unsigned int clears = 0;
+
+    struct ChannelGrowth
+    {
+        int newWrite = 0;  // the new tape's write index for the tape's write index
+        int uncopied = 0;  // the newest slots not copied yet
+        int lastWrite = 0; // the write index at the last step
+    };
+    struct Growth
+    {
+        std::unique_ptr<RingMemory> memory;
+        int length = 0;
+        unsigned int clears = 0;
+        std::array<ChannelGrowth, 2> channels {};
+    };
+    // Made when the tape is prepared, so that starting a growth allocates nothing.
+    std::unique_ptr<Growth> growth, spareGrowth;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TapeDelay)
 };

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "framework/zod_dsp/LinearSmoothedBuffer.h"
+#include "framework/zod_dsp/Samples.h"
 #include "framework/zod_parameters/NonAudioParameters.h"
 #include "framework/zod_parameters/ParameterDescriptors.h"
 #include "framework/zod_parameters/ValueText.h"
@@ -271,7 +272,13 @@ public:
     }
 
     // A sync-division slider as note lengths in quarter notes, interpolated between table entries.
-    Block getSyncRatioBuffer (SliderEnum i, int numSamples)
+    Block getSyncRatioBuffer (SliderEnum i, int numSamples) { return getSyncBuffer (i, numSamples, true, 1.0f); }
+
+    // The same with the nearest table entry (halves away from zero), without interpolation.
+    Block getSyncDiscreteBuffer (SliderEnum i, int numSamples) { return getSyncBuffer (i, numSamples, false, 1.0f); }
+
+    // Either of the two, times `scale`.
+    Block getSyncBuffer (SliderEnum i, int numSamples, bool interpolate, float scale)
     {
         auto block = getModulated (i, (size_t) juce::jmax (0, numSamples), 0);
         if (block.getNumChannels() == 0)
@@ -279,36 +286,39 @@ public:
 
         const auto& factors = sync_divisions::factors;
         auto* samples = block.getChannelPointer (0);
-
-        for (size_t n = 0; n < block.getNumSamples(); ++n)
+        const auto count = (int) block.getNumSamples();
+        if (interpolate)
         {
-            const auto v = detail::clampToFactorIndex (samples[n]);
-            const auto k = (size_t) std::floor (v);
-
-            samples[n] = k + 1 < factors.size()
-                             ? factors[k] + (factors[k + 1] - factors[k]) * (v - (float) k)
-                             : factors[k];
+            convertSyncBlock (samples, count, [&factors] (float value)
+            {
+                const auto v = detail::clampToFactorIndex (value);
+                const auto k = (size_t) std::floor (v);
+                return k + 1 < factors.size() ? factors[k] + (factors[k + 1] - factors[k]) * (v - (float) k) : factors[k];
+            }, scale);
+        }
+        else
+        {
+            convertSyncBlock (samples, count, [&factors] (float value)
+            { return factors[(size_t) std::round (detail::clampToFactorIndex (value))]; }, scale);
         }
 
         copyFirstChannelToOthers (block);
         return block;
     }
 
-    // The same with the nearest table entry (halves away from zero), without interpolation.
-    Block getSyncDiscreteBuffer (SliderEnum i, int numSamples)
+    // Converts a block of division indices in place into note lengths times `scale`; a division held
+    // over the block (no ramp, no modulation moving it, the usual case) is converted once.
+    template <typename Conversion>
+    static void convertSyncBlock (float* samples, int numSamples, Conversion&& toQuarters, float scale) noexcept
     {
-        auto block = getModulated (i, (size_t) juce::jmax (0, numSamples), 0);
-        if (block.getNumChannels() == 0)
-            return block;
+        if (numSamples > 0 && zod::dsp::heldOver (samples, numSamples))
+        {
+            juce::FloatVectorOperations::fill (samples, toQuarters (samples[0]) * scale, numSamples);
+            return;
+        }
 
-        const auto& factors = sync_divisions::factors;
-        auto* samples = block.getChannelPointer (0);
-
-        for (size_t n = 0; n < block.getNumSamples(); ++n)
-            samples[n] = factors[(size_t) std::round (detail::clampToFactorIndex (samples[n]))];
-
-        copyFirstChannelToOthers (block);
-        return block;
+        for (int n = 0; n < numSamples; ++n)
+            samples[n] = toQuarters (samples[n]) * scale;
     }
 
     // A time in milliseconds per sample: the free time, or the synced note length at the host tempo.
@@ -323,10 +333,7 @@ public:
         if (! (std::isfinite (bpm) && bpm >= 20.0) || ! getParameter (syncOn))
             return getModulated (freeTime, (size_t) juce::jmax (0, numSamples), 0);
 
-        auto block = interpolate ? getSyncRatioBuffer (syncDivision, numSamples)
-                                 : getSyncDiscreteBuffer (syncDivision, numSamples);
-        block.multiplyBy ((float) (60000.0 / bpm));
-        return block;
+        return getSyncBuffer (syncDivision, numSamples, interpolate, (float) (60000.0 / bpm));
     }
 
     // Per-sample linear gains of a dry and a wet path: with the link on, wet = mix and dry = 1 - mix;

@@ -64,7 +64,8 @@ TEST (SyncSwitch, WithoutTempoOrWithLinkedTimes)
         float leftSync, rightSync; // expected after switching sync on
     };
     const Case cases[] = {
-        { "no tempo", 0.5, false, 10.0f, 10.0f }, // the defaults stay (1/8)
+        { "a tempo below 1 bpm", 0.5, false, 10.0f, 10.0f }, // the defaults stay (1/8)
+        { "no tempo", 0.0, false, 13.0f, 13.0f },             // at 120 bpm: a quarter note
         { "linked", 120.0, true, 13.0f, 10.0f },  // only the left time
         { "separate", 120.0, false, 13.0f, 13.0f },
     };

@@ -30,11 +30,11 @@ TEST (SyncTimeConversion, MillisecondsToTheNearestDivision)
         { 32000.0, 120.0, 33 },   // exactly 64 quarter notes
         { 32001.0, 120.0, -1 },   // beyond the longest
         { 500.0, 1.0, 0 },        // the slowest tempo that counts
-        { 500.0, 0.999, -1 },     // no tempo
-        { 500.0, 0.0, -1 },
-        { 500.0, -120.0, -1 },
-        { 500.0, syncNaN, -1 },
-        { 500.0, syncInfinity, -1 },
+        { 500.0, 0.999, -1 },     // a tempo reported below it
+        { 500.0, 0.0, 13 },       // no tempo reported: a quarter note at 120 bpm
+        { 500.0, -120.0, 13 },
+        { 500.0, syncNaN, 13 },
+        { 500.0, syncInfinity, 13 },
         { syncNaN, 120.0, -1 },
     };
     for (const auto& c : cases)
@@ -64,8 +64,9 @@ TEST (SyncTimeConversion, DivisionToMilliseconds)
         { 13.0, 120.0, 500.0 },
         { 18.0, 60.0, 4000.0 },
         { 0.0, 120.0, 1000.0 / 48.0 },
-        { 13.0, 0.5, -1.0 },
-        { 13.0, syncNaN, -1.0 },
+        { 13.0, 0.5, -1.0 },   // a tempo reported below the slowest that counts
+        { 13.0, 0.0, 500.0 },  // no tempo reported: 120 bpm
+        { 13.0, syncNaN, 500.0 },
         { -1.0, 120.0, -1.0 },
         { 34.0, 120.0, -1.0 },
         { syncNaN, 120.0, -1.0 },

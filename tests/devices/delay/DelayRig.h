@@ -8,8 +8,10 @@
 #include "plugin/PluginProcessor.h"
 #include "support/TestPlayHead.h"
 
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -113,6 +115,18 @@ struct DelayRig
         juce::MidiBuffer midi;
         processor->processBlock (buffer, midi);
         playHead.advance (buffer.getNumSamples());
+        waitForMemory();
+    }
+
+    // Memory a block asked for is mapped before the next block, as it is within a block's time in a
+    // session: renders run faster than real time, and then do not depend on how soon the worker runs.
+    void waitForMemory()
+    {
+        const auto waiting = [this] { return processor->delayA.isWaitingForMemory() || processor->delayB.isWaitingForMemory(); };
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+        while (waiting() && juce::Time::getMillisecondCounterHiRes() < deadline)
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        ASSERT_FALSE (waiting()) << "the memory worker never served the delay";
     }
 
     // Runs the input (one vector per channel, the same length) through in blocks; returns the output.

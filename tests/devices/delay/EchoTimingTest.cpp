@@ -29,9 +29,9 @@ const TimingCase timingCases[] = {
     // "1/8" at 120 bpm is a quarter of a second on both sides (the default division).
     { "synced 1/8", true, 120.0, 300.0f, 450.0f, 0.0f, false, 250.0, 250.0 },
     { "sync below 20 bpm", true, 19.0, 300.0f, 450.0f, 0.0f, false, 300.0, 450.0 },
-    // A tempo of 0, and a play head that reports no tempo (bpm -1 here), play the free times as well.
-    { "sync at 0 bpm", true, 0.0, 300.0f, 450.0f, 0.0f, false, 300.0, 450.0 },
-    { "sync without a tempo", true, -1.0, 300.0f, 450.0f, 0.0f, false, 300.0, 450.0 },
+    // A tempo of 0, and a play head that reports no tempo (bpm -1 here), count at 120 bpm.
+    { "sync at 0 bpm", true, 0.0, 300.0f, 450.0f, 0.0f, false, 250.0, 250.0 },
+    { "sync without a tempo", true, -1.0, 300.0f, 450.0f, 0.0f, false, 250.0, 250.0 },
     { "linked, +20 ms", false, 120.0, 300.0f, 450.0f, 20.0f, true, 300.0, 320.0 },
     { "linked, -20 ms", false, 120.0, 300.0f, 450.0f, -20.0f, true, 320.0, 300.0 },
     { "separate ignores the offset", false, 120.0, 300.0f, 450.0f, 20.0f, false, 300.0, 450.0 },

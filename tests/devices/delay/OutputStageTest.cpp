@@ -200,7 +200,8 @@ TEST (DelayOutputStage, DisplayValuesDescribeTheLastBlock)
 TEST (DelayOutputStage, ShownTimesAreTheTimesThatPlayInBarsOfTheHostTempoOr120)
 {
     // The graph's bar axis follows the host tempo, 120 bpm without one; the times are those that play:
-    // synced ones from 20 bpm on, free ones below it or without a tempo. bpm -1: no tempo reported.
+    // synced ones from 20 bpm on and at 120 bpm without a tempo, free ones below 20 bpm. bpm -1: no
+    // tempo reported.
     struct Case
     {
         const char* name;
@@ -210,11 +211,11 @@ TEST (DelayOutputStage, ShownTimesAreTheTimesThatPlayInBarsOfTheHostTempoOr120)
     };
     const Case cases[] {
         { "synced 1/8 and 1/4 at 90 bpm", 90.0, true, false, 0.125f, 0.25f },
-        { "synced, no tempo reported", -1.0, true, false, 0.25f, 0.375f },   // 500 and 750 ms in a 2000 ms bar
-        { "synced, a tempo of 0", 0.0, true, false, 0.25f, 0.375f },
+        { "synced, no tempo reported", -1.0, true, false, 0.125f, 0.25f }, // 1/8 and 1/4 at 120 bpm
+        { "synced, a tempo of 0", 0.0, true, false, 0.125f, 0.25f },
         { "synced below 20 bpm", 10.0, true, false, 500.0f / 24000.0f, 750.0f / 24000.0f },
-        { "free, no tempo reported", -1.0, false, false, 0.25f, 0.375f },
-        { "synced, no tempo reported, re-pitch", -1.0, true, true, 0.25f, 0.375f },
+        { "free, no tempo reported", -1.0, false, false, 0.25f, 0.375f },   // 500 and 750 ms in a 2000 ms bar
+        { "synced, no tempo reported, re-pitch", -1.0, true, true, 0.125f, 0.25f },
     };
 
     for (const auto& c : cases)

@@ -1,7 +1,10 @@
-// Without a host tempo (a standalone program, a host without a transport) the synced timeline plays at
-// 120 bpm, and the delay graph shows the times that play in bars of 120 bpm.
+// Without a host tempo (a standalone program, a host without a transport) everything counted in beats
+// counts at 120 bpm: the synced timeline, the delays' synced times, the delay graph and the conversion
+// of the times when a delay's sync is switched.
 #include <gtest/gtest.h>
 
+#include "devices/delay/DelayRig.h"
+#include "panels/AudioPageRig.h"
 #include "panels/DelayGraphs.h"
 #include "support/PluginFactory.h"
 #include "support/TestPlayHead.h"
@@ -97,41 +100,86 @@ TEST (PlayWithoutHostTempo, TheWelcomePathPlaysAtOnceAndOnePassOfItsFourBarsLast
     }
 }
 
-TEST (PlayWithoutHostTempo, DelayGraphDrawsTheFreeTimesInBarsOf120Bpm)
+TEST (PlayWithoutHostTempo, SyncedDelayTimesPlayAt120BpmAndTheGraphAndTheSyncSwitchAgree)
 {
-    // Delay A synced (its default) with a free time of 500 ms: without a tempo the free time plays, a
-    // quarter of a 2-second bar at 120 bpm.
-    for (const auto& host : tempoLessHosts)
+    namespace sd = zod::parameters::sync_divisions;
+    struct Division
     {
-        SCOPED_TRACE (host.name);
-        auto processor = test_support::makeProcessor();
-        TestPlayHead playHead;
-        host.attach (*processor, playHead);
-        for (const auto& [id, value] : { std::pair<const char*, float> { "delaytimeLeft0", 500.0f },
-                                         { "delayrepitch0", 0.0f },
-                                         { "delayfeedbackLeft0", 0.5f },
-                                         { "delayindividualBypass1", 0.0f } })
+        const char* name;
+        int index;
+        double ms; // at 120 bpm
+    };
+    const Division divisions[] {
+        { "1/8", sd::k1_8, 250.0 },
+        { "1/4 dotted", sd::k1_4d, 750.0 },
+        { "1/1", sd::k1_1, 2000.0 },
+    };
+
+    for (const auto& host : tempoLessHosts)
+        for (const auto& d : divisions)
         {
-            auto* parameter = processor->parameters.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+            SCOPED_TRACE (testing::Message() << host.name << ", " << d.name);
+
+            // The audio: the echo of an impulse arrives where 120 bpm puts the division.
+            delay_test::DelayRig rig;
+            rig.playHead.info.setBpm (juce::nullopt);
+            host.attach (*rig.processor, rig.playHead);
+            rig.setDelay ("sync", 1.0f);
+            rig.setDelay ("timeLeftSync", (float) d.index);
+            rig.setDelay ("linkTime", 1.0f);
+            rig.setDelay ("timeOffset", 0.0f);
+            rig.setDelay ("timeLeft", 1000.0f); // the free time, which must not play
+            rig.setDelay ("repitch", 0.0f);
+            rig.setDelay ("feedbackLeft", 0.0f);
+            rig.prepare();
+            rig.warmUp();
+
+            const auto out = rig.run (rig.impulse (d.ms * 0.001 + 0.2));
+            const auto expected = (size_t) rig.samplesForMs (d.ms);
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (delay_test::onsetIndex (out.channel (ch), 0, out.size()), expected) << "channel " << ch;
+
+            // The graph: the echoes' bars at the division's multiples in bars of 120 bpm (with some
+            // feedback, so the span grows past the first echo and shows it inside).
+            rig.setDelay ("feedbackLeft", 0.5f);
+            rig.warmUp (0.1);
+            DelayGraph graph (*rig.processor);
+            graph.setBounds (0, 0, 428, 341);
+            auto image = editor_test::blankImage (graph.getWidth(), graph.getHeight(), juce::Colour (0xff2c2e37));
+            {
+                juce::Graphics g (image);
+                graph.paintEntireComponent (g, false);
+            }
+            if (&host == &tempoLessHosts[0])
+                editor_test::writePng (image, juce::String ("delay-graph-without-host-tempo-") + (d.index == sd::k1_8 ? "1-8" : d.index == sd::k1_4d ? "1-4d" : "1-1"));
+            const auto& taps = graph.getTaps (0, 0);
+            ASSERT_GE (taps.size(), 3u);
+            const auto bars = (float) (d.ms / 2000.0);
+            const auto width = graph.getLeftArea().getWidth();
+            EXPECT_NEAR (taps[1].left, width * bars / graph.getSpan() - 1.0f, 1.0f);
+            EXPECT_NEAR (taps[2].left, width * 2.0f * bars / graph.getSpan() - 1.0f, 1.0f);
         }
-        ASSERT_EQ (processor->parameters.getRawParameterValue ("delaysync0")->load(), 1.0f);
-        processor->setRateAndBufferSizeDetails (noTempoRate, noTempoBlock);
-        processor->prepareToPlay (noTempoRate, noTempoBlock);
-        processSilence (*processor, playHead, 20);
 
-        DelayGraph graph (*processor);
-        graph.setBounds (0, 0, 428, 341);
-        juce::Image image (juce::Image::ARGB, graph.getWidth(), graph.getHeight(), true);
-        juce::Graphics g (image);
-        graph.paint (g);
+    // The sync switch, with no tempo reported: switching sync off gives the division's length at
+    // 120 bpm, and switching it back on finds the division again.
+    for (const auto& d : divisions)
+    {
+        SCOPED_TRACE (d.name);
+        audio_page_test::PageRig page ({ { "delaysync0", 1.0f }, { "delaylinkTime0", 1.0f },
+                                         { "delaytimeLeftSync0", (float) d.index }, { "delaytimeLeft0", 1000.0f } });
+        ASSERT_EQ (page.rig.processor->bpm.load(), 0.0);
+        auto& syncSwitch = *page.page().delayOneGui.buttonWidgets[delay::sync];
 
-        // Echoes at 1/4, 2/4, 3/4 ... bar: the span grows to hold those louder than -48 dB.
-        const auto& taps = graph.getTaps (0, 0);
-        ASSERT_GE (taps.size(), 3u);
-        const auto width = graph.getLeftArea().getWidth();
-        EXPECT_NEAR (taps[1].left, width * 0.25f / graph.getSpan() - 1.0f, 1.0f);
-        EXPECT_NEAR (taps[2].left, width * 0.5f / graph.getSpan() - 1.0f, 1.0f);
-        EXPECT_TRUE (graph.getTaps (1, 0).empty()) << "delay B is off";
+        // The converted time reaches the parameter through an asynchronous slider write.
+        audio_page_test::PageRig::click (syncSwitch);
+        test_support::pumpMessagesUntil ([&] { return page.get ("delaytimeLeft0") != 1000.0f; });
+        EXPECT_EQ (page.get ("delaysync0"), 0.0f);
+        EXPECT_NEAR (page.get ("delaytimeLeft0"), d.ms, 0.01);
+
+        page.set ("delaytimeLeftSync0", 1.0f);
+        audio_page_test::PageRig::click (syncSwitch);
+        test_support::pumpMessagesUntil ([&] { return page.get ("delaytimeLeftSync0") != 1.0f; });
+        EXPECT_EQ (page.get ("delaysync0"), 1.0f);
+        EXPECT_EQ (page.get ("delaytimeLeftSync0"), (float) d.index);
     }
 }

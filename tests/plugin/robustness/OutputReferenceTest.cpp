@@ -8,6 +8,10 @@
 // frequency, magnifies any last-bit difference about 50 dB (scaling that case's input by 1 + 2^-22
 // alone moves its output about 76 dB below the signal).
 //
+// The "default" case has no play head and both delays synced at their default 1/8. It was also
+// recorded anew when synced times without a host tempo came to count at 120 bpm: its delays now play
+// 250 ms, where they played their free time of 1 s before. No other case changed then.
+//
 //   KV_WRITE_OUTPUT_REFERENCE=1   rewrites tests/data/chain-output-reference.txt from this build
 //   KV_OUTPUT_RAW_DIR=<folder>    also keeps every output sample there on the first run and, on later
 //                                 runs, requires bit-identical output (for work on one code path)

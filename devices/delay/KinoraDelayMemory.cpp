@@ -1,0 +1,238 @@
+#include "devices/delay/KinoraDelay.h"
+
+#include <algorithm>
+
+// Memory by use: the lines and tapes grow into longer memory while the device runs, and the reverse
+// heads come and go with reverse. All of it on the audio thread at block boundaries, without waiting,
+// locking or allocating: the worker maps and frees.
+
+bool KinoraDelay::hasRoomToFree() const noexcept
+{
+    return std::any_of (toFree.begin(), toFree.end(), [] (const auto& memory) { return memory == nullptr; });
+}
+
+void KinoraDelay::giveUp (std::unique_ptr<RingMemory> memory) noexcept
+{
+    if (memory == nullptr)
+        return;
+
+    for (auto& slot : toFree)
+        if (slot == nullptr)
+        {
+            slot = std::move (memory);
+            return;
+        }
+
+    // Callers make sure of room first; a full list keeps the memory rather than free it here.
+    jassertfalse;
+    memory.release();
+}
+
+namespace
+{
+// Moves a line or a tape on: takes mapped memory, copies history, and changes over once it is all
+// there. Returns what the ring leaves.
+template <typename Ring>
+std::unique_ptr<RingMemory> stepRing (Ring& ring, RingMemoryRequest& request, int budget) noexcept
+{
+    if (! ring.isGrowing())
+    {
+        auto memory = request.take();
+        if (memory == nullptr)
+            return {};
+
+        ring.beginGrowth (memory);
+        // No longer than what the ring holds (a prepare came in between): straight back.
+        if (memory != nullptr)
+            return memory;
+    }
+
+    return ring.continueGrowth (budget) ? ring.finishGrowth() : nullptr;
+}
+} // namespace
+
+void KinoraDelay::updateMemory (Reach reach, bool reverse, int numSamples) noexcept
+{
+    // Beyond the limits at this rate reads stop at them, as they always have.
+    reach.ring = juce::jmin (reach.ring, maximumLineDelay);
+    reach.chunk = juce::jmin (reach.chunk, longestChunk);
+
+    // Most blocks: nothing on its way, and the reach within what is there.
+    const bool fits = reach.ring <= lineB.getMaximumDelayInSamples() && (double) reach.ring <= tapeA.getMaximumDelay()
+                   && (double) reach.ring <= tapeB.getMaximumDelay()
+                   && juce::jmax (reach.ring, 2 * reach.chunk) <= lineA.getMaximumDelayInSamples()
+                   && (reverse ? headMemory != nullptr && reach.chunk <= headStride : headMemory == nullptr);
+    if (fits && ! memoryMoving)
+        return;
+
+    const auto budget = copySlotsPerSample * juce::jmax (1, numSamples);
+
+    // Each step gives up one piece of memory at most.
+    if (hasRoomToFree())
+        giveUp (stepRing (lineB, lineBRequest, budget));
+    if (hasRoomToFree())
+        giveUp (stepRing (tapeA, tapeARequest, budget));
+    if (hasRoomToFree())
+        giveUp (stepRing (tapeB, tapeBRequest, budget));
+
+    // Line A also feeds the reverse captures, which read it by slot: across the change they keep
+    // their place as an age.
+    if (hasRoomToFree())
+    {
+        if (! lineA.isGrowing())
+        {
+            auto memory = lineARequest.take();
+            if (memory != nullptr)
+                lineA.beginGrowth (memory);
+            if (memory != nullptr)
+                giveUp (std::move (memory));
+        }
+
+        if (hasRoomToFree() && lineA.continueGrowth (budget))
+        {
+            const auto forEachCapture = [this] (auto&& f)
+            {
+                for (int ch = 0; ch < juce::jmin (2, lineA.getNumChannels()); ++ch)
+                    for (int head = 0; head < 2; ++head)
+                        for (auto* capture : { &pendingCaptures[(size_t) ch][(size_t) head], &previousCaptures[(size_t) ch][(size_t) head] })
+                            if (capture->length > 0)
+                                f (ch, *capture);
+            };
+            // Slot 0 of a capture had the age `age` when it lay at `lineIndex`; the pushes since made it older.
+            forEachCapture ([this] (int ch, PendingCapture& capture)
+            {
+                const auto writeAtCapture = capture.lineIndex - 1 - capture.age;
+                capture.lineIndex = capture.age + lineA.pushesSince (ch, writeAtCapture);
+            });
+            giveUp (lineA.finishGrowth());
+            forEachCapture ([this] (int ch, PendingCapture& capture) { capture.lineIndex = lineA.indexOfAge (ch, capture.lineIndex); });
+        }
+    }
+
+    // More memory where a reach outgrows what is there or on its way.
+    if (lineA.getNumChannels() > 0 && juce::jmax (reach.ring, 2 * reach.chunk) > lineA.getGrowthMaximumDelay())
+        lineARequest.ask ((size_t) lineA.getNumChannels() * (size_t) (lineACapacityFor (reach.ring, reach.chunk) + 1));
+    if (lineB.getNumChannels() > 0 && reach.ring > lineB.getGrowthMaximumDelay())
+        lineBRequest.ask ((size_t) lineB.getNumChannels() * (size_t) (ringCapacityFor (reach.ring) + 1));
+    if (tapeA.getNumChannels() > 0 && (double) reach.ring > tapeA.getGrowthMaximumDelay())
+        tapeARequest.ask ((size_t) tapeA.getNumChannels() * (size_t) (ringCapacityFor (reach.ring) + TapeDelay::slotsBeyondLongestDelay));
+    if (tapeB.getNumChannels() > 0 && (double) reach.ring > tapeB.getGrowthMaximumDelay())
+        tapeBRequest.ask ((size_t) tapeB.getNumChannels() * (size_t) (ringCapacityFor (reach.ring) + TapeDelay::slotsBeyondLongestDelay));
+
+    // The reverse heads: there while reverse is on, as long as its chunks.
+    if (reverse)
+    {
+        growHeads (numSamples);
+        const auto has = headGrowth != nullptr ? headGrowthStride : headStride;
+        if (reach.chunk > has)
+            headRequest.ask ((size_t) 8 * (size_t) chunkCapacityFor (reach.chunk));
+    }
+    else
+    {
+        retireHeads();
+    }
+
+    // Whatever was given up goes to the worker, as far as its hand-back slots take it.
+    for (auto& memory : toFree)
+        if (memory != nullptr)
+            headRequest.retire (memory);
+    for (auto& memory : toFree)
+        if (memory != nullptr)
+            lineARequest.retire (memory);
+
+    memoryMoving = isMemoryChanging();
+}
+
+void KinoraDelay::growHeads (int numSamples) noexcept
+{
+    if (! hasRoomToFree())
+        return;
+
+    if (headMemory == nullptr)
+    {
+        // Fresh heads: nothing captured yet, so nothing to move.
+        if (auto memory = headRequest.take())
+        {
+            clearHeads();
+            for (auto& channelRamps : headRamps)
+                for (auto& ramp : channelRamps)
+                    ramp.silence();
+            headStride = (int) (memory->getNumSlots() / 8);
+            headMemory = std::move (memory);
+        }
+        return;
+    }
+
+    if (headGrowth == nullptr)
+    {
+        auto memory = headRequest.take();
+        if (memory == nullptr)
+            return;
+        const auto stride = (int) (memory->getNumSlots() / 8);
+        if (stride <= headStride)
+        {
+            giveUp (std::move (memory));
+            return;
+        }
+        headGrowth = std::move (memory);
+        headGrowthStride = stride;
+        headCopied = 0;
+    }
+
+    // Every half in turn, a piece per block; writes meanwhile go to both (mirrorHeadWrite).
+    const auto total = 8 * headStride;
+    auto budget = copySlotsPerSample * juce::jmax (1, numSamples);
+    const auto* from = static_cast<const float*> (headMemory->data());
+    auto* to = static_cast<float*> (headGrowth->data());
+    while (budget > 0 && headCopied < total)
+    {
+        // In pieces the C library copies with vector loops (see LagrangeDelayLine).
+        const auto half = headCopied / headStride, at = headCopied % headStride;
+        const auto count = juce::jmin (budget, headStride - at, 256);
+        const auto* source = from + (size_t) half * (size_t) headStride + (size_t) at;
+        std::copy (source, source + count, to + (size_t) half * (size_t) headGrowthStride + (size_t) at);
+        headCopied += count;
+        budget -= count;
+    }
+
+    if (headCopied == total)
+    {
+        giveUp (std::move (headMemory));
+        headMemory = std::move (headGrowth);
+        headStride = headGrowthStride;
+        headGrowthStride = 0;
+    }
+}
+
+void KinoraDelay::retireHeads() noexcept
+{
+    if (headGrowth != nullptr && hasRoomToFree())
+    {
+        giveUp (std::move (headGrowth));
+        headGrowthStride = 0;
+    }
+    if (headMemory != nullptr && headGrowth == nullptr && hasRoomToFree())
+    {
+        // Nothing reads the heads with reverse off, and switching it on again starts them empty.
+        clearHeads();
+        giveUp (std::move (headMemory));
+        headStride = 0;
+    }
+    // Memory mapped for heads no longer wanted goes straight back, and switching reverse on again asks anew.
+    if (hasRoomToFree())
+        if (auto memory = headRequest.take())
+            giveUp (std::move (memory));
+    headRequest.forget();
+}
+
+void KinoraDelay::mirrorHeadWrite (int channel, int head, int half, int t0, int t1) noexcept
+{
+    if (headGrowth == nullptr || t1 <= t0)
+        return;
+
+    const auto offset = (size_t) ((channel * 2 + head) * 2 + half);
+    auto* to = static_cast<float*> (headGrowth->data()) + offset * (size_t) headGrowthStride;
+    const auto* from = headHalf (channel, head, half);
+    for (auto t = t0; t < t1; t += 256)
+        std::copy (from + t, from + juce::jmin (t1, t + 256), to + t);
+}

@@ -1,0 +1,211 @@
+#include "devices/delay/RingMemory.h"
+
+#include <cerrno>
+#include <cstring>
+
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+ #include <sys/mman.h>
+#endif
+
+RingMemory::RingMemory (size_t slotsToMap, size_t slotBytes)
+    : slots (slotsToMap)
+{
+    if (slotsToMap == 0 || slotBytes == 0 || slotsToMap > std::numeric_limits<size_t>::max() / slotBytes)
+        return;
+
+    bytes = slotsToMap * slotBytes;
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+   #if defined(MAP_POPULATE)
+    flags |= MAP_POPULATE; // resident now, not at the audio thread's first write
+   #endif
+    auto* mapped = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
+    if (mapped == MAP_FAILED)
+    {
+        bytes = 0;
+        return;
+    }
+   #if defined(MADV_DONTFORK)
+    madvise (mapped, bytes, MADV_DONTFORK);
+   #endif
+   #if ! defined(MAP_POPULATE)
+    std::memset (mapped, 0, bytes);
+   #endif
+    memory = mapped;
+#else
+    memory = juce::zeromem (std::aligned_alloc (4096, (bytes + 4095) / 4096 * 4096), bytes);
+#endif
+}
+
+RingMemory::~RingMemory()
+{
+    if (memory == nullptr)
+        return;
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+    munmap (memory, bytes);
+#else
+    std::free (memory);
+#endif
+}
+
+//==============================================================================
+RingMemoryRequest::RingMemoryRequest (size_t slotBytesToUse)
+    : slotBytes (slotBytesToUse)
+{
+    worker->add (*this);
+}
+
+RingMemoryRequest::~RingMemoryRequest()
+{
+    worker->remove (*this);
+    reset();
+}
+
+void RingMemoryRequest::ask (size_t slots) noexcept
+{
+    if (slots == lastAsked)
+        return;
+
+    lastAsked = slots;
+    asked.store (slots, std::memory_order_relaxed);
+    askNumber.fetch_add (1, std::memory_order_release);
+    worker->wake();
+}
+
+void RingMemoryRequest::forget() noexcept
+{
+    lastAsked = 0;
+}
+
+std::unique_ptr<RingMemory> RingMemoryRequest::take() noexcept
+{
+    std::unique_ptr<RingMemory> memory (ready.exchange (nullptr, std::memory_order_acq_rel));
+    // An ask made while this memory waited to be taken is served now.
+    if (memory != nullptr && askNumber.load (std::memory_order_acquire) != servedNumber.load (std::memory_order_acquire))
+        worker->wake();
+    return memory;
+}
+
+void RingMemoryRequest::retire (std::unique_ptr<RingMemory>& held) noexcept
+{
+    if (held == nullptr)
+        return;
+
+    for (auto& slot : retired)
+    {
+        RingMemory* empty = nullptr;
+        if (slot.compare_exchange_strong (empty, held.get(), std::memory_order_acq_rel))
+        {
+            held.release();
+            worker->wake();
+            return;
+        }
+    }
+}
+
+bool RingMemoryRequest::hasRetirementsWaiting() const noexcept
+{
+    for (const auto& slot : retired)
+        if (slot.load (std::memory_order_acquire) != nullptr)
+            return true;
+    return false;
+}
+
+bool RingMemoryRequest::isAwaited() const noexcept
+{
+    return askNumber.load (std::memory_order_acquire) != servedNumber.load (std::memory_order_acquire);
+}
+
+bool RingMemoryRequest::isBusy() const noexcept
+{
+    return askNumber.load (std::memory_order_acquire) != servedNumber.load (std::memory_order_acquire)
+        || ready.load (std::memory_order_acquire) != nullptr || hasRetirementsWaiting();
+}
+
+void RingMemoryRequest::reset()
+{
+    worker->whileIdle ([this]
+    {
+        asked.store (0);
+        askNumber.store (0);
+        servedNumber.store (0);
+        lastAsked = 0;
+        delete ready.exchange (nullptr);
+        for (auto& slot : retired)
+            delete slot.exchange (nullptr);
+    });
+}
+
+void RingMemoryRequest::serve()
+{
+    for (auto& slot : retired)
+        delete slot.exchange (nullptr, std::memory_order_acq_rel);
+
+    const auto number = askNumber.load (std::memory_order_acquire);
+    if (number == servedNumber.load() || ready.load (std::memory_order_acquire) != nullptr)
+        return;
+
+    auto memory = std::make_unique<RingMemory> (asked.load (std::memory_order_relaxed), slotBytes);
+    // A refusal is served too: the ring keeps what it has, and a later, different ask tries again.
+    if (! memory->isEmpty())
+        ready.store (memory.release(), std::memory_order_release);
+    servedNumber.store (number, std::memory_order_release);
+}
+
+//==============================================================================
+RingMemoryWorker::RingMemoryWorker()
+{
+#if JUCE_LINUX || JUCE_BSD
+    sem_init (&semaphore, 0, 0);
+#endif
+    thread = std::thread ([this] { run(); });
+}
+
+RingMemoryWorker::~RingMemoryWorker()
+{
+    quitting.store (true);
+    wake();
+    thread.join();
+#if JUCE_LINUX || JUCE_BSD
+    sem_destroy (&semaphore);
+#endif
+}
+
+void RingMemoryWorker::add (RingMemoryRequest& request)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    requests.push_back (&request);
+}
+
+void RingMemoryWorker::remove (RingMemoryRequest& request)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    requests.erase (std::remove (requests.begin(), requests.end(), &request), requests.end());
+}
+
+void RingMemoryWorker::wake() noexcept
+{
+#if JUCE_LINUX || JUCE_BSD
+    sem_post (&semaphore);
+#else
+    event.signal();
+#endif
+}
+
+void RingMemoryWorker::run()
+{
+#if JUCE_LINUX
+    pthread_setname_np (pthread_self(), "Delay memory");
+#endif
+    while (! quitting.load())
+    {
+#if JUCE_LINUX || JUCE_BSD
+        while (sem_wait (&semaphore) != 0 && errno == EINTR) {}
+#else
+        event.wait (-1);
+#endif
+        const std::lock_guard<std::mutex> guard (lock);
+        for (auto* request : requests)
+            request->serve();
+    }
+}
