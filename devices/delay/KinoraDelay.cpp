@@ -269,20 +269,23 @@ void KinoraDelay::processChunk (Block block, juce::int64 hostPosition, double te
 
     // The times above are free below 20 bpm or without a host tempo; the graph still needs a bar to show them in.
     const auto barTempo = zod::tempoOrDefault (tempo);
-    const auto targetLeft = barsFor (leftMs[0], barTempo);
-    const auto targetRight = barsFor (rightMs[0], barTempo);
-    displayValues.targetLeftTime.exchange (targetLeft);
-    displayValues.targetRightTime.exchange (targetRight);
-    if (! repitch || (! playing && reverse) || settledOff)
+    if (displayShown)
     {
-        displayValues.shownLeftTime.exchange (targetLeft);
-        displayValues.shownRightTime.exchange (targetRight);
+        const auto targetLeft = barsFor (leftMs[0], barTempo);
+        const auto targetRight = barsFor (rightMs[0], barTempo);
+        displayValues.targetLeftTime.exchange (targetLeft);
+        displayValues.targetRightTime.exchange (targetRight);
+        if (! repitch || (! playing && reverse) || settledOff)
+        {
+            displayValues.shownLeftTime.exchange (targetLeft);
+            displayValues.shownRightTime.exchange (targetRight);
+        }
+        displayValues.leftFeedback.exchange (leftFeedback.getSample (0, 0));
+        displayValues.rightFeedback.exchange (rightFeedback.getSample (0, 0));
+        displayValues.changed.exchange (true);
+        displayValues.pingPong.exchange (parameters.getParameter (delay::pingpong));
+        displayValues.on.exchange (on);
     }
-    displayValues.leftFeedback.exchange (leftFeedback.getSample (0, 0));
-    displayValues.rightFeedback.exchange (rightFeedback.getSample (0, 0));
-    displayValues.changed.exchange (true);
-    displayValues.pingPong.exchange (parameters.getParameter (delay::pingpong));
-    displayValues.on.exchange (on);
 
     // Bad times (NaN, absurd tempos) end up as the nearest usable delay.
     for (int i = 0; i < n; ++i)

@@ -105,6 +105,8 @@ TEST (PlayWithoutHostTempo, DelayGraphDrawsTheFreeTimesInBarsOf120Bpm)
     {
         SCOPED_TRACE (host.name);
         auto processor = test_support::makeProcessor();
+        // The graph is part of an editor, which is open while the blocks run.
+        const EditorPresence editor (*processor);
         TestPlayHead playHead;
         host.attach (*processor, playHead);
         for (const auto& [id, value] : { std::pair<const char*, float> { "delaytimeLeft0", 500.0f },
