@@ -96,7 +96,9 @@ frames() {
       --toggle-collect='hostbench::measureFrames*' --callgrind-out-file="$out" \
       "$HARNESS" frames --peer "$peer" --blocks "$blocks" "$@" >/dev/null 2>"$out.log" \
       || { cat "$out.log" >&2; exit 1; }
-    awk -v peer="$peer" -v frames=$((blocks * 512)) '/^(summary|totals):/ { printf "| %s | %.1f |\n", peer, $2 / frames; exit }' "$out"
+    # Collection runs only inside the measured function, so the totals, not the summary of the
+    # start, hold the count.
+    awk -v peer="$peer" -v frames=$((blocks * 512)) '/^totals:/ { printf "| %s | %.1f |\n", peer, $2 / frames; exit }' "$out"
   done
 }
 
