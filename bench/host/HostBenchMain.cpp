@@ -96,6 +96,10 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         auto* messageManager = juce::MessageManager::getInstance();
+        // The host's own JUCE asks the desktop its questions now, while the process is small and no
+        // audio runs: JUCE forks to ask some of them, and a fork later would count against the
+        // plug-ins' audio threads.
+        juce::Desktop::getInstance().getDisplays();
 
         // The run on a thread of its own; this thread is the host's message thread, asleep in its
         // loop until an event or a message arrives, as a host's is.
