@@ -120,13 +120,14 @@ void ScreenWatch::run()
             if (! cover (area))
                 continue;
 
-            // A window cleared to one colour before its content is drawn is not painted yet: the
-            // coverage starts again.
+            // A window cleared to one colour before its content is drawn is not painted yet: later
+            // drawing into it is looked at again, a few milliseconds apart, until it shows something.
+            if (now < watched->nextLook)
+                continue;
             auto pixels = readArea (watched->x, watched->y, watched->width, watched->height);
             if (std::all_of (pixels.begin(), pixels.end(), [&pixels] (std::uint32_t p) { return p == pixels.front(); }))
             {
-                std::fill (watched->drawn.begin(), watched->drawn.end(), std::uint8_t (0));
-                watched->covered = 0;
+                watched->nextLook = now + repaintGap;
                 continue;
             }
             fullPaint = FullPaint { now, watched->width, watched->height, std::move (pixels) };

@@ -47,9 +47,9 @@ public:
     };
     Totals totals() const;
 
-    // The first full paint of an area: every pixel of it drawn at least once since `from` (or since
-    // it was last found cleared to one colour), and the area's pixels (0xAARRGGBB, rows from the top)
-    // as the screen showed them right after.
+    // The first full paint of an area: every pixel of it drawn at least once since `from` and the
+    // area no longer one colour, and its pixels (0xAARRGGBB, rows from the top) as the screen showed
+    // them right after.
     struct FullPaint
     {
         Clock::time_point time {};
@@ -106,6 +106,7 @@ private:
         int x = 0, y = 0, width = 0, height = 0;
         std::vector<std::uint8_t> drawn;
         std::uint64_t covered = 0;
+        Clock::time_point nextLook {};
     };
     std::optional<Watched> watched;
     std::optional<FullPaint> fullPaint;
