@@ -11,6 +11,7 @@
 #include "hexagon/Virodudi.h"
 #include "hexagon/VirodudiShell.h"
 #include "panels/AudioParametersPanel.h"
+#include "plugin/EditorPresence.h"
 #include "tutorial/OnboardingPanel.h"
 #include "widgets/CreativeLookAndFeel.h"
 #include "widgets/CustomToolTipWindow.h"
@@ -175,6 +176,8 @@ private:
     CreativeLookAndFeel lookAndFeel { &drawableHolder };
     PluginAudioProcessor& processor;
     VirodudiAudioProcessorEditor& editor;
+    // Before the pages that read the editor-only values, and gone after them.
+    EditorPresence presence { processor };
     juce::Image backgroundNarrow, backgroundWide, background;
     juce::Image overBlobNarrow, overBlobWide, overBlob;
     zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General> generalGui;

@@ -31,11 +31,6 @@ float mapSum (float sum, juce::Range<float> range, float k, float a, float b) no
     return a + (sum - lo) * (b - a) / span;
 }
 
-float firstSample (const juce::dsp::AudioBlock<float>& block) noexcept
-{
-    return block.getNumChannels() > 0 && block.getNumSamples() > 0 ? block.getSample (0, 0) : 0.0f;
-}
-
 float ringLevelDb (float wetGain) noexcept
 {
     const float level = wetGain > 0.0f ? juce::jmax (20.0f * std::log10 (wetGain), lowestRingDb) : lowestRingDb;
@@ -156,22 +151,20 @@ EyeAnimation::Frame EyeAnimation::computeFrame (const DelayReading* delayA,
 namespace
 {
 // The first sample of a delay time in ms as the binding's time buffer gives it (interpolated sync
-// lengths): every slider involved is read for the whole block, so its ramp moves on by the block, but
-// only the first value is converted.
+// lengths); the sliders involved move on by the whole block.
 float firstTime (EyeAnimation::DelayBinding& binding, delay::Booleans syncOn, delay::Sliders freeTime,
                  delay::Sliders syncDivision, double bpm, int numSamples) noexcept
 {
     const auto n = (size_t) juce::jmax (0, numSamples);
 
     if (! (std::isfinite (bpm) && bpm >= 20.0) || ! binding.getParameter (syncOn))
-        return firstSample (binding.getModulated (freeTime, n, 0));
+        return binding.getModulatedFirst (freeTime, n, 0);
 
-    const auto block = binding.getModulated (syncDivision, n, 0);
-    if (block.getNumChannels() == 0 || block.getNumSamples() == 0)
+    if (n == 0)
         return 0.0f;
 
     const auto& factors = zod::parameters::sync_divisions::factors;
-    const auto v = zod::parameters::detail::clampToFactorIndex (block.getSample (0, 0));
+    const auto v = zod::parameters::detail::clampToFactorIndex (binding.getModulatedFirst (syncDivision, n, 0));
     const auto k = (size_t) std::floor (v);
     const auto quarters = k + 1 < factors.size() ? factors[k] + (factors[k + 1] - factors[k]) * (v - (float) k) : factors[k];
     return quarters * (float) (60000.0 / bpm);
@@ -183,7 +176,7 @@ EyeAnimation::DelayReading EyeAnimation::readDelay (DelayBinding& binding, int n
     const auto n = (size_t) juce::jmax (0, numSamples);
     const double bpm = zod::tempoOrDefault (hostBpm);
 
-    auto read = [&binding, n] (delay::Sliders slider) { return firstSample (binding.getModulated (slider, n, 0)); };
+    auto read = [&binding, n] (delay::Sliders slider) { return binding.getModulatedFirst (slider, n, 0); };
 
     DelayReading reading;
     reading.leftMs = firstTime (binding, delay::sync, delay::timeLeft, delay::timeLeftSync, bpm, numSamples);
@@ -213,7 +206,7 @@ EyeAnimation::DelayReading EyeAnimation::readDelay (DelayBinding& binding, int n
 EyeAnimation::ReverbReading EyeAnimation::readReverb (ReverbBinding& binding, int numSamples) noexcept
 {
     const auto n = (size_t) juce::jmax (0, numSamples);
-    auto read = [&binding, n] (reverb::Sliders slider) { return firstSample (binding.getModulated (slider, n, 0)); };
+    auto read = [&binding, n] (reverb::Sliders slider) { return binding.getModulatedFirst (slider, n, 0); };
 
     ReverbReading reading;
     reading.size = read (reverb::size);

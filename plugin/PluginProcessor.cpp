@@ -339,6 +339,39 @@ Plugin::EyeParameters PluginAudioProcessor::getBlobParameters()
     return eyeAnimation.getParameters();
 }
 
+EditorPresence::EditorPresence (PluginAudioProcessor& processorToShow) noexcept
+    : processor (processorToShow)
+{
+    processor.openEditors.fetch_add (1, std::memory_order_release);
+}
+
+EditorPresence::~EditorPresence()
+{
+    processor.openEditors.fetch_sub (1, std::memory_order_release);
+}
+
+void PluginAudioProcessor::followOpenEditors() noexcept
+{
+    const bool shown = openEditors.load (std::memory_order_acquire) > 0;
+    if (shown == editorValuesComputed)
+        return;
+
+    editorValuesComputed = shown;
+    modulationManager.setMetersActive (shown);
+    delayA.setDisplayShown (shown);
+    delayB.setDisplayShown (shown);
+    reverb.setGraphShown (shown);
+    if (! shown)
+        return;
+
+    // The eye's ramps and the level meters start from where the sound is now.
+    eyeDelayAParameters.restOnCurrentValues();
+    eyeDelayBParameters.restOnCurrentValues();
+    eyeReverbParameters.restOnCurrentValues();
+    for (auto* meter : { &inputMeter, &outputMeter, &followerMeter })
+        meter->getEnvelope().reset();
+}
+
 bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto in = layouts.getMainInputChannelSet();
@@ -540,22 +573,27 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
     if (globalOn.getTargetValue() == 0.0f && ! globalOn.isSmoothing())
         return;
 
+    followOpenEditors();
+    const bool editorShown = editorValuesComputed;
+
     silenceNonFinite (block);
     globalOnDryWet.pushDrySamples (block);
 
     multiplyBy (block, inputGain);
-    feedMeter (inputMeter, block);
+    if (editorShown)
+        feedMeter (inputMeter, block);
 
     kinoraProcessor->setInputBlock (block);
     modulationManager.generateModulations ((int) n);
 
     // Follower meter: -72 .. 0 dB shown as 0 .. 1, mapped on the fly (the level block is read nowhere else).
-    feedMeter (followerMeter, kinoraProcessor->getFollowerLevelBlock ((int) n), [] (float dB)
-    {
-        // The vector clip's own order: the upper bound first, then the lower.
-        const auto upper = dB < 0.0f ? dB : 0.0f;
-        return ((upper > -72.0f ? upper : -72.0f) + 72.0f) * (1.0f / 72.0f);
-    });
+    if (editorShown)
+        feedMeter (followerMeter, kinoraProcessor->getFollowerLevelBlock ((int) n), [] (float dB)
+        {
+            // The vector clip's own order: the upper bound first, then the lower.
+            const auto upper = dB < 0.0f ? dB : 0.0f;
+            return ((upper > -72.0f ? upper : -72.0f) + 72.0f) * (1.0f / 72.0f);
+        });
 
     globalDryWet.pushDrySamples (block);
 
@@ -596,13 +634,15 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
 
     limiter.process (juce::dsp::ProcessContextReplacing<float> (block), generalParameters.getParameter (general::limiter));
 
-    feedMeter (outputMeter, block);
+    if (editorShown)
+        feedMeter (outputMeter, block);
 
     virodudiProcessor->update ((int) n);
 
-    eyeAnimation.process (eyeDelayAParameters, eyeDelayBParameters, eyeReverbParameters,
-                          generalParameters.getParameter (general::delayBypass),
-                          generalParameters.getParameter (general::reverbBypass), (int) n, bpm.load());
+    if (editorShown)
+        eyeAnimation.process (eyeDelayAParameters, eyeDelayBParameters, eyeReverbParameters,
+                              generalParameters.getParameter (general::delayBypass),
+                              generalParameters.getParameter (general::reverbBypass), (int) n, bpm.load());
 
     lastProcessedBlockTime.store (nowMilliseconds());
 }

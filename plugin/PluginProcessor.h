@@ -17,6 +17,7 @@
 #include "framework/zod_dsp/ProcessorWithBypass.h"
 #include "framework/zod_parameters/ProcessorParametersLite.h"
 #include "framework/zod_synth/AssignationManager.h"
+#include "plugin/EditorPresence.h"
 #include "presets/FavoritesManager.h"
 #include "presets/FileWatcherThread.h"
 #include "presets/KinoraPresetManager.h"
@@ -75,6 +76,7 @@ public:
 
     // Message thread: the eye's default parameters with the values the latest processed block animated.
     Plugin::EyeParameters getBlobParameters();
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void setSpecRequirements (juce::dsp::ProcessSpec&) override {}
     void prepare (const juce::dsp::ProcessSpec& spec) override;
@@ -156,6 +158,11 @@ public:
 
 private:
     std::atomic<bool> prepared { false };
+    // How many editors hold an EditorPresence.
+    std::atomic<int> openEditors { 0 };
+    friend class EditorPresence;
+    // Audio thread: whether the editor-only values were computed for the last block.
+    bool editorValuesComputed = true;
 
     // The built-in devices behind the common interface, and the devices the block step runs.
     class DelaySlot;
@@ -164,6 +171,8 @@ private:
     std::array<Device*, 3> devices {};
 
     void processChunk (juce::dsp::AudioBlock<float> block);
+    // Audio thread: starts or stops the editor-only work as editors open and close.
+    void followOpenEditors() noexcept;
     void updateRoutingFade();
     // The devices' settings of the latest restore or preset load, held while the chain sounded;
     // false when there were none.

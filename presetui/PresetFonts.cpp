@@ -1,5 +1,6 @@
 #include "presetui/PresetFonts.h"
 
+#include "widgets/EmbeddedTypeface.h"
 #include "widgets/Fonts.h"
 #include "BinaryData.h"
 
@@ -13,15 +14,13 @@ constexpr float presetBarKerning = 0.03f;
 
 const juce::Typeface::Ptr& interBoldTypeface()
 {
-    static const auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::InterBold_ttf,
-                                                                          (size_t) BinaryData::InterBold_ttfSize);
+    static const auto typeface = createEmbeddedTypeface (BinaryData::InterBold_ttf, (size_t) BinaryData::InterBold_ttfSize);
     return typeface;
 }
 
 const juce::Typeface::Ptr& nexaRegularTypeface()
 {
-    static const auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::NexaRegular_otf,
-                                                                          (size_t) BinaryData::NexaRegular_otfSize);
+    static const auto typeface = createEmbeddedTypeface (BinaryData::NexaRegular_otf, (size_t) BinaryData::NexaRegular_otfSize);
     return typeface;
 }
 } // namespace

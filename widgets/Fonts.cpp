@@ -1,11 +1,12 @@
 #include "widgets/Fonts.h"
 #include "BinaryData.h"
+#include "widgets/EmbeddedTypeface.h"
 
 namespace
 {
 juce::Typeface::Ptr makeTypeface (const char* data, int size)
 {
-    return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+    return createEmbeddedTypeface (data, (size_t) size);
 }
 
 const juce::Typeface::Ptr& nexaBoldTypeface()

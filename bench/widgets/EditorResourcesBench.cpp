@@ -2,6 +2,7 @@
 #include <JuceHeader.h>
 
 #include "widgets/DrawableHolder.h"
+#include "widgets/EmbeddedTypeface.h"
 #include "BinaryData.h"
 
 // What opening the editor costs before anything is drawn: parsing and recolouring the icon set,
@@ -35,7 +36,7 @@ void BM_DecodeTypefaces (benchmark::State& state)
     for (auto _ : state)
         for (const auto& [data, size] : files)
         {
-            auto typeface = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+            auto typeface = createEmbeddedTypeface (data, (size_t) size);
             // A first glyph, so the face is really opened, not only registered.
             juce::Array<int> glyphs;
             juce::Array<float> offsets;

@@ -8,6 +8,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -282,10 +287,16 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
     if (settled)
         gainBallistics.reset();
 
+    if (! meterActive)
+        return;
+
+    const bool restart = std::exchange (meterRestart, false);
     for (int ch = 0; ch < gainChannels; ++ch)
     {
         const auto* g = gains.getReadPointer (ch);
         auto& y = meterBallistics.state[(size_t) ch];
+        if (restart)
+            y = std::abs (g[0]);
         const auto& ballistics = meterBallistics;
         auto step = [&ballistics, &y] (float x) noexcept
         {

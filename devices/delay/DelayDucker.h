@@ -34,6 +34,13 @@ public:
 
     // Smoothed linear gain at the start of the last block.
     float getGainMeter() const noexcept { return gainMeter; }
+    // The meter runs only while something shows it; off, it keeps its last value. Switched on again
+    // it starts from the next block's first gain, as if that gain had held all along.
+    void setGainMeterActive (bool shouldBeActive) noexcept
+    {
+        meterRestart = meterRestart || (shouldBeActive && ! meterActive);
+        meterActive = shouldBeActive;
+    }
 
 private:
     // juce::dsp::BallisticsFilter's arithmetic, with its state open to the shortcuts above.
@@ -72,6 +79,7 @@ private:
     float gateThreshold = 0.0f;
     bool gateValid = false;
     float gainMeter = 0.0f;
+    bool meterActive = true, meterRestart = false;
     // Reductions up to this many dB give a gain of exactly 1.
     float unityHeld = 0.0f;
 

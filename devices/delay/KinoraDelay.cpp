@@ -423,20 +423,23 @@ void KinoraDelay::processChunk (Block block, juce::int64 hostPosition, double te
 
     // Below 20 bpm the times above are the free ones; the graph still shows them in bars of that tempo.
     const auto barTempo = tempo;
-    const auto targetLeft = barsFor (leftMs[0], barTempo);
-    const auto targetRight = barsFor (rightMs[0], barTempo);
-    displayValues.targetLeftTime.exchange (targetLeft);
-    displayValues.targetRightTime.exchange (targetRight);
-    if (! repitch || (! playing && reverse) || settledOff)
+    if (displayShown)
     {
-        displayValues.shownLeftTime.exchange (targetLeft);
-        displayValues.shownRightTime.exchange (targetRight);
+        const auto targetLeft = barsFor (leftMs[0], barTempo);
+        const auto targetRight = barsFor (rightMs[0], barTempo);
+        displayValues.targetLeftTime.exchange (targetLeft);
+        displayValues.targetRightTime.exchange (targetRight);
+        if (! repitch || (! playing && reverse) || settledOff)
+        {
+            displayValues.shownLeftTime.exchange (targetLeft);
+            displayValues.shownRightTime.exchange (targetRight);
+        }
+        displayValues.leftFeedback.exchange (leftFeedback.getSample (0, 0));
+        displayValues.rightFeedback.exchange (rightFeedback.getSample (0, 0));
+        displayValues.changed.exchange (true);
+        displayValues.pingPong.exchange (parameters.getParameter (delay::pingpong));
+        displayValues.on.exchange (on);
     }
-    displayValues.leftFeedback.exchange (leftFeedback.getSample (0, 0));
-    displayValues.rightFeedback.exchange (rightFeedback.getSample (0, 0));
-    displayValues.changed.exchange (true);
-    displayValues.pingPong.exchange (parameters.getParameter (delay::pingpong));
-    displayValues.on.exchange (on);
 
     // Bad times (NaN, absurd tempos) end up as the nearest usable delay.
     for (int i = 0; i < n; ++i)

@@ -77,6 +77,13 @@ public:
     void setInputThrough (bool on) noexcept;
 
     DisplayValues& getDisplayValues() noexcept { return displayValues; }
+    // Audio thread. The display values (and the ducking meter behind one of them) are computed only
+    // while a graph may show them; off, they keep what they last were.
+    void setDisplayShown (bool shown) noexcept
+    {
+        displayShown = shown;
+        ducker.setGainMeterActive (shown);
+    }
 
     // The longest delay in samples that the lines and tapes can grow to at the prepared rate: what the
     // longest times need, up to 1,920,000 samples (10 s at 192 kHz).
@@ -205,6 +212,7 @@ private:
     float crossfadedPop (LagrangeDelayLine& line, int channel, float newTime, float oldTime, float q) noexcept;
 
     DisplayValues displayValues;
+    bool displayShown = true;
 
     TapeDelay tapeA, tapeB;
     LagrangeDelayLine lineA, lineB;

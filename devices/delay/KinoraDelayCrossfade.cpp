@@ -43,7 +43,7 @@ void KinoraDelay::runDelayLoop (const DelayLoop& loop) noexcept
             const auto dL = x + (double) mod[i];
             const auto dR = y + (double) mod[i];
 
-            if (i == 0)
+            if (i == 0 && displayShown)
             {
                 displayValues.shownLeftTime.exchange ((float) (dL * loop.barTempo / (sampleRate * 240.0)));
                 if (stereo)

@@ -133,16 +133,20 @@ void KinoraDelay::processOutput (Block block, Block wet, int numChannels, bool l
                 out[i] = out[i] * dg[i] + w[i] * wg[i];
     }
 
-    displayValues.wetLevel.exchange (wg[0] * outputGain);
-    displayValues.dryLevel.exchange (dg[0] * outputGain);
-    displayValues.duckLevel.exchange (lastAmount * ducker.getGainMeter() + (1.0f - lastAmount));
+    if (displayShown)
+    {
+        displayValues.wetLevel.exchange (wg[0] * outputGain);
+        displayValues.dryLevel.exchange (dg[0] * outputGain);
+        displayValues.duckLevel.exchange (lastAmount * ducker.getGainMeter() + (1.0f - lastAmount));
+    }
 }
 
 void KinoraDelay::processPan (int numSamples, Block wet, Block)
 {
     auto pan = parameters.getModulated (delay::pan, (size_t) numSamples, 0);
     const auto* p = pan.getChannelPointer (0);
-    displayValues.pan.exchange (p[0]);
+    if (displayShown)
+        displayValues.pan.exchange (p[0]);
 
     auto* left = wet.getChannelPointer (0);
     auto* right = wet.getChannelPointer (1);

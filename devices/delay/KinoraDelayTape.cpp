@@ -200,7 +200,7 @@ void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
         tapeB.setCursor (1, b1);
     }
 
-    if (n > 0)
+    if (n > 0 && displayShown)
     {
         displayValues.shownLeftTime.exchange ((float) (firstLeft * loop.barTempo / (sampleRate * 240.0)));
         if (stereo)

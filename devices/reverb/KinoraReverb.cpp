@@ -238,9 +238,12 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
 
     auto fade = inputFade.fillBlock (n);
 
-    graphValues.preDelay.store (preDelayMs.getSample (0, 0), std::memory_order_relaxed);
-    graphValues.length.store (length.getSample (0, 0), std::memory_order_relaxed);
-    graphValues.size.store (size.getSample (0, 0), std::memory_order_relaxed);
+    if (graphShown)
+    {
+        graphValues.preDelay.store (preDelayMs.getSample (0, 0), std::memory_order_relaxed);
+        graphValues.length.store (length.getSample (0, 0), std::memory_order_relaxed);
+        graphValues.size.store (size.getSample (0, 0), std::memory_order_relaxed);
+    }
 
     const bool hold = lengthIsAtTop();
     hall.setHold (hold);
@@ -385,6 +388,9 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
             for (size_t i = 0; i < n; ++i)
                 out[i] = out[i] * dry[i] + t[i] * wet[i];
     }
+
+    if (! graphShown)
+        return;
 
     for (int k = 0; k < graphLfos.size(); ++k)
     {

@@ -63,6 +63,9 @@ public:
     void getFilterMagnitudes (float* magnitudes, std::complex<float>* points, int count);
 
     const GraphValues& getGraphValues() const noexcept { return graphValues; }
+    // Audio thread. The graph's values and LFOs run only while a graph may show them; off, the values
+    // keep what they last were.
+    void setGraphShown (bool shown) noexcept { graphShown = shown; }
 
     // Audio thread or tests: the tails as this device drives them.
     const Tarsk::HallVerb<2, 4, 2>& getHall() const noexcept { return hall; }
@@ -102,6 +105,7 @@ private:
     std::vector<float> magnitudeScratch; // message thread only
     juce::OwnedArray<zod::dsp::LfoWrapper<float>> graphLfos;
 
+    bool graphShown = true;
     double networkSize = -1.0;      // tail size the network's room scale was last figured for
     double networkRoomScale = 1.0;
 

@@ -53,6 +53,13 @@ public:
     }
 
     SampleType getNextValue() noexcept { return smoother.getNextValue(); }
+    // Moves the ramp on by numSamples at once: the same end as that many values taken, to within the
+    // rounding of one multiplication instead of numSamples additions.
+    void skip (int numSamples) noexcept
+    {
+        if (numSamples > 0)
+            smoother.skip (numSamples);
+    }
     SampleType getCurrentValue() const noexcept { return smoother.getCurrentValue(); }
     SampleType getTargetValue() const noexcept { return smoother.getTargetValue(); }
     bool isSmoothing() const noexcept { return smoother.isSmoothing(); }

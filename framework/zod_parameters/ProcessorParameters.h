@@ -271,6 +271,49 @@ public:
         return block;
     }
 
+    // What getModulated (i, numSamples, startSample) gives at its first sample (channel 0), with the
+    // slider's ramp moved on by the whole block, for a reader that needs one value a block; 0 for an
+    // empty block. Only the end of a ramp may differ from getModulated's, by the rounding of one step.
+    float getModulatedFirst (SliderEnum i, size_t numSamples, int startSample)
+    {
+        auto& smoother = getSmoothParameterBuffer (i);
+        auto block = smoother.fillBlock (numSamples > 0 ? 1 : 0);
+        if (numSamples > 1)
+            smoother.skip ((int) juce::jmin (numSamples - 1, (size_t) std::numeric_limits<int>::max()));
+
+        if (modulationManager != nullptr && block.getNumSamples() > 0)
+        {
+            // A modulated block's first sample depends only on the first sample of the source and of
+            // the ramp, so a block of one gives it.
+            const int destination = getModulationDestination (i);
+            if (destination >= 0 && (size_t) (int) i < descriptor->sliders.size())
+                modulationManager->modulateSmoothParameter (block, startSample, destination,
+                                                            descriptor->sliders[(size_t) (int) i].range);
+        }
+
+        return block.getNumChannels() > 0 && block.getNumSamples() > 0 ? block.getSample (0, 0) : 0.0f;
+    }
+
+    // Audio thread: every smoother rests on its parameter's current value and every slider and
+    // boolean change flag is taken, as if the ramps had run all along: for a reader that comes back
+    // after reading nothing for a while. Held values still wait for their owner.
+    void restOnCurrentValues() noexcept
+    {
+        if (! takeForcedValues())
+            return;
+
+        for (size_t k = 0; k < sliderSmoothers.size() && k < sliderFlags.size(); ++k)
+        {
+            sliderFlags[k].exchange (false);
+            sliderSmoothers[k].setCurrentAndTargetValue (getParameter ((SliderEnum) (int) k));
+        }
+        for (size_t k = 0; k < booleanSmoothers.size() && k < booleanFlags.size(); ++k)
+        {
+            booleanFlags[k].exchange (false);
+            booleanSmoothers[k].setCurrentAndTargetValue (getParameter ((BooleansEnum) (int) k) ? 1.0f : 0.0f);
+        }
+    }
+
     // A sync-division slider as note lengths in quarter notes, interpolated between table entries.
     Block getSyncRatioBuffer (SliderEnum i, int numSamples) { return getSyncBuffer (i, numSamples, true, 1.0f); }
 

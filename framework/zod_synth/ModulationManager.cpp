@@ -3,6 +3,7 @@
 #include "framework/zod_dsp/VectorFill.h"
 
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
@@ -178,15 +179,19 @@ void ModulationManager::generateModulations (int numSamples)
     for (auto& info : constantSources)
         info.length = 0;
 
-    if (assignationManager == nullptr)
+    if (assignationManager == nullptr || ! metersActive)
         return;
 
+    const bool restart = std::exchange (metersRestart, false);
     if (modulationReplace)
     {
-        updateReplaceMeters (n);
+        updateReplaceMeters (n, restart);
         return;
     }
 
+    if (restart)
+        for (auto* source : dataSources)
+            source->getEnvelope().reset();
     std::fill (metered.begin(), metered.end(), false);
 
     for (int m = 0; m < configuration.numModulators; ++m)
@@ -200,6 +205,13 @@ void ModulationManager::generateModulations (int numSamples)
             updateMeter (d, generateModulationRegular (d, n, 0));
         }
     }
+}
+
+void ModulationManager::setMetersActive (bool shouldBeActive) noexcept
+{
+    if (shouldBeActive && ! metersActive)
+        metersRestart = true;
+    metersActive = shouldBeActive;
 }
 
 void ModulationManager::updateMeter (int destination, juce::dsp::AudioBlock<float> modulation)
@@ -243,7 +255,7 @@ bool ModulationManager::isSourceConstant (int source, const float* data, size_t 
     return info.constant;
 }
 
-void ModulationManager::updateReplaceMeters (size_t numSamples)
+void ModulationManager::updateReplaceMeters (size_t numSamples, bool restart)
 {
     // Same levels as generating each destination into the work buffer and metering it, without
     // the buffer: an unassigned destination's meter input is the constant 0.5, an assigned one's
@@ -270,7 +282,11 @@ void ModulationManager::updateReplaceMeters (size_t numSamples)
         if (a < 0 || a >= configuration.numModulators || modulator == nullptr)
         {
             for (int ch = 0; ch < channels; ++ch)
+            {
+                if (restart)
+                    envelope.setState (ch, meterInput (0.0f));
                 last = envelope.processConstant (ch, meterInput (0.0f), n);
+            }
 
             source->value.exchange (last);
             continue;
@@ -288,6 +304,9 @@ void ModulationManager::updateReplaceMeters (size_t numSamples)
         {
             const float* x = (size_t) ch < sourceChannels ? block.getChannelPointer ((size_t) ch) : nullptr;
             const auto count = x != nullptr ? sourceSamples : 0;
+
+            if (restart)
+                envelope.setState (ch, meterInput (scaled (count > 0 ? x[0] : 0.0f, span, min)));
 
             if (count == 0)
             {

@@ -46,6 +46,10 @@ public:
     void prepare (juce::dsp::ProcessSpec const& spec) override;
     // Once per block, before any modulated parameter of that block is read.
     void generateModulations (int numSamples);
+    // Audio thread. The destinations' meters run only while something shows them; off, they keep
+    // their last values. Switched on again they start from the level of their next block's first
+    // sample, as if that level had held all along.
+    void setMetersActive (bool shouldBeActive) noexcept;
 
     bool isModulated (int destination) override;
     bool modulateSmoothParameter (juce::dsp::AudioBlock<float>& block,
@@ -71,7 +75,7 @@ private:
     juce::dsp::AudioBlock<float> generateModulationReplace (int destination, size_t numSamples, int startSample);
     juce::dsp::AudioBlock<float> generateModulationRegular (int destination, size_t numSamples, int startSample);
     void updateMeter (int destination, juce::dsp::AudioBlock<float> modulation);
-    void updateReplaceMeters (size_t numSamples);
+    void updateReplaceMeters (size_t numSamples, bool restart);
     // The replace modulation of one destination, from a known valid source, into a parameter block.
     void writeReplaceModulation (juce::dsp::AudioBlock<float>& block, size_t numChannels, int destination, int source,
                                  size_t numSamples, int startSample, const juce::NormalisableRange<float>& range);
@@ -93,6 +97,8 @@ private:
     bool fitToBuffer (size_t& numSamples, int startSample) const;
 
     bool modulationReplace = false;
+    bool metersActive = true;
+    bool metersRestart = false;
     ModulationsConfiguration const& configuration;
     juce::OwnedArray<MeterDataSource> dataSources;
     std::unique_ptr<ModulatorInterface> modulator;

@@ -90,6 +90,8 @@ TEST (EyeComponentParameters, NonFiniteAnimatedValuesTakeTheirDefaultAndRebuildN
 
 TEST_F (EyeComponentTest, TheRenderThreadGetsTheProcessorsValuesAndPanelsBeforeItsChain)
 {
+    // The processor animates the eye while an editor shows it.
+    const EditorPresence editor (*processor);
     processOneBlock (*processor);
     processor->modulationPanelBounds = { 10.0f, 20.0f, 30.0f, 40.0f };
     processor->overlayBounds = { 50.0f, 60.0f, 70.0f, 8.0f };

@@ -157,6 +157,8 @@ TEST (DelayOutputStage, SwitchingOffFadesToTheUnchangedInputIn20Milliseconds)
 TEST (DelayOutputStage, DisplayValuesDescribeTheLastBlock)
 {
     DelayRig rig (48000.0);
+    // The graph reads these values only from an open editor.
+    const EditorPresence graph (*rig.processor);
     rig.playHead.setBpm (120.0);
     rig.setDelay ("sync", 0.0f);
     rig.setDelay ("repitch", 0.0f);
@@ -233,6 +235,7 @@ TEST (DelayOutputStage, ShownTimesAreTheTimesThatPlayInBarsOfTheHostTempoOr120)
         rig.setDelay ("timeRight", 750.0f);
         rig.setDelay ("timeLeftSync", (float) zod::parameters::sync_divisions::k1_8);
         rig.setDelay ("timeRightSync", (float) zod::parameters::sync_divisions::k1_4);
+        const EditorPresence graph (*rig.processor);
         rig.prepare();
         rig.warmUp (3.0); // the re-pitch smoother settles on the time
 

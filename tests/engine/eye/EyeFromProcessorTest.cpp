@@ -38,6 +38,8 @@ struct EyeRig
 
     static constexpr int blockSize = 256;
     std::unique_ptr<PluginAudioProcessor> processor;
+    // The eye animates only while an editor shows it.
+    EditorPresence editor { *processor };
     juce::AudioBuffer<float> buffer;
 };
 

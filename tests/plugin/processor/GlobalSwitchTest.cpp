@@ -24,6 +24,7 @@ TEST (GlobalSwitch, OffAndSettledPassesTheInputSampleForSampleAndFreezesTheEngin
 {
     using test_support::TestClock;
     ProcessorRig rig;
+    rig.showEditor();
     rig.processor->setMillisecondClock (&TestClock::now);
     rig.set ("generalinputGain", -20.0f);
     rig.set ("generaloutputGain", 6.0f);

@@ -9,6 +9,7 @@ using processor_test::ProcessorRig;
 TEST (Meters, InputAndOutputMetersFollowTheGainedSignal)
 {
     ProcessorRig rig;
+    rig.showEditor();
     rig.set ("generalinputGain", -6.0f);
     rig.set ("generaloutputGain", -12.0f);
     rig.set ("generaldelayBypass", 0.0f);
@@ -40,6 +41,7 @@ TEST (Meters, FollowerMeterMapsMinus72To0DecibelsOnto0To1)
     for (const auto& c : cases)
     {
         ProcessorRig rig;
+        rig.showEditor();
         rig.set ("followerfollowgain", c.gainDb);
         rig.prepare();
         const auto x = c.inputDb < -200.0f ? 0.0f : std::pow (10.0f, c.inputDb / 20.0f);
@@ -53,6 +55,7 @@ TEST (Meters, FollowerMeterMapsMinus72To0DecibelsOnto0To1)
 TEST (Meters, InputMeterMatchesAMeterFedSampleBySample)
 {
     ProcessorRig rig;
+    rig.showEditor();
     rig.prepare();
 
     MeterDataSource mirror;

@@ -6,6 +6,7 @@
 #include "devices/delay/DelayRig.h"
 #include "panels/AudioPageRig.h"
 #include "panels/DelayGraphs.h"
+#include "plugin/EditorPresence.h"
 #include "support/PluginFactory.h"
 #include "support/TestPlayHead.h"
 #include "tests/presets/KinoraPresetRig.h"
@@ -122,6 +123,8 @@ TEST (PlayWithoutHostTempo, SyncedDelayTimesPlayAt120BpmAndTheGraphAndTheSyncSwi
 
             // The audio: the echo of an impulse arrives where 120 bpm puts the division.
             delay_test::DelayRig rig;
+            // The graph is part of an editor, which is open while the blocks run.
+            const EditorPresence editor (*rig.processor);
             rig.playHead.info.setBpm (juce::nullopt);
             host.attach (*rig.processor, rig.playHead);
             rig.setDelay ("sync", 1.0f);

@@ -36,6 +36,7 @@ struct Twins
     {
         for (auto* rig : { &hostile, &silent })
         {
+            rig->showEditor();
             rig->set ("generalrouting", (float) routing);
             rig->set ("reverbMix", 1.0f);
             rig->prepare();
@@ -125,6 +126,7 @@ TEST (NonFiniteInput, LoudFiniteSamplesReachTheChainAsTheyAre)
     for (const float loud : { 1.0e7f, -3.0e9f, 2.0e20f, -std::numeric_limits<float>::max() })
     {
         ProcessorRig rig (48000.0, 64);
+        rig.showEditor();
         rig.useGainDevices (1.0f, 1.0f, 1.0f);
         rig.prepare();
         rig.run (64, loud);

@@ -125,7 +125,12 @@ struct ProcessorRig
 
     int samplesFor (double seconds) const { return (int) std::ceil (seconds * sampleRate); }
 
+    // The meters and the eye run only while an editor shows them: the processor then behaves as with
+    // an editor open.
+    void showEditor() { editor = std::make_unique<EditorPresence> (*processor); }
+
     std::unique_ptr<PluginAudioProcessor> processor;
+    std::unique_ptr<EditorPresence> editor;
     TestPlayHead playHead;
     double sampleRate;
     int blockSize;
