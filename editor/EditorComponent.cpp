@@ -103,7 +103,7 @@ VirodudiAudioProcessorEditorComponent::VirodudiAudioProcessorEditorComponent (Pl
     // Above every other child, the always-on-top layers included.
     addChildComponent (onboarding);
     onboarding.setAlwaysOnTop (true);
-    startTimerHz (timerHz);
+    joinRefreshTick (this);
 
     // Last: from here on every frame paints this component and its children through the context.
     eye.attachContext (*this);
@@ -111,6 +111,7 @@ VirodudiAudioProcessorEditorComponent::VirodudiAudioProcessorEditorComponent (Pl
 
 VirodudiAudioProcessorEditorComponent::~VirodudiAudioProcessorEditorComponent()
 {
+    leaveRefreshTick();
     eye.detachContext();
     if (presetWindow != nullptr)
         presetWindow->removeComponentListener (this);
@@ -548,8 +549,12 @@ void VirodudiAudioProcessorEditorComponent::resized()
     onboarding.setBounds (bounds);
 }
 
-void VirodudiAudioProcessorEditorComponent::timerCallback()
+void VirodudiAudioProcessorEditorComponent::tick()
 {
+    if (++ticks < zod::gui::RefreshTick::hz / timerHz)
+        return;
+    ticks = 0;
+
     bool tooltipsEnabled = false;
     if (auto* preferences = processor.getPreferences())
         tooltipsEnabled = static_cast<bool> (preferences->getProperty (tooltipsEnabledKey));

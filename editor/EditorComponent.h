@@ -6,6 +6,7 @@
 #include "eye/EyeRenderComponent.h"
 #include "framework/zod_gui/MappingMatrixGui.h"
 #include "framework/zod_gui/ProcessorDescriptorGui.h"
+#include "framework/zod_gui/RefreshTick.h"
 #include "framework/zod_synth/ModulationManager.h"
 #include "hexagon/HexagonParametersPanel.h"
 #include "hexagon/Virodudi.h"
@@ -33,7 +34,7 @@ class VirodudiAudioProcessorEditor;
 // over the eye.
 class VirodudiAudioProcessorEditorComponent : public juce::Component,
                                               public juce::DragAndDropContainer,
-                                              public juce::Timer,
+                                              private zod::gui::RefreshTick::Client,
                                               public juce::ComponentListener,
                                               public VirodudiShell
 {
@@ -46,6 +47,8 @@ public:
     static constexpr int panelVerticalMargins = 24;
     static constexpr float panelCornerSize = 4.0f;
     static constexpr float dimAlpha = 0.7f;
+    // The tooltip preference and the tutorial box's placement are looked at this often, while the
+    // window shows.
     static constexpr int timerHz = 10;
     static constexpr int tooltipDelayMilliseconds = 900;
 
@@ -114,7 +117,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void timerCallback() override;
+    // Every third refresh tick, while the window shows.
+    void tick() override;
     // The preset browser was shown or hidden: every modulation panel closes.
     void componentVisibilityChanged (juce::Component& component) override;
 
@@ -157,6 +161,7 @@ private:
 
     bool isDestination (int parameterIndex) const;
 
+    int ticks = 0;
     int draggedAssignationIndex = -1;
     juce::Image dragImage;
     float dragImageScale = 2.0f;

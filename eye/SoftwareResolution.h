@@ -24,6 +24,16 @@ public:
 
     int getPixelBudget() const noexcept { return budget; }
 
+    // True once the chains at the smallest budget average this long, a step's worth of chains
+    // after reaching it: three times the slow limit, where each eye frame would hold the message
+    // thread for two display frames or more. The renderer cannot keep the eye within its time at
+    // any size.
+    static constexpr double hopelessMilliseconds = 3.0 * slowMilliseconds;
+    bool cannotKeepUp() const noexcept
+    {
+        return budget <= minimumPixels && chains >= chainsPerStep && average > hopelessMilliseconds;
+    }
+
     // After each chain: its time, and whether it rendered fewer pixels than the frame has (only
     // then can a larger budget change anything).
     void chainTook (double milliseconds, bool reduced) noexcept;

@@ -7,7 +7,8 @@ DeferredButtonAttachment::DeferredButtonAttachment (juce::RangedAudioParameter& 
     followParameter();
     parameter.addListener (this);
     button.addListener (this);
-    startTimerHz (pollHz);
+    // Whatever the window shows: the toggles' handlers switch other parameters.
+    joinRefreshTick (nullptr);
 }
 
 DeferredButtonAttachment::~DeferredButtonAttachment()
@@ -16,6 +17,7 @@ DeferredButtonAttachment::~DeferredButtonAttachment()
     parameter.removeListener (this);
     button.removeListener (this);
     cancelPendingUpdate();
+    leaveRefreshTick();
 }
 
 bool DeferredButtonAttachment::toggleWriting = false;
@@ -44,7 +46,7 @@ void DeferredButtonAttachment::handleAsyncUpdate()
     followParameter();
 }
 
-void DeferredButtonAttachment::timerCallback()
+void DeferredButtonAttachment::tick()
 {
     if (changedOffMessageThread.exchange (false))
         followParameter();

@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "framework/zod_gui/RefreshTick.h"
+
 #include <atomic>
 
 namespace zod::gui
@@ -18,16 +20,14 @@ namespace zod::gui
     (the same parameter shown twice, a handler switching a parameter in reply) is followed at once
     too: no host's call is under way then. Any other change on the message thread (a host, a
     preset) is posted; a change on any other thread (audio-thread automation) only raises a flag,
-    which a timer on the message thread picks up, so that thread never posts, locks or allocates
-    here. */
+    which the editor's refresh tick picks up on the message thread, so that thread never posts,
+    locks or allocates here. */
 class DeferredButtonAttachment : private juce::AudioProcessorParameter::Listener,
                                  private juce::Button::Listener,
                                  private juce::AsyncUpdater,
-                                 private juce::Timer
+                                 private RefreshTick::Client
 {
 public:
-    static constexpr int pollHz = 30;
-
     /** The toggle takes the parameter's value at once. */
     DeferredButtonAttachment (juce::RangedAudioParameter& parameter, juce::Button& button);
     ~DeferredButtonAttachment() override;
@@ -37,7 +37,7 @@ private:
     void parameterGestureChanged (int, bool) override {}
     void buttonClicked (juce::Button*) override;
     void handleAsyncUpdate() override;
-    void timerCallback() override;
+    void tick() override;
     void followParameter();
 
     juce::RangedAudioParameter& parameter;

@@ -63,15 +63,15 @@ bool isPlayable (const Timeline::Curve& curve)
 TEST (TimelineAudioThread, AudioThreadSettersOnlyRequestOneRepaintPerTick)
 {
     auto timeline = makeTimeline (347, 68);
-    timeline->timerCallback();
+    timeline->tick();
     const auto initial = timeline->getTimerRepaintCount();
 
     // Showing a drawn path, the trim range is not drawn: no repaint.
     timeline->setDraw (true);
-    timeline->timerCallback();
+    timeline->tick();
     EXPECT_EQ (timeline->getTimerRepaintCount(), initial + 1);
     timeline->setStartAndEndPoints (0.2f, 0.4f);
-    timeline->timerCallback();
+    timeline->tick();
     EXPECT_EQ (timeline->getTimerRepaintCount(), initial + 1);
 
     // Many requests between two ticks make one repaint; none without a request.
@@ -79,9 +79,9 @@ TEST (TimelineAudioThread, AudioThreadSettersOnlyRequestOneRepaintPerTick)
         timeline->setPlayheadPosition ((float) i / 50.0f);
     timeline->setDraw (false);
     timeline->setStartAndEndPoints (0.1f, 0.5f);
-    timeline->timerCallback();
+    timeline->tick();
     EXPECT_EQ (timeline->getTimerRepaintCount(), initial + 2);
-    timeline->timerCallback();
+    timeline->tick();
     EXPECT_EQ (timeline->getTimerRepaintCount(), initial + 2);
 }
 
@@ -132,7 +132,7 @@ TEST (TimelineAudioThread, EditsAndLoadsRaceTheEngineSafely)
         if (step % 50 == 0)
         {
             rig.set ("timelinedraw", (float) ((step / 50) % 2));
-            timeline->timerCallback();
+            timeline->tick();
             timeline->createComponentSnapshot (timeline->getLocalBounds());
         }
 
@@ -186,7 +186,7 @@ TEST (TimelineAudioThread, ProcessBlockAllocatesNothingWhileTheTimelineIsEdited)
                 buffer.setSample (ch, s, random.nextFloat() * 0.5f - 0.25f);
 
         const auto playheadBefore = timeline->getTimerRepaintCount();
-        timeline->timerCallback();
+        timeline->tick();
         playheadMoved += timeline->getTimerRepaintCount() > playheadBefore ? 1 : 0;
 
         ScopedAllocationCounter counter;
