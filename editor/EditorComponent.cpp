@@ -498,12 +498,22 @@ void VirodudiAudioProcessorEditorComponent::makeBackgrounds()
     overBlobNarrow = makeOverBlobImage (width, height, 0, dimBackground);
     overBlobWide = makeOverBlobImage (width, height, panelStripWidth, dimBackground);
 
+    // Drawn as two images on every paint before; composed once here, in the same order.
+    const auto& over = extendedPanelVisible ? overBlobWide : overBlobNarrow;
+    juce::Image composed (juce::Image::ARGB, width, height, false);
     {
-        // The render thread copies the two handles under this lock.
-        const juce::ScopedLock lock (eye.getImageLock());
-        background = extendedPanelVisible ? backgroundWide : backgroundNarrow;
-        overBlob = extendedPanelVisible ? overBlobWide : overBlobNarrow;
+        juce::Graphics g (composed);
+        g.drawImageAt (extendedPanelVisible ? backgroundWide : backgroundNarrow, 0, 0);
+        g.drawImageAt (over, 0, 0);
     }
+
+    {
+        // The eye copies the two handles under this lock.
+        const juce::ScopedLock lock (eye.getImageLock());
+        background = composed;
+        overBlob = over;
+    }
+    backgroundIsWide = extendedPanelVisible;
 
     effectsPage.delayGraphBackground.image = overBlobWide;
     effectsPage.reverbGraphBackground.image = overBlobWide;
@@ -514,9 +524,14 @@ void VirodudiAudioProcessorEditorComponent::paint (juce::Graphics& g)
 {
     // The opaque eye covers everything but the advanced panel's strip.
     const auto area = getLocalBounds().toFloat();
+    if (background.isValid() && backgroundIsWide == extendedPanelVisible)
+    {
+        g.drawImage (background, area, juce::RectanglePlacement::stretchToFit);
+        return;
+    }
+
     const auto& plain = extendedPanelVisible ? backgroundWide : backgroundNarrow;
     const auto& over = extendedPanelVisible ? overBlobWide : overBlobNarrow;
-
     if (plain.isValid())
         g.drawImage (plain, area, juce::RectanglePlacement::stretchToFit);
     if (over.isValid())

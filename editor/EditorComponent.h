@@ -62,7 +62,8 @@ public:
     ~VirodudiAudioProcessorEditorComponent() override;
 
     // Rebuilds the plain backgrounds and the images drawn over the eye, and hands the current pair
-    // to the eye and the backdrop to the Effects page. A component without area keeps its images.
+    // to the eye (the background with its overlay already drawn on it, so that a paint draws one
+    // image) and the backdrop to the Effects page. A component without area keeps its images.
     void makeBackgrounds();
 
     // An image of the given size for drawing over the eye: clear (black at alpha 0.7 when dimmed)
@@ -171,7 +172,11 @@ private:
     CreativeLookAndFeel lookAndFeel { &drawableHolder };
     PluginAudioProcessor& processor;
     VirodudiAudioProcessorEditor& editor;
-    juce::Image backgroundNarrow, backgroundWide, background;
+    juce::Image backgroundNarrow, backgroundWide;
+    // The current plain background with the current overlay on it, and for which state of the
+    // advanced panel it was made.
+    juce::Image background;
+    bool backgroundIsWide = false;
     juce::Image overBlobNarrow, overBlobWide, overBlob;
     zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General> generalGui;
     zod::synth::MappingMatrixGui mappingMatrixGui;

@@ -143,15 +143,15 @@ void EyeRenderComponent::paint (juce::Graphics& g)
         overBlobImage = overBlob;
     }
 
-    // While the eye renders, anything painted here covers it: only the overlay is drawn.
+    // While the eye renders, anything painted here covers it: only the overlay is drawn. Without
+    // it, the background already holds the overlay.
     const juce::RectanglePlacement topLeft (juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop
                                             | juce::RectanglePlacement::doNotResize);
     const auto area = getLocalBounds().toFloat();
 
     if (paintingWithoutOpenGL && backgroundImage.isValid())
         g.drawImage (backgroundImage, area, topLeft);
-
-    if (overBlobImage.isValid())
+    else if (overBlobImage.isValid())
         g.drawImage (overBlobImage, area, topLeft);
 }
 

@@ -70,7 +70,8 @@ public:
     static bool isSoftwareRendererName (const juce::String& rendererName);
 
     // `background` and `overBlob` belong to the editor, which assigns them only while holding
-    // getImageLock(). `overBlob` is drawn over the eye; `background` only when there is no OpenGL.
+    // getImageLock(). `overBlob` is drawn over the eye. `background` is what shows instead of the
+    // eye when there is no OpenGL, with `overBlob` already drawn on it: one image to draw.
     EyeRenderComponent (PluginAudioProcessor& processor, juce::Image& background, juce::Image& overBlob);
     ~EyeRenderComponent() override;
 
@@ -84,7 +85,8 @@ public:
     juce::CriticalSection& getImageLock() noexcept { return imageLock; }
 
     // True once the context was given up, because no native context could be made or because
-    // OpenGL renders in software: the component then paints `background` under `overBlob` itself.
+    // OpenGL renders in software: the component then paints `background` (which holds `overBlob`)
+    // itself.
     bool isPaintingWithoutOpenGL() const noexcept { return paintingWithoutOpenGL.load(); }
 
     // The set the 20 Hz tick hands to the render thread: the processor's parameters with every

@@ -388,6 +388,26 @@ juce::Rectangle<int> Timeline::getPlayheadArea (float position) const
 
 void Timeline::tick()
 {
+    // A hidden page draws what it has to once it is shown again.
+    if (zod::gui::RefreshTick::shows (*this))
+        followEngine();
+
+    const auto enabled = zod::gui::isEnabled (*this);
+
+    for (auto* point : points)
+    {
+        auto& properties = point->getProperties();
+
+        if (! properties.contains (zod::gui::sEnabledIdentifier) || zod::gui::isEnabled (*point) != enabled)
+        {
+            properties.set (zod::gui::sEnabledIdentifier, enabled);
+            point->repaint();
+        }
+    }
+}
+
+void Timeline::followEngine()
+{
     const auto position = playheadPosition.load();
     const bool showsPlayhead = isEnabled() && playing.load();
     const bool moved = playheadMoved.exchange (false) && position != shownPlayhead;
@@ -408,19 +428,6 @@ void Timeline::tick()
 
     shownPlayhead = position;
     playheadShown = showsPlayhead;
-
-    const auto enabled = zod::gui::isEnabled (*this);
-
-    for (auto* point : points)
-    {
-        auto& properties = point->getProperties();
-
-        if (! properties.contains (zod::gui::sEnabledIdentifier) || zod::gui::isEnabled (*point) != enabled)
-        {
-            properties.set (zod::gui::sEnabledIdentifier, enabled);
-            point->repaint();
-        }
-    }
 }
 
 //==============================================================================

@@ -143,6 +143,8 @@ protected:
     bool hoverNearPath = false;
 
 private:
+    // What the engine reported since the last tick, drawn.
+    void followEngine();
     std::unique_ptr<Curve> takePublished (std::unique_ptr<Curve>& published, std::atomic<bool>& changed);
     std::unique_ptr<Curve> buildCurve() const;
     void pointMoved (PointComponent& point);

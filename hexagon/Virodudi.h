@@ -389,8 +389,9 @@ public:
     // Watches whether the mouse is over the editor window. Once it has stayed away for more than
     // 5000 ms with the advanced panel closed, the page enters clean mode; the mouse coming back
     // leaves it. The window's mouse events tell when the mouse comes and goes; the 20 ms timer runs
-    // only to count the time away.
-    class CleanModeUtility : private juce::Timer
+    // only to count the time away, and not while the window does not show.
+    class CleanModeUtility : private juce::Timer,
+                             private zod::gui::RefreshTick::Client
     {
     public:
         using MillisecondClock = std::int64_t (*)() noexcept;
@@ -411,6 +412,8 @@ public:
 
     private:
         static std::int64_t steadyMilliseconds() noexcept;
+        // Joined only while the window does not show: counting goes on once it does.
+        void tick() override;
 
         std::int64_t lastChange = 0;
         bool mouseOutside = false;

@@ -180,6 +180,7 @@ VirodudiComponent::CleanModeUtility::~CleanModeUtility()
 {
     pointerPresence.onChange = nullptr;
     stopTimer();
+    leaveRefreshTick();
 }
 
 void VirodudiComponent::CleanModeUtility::watchWindow (juce::Component* window)
@@ -202,8 +203,21 @@ std::int64_t VirodudiComponent::CleanModeUtility::steadyMilliseconds() noexcept
     return duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
 }
 
+void VirodudiComponent::CleanModeUtility::tick()
+{
+    leaveRefreshTick();
+    timerCallback();
+}
+
 void VirodudiComponent::CleanModeUtility::timerCallback()
 {
+    if (! zod::gui::RefreshTick::windowShows (owner))
+    {
+        stopTimer();
+        joinRefreshTick (&owner);
+        return;
+    }
+
     auto* top = owner.getTopLevelComponent();
     const bool over = top != nullptr && top->isMouseOver (true);
     const auto now = clock();

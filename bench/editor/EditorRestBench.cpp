@@ -16,6 +16,7 @@
 #include "BenchSettings.h"
 #include "EditorBenchSupport.h"
 #include "support/RepaintCounter.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TimerRegistry.h"
 
 #include <atomic>
@@ -167,7 +168,9 @@ enum class Scene
     afterPlay,
     hidden,
     minimised,
-    idlePointerOver // idle with the pointer at rest over the hexagon
+    idlePointerOver, // idle with the pointer at rest over the hexagon
+    eyeSoftwareIdle, // the eye kept on a software renderer (KINORA_EYE_SOFTWARE_GL=1), idle
+    eyeSoftwareHidden // the same, hidden
 };
 
 const char* sceneName (Scene scene)
@@ -180,6 +183,8 @@ const char* sceneName (Scene scene)
         case Scene::hidden: return "hidden";
         case Scene::minimised: return "minimised";
         case Scene::idlePointerOver: return "idlePointerOver";
+        case Scene::eyeSoftwareIdle: return "eyeSoftwareIdle";
+        case Scene::eyeSoftwareHidden: return "eyeSoftwareHidden";
     }
     return "";
 }
@@ -193,6 +198,8 @@ void setPlay (PluginAudioProcessor& processor, bool on)
 void measureEditorAtRest (benchmark::State& state, Scene scene, bool withEditor)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    const bool eyeSoftware = scene == Scene::eyeSoftwareIdle || scene == Scene::eyeSoftwareHidden;
+    const test_support::ScopedEnvironmentVariable eyeVariable ("KINORA_EYE_SOFTWARE_GL", eyeSoftware ? "1" : nullptr);
     // A home of its own with no preset folder: the program installs and loads the welcome preset.
     const auto home = bench_support::useTemporaryHome();
     const long messageTid = currentTid();
@@ -236,12 +243,12 @@ void measureEditorAtRest (benchmark::State& state, Scene scene, bool withEditor)
         };
         // Idle starts once the handles have eased back from where the preset left them; every scene
         // once the page has gone into clean mode with the pointer away (after 5 s).
-        const bool idle = scene == Scene::idle || scene == Scene::idlePointerOver;
+        const bool idle = scene == Scene::idle || scene == Scene::idlePointerOver || scene == Scene::eyeSoftwareIdle;
         runMessagesFor (idle ? settleSeconds() : 6.0, hook);
 
         if (scene == Scene::afterPlay)
             setPlay (*processor, false);
-        if (host != nullptr && scene == Scene::hidden)
+        if (host != nullptr && (scene == Scene::hidden || scene == Scene::eyeSoftwareHidden))
             host->setVisible (false);
         bool minimised = false;
         if (host != nullptr && scene == Scene::minimised)
@@ -315,7 +322,13 @@ void measureEditorAtRest (benchmark::State& state, Scene scene, bool withEditor)
                 std::fputs (text.str().c_str(), stderr);
             }
         }
-        state.SetLabel (scene == Scene::minimised && withEditor && ! minimised ? "the window manager did not minimise" : "");
+        juce::String label;
+        if (scene == Scene::minimised && withEditor && ! minimised)
+            label = "the window manager did not minimise";
+        if (eyeSoftware && editor != nullptr)
+            label = dynamic_cast<VirodudiAudioProcessorEditor&> (*editor).getEditorComponent().getEye().isPaintingWithoutOpenGL()
+                        ? "the eye gave way" : "the eye renders";
+        state.SetLabel (label.toStdString());
 
         counter.reset();
         editor.reset();
@@ -339,7 +352,8 @@ void BM_EditorAtRest_NoEditor (benchmark::State& state)
 void sceneArguments (benchmark::internal::Benchmark* b)
 {
     b->ArgName ("scene");
-    for (auto scene : { Scene::idle, Scene::play, Scene::afterPlay, Scene::hidden, Scene::minimised, Scene::idlePointerOver })
+    for (auto scene : { Scene::idle, Scene::play, Scene::afterPlay, Scene::hidden, Scene::minimised, Scene::idlePointerOver,
+                        Scene::eyeSoftwareIdle, Scene::eyeSoftwareHidden })
         b->Arg ((int) scene);
 }
 

@@ -63,6 +63,7 @@ bool isPlayable (const Timeline::Curve& curve)
 TEST (TimelineAudioThread, AudioThreadSettersOnlyRequestOneRepaintPerTick)
 {
     auto timeline = makeTimeline (347, 68);
+    timeline->setVisible (true); // a hidden timeline draws what it must once shown
     timeline->tick();
     const auto initial = timeline->getTimerRepaintCount();
 
