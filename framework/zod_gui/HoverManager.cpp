@@ -108,10 +108,14 @@ bool HoverGroupManager::isGroupHovered() const
         if (watchingArea ? PointerPresence::isUnderPointer (*component) : component->isMouseOverOrDragging (true))
             return true;
 
-        // Half-open rectangle: left and top edges inside, right and bottom outside.
+        // Half-open rectangle: left and top edges inside, right and bottom outside. A pointer that
+        // has left the watched area is in no margin.
         const auto zone = component->getBounds().expanded (margin);
-        const auto pointer = watchingArea ? presence.getLastPosition().toInt() : parent->getMouseXYRelative();
-        if (zone.contains (watchingArea ? parent->getLocalPoint (presence.getArea(), pointer) : pointer) && component->isVisible())
+        if (watchingArea && ! presence.isInside())
+            continue;
+        const auto pointer = watchingArea ? parent->getLocalPoint (presence.getArea(), presence.getLastPosition().toInt())
+                                          : parent->getMouseXYRelative();
+        if (zone.contains (pointer) && component->isVisible())
             return true;
     }
     return false;
