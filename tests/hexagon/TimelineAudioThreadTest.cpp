@@ -155,6 +155,7 @@ TEST (TimelineAudioThread, ProcessBlockAllocatesNothingWhileTheTimelineIsEdited)
     rig.prepare();
     auto& engine = *rig.processor->virodudiProcessor;
     auto timeline = std::shared_ptr<Timeline> (makeTimeline (347, 68));
+    timeline->setVisible (true); // its playhead is drawn while it shows
     engine.setTimelineSurface (timeline);
     ASSERT_TRUE (engine.loadDrawnPath (movement_test::straightPath (-1.0f, -0.5f, 1.0f, 0.5f)));
     rig.set ("timelinesyncValue", 10.0f);
