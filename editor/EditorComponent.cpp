@@ -105,7 +105,7 @@ VirodudiAudioProcessorEditorComponent::VirodudiAudioProcessorEditorComponent (Pl
     // Above every other child, the always-on-top layers included.
     addChildComponent (onboarding);
     onboarding.setAlwaysOnTop (true);
-    startTimerHz (timerHz);
+    joinRefreshTick (this);
 
     // Last: from here on every frame paints this component and its children through the context.
     eye.attachContext (*this);
@@ -113,6 +113,7 @@ VirodudiAudioProcessorEditorComponent::VirodudiAudioProcessorEditorComponent (Pl
 
 VirodudiAudioProcessorEditorComponent::~VirodudiAudioProcessorEditorComponent()
 {
+    leaveRefreshTick();
     eye.detachContext();
     removeMouseListener (&buttonFocusRelease);
     if (presetWindow != nullptr)
@@ -505,12 +506,22 @@ void VirodudiAudioProcessorEditorComponent::makeBackgrounds()
     overBlobNarrow = makeOverBlobImage (width, height, 0, dimBackground);
     overBlobWide = makeOverBlobImage (width, height, panelStripWidth, dimBackground);
 
+    // Drawn as two images on every paint before; composed once here, in the same order.
+    const auto& over = extendedPanelVisible ? overBlobWide : overBlobNarrow;
+    juce::Image composed (juce::Image::ARGB, width, height, false);
     {
-        // The render thread copies the two handles under this lock.
-        const juce::ScopedLock lock (eye.getImageLock());
-        background = extendedPanelVisible ? backgroundWide : backgroundNarrow;
-        overBlob = extendedPanelVisible ? overBlobWide : overBlobNarrow;
+        juce::Graphics g (composed);
+        g.drawImageAt (extendedPanelVisible ? backgroundWide : backgroundNarrow, 0, 0);
+        g.drawImageAt (over, 0, 0);
     }
+
+    {
+        // The eye copies the two handles under this lock.
+        const juce::ScopedLock lock (eye.getImageLock());
+        background = composed;
+        overBlob = over;
+    }
+    backgroundIsWide = extendedPanelVisible;
 
     effectsPage.delayGraphBackground.image = overBlobWide;
     effectsPage.reverbGraphBackground.image = overBlobWide;
@@ -521,9 +532,14 @@ void VirodudiAudioProcessorEditorComponent::paint (juce::Graphics& g)
 {
     // The opaque eye covers everything but the advanced panel's strip.
     const auto area = getLocalBounds().toFloat();
+    if (background.isValid() && backgroundIsWide == extendedPanelVisible)
+    {
+        g.drawImage (background, area, juce::RectanglePlacement::stretchToFit);
+        return;
+    }
+
     const auto& plain = extendedPanelVisible ? backgroundWide : backgroundNarrow;
     const auto& over = extendedPanelVisible ? overBlobWide : overBlobNarrow;
-
     if (plain.isValid())
         g.drawImage (plain, area, juce::RectanglePlacement::stretchToFit);
     if (over.isValid())
@@ -556,8 +572,12 @@ void VirodudiAudioProcessorEditorComponent::resized()
     onboarding.setBounds (bounds);
 }
 
-void VirodudiAudioProcessorEditorComponent::timerCallback()
+void VirodudiAudioProcessorEditorComponent::tick()
 {
+    if (++ticks < zod::gui::RefreshTick::hz / timerHz)
+        return;
+    ticks = 0;
+
     bool tooltipsEnabled = false;
     if (auto* preferences = processor.getPreferences())
         tooltipsEnabled = static_cast<bool> (preferences->getProperty (tooltipsEnabledKey));

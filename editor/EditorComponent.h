@@ -6,6 +6,7 @@
 #include "eye/EyeRenderComponent.h"
 #include "framework/zod_gui/MappingMatrixGui.h"
 #include "framework/zod_gui/ProcessorDescriptorGui.h"
+#include "framework/zod_gui/RefreshTick.h"
 #include "framework/zod_synth/ModulationManager.h"
 #include "hexagon/HexagonParametersPanel.h"
 #include "hexagon/Virodudi.h"
@@ -34,7 +35,7 @@ class VirodudiAudioProcessorEditor;
 // over the eye.
 class VirodudiAudioProcessorEditorComponent : public juce::Component,
                                               public juce::DragAndDropContainer,
-                                              public juce::Timer,
+                                              private zod::gui::RefreshTick::Client,
                                               public juce::ComponentListener,
                                               public VirodudiShell
 {
@@ -47,6 +48,8 @@ public:
     static constexpr int panelVerticalMargins = 24;
     static constexpr float panelCornerSize = 4.0f;
     static constexpr float dimAlpha = 0.7f;
+    // The tooltip preference and the tutorial box's placement are looked at this often, while the
+    // window shows.
     static constexpr int timerHz = 10;
     static constexpr int tooltipDelayMilliseconds = 900;
 
@@ -60,7 +63,8 @@ public:
     ~VirodudiAudioProcessorEditorComponent() override;
 
     // Rebuilds the plain backgrounds and the images drawn over the eye, and hands the current pair
-    // to the eye and the backdrop to the Effects page. A component without area keeps its images.
+    // to the eye (the background with its overlay already drawn on it, so that a paint draws one
+    // image) and the backdrop to the Effects page. A component without area keeps its images.
     void makeBackgrounds();
 
     // An image of the given size for drawing over the eye: clear (black at alpha 0.7 when dimmed)
@@ -112,7 +116,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void timerCallback() override;
+    // Every third refresh tick, while the window shows.
+    void tick() override;
     // The preset browser was shown or hidden: every modulation panel closes.
     void componentVisibilityChanged (juce::Component& component) override;
 
@@ -167,6 +172,7 @@ private:
     bool isDestination (int parameterIndex) const;
 
     ButtonFocusRelease buttonFocusRelease { *this };
+    int ticks = 0;
     int draggedAssignationIndex = -1;
     juce::Image dragImage;
     float dragImageScale = 2.0f;
@@ -178,7 +184,11 @@ private:
     VirodudiAudioProcessorEditor& editor;
     // Before the pages that read the editor-only values, and gone after them.
     EditorPresence presence { processor };
-    juce::Image backgroundNarrow, backgroundWide, background;
+    juce::Image backgroundNarrow, backgroundWide;
+    // The current plain background with the current overlay on it, and for which state of the
+    // advanced panel it was made.
+    juce::Image background;
+    bool backgroundIsWide = false;
     juce::Image overBlobNarrow, overBlobWide, overBlob;
     zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General> generalGui;
     zod::synth::MappingMatrixGui mappingMatrixGui;

@@ -16,12 +16,37 @@ static_assert (JUCE_MAJOR_VERSION == 7 && JUCE_MINOR_VERSION == 0 && JUCE_BUILDN
 
 QueuedInputDispatcher::QueuedInputDispatcher()
 {
+    zod::gui::RefreshTick::setWindowCheck (&isViewable);
     startTimer (intervalMilliseconds);
 }
 
 QueuedInputDispatcher::~QueuedInputDispatcher()
 {
     stopTimer();
+    leaveRefreshTick();
+}
+
+bool QueuedInputDispatcher::isViewable (juce::ComponentPeer& peer)
+{
+   #if defined(__linux__)
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    const auto window = (::Window) peer.getNativeHandle();
+    if (display == nullptr || window == 0)
+        return true;
+
+    XWindowAttributes attributes {};
+    {
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        if (juce::X11Symbols::getInstance()->xGetWindowAttributes (display, window, &attributes) == 0)
+            return true;
+    }
+    // A window the window manager has iconified is unmapped; one inside an unmapped window is
+    // mapped but not viewable.
+    return attributes.map_state == IsViewable;
+   #else
+    return ! peer.isMinimised();
+   #endif
 }
 
 bool QueuedInputDispatcher::dispatchQueuedEvents()
@@ -57,7 +82,34 @@ bool QueuedInputDispatcher::dispatchQueuedEvents()
    #endif
 }
 
+bool QueuedInputDispatcher::anyWindowShows()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window != nullptr && zod::gui::RefreshTick::windowShows (*window))
+            return true;
+    return false;
+}
+
 void QueuedInputDispatcher::timerCallback()
 {
     dispatchQueuedEvents();
+
+    // Nothing can be clicked while no window shows: the refresh tick wakes this once one does.
+    if (! anyWindowShows())
+    {
+        stopTimer();
+        joinRefreshTick (nullptr);
+    }
+}
+
+void QueuedInputDispatcher::tick()
+{
+    if (! anyWindowShows())
+        return;
+
+    leaveRefreshTick();
+    // The check itself may have read events that came with the window's return.
+    dispatchQueuedEvents();
+    startTimer (intervalMilliseconds);
 }

@@ -56,6 +56,7 @@ bool EyeRenderComponent::isSoftwareRendererName (const juce::String& rendererNam
 EyeRenderComponent::~EyeRenderComponent()
 {
     stopTimer();
+    leaveRefreshTick();
     detachContext();
 }
 
@@ -64,6 +65,7 @@ void EyeRenderComponent::attachContext (juce::Component& editorComponent)
 {
     waitingForContextSince = 0.0;
     softwareRendererFound = false;
+    softwareBudgetMissed = false;
     eyeOnSoftwareRenderer = juce::SystemStats::getEnvironmentVariable (softwareOpenGLVariable, {}).trim() == "1";
 
     if (! canCreateOpenGLContext())
@@ -74,6 +76,11 @@ void EyeRenderComponent::attachContext (juce::Component& editorComponent)
 
     paintingWithoutOpenGL = false;
     openGLContext.attachTo (editorComponent);
+    if (timerPaused)
+    {
+        timerPaused = false;
+        startTimerHz (parameterUpdatesPerSecond);
+    }
 }
 
 void EyeRenderComponent::detachContext()
@@ -136,15 +143,15 @@ void EyeRenderComponent::paint (juce::Graphics& g)
         overBlobImage = overBlob;
     }
 
-    // While the eye renders, anything painted here covers it: only the overlay is drawn.
+    // While the eye renders, anything painted here covers it: only the overlay is drawn. Without
+    // it, the background already holds the overlay.
     const juce::RectanglePlacement topLeft (juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop
                                             | juce::RectanglePlacement::doNotResize);
     const auto area = getLocalBounds().toFloat();
 
     if (paintingWithoutOpenGL && backgroundImage.isValid())
         g.drawImage (backgroundImage, area, topLeft);
-
-    if (overBlobImage.isValid())
+    else if (overBlobImage.isValid())
         g.drawImage (overBlobImage, area, topLeft);
 }
 
@@ -159,8 +166,34 @@ void EyeRenderComponent::resized()
         child->setBounds (getLocalBounds());
 }
 
+void EyeRenderComponent::resumeWhenShown()
+{
+    timerPaused = true;
+    stopTimer();
+    frameTrigger.stopTimer();
+    joinRefreshTick (this);
+}
+
+void EyeRenderComponent::tick()
+{
+    leaveRefreshTick();
+    if (! paintingWithoutOpenGL)
+    {
+        timerPaused = false;
+        startTimerHz (parameterUpdatesPerSecond);
+        timerCallback();
+    }
+}
+
 void EyeRenderComponent::timerCallback()
 {
+    // Nothing to draw for while the window is hidden or minimised.
+    if (! zod::gui::RefreshTick::windowShows (*this))
+    {
+        resumeWhenShown();
+        return;
+    }
+
     auto fresh = prepareParameters (processor.getBlobParameters(), processor.modulationPanelBounds,
                                     processor.overlayBounds);
     const float scale = measureComponentScale();
@@ -175,7 +208,14 @@ void EyeRenderComponent::timerCallback()
     const bool attached = openGLContext.isAttached();
     const bool created = nativeContextCreated.load();
 
-    if (attached && softwareRendererFound.exchange (false))
+    if (attached && softwareBudgetMissed.exchange (false))
+    {
+        // Already at its smallest size: each frame would keep holding the message thread longer
+        // than a frame lasts.
+        paintWithoutOpenGL ("The eye cannot keep to its time on this software renderer (" + softwareRendererName
+                            + "): the editor is painted without the eye.");
+    }
+    else if (attached && softwareRendererFound.exchange (false))
     {
         // Each frame of a software chain would hold the message thread, and the display, for tens
         // to hundreds of milliseconds: hover and drags would answer late or not at all.
@@ -183,7 +223,7 @@ void EyeRenderComponent::timerCallback()
                             + "): the editor is painted without the eye. " + softwareOpenGLVariable
                             + "=1 keeps the eye.");
     }
-    else if (attached && ! created && isShowing())
+    else if (attached && ! created && zod::gui::RefreshTick::shows (*this))
     {
         const auto now = juce::Time::getMillisecondCounterHiRes();
         if (waitingForContextSince == 0.0)
@@ -196,18 +236,25 @@ void EyeRenderComponent::timerCallback()
         waitingForContextSince = 0.0;
     }
 
-    const bool animate = openGLContext.isAttached() && nativeContextCreated.load() && isShowing()
+    const bool animate = openGLContext.isAttached() && nativeContextCreated.load() && zod::gui::RefreshTick::shows (*this)
                          && ! getLocalBounds().isEmpty();
     if (animate && ! frameTrigger.isTimerRunning())
         frameTrigger.startTimer (eyeFramePeriodMilliseconds);
     else if (! animate && frameTrigger.isTimerRunning())
         frameTrigger.stopTimer();
+
+    // Painted without OpenGL, the eye has nothing more to copy or follow.
+    if (paintingWithoutOpenGL)
+    {
+        timerPaused = true;
+        stopTimer();
+    }
 }
 
 void EyeRenderComponent::requestEyeFrame()
 {
-    // Minimised counts as not showing.
-    if (! isShowing() || ! openGLContext.isAttached() || ! nativeContextCreated.load())
+    // Minimised, or inside a host's hidden window, counts as not showing.
+    if (! zod::gui::RefreshTick::shows (*this) || ! openGLContext.isAttached() || ! nativeContextCreated.load())
         return;
 
     const auto now = juce::Time::getMillisecondCounterHiRes();
@@ -303,7 +350,11 @@ void EyeRenderComponent::renderEyeChain (const Frame& frame)
         softwareChainMilliseconds = average > 0.0f ? 0.8f * average + 0.2f * took.count() : took.count();
 
         if (limited)
+        {
             softwareResolution.chainTook (took.count(), width < frame.width);
+            if (softwareResolution.cannotKeepUp())
+                softwareBudgetMissed = true;
+        }
     }
 }
 

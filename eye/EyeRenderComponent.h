@@ -11,6 +11,7 @@
 #include <JuceHeader.h>
 
 #include "engine/EyeParameters.h"
+#include "framework/zod_gui/RefreshTick.h"
 #include "eye/OpenGLLoader.h"
 #include "eye/SoftwareResolution.h"
 
@@ -26,7 +27,10 @@ namespace Plugin
 
 class EyeRenderer;
 
-class EyeRenderComponent : public juce::Component, public juce::OpenGLRenderer, public juce::Timer
+class EyeRenderComponent : public juce::Component,
+                           public juce::OpenGLRenderer,
+                           public juce::Timer,
+                           private zod::gui::RefreshTick::Client
 {
 public:
     // Test seams, called on the render thread: a new renderer before its first frame, the
@@ -38,8 +42,10 @@ public:
         std::function<void()> rendererDeleted;
     };
 
-    // How often the processor's parameters are copied, and the shortest time between two eye
-    // frames (at most 60 a second).
+    // How often the processor's parameters are copied while the eye shows, and the shortest time
+    // between two eye frames (at most 60 a second). While the window does not show, or once the
+    // editor paints without OpenGL, neither timer runs: the refresh tick wakes the eye when the
+    // window shows again.
     static constexpr int parameterUpdatesPerSecond = 20;
     static constexpr int eyeFramePeriodMilliseconds = 17;
     // A context that exists this long after showing without a native context never will.
@@ -51,7 +57,8 @@ public:
     static constexpr const char* softwareOpenGLVariable = "KINORA_EYE_SOFTWARE_GL";
     // An eye frame on a software renderer also waits this many times the chain's average time
     // after the last one: each chain holds the message thread (see renderOpenGL), which keeps at
-    // least 60 % of its time.
+    // least 60 % of its time. Where even the smallest size keeps taking longer than its time
+    // (SoftwareResolution::cannotKeepUp) the eye gives way as it does by default.
     static constexpr float softwareChainSpacing = 2.5f;
     // On a software renderer the eye renders at most this many pixels, fewer while its chains are
     // slow (SoftwareResolution), and is scaled up to its area: its chain then stays within a
@@ -63,7 +70,8 @@ public:
     static bool isSoftwareRendererName (const juce::String& rendererName);
 
     // `background` and `overBlob` belong to the editor, which assigns them only while holding
-    // getImageLock(). `overBlob` is drawn over the eye; `background` only when there is no OpenGL.
+    // getImageLock(). `overBlob` is drawn over the eye. `background` is what shows instead of the
+    // eye when there is no OpenGL, with `overBlob` already drawn on it: one image to draw.
     EyeRenderComponent (PluginAudioProcessor& processor, juce::Image& background, juce::Image& overBlob);
     ~EyeRenderComponent() override;
 
@@ -77,7 +85,8 @@ public:
     juce::CriticalSection& getImageLock() noexcept { return imageLock; }
 
     // True once the context was given up, because no native context could be made or because
-    // OpenGL renders in software: the component then paints `background` under `overBlob` itself.
+    // OpenGL renders in software: the component then paints `background` (which holds `overBlob`)
+    // itself.
     bool isPaintingWithoutOpenGL() const noexcept { return paintingWithoutOpenGL.load(); }
 
     // The set the 20 Hz tick hands to the render thread: the processor's parameters with every
@@ -98,6 +107,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    // Copies the parameters for the render thread and follows the context; stops while the window
+    // does not show.
     void timerCallback() override;
     void newOpenGLContextCreated() override;
     void renderOpenGL() override;
@@ -120,6 +131,9 @@ private:
     // renderer; this frame and the following ones present its image.
     void renderEyeChain (const Frame& frame);
     void deleteRenderer();
+    // The refresh tick, joined only while the window does not show: it comes once it does.
+    void tick() override;
+    void resumeWhenShown();
     void dropRenderer (const char* where, const char* what);
     void paintWithoutOpenGL (const juce::String& why);
     float measureComponentScale() const;
@@ -161,12 +175,15 @@ private:
     // Raised by the render thread on a software renderer; the message thread then gives up the
     // context, which it alone can detach.
     std::atomic<bool> softwareRendererFound { false };
+    // Raised by the render thread when the software renderer cannot keep the eye to its time.
+    std::atomic<bool> softwareBudgetMissed { false };
     juce::String softwareRendererName; // written before the flag is raised, read after
     std::atomic<bool> eyeFrameDue { false };
     std::atomic<float> softwareChainMilliseconds { 0.0f }; // average; 0 on other renderers
     double lastEyeFrameRequest = 0.0;                       // message thread
     std::atomic<bool> paintingWithoutOpenGL { false };
     double waitingForContextSince = 0.0; // message thread; 0 while not waiting
+    bool timerPaused = false;            // message thread: stopped by the eye itself, not by its owner
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EyeRenderComponent)
 };

@@ -24,6 +24,17 @@ public:
 
     int getPixelBudget() const noexcept { return budget; }
 
+    // True once the chains at the smallest budget still average this long after three steps'
+    // worth of chains there (the first chains after a context starts compile their shaders): three
+    // times the slow limit, where each eye frame would hold the message thread for two display
+    // frames or more. The renderer cannot keep the eye within its time at any size.
+    static constexpr double hopelessMilliseconds = 3.0 * slowMilliseconds;
+    static constexpr int chainsBeforeGivingUp = 3 * chainsPerStep;
+    bool cannotKeepUp() const noexcept
+    {
+        return budget <= minimumPixels && chains >= chainsBeforeGivingUp && average > hopelessMilliseconds;
+    }
+
     // After each chain: its time, and whether it rendered fewer pixels than the frame has (only
     // then can a larger budget change anything).
     void chainTook (double milliseconds, bool reduced) noexcept;

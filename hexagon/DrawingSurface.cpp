@@ -1,4 +1,4 @@
-// The surface itself: its life, its timer, the choice of tool and the pointer events routed to it.
+// The surface itself: its life, its pointer timer, the choice of tool and the pointer events routed to it.
 #include "hexagon/DrawingSurface.h"
 
 DrawingSurface::DrawingSurface (std::shared_ptr<HexagonCoordinatesUtility>& c, DrawableHolder* drawableHolder)
@@ -7,11 +7,24 @@ DrawingSurface::DrawingSurface (std::shared_ptr<HexagonCoordinatesUtility>& c, D
     menuLookAndFeel = std::make_unique<DrawPopUpMenuLnF> (drawableHolder);
     addChildComponent (resizeRectangle);
     resizeRectangle.setAlwaysOnTop (true);
-    startTimerHz (timerHz);
+
+    // The tool looks at the pointer only while it is over the surface, and once more as it leaves.
+    pointerPresence.onChange = [this] (bool inside)
+    {
+        if (inside)
+        {
+            startTimerHz (timerHz);
+            return;
+        }
+        stopTimer();
+        tool->externalTimerCallback();
+    };
+    pointerPresence.watch (this);
 }
 
 DrawingSurface::~DrawingSurface()
 {
+    pointerPresence.onChange = nullptr;
     stopTimer();
 
     if (segmentMenuOpen)
@@ -28,6 +41,8 @@ void DrawingSurface::detachFromEditor()
 
     // The icon set belongs to the editor.
     menuLookAndFeel = std::make_unique<DrawPopUpMenuLnF> (nullptr);
+    pointerPresence.onChange = nullptr;
+    pointerPresence.watch (nullptr);
     stopTimer();
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/movement/MovementPaths.h"
 #include "hexagon/HexagonCoordinates.h"
+#include "framework/zod_gui/PointerPresence.h"
 #include "hexagon/PathPoints.h"
 #include "hexagon/PathTools.h"
 #include "widgets/DrawPopUpMenuLnF.h"
@@ -37,7 +38,11 @@ public:
         ResizePath
     };
 
+    // The current tool follows the pointer this often while it is over the surface.
     static constexpr int timerHz = 20;
+    // Whether the pointer is over the surface, and where its last event there left it.
+    bool isPointerOver() const { return zod::gui::PointerPresence::isUnderPointer (*this); }
+    juce::Point<int> getPointerPosition() const { return pointerPresence.getLastPosition().toInt(); }
     // The mouse is on the path closer than this, in pixels.
     static constexpr float onPathDistance = 6.0f;
     static constexpr float pathWidth = 4.0f, mouseOnWidth = 2.0f, highlightWidth = 2.0f, mouseOffWidth = 1.0f;
@@ -171,6 +176,7 @@ private:
     std::vector<size_t> segmentFirstLine;
     float pathLength = 0.0f;
     int repaints = 0;
+    zod::gui::PointerPresence pointerPresence;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrawingSurface)
 };

@@ -121,7 +121,7 @@ HexagonParametersPanel::HexagonParametersPanel (juce::AudioProcessorValueTreeSta
     // reports changes.
     pathDeletedOrCreated();
 
-    startTimerHz (timerHz);
+    joinRefreshTick (nullptr);
 }
 
 HexagonParametersPanel::~HexagonParametersPanel()
@@ -485,9 +485,20 @@ void HexagonParametersPanel::setTimelineEnabled()
         return;
 
     const bool playable = play->isEnabled();
-    timelineEditor->setAlpha (playable && ! timelineCurveInUse ? unusedCurveAlpha : 1.0f);
+    const auto alpha = playable && ! timelineCurveInUse ? unusedCurveAlpha : 1.0f;
+    const bool takesEdits = playable && timelineCurveInUse;
+    auto& properties = timelineEditor->getProperties();
+
+    // Called on every tick of the main page: only a change is drawn. (The component keeps its
+    // alpha in steps of 1/255, so it is compared as set, not as read back.)
+    const auto state = std::make_tuple (alpha, playable, takesEdits);
+    if (timelineStateShown == state && properties.contains (zod::gui::sEnabledIdentifier))
+        return;
+    timelineStateShown = state;
+
+    timelineEditor->setAlpha (alpha);
     timelineEditor->setEnabled (playable);
-    timelineEditor->getProperties().set (zod::gui::sEnabledIdentifier, playable && timelineCurveInUse);
+    properties.set (zod::gui::sEnabledIdentifier, takesEdits);
     timelineEditor->repaint();
     repaint (timelineEditor->getBounds());
 }
@@ -505,7 +516,15 @@ void HexagonParametersPanel::pathDeletedOrCreated()
     cutRecordingButton.setAlpha (recorded ? 1.0f : cutDisabledAlpha);
 }
 
-void HexagonParametersPanel::timerCallback()
+void HexagonParametersPanel::tick()
+{
+    if (++ticks < zod::gui::RefreshTick::hz / timerHz)
+        return;
+    ticks = 0;
+    deriveRepel();
+}
+
+void HexagonParametersPanel::deriveRepel()
 {
     const bool anyOn = repelButton.getToggleState() || virodudiGui.buttonWidgets[virodudi::attract]->getToggleState()
                        || virodudiGui.buttonWidgets[virodudi::select]->getToggleState();

@@ -5,12 +5,15 @@
 #include "engine/Config.h"
 #include "engine/movement/VirodudiProcessor.h"
 #include "framework/zod_gui/ProcessorDescriptorGui.h"
+#include "framework/zod_gui/RefreshTick.h"
 #include "hexagon/MultiButton.h"
 #include "hexagon/TextBoxManagerTextRotary.h"
 #include "hexagon/Timeline.h"
 #include "widgets/TextBoxManager.h"
 
 #include <memory>
+#include <optional>
+#include <tuple>
 
 class PluginAudioProcessor;
 
@@ -20,7 +23,7 @@ class PluginAudioProcessor;
 // range, the direction toggles, the sync switch), owns the speed-curve editor that it shares with the
 // movement engine, follows the engine's paths appearing and disappearing, and derives its Repel toggle.
 class HexagonParametersPanel : public juce::Component,
-                               public juce::Timer,
+                               public zod::gui::RefreshTick::Client,
                                public VirodudiProcessor::Listener
 {
 public:
@@ -35,8 +38,9 @@ public:
     // Shown over the speed-curve editor while the recording's own speed drives the cursor.
     static inline const juce::String unusedCurveHint { "Curve not in use: Cursor Speed follows the recording" };
     bool isUnusedCurveHintShown() const;
-    // 2 Hz: Repel comes on once none of Select, Attract and Repel has been on at two ticks in a row.
-    void timerCallback() override;
+    // Twice a second, on every fifteenth refresh tick whatever the window shows: Repel comes on once
+    // none of Select, Attract and Repel has been on at two looks in a row.
+    void deriveRepel();
     // Delete Path, Cut and the trim range are usable only while their path exists.
     void pathDeletedOrCreated() override;
 
@@ -52,6 +56,9 @@ public:
     static constexpr int timerHz = 2;
 
 private:
+    void tick() override;
+    int ticks = 0;
+
     void setupVirodudiGui();
     void setupTimelineGui();
     void resizeVirodudiSection (const juce::Rectangle<int>& area);
@@ -84,6 +91,9 @@ public:
 
 private:
     bool repelPending = false;
+
+    // The speed-curve editor's alpha, enablement and "Enabled" as last set.
+    std::optional<std::tuple<float, bool, bool>> timelineStateShown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HexagonParametersPanel)
 };

@@ -50,14 +50,38 @@ VirodudiComponent::MagnetSurface::MagnetSurface (std::shared_ptr<HexagonCoordina
         virodudiProcessor = processor->virodudiProcessor.get();
 
     virodudiParameters.forceUpdate();
-    startTimerHz (timerHz);
+    joinRefreshTick (this);
 }
 
 VirodudiComponent::MagnetSurface::~MagnetSurface()
 {
+    pointerPresence.onChange = nullptr;
+    stopTimer();
+
     // A button held while the editor closes must not stay pressed in the engine.
     if (virodudiProcessor != nullptr)
         virodudiProcessor->setMouseState (false);
+}
+
+void VirodudiComponent::MagnetSurface::pollPointerOver (juce::Component& area)
+{
+    const auto wake = [this]
+    {
+        restingPolls = 0;
+        if (! isTimerRunning())
+            startTimerHz (timerHz);
+    };
+    pointerPresence.onChange = [this, wake] (bool inside)
+    {
+        if (inside)
+            wake();
+        else
+            stopTimer();
+    };
+    pointerPresence.onActivity = wake;
+    pointerPresence.watch (&area);
+    if (pointerPresence.isInside())
+        wake();
 }
 
 void VirodudiComponent::MagnetSurface::handOver (juce::Point<float> position, bool buttonDown)
@@ -141,10 +165,37 @@ juce::Rectangle<int> VirodudiComponent::MagnetSurface::getMagnetArea (juce::Poin
     return juce::Rectangle<float> (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius).getSmallestIntegerContainer();
 }
 
+juce::Rectangle<int> VirodudiComponent::MagnetSurface::getCursorArea (juce::Point<float> centre)
+{
+    const float half = cursorSize * 0.5f + 2.0f;
+    return juce::Rectangle<float> (centre.x - half, centre.y - half, 2.0f * half, 2.0f * half).getSmallestIntegerContainer();
+}
+
 void VirodudiComponent::MagnetSurface::timerCallback()
 {
-    setMousePosition();
+    if (! pointerPresence.isInside())
+    {
+        stopTimer();
+        return;
+    }
 
+    setMousePosition();
+    followMagnet();
+
+    // A pointer at rest with no button held has nothing new to hand over: its next move wakes this.
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        restingPolls = 0;
+    else if (++restingPolls >= restingPollsBeforeStop)
+        stopTimer();
+}
+
+void VirodudiComponent::MagnetSurface::tick()
+{
+    followMagnet();
+}
+
+void VirodudiComponent::MagnetSurface::followMagnet()
+{
     if (virodudiProcessor == nullptr)
         return;
 
@@ -155,8 +206,9 @@ void VirodudiComponent::MagnetSurface::timerCallback()
         const auto before = toPixels (lastMagnetPosition), after = toPixels (position);
         if (isFinite (before) && isFinite (after))
         {
-            repaint (getMagnetArea (before));
-            repaint (getMagnetArea (after));
+            // The rings and the magnet's image are drawn only while it is on; the cursor always.
+            repaint (lastMagnetOn ? getMagnetArea (before) : getCursorArea (before));
+            repaint (on ? getMagnetArea (after) : getCursorArea (after));
         }
         else
         {

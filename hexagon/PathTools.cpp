@@ -3,6 +3,7 @@
 #include "hexagon/DrawingSurface.h"
 
 #include <BinaryData.h>
+#include <tuple>
 
 namespace
 {
@@ -128,7 +129,7 @@ void AddTool::enable (bool enabled)
 
 void AddTool::externalTimerCallback()
 {
-    updatePreview (surface.isMouseOverOrDragging (true), surface.getMouseXYRelative());
+    updatePreview (surface.isPointerOver(), surface.getPointerPosition());
 }
 
 void AddTool::updatePreview (bool mouseOverSurface, juce::Point<int> mouse)
@@ -139,6 +140,8 @@ void AddTool::updatePreview (bool mouseOverSurface, juce::Point<int> mouse)
         return;
     }
 
+    const auto before = std::make_tuple (surface.showAddPreview, surface.previewOverPoint, surface.previewNearPath,
+                                         surface.previewPosition);
     surface.showAddPreview = mouseOverSurface;
 
     const PointComponent* hoveredAnchor = nullptr;
@@ -167,7 +170,10 @@ void AddTool::updatePreview (bool mouseOverSurface, juce::Point<int> mouse)
     }
 
     surface.setMouseCursor (getMouseCursor());
-    surface.repaint();
+
+    // A pointer at rest changes nothing on the surface.
+    if (before != std::make_tuple (surface.showAddPreview, surface.previewOverPoint, surface.previewNearPath, surface.previewPosition))
+        surface.repaint();
 }
 
 juce::MouseCursor AddTool::getMouseCursor()

@@ -112,12 +112,12 @@ void Timeline::PointConstrainer::applyBoundsToComponent (juce::Component& compon
 //==============================================================================
 Timeline::Timeline()
 {
-    startTimerHz (timerHz);
+    joinRefreshTick (this);
 }
 
 Timeline::~Timeline()
 {
-    stopTimer();
+    leaveRefreshTick();
 }
 
 //==============================================================================
@@ -358,33 +358,39 @@ bool Timeline::loadPath (const Curve& curve)
 //==============================================================================
 void Timeline::setStartAndEndPoints (float start, float end)
 {
-    trimStart = start;
-    trimEnd = end;
+    // The engine reports the range on every block: only a change is drawn.
+    const bool startMoved = trimStart.exchange (start) != start;
+    const bool endMoved = trimEnd.exchange (end) != end;
 
     // A drawn path has no trim range to show.
-    if (! drawMode.load())
+    if ((startMoved || endMoved) && ! drawMode.load())
         needsRepaint = true;
 }
 
 void Timeline::setPlayheadPosition (float position)
 {
-    playheadPosition = position;
-    needsRepaint = true;
+    if (playheadPosition.exchange (position) != position)
+        playheadMoved = true;
 }
 
 void Timeline::setDraw (bool playsDrawnPath)
 {
-    drawMode = playsDrawnPath;
-    needsRepaint = true;
+    if (drawMode.exchange (playsDrawnPath) != playsDrawnPath)
+        needsRepaint = true;
 }
 
-void Timeline::timerCallback()
+juce::Rectangle<int> Timeline::getPlayheadArea (float position) const
 {
-    if (needsRepaint.exchange (false))
-    {
-        ++timerRepaints;
-        repaint();
-    }
+    // The line is a pixel wide at a fractional x, smoothed over its neighbours.
+    const auto x = (float) juce::jmax (getWidth(), 0) * position;
+    return { (int) std::floor (x) - 2, 0, 5, getHeight() };
+}
+
+void Timeline::tick()
+{
+    // A hidden page draws what it has to once it is shown again.
+    if (zod::gui::RefreshTick::shows (*this))
+        followEngine();
 
     const auto enabled = zod::gui::isEnabled (*this);
 
@@ -398,6 +404,30 @@ void Timeline::timerCallback()
             point->repaint();
         }
     }
+}
+
+void Timeline::followEngine()
+{
+    const auto position = playheadPosition.load();
+    const bool showsPlayhead = isEnabled() && playing.load();
+    const bool moved = playheadMoved.exchange (false) && position != shownPlayhead;
+
+    if (needsRepaint.exchange (false))
+    {
+        ++timerRepaints;
+        repaint();
+    }
+    else if (showsPlayhead != playheadShown || (showsPlayhead && moved))
+    {
+        ++timerRepaints;
+        if (playheadShown)
+            repaint (getPlayheadArea (shownPlayhead));
+        if (showsPlayhead)
+            repaint (getPlayheadArea (position));
+    }
+
+    shownPlayhead = position;
+    playheadShown = showsPlayhead;
 }
 
 //==============================================================================

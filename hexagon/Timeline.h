@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "engine/movement/MovementPaths.h"
+#include "framework/zod_gui/RefreshTick.h"
 
 #include <atomic>
 #include <memory>
@@ -13,9 +14,11 @@
 // from left to right, speed from bottom to top. The user adds breakpoints with a double-click, deletes them with a
 // double-click on one and drags them. Every edit publishes the whole curve to two readers, the movement engine
 // (audio thread) and the drawing surface (message thread), each taking the newest copy once.
+// What the engine reports (playhead, trim range, which path plays) is drawn on the editor's refresh
+// tick: a moving playhead repaints only the strips it leaves and enters.
 class Timeline : public juce::Component,
                  public juce::ComponentDragger,
-                 public juce::Timer,
+                 public zod::gui::RefreshTick::Client,
                  public movement::TimelineLink
 {
 public:
@@ -25,7 +28,6 @@ public:
     // Breakpoint centres keep this far from every edge.
     static constexpr int inset = 5;
     static constexpr int pointSize = 10;
-    static constexpr int timerHz = 40;
     // The mouse hovers the curve closer than this, in pixels.
     static constexpr float hoverDistance = 8.0f;
 
@@ -84,7 +86,7 @@ public:
     // finite) is dropped and reported as taken, so that nobody retries it.
     bool loadPath (const Curve& curve) override;
 
-    // Audio thread: store and ask the 40 Hz timer for a repaint.
+    // Audio thread: store, and ask the refresh tick for a repaint when something else is drawn.
     void setStartAndEndPoints (float start, float end) override;
     void setPlayheadPosition (float position) override;
     void setDraw (bool playsDrawnPath) override;
@@ -114,9 +116,12 @@ public:
     void enablementChanged() override;
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
-    void timerCallback() override;
+    void tick() override;
 
-    // Repaints the timer has asked for since construction, for checks of the repaint throttling.
+    // The playhead's strip at a position (0..1), in this component.
+    juce::Rectangle<int> getPlayheadArea (float position) const;
+
+    // Repaints the tick has asked for since construction, for checks of the repaint throttling.
     int getTimerRepaintCount() const noexcept { return timerRepaints; }
     // True while the drawn path is the one played (and its trim range is not shown).
     bool isDrawMode() const noexcept { return drawMode.load(); }
@@ -132,12 +137,14 @@ protected:
     std::atomic<float> trimStart { 0.0f }, trimEnd { 0.0f }, playheadPosition { 0.0f };
     std::unique_ptr<Curve> enginePath, drawPath;
     std::atomic<bool> enginePathChanged { false }, drawPathChanged { false }, needsRepaint { false },
-        drawMode { false };
+        drawMode { false }, playheadMoved { false };
 
     juce::Point<float> hoverPoint;
     bool hoverNearPath = false;
 
 private:
+    // What the engine reported since the last tick, drawn.
+    void followEngine();
     std::unique_ptr<Curve> takePublished (std::unique_ptr<Curve>& published, std::atomic<bool>& changed);
     std::unique_ptr<Curve> buildCurve() const;
     void pointMoved (PointComponent& point);
@@ -146,6 +153,9 @@ private:
     // True from a load until the first edit: the loaded curve is handed back exactly as it came.
     bool curveAsLoaded = false;
     int timerRepaints = 0;
+    // The playhead as last drawn: its position, and whether it showed at all.
+    float shownPlayhead = 0.0f;
+    bool playheadShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Timeline)
 };

@@ -184,8 +184,18 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
     setWantsKeyboardFocus (true);
 
     updateMode();
-    startTimerHz (timerHz);
+    // Whatever the window shows: the engine's pending work is handed over on this tick.
+    joinRefreshTick (nullptr);
     magnetSurface.setMouseCursor (juce::MouseCursor::NoCursor);
+
+    // The pointer is looked at only while it is over the page; leaving it settles the pointer.
+    pointerOverPage.onChange = [this] (bool inside)
+    {
+        if (! inside)
+            updateCursor (false);
+    };
+    pointerOverPage.watch (this);
+    updateCursor (pointerOverPage.isInside());
 }
 
 VirodudiComponent::~VirodudiComponent()

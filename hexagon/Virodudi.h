@@ -9,7 +9,9 @@
 #include "framework/zod_gui/HoverManager.h"
 #include "framework/zod_gui/MappingMatrixGui.h"
 #include "framework/zod_gui/MeterManager.h"
+#include "framework/zod_gui/PointerPresence.h"
 #include "framework/zod_gui/ProcessorDescriptorGui.h"
+#include "framework/zod_gui/RefreshTick.h"
 #include "framework/zod_parameters/ProcessorParametersLite.h"
 #include "hexagon/HexagonCoordinates.h"
 #include "hexagon/TextBoxManagerTextRotary.h"
@@ -35,7 +37,7 @@ class VirodudiProcessor;
 // mode the spokes are dragged directly and write their macro's channel. The magnet surface, the
 // corners and the modulation panels are placeholders of the right size and place for now.
 class VirodudiComponent : public juce::Component,
-                          private juce::Timer,
+                          private zod::gui::RefreshTick::Client,
                           private juce::ComponentListener
 {
 public:
@@ -212,11 +214,15 @@ public:
 
     // Transparent full-size layer through which the mouse moves the magnet. While active it hands
     // the mouse, in normalised hexagon coordinates, and the button state to the movement engine on
-    // every move, press and release and 100 times a second (drags and a still mouse). It draws the
-    // magnet's cursor image, its rings and attract or repel image while the magnet is on, and
-    // beneath them the recorded gesture cut to its trim.
+    // every move, press and release, and 100 times a second while the pointer is over the page and
+    // moving or holding a button (drags, and a press still on its way); a pointer at rest is left
+    // alone until it moves again. It draws the magnet's cursor image, its rings and attract or repel
+    // image while the magnet is on, and beneath them the recorded gesture cut to its trim. Where
+    // the engine moved the magnet is followed on the refresh tick (and with the pointer's polls),
+    // repainting only where the magnet was and is.
     class MagnetSurface : public juce::Component,
-                          private juce::Timer
+                          private juce::Timer,
+                          private zod::gui::RefreshTick::Client
     {
     public:
         MagnetSurface (std::shared_ptr<HexagonCoordinatesUtility>& coordinates,
@@ -226,6 +232,10 @@ public:
         // Hands the current mouse position and button state over while magnetActive is set.
         void setMousePosition();
         void setMousePosition (const juce::MouseEvent& e);
+
+        // Polls the pointer only while it is over this area (the page).
+        void pollPointerOver (juce::Component& area);
+        bool isPollingPointer() const noexcept { return isTimerRunning(); }
 
         // While an assignment drag is under way the surface hands nothing to the engine, so aiming
         // at a corner does not move the magnet. Afterwards it takes the mouse again once the
@@ -251,6 +261,8 @@ public:
         juce::Point<float> toPixels (juce::Point<float> normalised) const noexcept;
         // The area the magnet's image and rings cover at a position given in pixels.
         juce::Rectangle<int> getMagnetArea (juce::Point<float> centre) const;
+        // The area its cursor image alone covers there (the magnet off).
+        static juce::Rectangle<int> getCursorArea (juce::Point<float> centre);
 
         // The recorded gesture as drawn: points in pixels, the trim's edge points and the indices of
         // the last samples before them.
@@ -270,11 +282,13 @@ public:
                                                     juce::Rectangle<float> area);
 
         static constexpr int timerHz = 100;
+        // Polls with no move of the pointer and no button held before polling stops.
+        static constexpr int restingPollsBeforeStop = 10;
         static constexpr float cursorSize = 24.0f, magnetImageSize = 41.0f;
         static constexpr float ringRangeFactor = 0.66f;
         static inline const juce::Point<float> noPoint { -1000.0f, -1000.0f };
 
-        // Repaints the timer asked for since construction.
+        // Repaints asked for since construction because the engine moved the magnet.
         int getTimerRepaintCount() const noexcept { return timerRepaints; }
         const RecordedPathShape& getRecordedPathShape() const noexcept { return shown; }
         // Times the drawn gesture was rebuilt since construction.
@@ -292,7 +306,10 @@ public:
         bool bypassed = false;
 
     private:
+        // The pointer's poll.
         void timerCallback() override;
+        void tick() override;
+        void followMagnet();
         void drawRecordedPath (juce::Graphics& g);
         void drawFuzzyCircle (juce::Graphics& g, juce::Point<float> centre, float radius);
         void handOver (juce::Point<float> position, bool buttonDown);
@@ -318,6 +335,9 @@ public:
         juce::Point<float> lastMagnetPosition;
         bool lastMagnetOn = false;
         int timerRepaints = 0;
+        zod::gui::PointerPresence pointerPresence;
+        // Polls since the pointer last moved or a button was last held.
+        int restingPolls = 0;
 
         std::unique_ptr<juce::Drawable> attractImage, repelImage, constantImage, offClickImage, onClickImage;
 
@@ -375,29 +395,40 @@ public:
         juce::Component& panel;
     };
 
-    // Watches whether the mouse is over the editor window, every 20 ms. Once it has stayed away for
-    // more than 5000 ms with the advanced panel closed, the page enters clean mode; the next tick
-    // with the mouse back leaves it.
-    class CleanModeUtility : private juce::Timer
+    // Watches whether the mouse is over the editor window. Once it has stayed away for more than
+    // 5000 ms with the advanced panel closed, the page enters clean mode; the mouse coming back
+    // leaves it. The window's mouse events tell when the mouse comes and goes; the 20 ms timer runs
+    // only to count the time away, and not while the window does not show.
+    class CleanModeUtility : private juce::Timer,
+                             private zod::gui::RefreshTick::Client
     {
     public:
         using MillisecondClock = zod::MillisecondClock;
 
         explicit CleanModeUtility (VirodudiComponent& owner);
+        ~CleanModeUtility() override;
 
         // A monotonic clock by default; tests put in their own. A new clock restarts the count.
         void setClock (MillisecondClock clockToUse) noexcept;
+        // Looks at the mouse now; the timer keeps looking while a change waits for its time.
         void timerCallback() override;
+        // The window whose mouse events count (the page's top-level component).
+        void watchWindow (juce::Component* window);
+        bool isCounting() const noexcept { return isTimerRunning(); }
 
         static constexpr int intervalMilliseconds = 20;
         static constexpr std::int64_t awayMilliseconds = 5000;
 
     private:
+        // Joined only while the window does not show: counting goes on once it does.
+        void tick() override;
+
         std::int64_t lastChange = 0;
         bool mouseOutside = false;
         bool changePending = false;
         VirodudiComponent& owner;
         MillisecondClock clock = &zod::steadyMilliseconds;
+        zod::gui::PointerPresence pointerPresence;
     };
 
     VirodudiComponent (juce::AudioProcessorValueTreeState& valueTreeState,
@@ -502,7 +533,9 @@ private:
     void updateMode();
     void setMagnetSurfaceVisibility();
     void setInCleanMode();
-    void updateCursor();
+    // Chooses the pointer over the magnet surface: the normal one near controls and over the
+    // other layers, the magnet's elsewhere. Away from the page only a drag under way counts.
+    void updateCursor (bool overPage);
     void setPluginBypassed();
     // The pointer over the magnet surface: none where the surface draws the magnet in its place.
     void setMagnetCursor();
@@ -510,8 +543,10 @@ private:
     // A panel-open button under an open panel would show through it beside the panel's own
     // controls (corner 3's beside the close cross): such a button is not drawn until it clears.
     void hidePanelOpenButtonsUnderOpenPanels();
-    // 30 Hz: tooltips, Play enablement, pointer, bypass display, macro values and activity.
-    void timerCallback() override;
+    // The refresh tick: tooltips, Play enablement and the bypass display always (the engine's
+    // pending work is handed over there); the pointer, the macro values and their activity while
+    // the window shows.
+    void tick() override;
     // The main tooltip box tells the eye where to blur.
     void componentVisibilityChanged (juce::Component& component) override;
     void setupMagnetSurface();
@@ -556,6 +591,7 @@ private:
     std::function<void()> previousPlayClick, previousDrawClick;
     Timeline* timeline = nullptr;
     std::unique_ptr<zod::gui::DeferredButtonAttachment> magnetOnClickAttachment, magnetOffClickAttachment;
+    zod::gui::PointerPresence pointerOverPage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VirodudiComponent)
 };

@@ -154,6 +154,8 @@ void VirodudiComponent::setupGeneralControls (zod::parameters::ProcessorDescript
     // through shows near the group, or while on.
     hoverGroup.onHoverChanged = [inputThrough = buttons[general::inputThrough]] (bool hovered)
     { inputThrough->setVisible (hovered || inputThrough->getToggleState()); };
+    // Its margins reach over what lies under the page: the whole window is watched (once the page is in one).
+    hoverGroup.pollWhilePointerOver (this);
 
     for (auto* meter : { inputMeter.get(), outputMeter.get() })
         if (meter != nullptr)
@@ -200,6 +202,9 @@ void VirodudiComponent::paint (juce::Graphics& g)
 
 void VirodudiComponent::parentHierarchyChanged()
 {
+    cleanModeUtility.watchWindow (getTopLevelComponent());
+    hoverGroup.pollWhilePointerOver (getTopLevelComponent());
+
     if (getParentComponent() == nullptr || shell == nullptr)
         return;
 

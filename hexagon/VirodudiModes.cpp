@@ -117,6 +117,7 @@ void VirodudiComponent::setMagnetCursor()
 void VirodudiComponent::setupMagnetSurface()
 {
     addAndMakeVisible (magnetSurface);
+    magnetSurface.pollPointerOver (*this);
 
     if (auto* play = timelineGui.buttonWidgets[timeline::play])
     {

@@ -3,6 +3,7 @@
 #include "engine/KinoraProcessor.h"
 #include "framework/zod_gui/ComponentProperties.h"
 #include "plugin/PluginProcessor.h"
+#include "widgets/CreativeLookAndFeel.h"
 
 namespace
 {
@@ -20,6 +21,59 @@ void setUpValueSlider (juce::Slider& s)
 }
 } // namespace
 
+//==============================================================================
+class ChannelDisplaySlider::HandleRepaints : public juce::CachedComponentImage
+{
+public:
+    explicit HandleRepaints (ChannelDisplaySlider& s) : slider (s) {}
+
+    void paint (juce::Graphics& g) override { slider.paintEntireComponent (g, false); }
+    bool invalidateAll() override { return slider.repaintHandleOnly(); }
+    bool invalidate (const juce::Rectangle<int>&) override { return true; }
+    void releaseResources() override {}
+
+private:
+    ChannelDisplaySlider& slider;
+};
+
+ChannelDisplaySlider::ChannelDisplaySlider()
+{
+    setCachedComponentImage (new HandleRepaints (*this));
+}
+
+bool ChannelDisplaySlider::showValue (double value)
+{
+    // Moved by hand since (a drag in select mode): whatever comes next is shown.
+    if ((float) getValue() != shown.get())
+        shown.forget();
+
+    if (! shown.update ((float) value))
+        return false;
+
+    shownPosition = getPositionOfValue (getValue());
+    const juce::ScopedValueSetter<bool> showing (showingValue, true);
+    setValue (shown.get(), juce::dontSendNotification);
+    return true;
+}
+
+bool ChannelDisplaySlider::repaintHandleOnly()
+{
+    if (! showingValue || ! isHorizontal())
+        return true;
+    showingValue = false;
+
+    // The handle is a disc on the track, across the middle of the slider: a box around both its
+    // places, with its outline and smoothing, covers it and the stretch of track under it.
+    const auto now = getPositionOfValue (getValue());
+    const auto reach = CreativeLookAndFeel::linearThumbDiameter * 0.5f + 3.0f;
+    const auto middle = (float) getHeight() * 0.5f;
+    repaint (juce::Rectangle<float>::leftTopRightBottom (juce::jmin (shownPosition, now) - reach, middle - reach,
+                                                         juce::jmax (shownPosition, now) + reach, middle + reach)
+                 .getSmallestIntegerContainer());
+    return false;
+}
+
+//==============================================================================
 VirodudiSlider::VirodudiSlider (juce::Slider* idle, juce::Slider* channel, int i, juce::AudioProcessorValueTreeState& state)
     : idleSlider (idle), valueTreeState (state), index (i), channelSlider (channel)
 {
@@ -30,7 +84,7 @@ VirodudiSlider::VirodudiSlider (juce::Slider* idle, juce::Slider* channel, int i
     addAndMakeVisible (channelSlider);
     addAndMakeVisible (displaySlider);
 
-    for (auto* s : { idleSlider, channelSlider, &displaySlider })
+    for (auto* s : std::initializer_list<juce::Slider*> { idleSlider, channelSlider, &displaySlider })
     {
         setFlag (*s, sHexagonSliderIdentifier, true);
         s->setComponentID (juce::String (index));
@@ -68,11 +122,11 @@ void VirodudiSlider::writeChannel()
 void VirodudiSlider::setActive (bool active)
 {
     const bool previous = idleSlider->getProperties().getWithDefault (zod::gui::sActiveIdentifier, false);
-    for (auto* s : { idleSlider, channelSlider, &displaySlider })
+    for (auto* s : std::initializer_list<juce::Slider*> { idleSlider, channelSlider, &displaySlider })
         setFlag (*s, zod::gui::sActiveIdentifier, active);
 
     if (active != previous)
-        for (auto* s : { idleSlider, channelSlider, &displaySlider })
+        for (auto* s : std::initializer_list<juce::Slider*> { idleSlider, channelSlider, &displaySlider })
             s->repaint();
 }
 
@@ -93,7 +147,7 @@ bool VirodudiSlider::isInHitZone (juce::Point<float> p) const
 
 void VirodudiSlider::resized()
 {
-    for (auto* s : { idleSlider, channelSlider, &displaySlider })
+    for (auto* s : std::initializer_list<juce::Slider*> { idleSlider, channelSlider, &displaySlider })
         s->setBounds (getLocalBounds());
 
     const auto b = getLocalBounds().toFloat();

@@ -1,5 +1,5 @@
-// The main page at run time: its 30 Hz tick, the pointer over the magnet, the bypass display, the
-// `r` key and the watch for the mouse leaving the window.
+// The main page at run time: its refresh tick, the pointer over the magnet, the bypass display,
+// the `r` key and the watch for the mouse leaving the window.
 #include "hexagon/Virodudi.h"
 
 #include "engine/KinoraProcessor.h"
@@ -10,6 +10,7 @@
 #include "presets/Preferences.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 namespace
@@ -21,7 +22,7 @@ constexpr int pointerMargin = 12;
 } // namespace
 
 //==============================================================================
-void VirodudiComponent::timerCallback()
+void VirodudiComponent::tick()
 {
     bool enabled = false;
     if (processor != nullptr)
@@ -42,17 +43,28 @@ void VirodudiComponent::timerCallback()
     if (! playable)
         playButton.setToggleState (false, juce::sendNotification);
 
-    updateCursor();
+    // What the page shows follows only while its window is on the screen.
+    if (zod::gui::RefreshTick::windowShows (*this))
+    {
+        if (pointerOverPage.isInside())
+            updateCursor (true);
 
-    if (processor != nullptr && processor->kinoraProcessor != nullptr)
+        if (processor != nullptr && processor->kinoraProcessor != nullptr)
+            for (auto* spoke : sliders)
+                spoke->displaySlider.showValue (processor->kinoraProcessor->getChannelValue (spoke->getIndex()));
+
+        std::array<bool, numSpokes> activeMacros {};
+        for (int d = 0; d < mappingMatrix.assignGuis.size(); ++d)
+            if (const int macro = mappingMatrix.getAssignationIndex (d) - 1; macro >= 0 && macro < numSpokes)
+                activeMacros[(size_t) macro] = true;
         for (auto* spoke : sliders)
-            spoke->displaySlider.setValue (processor->kinoraProcessor->getChannelValue (spoke->getIndex()), juce::sendNotificationAsync);
+            spoke->setActive (activeMacros[(size_t) spoke->getIndex()]);
 
-    std::set<int> activeMacros;
-    for (int d = 0; d < mappingMatrix.assignGuis.size(); ++d)
-        activeMacros.insert (mappingMatrix.getAssignationIndex (d) - 1);
-    for (auto* spoke : sliders)
-        spoke->setActive (activeMacros.count (spoke->getIndex()) > 0);
+        // The limiter and input through show while switched on, hovered or not: the hover group
+        // itself looks only while the pointer is over the page.
+        if (! hoverGroup.isTimerRunning() && hoverGroup.onHoverChanged)
+            hoverGroup.onHoverChanged (hoverGroup.hovered);
+    }
 
     if (timeline != nullptr && drawingSurface != nullptr)
         drawingSurface->setNewTimelinePath (timeline->getPathForDraw());
@@ -92,16 +104,18 @@ bool VirodudiComponent::keyPressed (const juce::KeyPress& key)
     return true;
 }
 
-void VirodudiComponent::updateCursor()
+void VirodudiComponent::updateCursor (bool overPage)
 {
-    const auto mouse = getMouseXYRelative();
-    const auto hit = [this, mouse] (juce::Component* c)
+    // Where the pointer's last event on the page left it: the display is not asked.
+    const auto mouse = overPage ? pointerOverPage.getLastPosition().toInt() : juce::Point<int>();
+    const auto hit = [this, mouse, overPage] (juce::Component* c)
     {
         if (c == nullptr)
             return false;
-        if (c->isMouseOverOrDragging (true))
+        if (zod::gui::PointerPresence::isUnderPointer (*c))
             return true;
-        return c->isVisible() && getLocalArea (c->getParentComponent(), c->getBounds()).expanded (pointerMargin).contains (mouse);
+        return overPage && c->isVisible()
+               && getLocalArea (c->getParentComponent(), c->getBounds()).expanded (pointerMargin).contains (mouse);
     };
 
     bool normal = std::any_of (generalControls.getChildren().begin(), generalControls.getChildren().end(), hit);
@@ -109,7 +123,7 @@ void VirodudiComponent::updateCursor()
     if (! normal)
         if (auto* parent = getParentComponent())
             for (auto* sibling : parent->getChildren())
-                if (sibling != this && sibling->isMouseOverOrDragging (true))
+                if (sibling != this && zod::gui::PointerPresence::isUnderPointer (*sibling))
                 {
                     normal = true;
                     break;
@@ -157,7 +171,21 @@ void VirodudiComponent::setPluginBypassed()
 
 VirodudiComponent::CleanModeUtility::CleanModeUtility (VirodudiComponent& o) : owner (o)
 {
+    // The first look starts the count.
     startTimer (intervalMilliseconds);
+    pointerPresence.onChange = [this] (bool) { timerCallback(); };
+}
+
+VirodudiComponent::CleanModeUtility::~CleanModeUtility()
+{
+    pointerPresence.onChange = nullptr;
+    stopTimer();
+    leaveRefreshTick();
+}
+
+void VirodudiComponent::CleanModeUtility::watchWindow (juce::Component* window)
+{
+    pointerPresence.watch (window);
 }
 
 void VirodudiComponent::CleanModeUtility::setClock (MillisecondClock clockToUse) noexcept
@@ -169,8 +197,21 @@ void VirodudiComponent::CleanModeUtility::setClock (MillisecondClock clockToUse)
     changePending = false;
 }
 
+void VirodudiComponent::CleanModeUtility::tick()
+{
+    leaveRefreshTick();
+    timerCallback();
+}
+
 void VirodudiComponent::CleanModeUtility::timerCallback()
 {
+    if (! zod::gui::RefreshTick::windowShows (owner))
+    {
+        stopTimer();
+        joinRefreshTick (&owner);
+        return;
+    }
+
     auto* top = owner.getTopLevelComponent();
     const bool over = top != nullptr && top->isMouseOver (true);
     const auto now = clock();
@@ -188,4 +229,10 @@ void VirodudiComponent::CleanModeUtility::timerCallback()
         owner.mouseAwayTimedOut = mouseOutside && ! owner.extendedPanelVisible;
         owner.setInCleanMode();
     }
+
+    // Nothing to count: the window's mouse events wake this again.
+    if (! changePending)
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimer (intervalMilliseconds);
 }

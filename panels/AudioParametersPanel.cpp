@@ -380,7 +380,10 @@ AudioParametersPanel::AudioParametersPanel (juce::AudioProcessorValueTreeState& 
 
     // The frequency sliders' hover groups show the cut-off handles in the labels' place.
     for (auto* frequency : { &delayOneFrequency, &delayTwoFrequency, &reverbFrequency })
+    {
         frequency->setupDragPanels (dragSourceAt (frequency->lowHandleIndex), dragSourceAt (frequency->highHandleIndex));
+        frequency->hoverGroup.pollWhilePointerOver (this);
+    }
 
     // Overlays: each half's graph, on its backdrop, lies over the other half's controls, and the
     // filter response over the reverb graph. They leave the mouse to the controls under them.
@@ -426,11 +429,22 @@ AudioParametersPanel::AudioParametersPanel (juce::AudioProcessorValueTreeState& 
         controls.gui.buttonWidgets[delay::repitch]->onClick = [this, d] { updateRepitchControls (delayControls (d)); };
     }
 
-    startTimerHz (pageTimerHz);
+    pointerPresence.onChange = [this] (bool inside)
+    {
+        if (inside)
+            startTimerHz (pageTimerHz);
+        else
+        {
+            stopTimer();
+            timerCallback();
+        }
+    };
+    pointerPresence.watch (this);
 }
 
 AudioParametersPanel::~AudioParametersPanel()
 {
+    pointerPresence.onChange = nullptr;
     stopTimer();
 
     // Nothing that listens to a slider outlives it, and the General widgets, which outlive the
@@ -677,7 +691,7 @@ void AudioParametersPanel::timerCallback()
 {
     const auto follow = [] (juce::Component& half, VisibilityManager& overlay)
     {
-        const bool over = half.isMouseOverOrDragging (true);
+        const bool over = zod::gui::PointerPresence::isUnderPointer (half);
         if (over != overlay.showTarget && overlay.enabled)
             overlay.setShowTarget (over);
     };

@@ -4,6 +4,7 @@
 
 #include "widgets/TextBoxManager.h"
 #include "engine/Config.h"
+#include "framework/zod_gui/PointerPresence.h"
 #include "framework/zod_gui/ProcessorDescriptorGui.h"
 #include "panels/DelayGraphs.h"
 #include "panels/FilterVisualiser.h"
@@ -135,7 +136,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    // Starts a fade of a graph overlay when the mouse enters or leaves the opposite half.
+    // Starts a fade of a graph overlay when the mouse enters or leaves the opposite half. Runs
+    // while the pointer is over the page, and once more as it leaves.
     void timerCallback() override;
 
     // Writes the source to mark (0 clears, 1 to 7 a macro) into the "SelectedModulator" of every
@@ -247,6 +249,7 @@ private:
     void layOutDragSources();
 
     juce::AudioProcessorValueTreeState& parameters;
+    zod::gui::PointerPresence pointerPresence;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioParametersPanel)
 };

@@ -31,20 +31,40 @@ DelayGraph::DelayGraph (Record& a, Record& b)
       ratios { 1.0f / 256, 1.0f / 128, 1.0f / 64, 1.0f / 32, 1.0f / 16, 1.0f / 8, 1.0f / 4, 1.0f / 2, 1.0f },
       ratioLabels { "/256", "/128", "/64", "/32", "/16", "/8", "/4", "/2", "/1" }
 {
-    startTimerHz (refreshHz);
+    joinRefreshTick (this);
 }
 
 DelayGraph::~DelayGraph()
 {
-    stopTimer();
+    leaveRefreshTick();
 }
 
-void DelayGraph::timerCallback()
+bool DelayGraph::same (const Values& a, const Values& b)
 {
-    if (delayA.changed.exchange (false))
-        repaint();
-    else if (delayB.changed.exchange (false))
-        repaint();
+    for (int c = 0; c < 2; ++c)
+        if (a.shownTime[c] != b.shownTime[c] || a.targetTime[c] != b.targetTime[c] || a.feedback[c] != b.feedback[c])
+            return false;
+    return a.wetLevel == b.wetLevel && a.dryLevel == b.dryLevel && a.duckLevel == b.duckLevel && a.pingPong == b.pingPong
+           && a.on == b.on && a.wetUsable == b.wetUsable;
+}
+
+void DelayGraph::tick()
+{
+    // The devices publish on every block: what they publish is looked at only while it shows.
+    if (! zod::gui::RefreshTick::shows (*this))
+        return;
+
+    if (! delayA.changed.exchange (false) && ! delayB.changed.exchange (false))
+        return;
+
+    const Values now[2] = { read (delayA), read (delayB) };
+    if (havePublished && same (now[0], published[0]) && same (now[1], published[1]))
+        return;
+
+    published[0] = now[0];
+    published[1] = now[1];
+    havePublished = true;
+    repaint();
 }
 
 void DelayGraph::resized()

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "devices/delay/KinoraDelay.h"
+#include "framework/zod_gui/RefreshTick.h"
 
 #include <array>
 #include <vector>
@@ -15,7 +16,7 @@ class PluginAudioProcessor;
 // span starts at 1/8 bar and doubles until every echo louder than -48 dB fits (up to 8 bars),
 // and the grid and the time labels (musical fractions such as 3/8) follow it.
 class DelayGraph : public juce::Component,
-                   public juce::Timer
+                   public zod::gui::RefreshTick::Client
 {
 public:
     using Record = KinoraDelay::DisplayValues;
@@ -29,7 +30,6 @@ public:
         float cut = 0.0f;   // px left out next to the middle line; below cutThreshold means none
     };
 
-    static constexpr int refreshHz = 30;
     static constexpr float titleHeight = 30.0f;
     static constexpr float titleInset = 8.0f;
     static constexpr float titleTop = 6.0f;
@@ -66,9 +66,10 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    // Repaints when a delay has published since the last tick: delay A's change is taken first,
-    // delay B's on a later tick.
-    void timerCallback() override;
+    // On the editor's refresh tick, while it shows: repaints when a delay has published values
+    // that draw differently since the last tick. Delay A's change is taken first, delay B's on a
+    // later tick.
+    void tick() override;
 
     // What the last paint computed.
     float getSpan() const noexcept { return span; }
@@ -101,6 +102,7 @@ private:
     };
 
     static Values read (const Record& record);
+    static bool same (const Values& a, const Values& b);
     void adjustRatio (const Values (&delays)[2]);
     void paintBackground (juce::Graphics& g);
     void drawTitle (juce::Graphics& g);
@@ -111,6 +113,9 @@ private:
 
     Record& delayA;
     Record& delayB;
+    // What each delay published when last looked at; a first look always repaints.
+    Values published[2];
+    bool havePublished = false;
 
     float span = 1.0f;
     float gridStep = 1.0f;

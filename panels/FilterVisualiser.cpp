@@ -10,31 +10,37 @@ FilterVisualiser::FilterVisualiser (bool centreLine) : drawCentreLine (centreLin
     for (int i = 0; i < numPoints; ++i)
         frequencies.emplace_back (0.0f, std::exp2 ((float) i / (float) pointsPerOctave) * lowestFrequency * twoPi);
     magnitudes.assign (frequencies.size(), 0.0f);
+    fetched.assign (frequencies.size(), 0.0f);
 
-    startTimerHz (refreshHz);
+    joinRefreshTick (this);
 }
 
 FilterVisualiser::~FilterVisualiser()
 {
-    stopTimer();
+    leaveRefreshTick();
 }
 
-void FilterVisualiser::timerCallback()
+void FilterVisualiser::tick()
 {
-    if (! magnitudeFunction || ! isVisible())
+    if (! magnitudeFunction || ! zod::gui::RefreshTick::shows (*this))
         return;
 
-    const auto n = (int) magnitudes.size();
-    if (! magnitudeFunction (magnitudes.data(), frequencies.data(), n))
+    const auto n = (int) fetched.size();
+    if (! magnitudeFunction (fetched.data(), frequencies.data(), n))
         return;
 
     // No infinite or undefined point reaches the path: the curve leaves the view there as it
     // would at any level beyond +-36 dB.
-    for (auto& m : magnitudes)
+    for (auto& m : fetched)
         if (std::isnan (m) || m == -std::numeric_limits<float>::infinity())
             m = floorDb;
         else if (m == std::numeric_limits<float>::infinity())
             m = ceilingDb;
+
+    // The same response draws the same curve.
+    if (fetched == magnitudes && ! curve.isEmpty())
+        return;
+    magnitudes = fetched;
 
     // The path keeps its storage from one refresh to the next.
     curve.clear();

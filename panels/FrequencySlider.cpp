@@ -14,15 +14,15 @@
 //==============================================================================
 CrossoverSliderRepaintManager::CrossoverSliderRepaintManager (juce::Component& s) : slider (&s)
 {
-    startTimerHz (timerHz);
+    joinRefreshTick (slider);
 }
 
 CrossoverSliderRepaintManager::~CrossoverSliderRepaintManager()
 {
-    stopTimer();
+    leaveRefreshTick();
 }
 
-void CrossoverSliderRepaintManager::timerCallback()
+void CrossoverSliderRepaintManager::tick()
 {
     for (int i = 0; i < 2 && i < slider->getNumChildComponents(); ++i)
     {

@@ -7,20 +7,19 @@
 #include <JuceHeader.h>
 
 #include "framework/zod_gui/HoverManager.h"
+#include "framework/zod_gui/RefreshTick.h"
 
 class DragSource;
 
 // Repaints a frequency slider while the modulation meter of one of its two cut-off sliders (its
-// children 0 and 1) moves.
-class CrossoverSliderRepaintManager : public juce::Timer
+// children 0 and 1) moves, on the editor's refresh tick.
+class CrossoverSliderRepaintManager : public zod::gui::RefreshTick::Client
 {
 public:
-    static constexpr int timerHz = 20;
-
     explicit CrossoverSliderRepaintManager (juce::Component& slider);
     ~CrossoverSliderRepaintManager() override;
 
-    void timerCallback() override;
+    void tick() override;
 
 private:
     juce::Component* slider = nullptr;

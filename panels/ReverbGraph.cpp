@@ -49,17 +49,22 @@ ReverbGraph::ReverbGraph (const Record& values) : reverbData (values)
         shapes.add (std::move (shape));
     }
 
-    startTimerHz (refreshHz);
+    joinRefreshTick (this);
 }
 
 ReverbGraph::~ReverbGraph()
 {
-    stopTimer();
+    leaveRefreshTick();
 }
 
-void ReverbGraph::timerCallback()
+void ReverbGraph::tick()
 {
-    repaint();
+    if (++ticks < zod::gui::RefreshTick::hz / refreshHz)
+        return;
+    ticks = 0;
+
+    if (zod::gui::RefreshTick::shows (*this))
+        repaint();
 }
 
 void ReverbGraph::setRandomWalkSeed (juce::int64 seed)

@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "framework/zod_gui/RefreshTick.h"
+
 #include "devices/reverb/KinoraReverb.h"
 
 #include <array>
@@ -12,9 +14,10 @@ class PluginAudioProcessor;
 // The reverb's decay pictured on a 10 or 25 second axis: four soft silhouettes of a reverb tail
 // (S, M, L, XL) standing on the bottom-left of the plot, shifted right by the pre-delay,
 // stretched in width by the length and in height by the size, more opaque with more wet level,
-// and kept moving by the reverb's four modulation oscillators and a small random walk.
+// and kept moving by the reverb's four modulation oscillators and a small random walk, ten times
+// a second while it shows (every third refresh tick).
 class ReverbGraph : public juce::Component,
-                    public juce::Timer
+                    public zod::gui::RefreshTick::Client
 {
 public:
     using Record = KinoraReverb::GraphValues;
@@ -55,7 +58,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void timerCallback() override;
+    void tick() override;
 
     // The plot area in the parent's coordinates.
     juce::Rectangle<float> getGraphBounds() const;
@@ -85,6 +88,7 @@ private:
     std::array<float, numShapes> jitter {};
     juce::Random random;
     bool randomWalk = true;
+    int ticks = 0;
     const Record& reverbData;
 
     juce::Rectangle<float> titleArea, timeLabelArea, plotArea;

@@ -81,11 +81,17 @@ PresetCombo::PresetCombo (PresetManager& manager, FavoritesManager& f, Preferenc
         addAndMakeVisible (button);
 
     presetChanged (presetManager.getCurrentPreset());
-    startTimerHz (timerHz);
+
+    pointerPresence.onChange = [this] (bool inside) { setHoveredState (inside); };
+    pointerPresence.watch (this);
+    setHoveredState (pointerPresence.isInside());
+    joinRefreshTick (this);
 }
 
 PresetCombo::~PresetCombo()
 {
+    leaveRefreshTick();
+    pointerPresence.onChange = nullptr;
     presetManager.removeListener (this);
 }
 
@@ -106,10 +112,21 @@ void PresetCombo::mouseDown (const juce::MouseEvent& e)
         toggleBrowser();
 }
 
-void PresetCombo::timerCallback()
+void PresetCombo::setFollowsPointer (bool follows)
 {
-    setHoveredState (getLocalBounds().contains (getMouseXYRelative()));
+    pointerPresence.watch (follows ? this : nullptr);
+}
 
+void PresetCombo::tick()
+{
+    if (++ticks < zod::gui::RefreshTick::hz / timerHz)
+        return;
+    ticks = 0;
+    followPreference();
+}
+
+void PresetCombo::followPreference()
+{
     // A change made anywhere (this switch, another instance) reaches the switch; when it changes the
     // switch, the click action writes the same state back as a boolean.
     const bool enabled = static_cast<bool> (preferences.getProperty (tooltipsEnabledKey));

@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "framework/zod_gui/PointerPresence.h"
+#include "framework/zod_gui/RefreshTick.h"
 #include "presets/FavoritesManager.h"
 #include "presets/Preferences.h"
 #include "presets/PresetManager.h"
@@ -13,12 +15,13 @@ class PresetWindow;
 
 /** The preset bar: the current preset's name; with the mouse over it, the buttons previous, next,
     browser, clear, save and the tooltip switch, and a line under it. A click on the bar itself
-    opens or closes the browser. Its timer follows the mouse and keeps the tooltip switch in step
-    with the preference "TooltipsEnabled", which the switch writes. */
+    opens or closes the browser. The buttons follow the pointer's coming and going; ten times a
+    second while the window shows, the tooltip switch is kept in step with the preference
+    "TooltipsEnabled", which the switch writes. */
 class PresetCombo : public juce::Component,
                     public Scalable,
                     public PresetManager::PresetManagerListener,
-                    public juce::Timer,
+                    private zod::gui::RefreshTick::Client,
                     public juce::SettableTooltipClient
 {
 public:
@@ -44,10 +47,13 @@ public:
     void resized() override;
     /** A click on the bar itself, outside its buttons, opens or closes the browser. */
     void mouseDown (const juce::MouseEvent&) override;
-    void timerCallback() override;
+    /** Keeps the tooltip switch in step with the preference. */
+    void followPreference();
 
     /** Shows or hides the six buttons; repaints when the state changes. */
     void setHoveredState (bool isHovered);
+    /** Whether the buttons follow the pointer coming and going (they do from construction). */
+    void setFollowsPointer (bool follows);
     bool isHovered() const noexcept { return hovered; }
 
     void presetChanged (const PresetManager::Preset& preset) override;
@@ -84,6 +90,10 @@ private:
     juce::ToggleButton previousButton, nextButton, browserButton, clearButton, saveButton, tooltipButton;
     juce::Rectangle<int> textArea;
     Preferences& preferences;
+    zod::gui::PointerPresence pointerPresence;
+    int ticks = 0;
+
+    void tick() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetCombo)
 };

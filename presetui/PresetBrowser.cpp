@@ -233,8 +233,6 @@ PresetWindow::PresetWindow (PresetManager& manager, FavoritesManager& f)
       presetModel (manager, f, manager.getCurrentPreset().getPresetCategory()),
       categoryModel (presetList, manager)
 {
-    juce::Desktop::getInstance().addGlobalMouseListener (this);
-
     for (auto* list : { &categoryList, &presetList })
     {
         addAndMakeVisible (*list);
@@ -437,6 +435,13 @@ void PresetWindow::presetChanged (const PresetManager::Preset& preset)
 void PresetWindow::visibilityChanged()
 {
     setFilters();
+
+    // A click anywhere else closes a shown browser: the desktop's listeners hear every click, and
+    // poll the pointer while there are any, so the browser listens only while it shows.
+    if (isVisible())
+        juce::Desktop::getInstance().addGlobalMouseListener (this);
+    else
+        juce::Desktop::getInstance().removeGlobalMouseListener (this);
 }
 
 void PresetWindow::mouseDown (const juce::MouseEvent& e)

@@ -37,12 +37,12 @@ PresetListComp::PresetListComp (PresetManager& manager, const PresetManager::Pre
         icon->replaceColour (colors::sidebarOrange, colors::sidebarBlue);
 
     updateNameStyle();
-    startTimerHz (hoverTimerHz);
+    pointerPresence.onChange = [this] (bool inside) { setHovered (inside); };
 }
 
 PresetListComp::~PresetListComp()
 {
-    stopTimer();
+    pointerPresence.onChange = nullptr;
 }
 
 void PresetListComp::setPreset (const PresetManager::Preset& newPreset)
@@ -126,10 +126,10 @@ void PresetListComp::mouseExit (const juce::MouseEvent&)
     setHovered (false);
 }
 
-// The row takes no mouse events of its own, so hover follows the pointer by polling.
-void PresetListComp::timerCallback()
+// The row takes no mouse events of its own: the list box's row around it does.
+void PresetListComp::parentHierarchyChanged()
 {
-    const bool over = getLocalBounds().contains (getMouseXYRelative());
-    if (over != hovered)
-        setHovered (over);
+    pointerPresence.watch (getParentComponent());
+    if (pointerPresence.isInside() != hovered)
+        setHovered (! hovered);
 }

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "framework/zod_gui/PointerPresence.h"
 #include "presets/FavoritesManager.h"
 #include "presets/PresetManager.h"
 #include "presetui/FavoriteButton.h"
@@ -11,12 +12,11 @@
 //==============================================================================
 /** One row: a checkmark when selected, the name, the path and effect icons of the preset's
     type, and the favourite heart. The row takes no clicks itself, so a click reaches the
-    list box (which selects and loads), while the heart takes its own. */
-class PresetListComp : public juce::Component,
-                       private juce::Timer
+    list box (which selects and loads), while the heart takes its own; it is hovered while the
+    pointer is over the list box's row that holds it. */
+class PresetListComp : public juce::Component
 {
 public:
-    static constexpr int hoverTimerHz = 20;
 
     // Columns from the row's left edge; the browser's headings line up with them.
     static constexpr int checkmarkColumnWidth = 22;
@@ -46,9 +46,9 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override {}
+    void parentHierarchyChanged() override;
 
 private:
-    void timerCallback() override;
     void updateNameStyle();
 
     bool selected = false, hovered = false;
@@ -62,6 +62,8 @@ private:
     std::unique_ptr<juce::Drawable> effectIcon, effectIconHover, effectIconActive;
     juce::Rectangle<int> checkmarkColumn, nameColumn, pathColumn, effectColumn;
     juce::Label nameLabel;
+
+    zod::gui::PointerPresence pointerPresence;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetListComp)
 };

@@ -38,6 +38,10 @@ public:
     /** A rotary slider that is neither kind of text rotary. */
     static bool isMainRotarySlider (const juce::Slider&);
 
+    /** The round thumb of a linear slider (the hexagon's handles), centred on the track, with its
+        2 px outline half outside this diameter. */
+    static constexpr float linearThumbDiameter = 20.0f;
+
     /** The value text of a modulation text rotary without spaces, split into number and unit
         ("kHz", "Hz" or "db"; empty when none matches). */
     static std::pair<juce::String, juce::String> splitValueAndUnit (const juce::String& valueText);

@@ -18,9 +18,63 @@ bool isDisabledItself (juce::Component& control)
 }
 } // namespace
 
+namespace
+{
+// What juce::TooltipWindow polls with: a timer of its own (its private base, at this interval) and
+// the desktop's global mouse listeners, whose timer asks the display for the pointer.
+constexpr int tooltipPollMilliseconds = 123;
+
+juce::Timer& pollTimerOf (juce::TooltipWindow& window)
+{
+    return (juce::Timer&) window; // NOLINT: the base is private; the cast names it as the header declares it
+}
+} // namespace
+
 CustomToolTipWindow::CustomToolTipWindow (juce::Component* parent, int millisecondsBeforeTipAppears)
     : juce::TooltipWindow (parent, millisecondsBeforeTipAppears)
 {
+    pointerPresence.onChange = [this] (bool inside) { pollPointer (inside); };
+    parentHierarchyChanged();
+}
+
+CustomToolTipWindow::~CustomToolTipWindow()
+{
+    pointerPresence.onChange = nullptr;
+    pointerPresence.watch (nullptr);
+}
+
+void CustomToolTipWindow::parentHierarchyChanged()
+{
+    juce::TooltipWindow::parentHierarchyChanged();
+
+    // A tooltip window of its own on the desktop serves every window: it always polls.
+    auto* window = getParentComponent() != nullptr ? getTopLevelComponent() : nullptr;
+    pointerPresence.watch (window);
+    pollPointer (window == nullptr || pointerPresence.isInside());
+}
+
+bool CustomToolTipWindow::isPollingPointer() const
+{
+    return pollTimerOf (const_cast<CustomToolTipWindow&> (*this)).isTimerRunning();
+}
+
+void CustomToolTipWindow::pollPointer (bool shouldPoll)
+{
+    if (! juce::Desktop::getInstance().getMainMouseSource().canHover())
+        return;
+
+    auto& timer = pollTimerOf (*this);
+    if (shouldPoll)
+    {
+        juce::Desktop::getInstance().addGlobalMouseListener (this);
+        if (! timer.isTimerRunning())
+            timer.startTimer (tooltipPollMilliseconds);
+        return;
+    }
+
+    timer.stopTimer();
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+    hideTip();
 }
 
 bool CustomToolTipWindow::servesControl (juce::Component& control) const

@@ -10,7 +10,6 @@ namespace
 // Sliders.
 constexpr int twoValueSliderInset = 8;
 constexpr int hexagonSliderInset = 12;
-constexpr float linearThumbDiameter = 20.0f;
 constexpr float rangeThumbDiameter = 12.0f;
 constexpr float hexagonTrackGradientLength = 80.0f;
 constexpr int smallKnobSize = 36;
@@ -127,7 +126,7 @@ void CreativeLookAndFeel::drawLinearSliderInternal (juce::Graphics& g, int x, in
 
     const auto centre = slider.isHorizontal() ? juce::Point<float> (sliderPos, (float) y + (float) height / 2.0f)
                                               : juce::Point<float> ((float) x + (float) width / 2.0f, sliderPos);
-    const auto thumb = juce::Rectangle<float> (linearThumbDiameter, linearThumbDiameter).withCentre (centre);
+    const auto thumb = juce::Rectangle<float> (CreativeLookAndFeel::linearThumbDiameter, CreativeLookAndFeel::linearThumbDiameter).withCentre (centre);
     g.setColour (thumbFill);
     g.fillEllipse (thumb);
     g.setColour (lnf::flag (slider, zod::gui::sActiveIdentifier, true) ? colors::sidebarBlue : juce::Colours::black.withAlpha (0.1f));

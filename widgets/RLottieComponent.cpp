@@ -9,6 +9,7 @@ RLottieComponent::RLottieComponent (RLottieManager* managerToUse)
 RLottieComponent::~RLottieComponent()
 {
     stopTimer();
+    leaveRefreshTick();
 }
 
 void RLottieComponent::loadAnimation (const juce::String& json, bool)
@@ -22,13 +23,17 @@ void RLottieComponent::loadAnimation (const juce::String& json, bool)
 
 void RLottieComponent::play()
 {
-    if (animation != nullptr)
-        startTimerHz (timerHz);
+    if (animation == nullptr)
+        return;
+    playing = true;
+    startTimerHz (timerHz);
 }
 
 void RLottieComponent::stop()
 {
+    playing = false;
     stopTimer();
+    leaveRefreshTick();
 }
 
 void RLottieComponent::resized()
@@ -49,6 +54,26 @@ void RLottieComponent::paint (juce::Graphics& g)
 }
 
 void RLottieComponent::timerCallback()
+{
+    if (! zod::gui::RefreshTick::shows (*this))
+    {
+        stopTimer();
+        joinRefreshTick (this);
+        return;
+    }
+    advance();
+}
+
+void RLottieComponent::tick()
+{
+    if (! zod::gui::RefreshTick::shows (*this))
+        return;
+    leaveRefreshTick();
+    if (playing)
+        startTimerHz (timerHz);
+}
+
+void RLottieComponent::advance()
 {
     if (animation == nullptr || animation->getNumFrames() <= 0)
         return;

@@ -100,7 +100,7 @@ void FilterViewRefresh (benchmark::State& state)
         processor->prepareToPlay (48000.0, 512);
 
         FilterVisualiser view (true);
-        view.stopTimer();
+        view.leaveRefreshTick();
         view.setBounds (0, 0, 393, 287);
         view.setVisible (true);
         view.magnitudeFunction = [&] (float* magnitudes, std::complex<float>* points, int count)
@@ -110,7 +110,7 @@ void FilterViewRefresh (benchmark::State& state)
         };
         for (auto _ : state)
         {
-            view.timerCallback();
+            view.tick();
             benchmark::DoNotOptimize (view.getCurve().getBounds());
         }
         processor->releaseResources();

@@ -2,44 +2,13 @@
 
 namespace zod::gui
 {
-class DeferredButtonAttachment::Poller : private juce::Timer
-{
-public:
-    ~Poller() override { stopTimer(); }
-
-    void add (DeferredButtonAttachment& attachment)
-    {
-        attachments.addIfNotAlreadyThere (&attachment);
-        if (! isTimerRunning())
-            startTimerHz (pollHz);
-    }
-
-    void remove (DeferredButtonAttachment& attachment)
-    {
-        attachments.removeFirstMatchingValue (&attachment);
-        if (attachments.isEmpty())
-            stopTimer();
-    }
-
-private:
-    void timerCallback() override
-    {
-        // A toggle's handlers may destroy attachments: each round reads the list afresh, and one
-        // skipped keeps its flag for the next tick.
-        for (int i = 0; i < attachments.size(); ++i)
-            if (auto* attachment = attachments[i])
-                attachment->followChangeOffMessageThread();
-    }
-
-    juce::Array<DeferredButtonAttachment*> attachments;
-};
-
 DeferredButtonAttachment::DeferredButtonAttachment (juce::RangedAudioParameter& p, juce::Button& b) : parameter (p), button (b)
 {
     followParameter();
     parameter.addListener (this);
     button.addListener (this);
-    poller->add (*this);
+    // Whatever the window shows: the toggles' handlers switch other parameters.
+    joinRefreshTick (nullptr);
 }
 
 DeferredButtonAttachment::~DeferredButtonAttachment()
@@ -47,8 +16,8 @@ DeferredButtonAttachment::~DeferredButtonAttachment()
     // First, so that no thread reports a change into an attachment being destroyed.
     parameter.removeListener (this);
     button.removeListener (this);
-    poller->remove (*this);
     cancelPendingUpdate();
+    leaveRefreshTick();
 }
 
 bool DeferredButtonAttachment::toggleWriting = false;
@@ -77,7 +46,7 @@ void DeferredButtonAttachment::handleAsyncUpdate()
     followParameter();
 }
 
-void DeferredButtonAttachment::followChangeOffMessageThread()
+void DeferredButtonAttachment::tick()
 {
     if (changedOffMessageThread.exchange (false))
         followParameter();

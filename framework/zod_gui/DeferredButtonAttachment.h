@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "framework/zod_gui/RefreshTick.h"
+
 #include <atomic>
 
 namespace zod::gui
@@ -18,15 +20,14 @@ namespace zod::gui
     (the same parameter shown twice, a handler switching a parameter in reply) is followed at once
     too: no host's call is under way then. Any other change on the message thread (a host, a
     preset) is posted; a change on any other thread (audio-thread automation) only raises a flag,
-    which a timer on the message thread picks up, so that thread never posts, locks or allocates
-    here. One timer serves every attachment that exists. */
+    which the editor's refresh tick picks up on the message thread, so that thread never posts,
+    locks or allocates here. */
 class DeferredButtonAttachment : private juce::AudioProcessorParameter::Listener,
                                  private juce::Button::Listener,
-                                 private juce::AsyncUpdater
+                                 private juce::AsyncUpdater,
+                                 private RefreshTick::Client
 {
 public:
-    static constexpr int pollHz = 30;
-
     /** The toggle takes the parameter's value at once. */
     DeferredButtonAttachment (juce::RangedAudioParameter& parameter, juce::Button& button);
     ~DeferredButtonAttachment() override;
@@ -36,17 +37,13 @@ private:
     void parameterGestureChanged (int, bool) override {}
     void buttonClicked (juce::Button*) override;
     void handleAsyncUpdate() override;
-    void followChangeOffMessageThread();
+    void tick() override;
     void followParameter();
-
-    // The timer of all attachments; it runs while one exists.
-    class Poller;
 
     juce::RangedAudioParameter& parameter;
     juce::Button& button;
     std::atomic<bool> changedOffMessageThread { false };
     bool ignoreClicks = false;
-    juce::SharedResourcePointer<Poller> poller;
 
     // Set on the message thread while one of these toggles writes its parameter.
     static bool toggleWriting;

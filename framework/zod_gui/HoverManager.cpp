@@ -56,17 +56,39 @@ void HoverManager::mouseUp (const juce::MouseEvent& event)
 
 HoverGroupManager::HoverGroupManager()
 {
-    startTimerHz (10);
+    startTimerHz (pollHz);
 }
 
 HoverGroupManager::~HoverGroupManager()
 {
+    presence.onChange = nullptr;
     stopTimer();
 }
 
 void HoverGroupManager::addComponent (juce::Component* component)
 {
     components.push_back (component);
+}
+
+void HoverGroupManager::pollWhilePointerOver (juce::Component* area)
+{
+    watchingArea = area != nullptr;
+    presence.onChange = [this] (bool inside) { pointerMoved (inside); };
+    presence.watch (area);
+    pointerMoved (presence.isInside());
+}
+
+void HoverGroupManager::pointerMoved (bool inside)
+{
+    if (inside || ! watchingArea)
+    {
+        if (! isTimerRunning())
+            startTimerHz (pollHz);
+        return;
+    }
+
+    // Once more now, so the group reads as left at once; the timer stops once it does.
+    timerCallback();
 }
 
 bool HoverGroupManager::isGroupHovered() const
@@ -82,12 +104,18 @@ bool HoverGroupManager::isGroupHovered() const
         if (parent == nullptr)
             continue;
 
-        if (component->isMouseOverOrDragging (true))
+        // Watching an area, the pointer is where its last event there left it: the display is not asked.
+        if (watchingArea ? PointerPresence::isUnderPointer (*component) : component->isMouseOverOrDragging (true))
             return true;
 
-        // Half-open rectangle: left and top edges inside, right and bottom outside.
+        // Half-open rectangle: left and top edges inside, right and bottom outside. A pointer that
+        // has left the watched area is in no margin.
         const auto zone = component->getBounds().expanded (margin);
-        if (zone.contains (parent->getMouseXYRelative()) && component->isVisible())
+        if (watchingArea && ! presence.isInside())
+            continue;
+        const auto pointer = watchingArea ? parent->getLocalPoint (presence.getArea(), presence.getLastPosition().toInt())
+                                          : parent->getMouseXYRelative();
+        if (zone.contains (pointer) && component->isVisible())
             return true;
     }
     return false;
@@ -110,5 +138,8 @@ void HoverGroupManager::timerCallback()
                 component->repaint();
 
     hovered = nowHovered;
+
+    if (watchingArea && ! hovered && ! presence.isInside())
+        stopTimer();
 }
 } // namespace zod::gui

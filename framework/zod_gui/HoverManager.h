@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "framework/zod_gui/PointerPresence.h"
+
 namespace zod::gui
 {
 /** Mouse listener that tags the component under the mouse with "Hovered" and "DragHovered".
@@ -26,6 +28,7 @@ class HoverGroupManager : public juce::Timer
 {
 public:
     static constexpr int margin = 12;
+    static constexpr int pollHz = 10;
 
     HoverGroupManager();
     ~HoverGroupManager() override;
@@ -35,6 +38,11 @@ public:
     /** Not owned; no null or duplicate check. */
     void addComponent (juce::Component* component);
 
+    /** Polls only while the pointer is over this area (which holds the members and their
+        margins), and while the group still reads as hovered after the pointer left it. Without an
+        area the group polls all the time. */
+    void pollWhilePointerOver (juce::Component* area);
+
     std::function<void (bool)> onHoverChanged;
     bool enabled = true;
     bool hovered = false;
@@ -42,6 +50,10 @@ public:
 
 private:
     bool isGroupHovered() const;
+    void pointerMoved (bool inside);
+
+    PointerPresence presence;
+    bool watchingArea = false;
 
     JUCE_DECLARE_NON_COPYABLE (HoverGroupManager)
 };

@@ -143,12 +143,13 @@ MappingMatrixGui::AssignGui::AssignGui (const ModulationsConfiguration& configur
     widgets.insert (widgets.begin(), &nameLabel);
     widgets.insert (widgets.empty() ? widgets.end() : widgets.end() - 1, &removeButton);
 
-    startTimerHz (10);
+    // Whatever the window shows: an assignment changed while it is hidden reaches the widgets.
+    joinRefreshTick (nullptr);
 }
 
 MappingMatrixGui::AssignGui::~AssignGui()
 {
-    stopTimer();
+    leaveRefreshTick();
     parameters.removeParameterListener (assignParameterId, this);
     meterManager.reset();
     minMaxManager.reset();
@@ -227,7 +228,7 @@ void MappingMatrixGui::AssignGui::makeAssignation (int channel)
     applyToDestinationSlider (assignation);
 }
 
-void MappingMatrixGui::AssignGui::timerCallback()
+void MappingMatrixGui::AssignGui::tick()
 {
     if (minMaxManager != nullptr)
         minMaxManager->applyPendingChanges();

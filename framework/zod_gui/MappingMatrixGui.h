@@ -7,6 +7,7 @@
 #include <JuceHeader.h>
 #include "framework/MeterDataSource.h"
 #include "framework/zod_gui/ProcessorDescriptorGui.h"
+#include "framework/zod_gui/RefreshTick.h"
 #include "framework/zod_parameters/NonAudioParameters.h"
 #include "framework/zod_synth/ModulationsConfiguration.h"
 
@@ -38,10 +39,10 @@ public:
     /** The assignment widget of one destination: name label, minimum and maximum sliders, the
         source choice box and a remove button; plus the binding of the destination's own slider.
         The assign parameter may change on any thread; the widget applies it on the message
-        thread ten times a second. */
+        thread on the editor's refresh tick. */
     class AssignGui : public zod::parameters::ProcessorDescriptorGui<MappingMatrixAssignationDescriptor>,
                       public juce::AudioProcessorValueTreeState::Listener,
-                      public juce::Timer
+                      public zod::gui::RefreshTick::Client
     {
     public:
         /** Mirrors the destination's minimum and maximum into the slider's "Min" and "Max".
@@ -82,7 +83,8 @@ public:
 
         void setVisible (bool shouldBeVisible) override;
         void parameterChanged (const juce::String& parameterId, float newValue) override;
-        void timerCallback() override;
+        /** Applies what changed since the last tick: the minimum and maximum, and the assignment. */
+        void tick() override;
 
         /** Binds the destination's own slider and its meter source. The section type only
             documents where the slider comes from. */

@@ -12,15 +12,9 @@ bool isUnitRange (const juce::NormalisableRange<float>& range)
 MeterManager::MeterManager (const DataSource& s, juce::NormalisableRange<float> r, bool decibels)
     : inDecibels (decibels), unitRange (isUnitRange (r)), source (&s), range (std::move (r))
 {
-    startTimerHz (24);
 }
 
-MeterManager::~MeterManager()
-{
-    stopTimer();
-}
-
-void MeterManager::timerCallback()
+void MeterManager::tick()
 {
     float level = source->value.load();
     if (! std::isfinite (level))
@@ -36,6 +30,7 @@ void MeterManager::timerCallback()
 MeterComponent::MeterComponent (DataSource& s, const juce::NormalisableRange<float>& r, bool decibels)
     : MeterManager (s, r, decibels)
 {
+    joinRefreshTick (this);
 }
 
 void MeterComponent::paint (juce::Graphics& g)
@@ -46,17 +41,21 @@ void MeterComponent::paint (juce::Graphics& g)
 
 void MeterComponent::refresh()
 {
-    repaint();
+    if (shown.update (value))
+        repaint();
 }
 
 RotaryKnobMeterManager::RotaryKnobMeterManager (const DataSource& s, const juce::NormalisableRange<float>& r, juce::Slider& sl)
     : MeterManager (s, r, false), slider (sl)
 {
     slider.getProperties().set (sMeterIdentifier, true);
+    joinRefreshTick (&slider);
 }
 
 void RotaryKnobMeterManager::refresh()
 {
+    if (! shown.update (value))
+        return;
     slider.getProperties().set (sMeterValueIdentifier, value);
     slider.repaint();
 }
@@ -66,16 +65,18 @@ ModulationMeterManager::ModulationMeterManager (const DataSource& s, juce::Slide
 {
     enabled = false;
     slider.getProperties().set (sMeterIdentifier, false);
+    // An unassigned control's ring polls nothing.
+    leaveRefreshTick();
 }
 
 ModulationMeterManager::~ModulationMeterManager()
 {
-    stopTimer();
+    leaveRefreshTick();
 }
 
 void ModulationMeterManager::refresh()
 {
-    if (! enabled)
+    if (! enabled || ! shown.update (value))
         return;
     slider.getProperties().set (sMeterValueIdentifier, (double) value);
     slider.repaint();
@@ -88,7 +89,16 @@ void ModulationMeterManager::setEnabled (bool shouldBeEnabled, bool force)
     {
         slider.getProperties().set (sModMeterIdentifier, shouldBeEnabled);
         if (enabled)
+        {
             slider.getProperties().set (sMeterValueIdentifier, 0);
+            // The ring starts from 0 again: the next level is drawn, whatever was drawn before.
+            shown.forget();
+        }
     }
+
+    if (enabled)
+        joinRefreshTick (&slider);
+    else
+        leaveRefreshTick();
     slider.repaint();
 }

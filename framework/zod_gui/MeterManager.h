@@ -1,20 +1,23 @@
 #pragma once
 
 // Meter managers poll a level that another thread computes and turn it into a normalised
-// value 24 times a second on the message thread. What they do with it is up to `refresh`.
+// value on the editor's shared refresh tick. What they do with it is up to `refresh`; the
+// meters below redraw only when what they show has changed.
 
 #include <JuceHeader.h>
 #include "framework/MeterDataSource.h"
+#include "framework/zod_gui/RefreshTick.h"
 
-class MeterManager : public juce::Timer
+class MeterManager : public zod::gui::RefreshTick::Client
 {
 public:
     using DataSource = MeterDataSource;
 
+    /** Joins no tick by itself: each kind of meter joins with the component it draws on. */
     MeterManager (const DataSource& source, juce::NormalisableRange<float> range, bool inDecibels);
-    ~MeterManager() override;
 
-    void timerCallback() override;
+    /** Polls the level into `value`, then refreshes. */
+    void tick() override;
 
     /** Called after every poll with the new `value`. */
     virtual void refresh() = 0;
@@ -48,9 +51,12 @@ public:
     MeterComponent (DataSource& source, const juce::NormalisableRange<float>& range, bool inDecibels);
 
     void paint (juce::Graphics&) override;
+    /** Repaints when the level differs from the one drawn. */
     void refresh() override;
 
 private:
+    zod::gui::ShownValue shown;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterComponent)
 };
 
@@ -61,15 +67,22 @@ public:
     static inline const juce::Identifier sMeterIdentifier { "HasMeter" };
     static inline const juce::Identifier sMeterValueIdentifier { "MeterValue" };
 
+    /** Joins the tick with the slider. */
     RotaryKnobMeterManager (const DataSource& source, const juce::NormalisableRange<float>& range, juce::Slider& slider);
 
+    /** Writes "MeterValue" and repaints the slider when the ring would be drawn elsewhere. */
     void refresh() override;
+
+    /** A ring moves by at least this share of its sweep before it is redrawn (and lands exactly
+        where the level comes to rest): well under a pixel on any knob of the editor. */
+    static constexpr float ringResolution = 1.0f / 1024.0f;
 
 protected:
     juce::Slider& slider;
+    zod::gui::ShownValue shown { ringResolution };
 };
 
-/** The modulation ring of an assigned destination slider: silent until enabled. */
+/** The modulation ring of an assigned destination slider: silent, and off the tick, until enabled. */
 class ModulationMeterManager : public RotaryKnobMeterManager
 {
 public:
@@ -81,8 +94,9 @@ public:
 
     void refresh() override;
 
-    /** Stores the flag. When switching on, or when forced, "HasModMeter" follows it; switching on
-        also resets "MeterValue" to 0 so a stale level never shows. Always repaints. */
+    /** Stores the flag, and joins the tick while enabled. When switching on, or when forced,
+        "HasModMeter" follows it; switching on also resets "MeterValue" to 0 so a stale level never
+        shows. Always repaints. */
     void setEnabled (bool shouldBeEnabled, bool force);
 
     bool isEnabled() const noexcept { return enabled; }

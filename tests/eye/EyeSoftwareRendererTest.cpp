@@ -46,10 +46,12 @@ protected:
               [this, rendererName] (EditorStandIn& e)
               {
                   const juce::ScopedLock lock (e.eye.getImageLock());
-                  e.background = juce::Image (juce::Image::ARGB, softwareEyeSize, softwareEyeSize, true);
-                  e.background.clear (e.background.getBounds(), colors::voidBackground);
                   e.overBlob = juce::Image (juce::Image::ARGB, softwareEyeSize, softwareEyeSize, true);
                   e.overBlob.clear ({ 64, 64, 64, 64 }, overBlobColour);
+                  // As the editor gives it: the background with the over-blob image drawn on it.
+                  e.background = juce::Image (juce::Image::ARGB, softwareEyeSize, softwareEyeSize, true);
+                  e.background.clear (e.background.getBounds(), colors::voidBackground);
+                  juce::Graphics (e.background).drawImageAt (e.overBlob, 0, 0);
                   e.eye.setRendererNameQuery (
                       [this, rendererName]
                       {

@@ -5,6 +5,7 @@
 #include "eye/SoftwareResolution.h"
 
 #include <limits>
+#include <vector>
 
 using Plugin::SoftwareResolution;
 
@@ -87,4 +88,47 @@ TEST (SoftwareResolution, HoldsBetweenTheThresholdsAndIgnoresUnusableTimes)
     runResolution (r, 10, std::numeric_limits<double>::quiet_NaN());
     runResolution (r, 10, -1.0);
     EXPECT_EQ (r.getPixelBudget(), initial);
+}
+
+// At its smallest size, chains that stay far too slow mean the renderer cannot keep the eye within
+// its time: the eye gives way. Slow chains at a larger size, or a hiccup, do not.
+TEST (SoftwareResolution, GivesUpOnlyWhenTheSmallestSizeStaysFarTooSlow)
+{
+    const double hopeless = SoftwareResolution::hopelessMilliseconds;
+    const int enough = SoftwareResolution::chainsBeforeGivingUp;
+    const auto chains = [] (int count, double milliseconds) { return std::vector<double> ((size_t) count, milliseconds); };
+    const auto then = [] (std::vector<double> a, const std::vector<double>& b)
+    {
+        a.insert (a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case
+    {
+        const char* name;
+        int cap;
+        std::vector<double> chains;
+        bool givesUp;
+    };
+    const int smallest = SoftwareResolution::minimumPixels;
+    const Case cases[] = {
+        { "at the smallest size, far too slow", smallest, chains (enough, hopeless * 2), true },
+        { "at the smallest size, slow but within reach", smallest, chains (enough * 3, hopeless * 0.8), false },
+        { "fewer chains than it waits for (the first compile their shaders)", smallest, chains (enough - 1, hopeless * 2), false },
+        { "slow, still above the smallest size", 400 * 400, chains (SoftwareResolution::chainsPerStep - 1, hopeless * 2), false },
+        { "one hiccup among fast chains", smallest, then (chains (enough, 3.0), chains (1, hopeless * 2)), false },
+        { "a slow start that then keeps up", smallest, then (chains (2, hopeless * 10), chains (enough, 4.0)), false },
+    };
+    for (const auto& c : cases)
+    {
+        SoftwareResolution r (c.cap);
+        for (const auto ms : c.chains)
+            r.chainTook (ms, true);
+        EXPECT_EQ (r.cannotKeepUp(), c.givesUp) << c.name;
+    }
+
+    // Any size gets there after enough far too slow chains.
+    SoftwareResolution r (400 * 400);
+    runResolution (r, 100, hopeless * 2);
+    EXPECT_EQ (r.getPixelBudget(), SoftwareResolution::minimumPixels);
+    EXPECT_TRUE (r.cannotKeepUp());
 }

@@ -1,7 +1,8 @@
 // The limiter and input-through toggles of the main page's bottom row under the display's real
 // pointer: input through shows while the pointer is near the gains, mix and meters, or while it is
-// on; the limiter always shows, its off picture while off. The page is placed at the display's bottom right without a window, so nothing
-// other tests read back is covered; the pointer is shared with them, so each step is retried.
+// on; the limiter always shows, its off picture while off. The page lies in a window of its own at the
+// display's bottom right, which takes the pointer where no control of the page does, as the eye does
+// in the editor; the pointer is shared with other tests, so each step is retried.
 #include "tests/hexagon/HexagonPageRig.h"
 
 namespace
@@ -38,7 +39,13 @@ TEST (BottomBarHoverWindow, InputThroughShowsNearTheGroupAndWhileOnTheLimiterAlw
     auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     ASSERT_NE (display, nullptr);
     const auto pageTopLeft = display->totalArea.getBottomRight() - juce::Point<int> (800, 800);
-    page.setBounds (juce::Rectangle<int> (800, 800) + pageTopLeft);
+    juce::Component window;
+    window.setBounds (juce::Rectangle<int> (800, 800) + pageTopLeft);
+    window.addAndMakeVisible (page);
+    page.setBounds (window.getLocalBounds());
+    // The group hears the pointer through the window's mouse events.
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+    window.setVisible (true);
     ASSERT_EQ (page.localPointToGlobal (juce::Point<int>()), pageTopLeft);
 
     auto& limiter = *generalGui.buttonWidgets[general::limiter];

@@ -2,6 +2,7 @@
 // what shows during and after a press, and the spoke's display flags.
 #include "editor/EditorRig.h"
 #include "engine/KinoraProcessor.h"
+#include "support/RepaintCounter.h"
 
 using editor_test::EditorRig;
 
@@ -234,4 +235,48 @@ TEST (HexagonSpokes, ClosingTheEditorHandsTheChannelsBackAndKeepsTheIdleSliders)
     // own destruction by closing the whole editor.
     rig.closeEditor();
     EXPECT_FALSE (rig.processor->virodudiProcessor->slidersActive.load());
+}
+
+// After Play stops a macro eases back to rest in ever smaller steps. Its handle repaints only the
+// band of track it crosses, only while the steps can be seen, and once more where it comes to rest.
+TEST (HexagonSpokes, AnEasingHandleRepaintsAroundItselfUntilItRestsExactly)
+{
+    SpokeRig r;
+    auto& spoke = r.spoke (1);
+    auto& display = spoke.displaySlider;
+    display.setVisible (true);
+    test_support::RepaintCounter counter (spoke);
+
+    const float rest = 0.35f;
+    float value = 0.9f;
+    display.showValue (value);
+    counter.reset();
+
+    int ticks = 0, moves = 0, lastMove = 0;
+    for (; ticks < 20000; ++ticks)
+    {
+        const float next = rest + (value - rest) * 0.985f;
+        if (next == value)
+            break;
+        value = next;
+        if (display.showValue (value))
+        {
+            ++moves;
+            lastMove = ticks;
+        }
+    }
+    ASSERT_LT (ticks, 20000) << "the easing comes to rest in single precision";
+    // The steps too small to see, long before the value stops changing, are not drawn.
+    EXPECT_GT (ticks - lastMove, ticks / 3);
+    EXPECT_TRUE (display.showValue (value)) << "seen resting, it is drawn exactly there";
+    ++moves;
+    EXPECT_EQ ((float) display.getValue(), value);
+
+    // Every repaint a band across the middle, never the whole spoke; none once at rest.
+    const auto& counts = counter.counts().at (&spoke);
+    EXPECT_EQ (counts.requests, moves);
+    EXPECT_LE (counts.largest.getHeight(), 30) << counts.largest.toString();
+    EXPECT_LT (counts.largest.getWidth(), spoke.getWidth() / 2) << counts.largest.toString();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE (display.showValue (value));
 }

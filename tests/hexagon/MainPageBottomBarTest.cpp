@@ -197,7 +197,7 @@ TEST (MainPageBottomBar, AttractRepelAndSelectStayInStepWithTheMovementPage)
     PageRig rig;
     auto& hexagon = rig.page();
     auto& page = rig.movementPage();
-    page.stopTimer();
+    page.leaveRefreshTick();
     auto& attract = rig.virodudiButton (virodudi::attract);
     auto& select = rig.virodudiButton (virodudi::select);
 
@@ -245,7 +245,7 @@ TEST (MainPageBottomBar, NothingOfAGoneHexagonStaysOnTheMovementPage)
     PageRig rig;
     auto& tree = rig.processor->parameters;
     auto& page = rig.movementPage();
-    page.stopTimer();
+    page.leaveRefreshTick();
     zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General> generalGui (getKinoraConfiguration (tree)->general, tree,
                                                                                      nullptr, {});
     zod::synth::MappingMatrixGui matrix (*rig.processor, nullptr);

@@ -273,7 +273,7 @@ TEST (MovementPageHandlers, RepelComesOnWhenNoMagnetModeHasBeenOnForTwoTicks)
     auto& hexagon = rig.page();
     auto& attract = rig.virodudiButton (virodudi::attract);
     auto& select = rig.virodudiButton (virodudi::select);
-    page.stopTimer();
+    page.leaveRefreshTick();
 
     const auto noneOn = [&]
     {
@@ -284,28 +284,28 @@ TEST (MovementPageHandlers, RepelComesOnWhenNoMagnetModeHasBeenOnForTwoTicks)
 
     // None on at one tick, Select on at the next: Repel stays off.
     noneOn();
-    page.timerCallback();
+    page.deriveRepel();
     select.setToggleState (true, juce::sendNotification);
-    page.timerCallback();
+    page.deriveRepel();
     noneOn();
-    page.timerCallback();
+    page.deriveRepel();
     attract.setToggleState (true, juce::sendNotification);
-    page.timerCallback();
+    page.deriveRepel();
     EXPECT_FALSE (page.repelButton.getToggleState());
 
     // None on at two ticks in a row: Repel on, and the main page's repel button with it.
     noneOn();
-    page.timerCallback();
+    page.deriveRepel();
     EXPECT_FALSE (page.repelButton.getToggleState());
-    page.timerCallback();
+    page.deriveRepel();
     EXPECT_TRUE (page.repelButton.getToggleState());
     EXPECT_TRUE (hexagon.repelButton.getToggleState());
     EXPECT_FALSE (attract.getToggleState());
     EXPECT_FALSE (select.getToggleState());
 
-    // With the real 2 Hz timer.
+    // On the refresh tick, twice a second.
     noneOn();
-    page.startTimerHz (HexagonParametersPanel::timerHz);
+    page.joinRefreshTick (nullptr);
     EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return page.repelButton.getToggleState(); }, 2500));
     EXPECT_TRUE (hexagon.repelButton.getToggleState());
 }

@@ -63,15 +63,16 @@ bool isPlayable (const Timeline::Curve& curve)
 TEST (TimelineAudioThread, AudioThreadSettersOnlyRequestOneRepaintPerTick)
 {
     auto timeline = makeTimeline (347, 68);
-    timeline->timerCallback();
+    timeline->setVisible (true); // a hidden timeline draws what it must once shown
+    timeline->tick();
     const auto initial = timeline->getTimerRepaintCount();
 
     // Showing a drawn path, the trim range is not drawn: no repaint.
     timeline->setDraw (true);
-    timeline->timerCallback();
+    timeline->tick();
     EXPECT_EQ (timeline->getTimerRepaintCount(), initial + 1);
     timeline->setStartAndEndPoints (0.2f, 0.4f);
-    timeline->timerCallback();
+    timeline->tick();
     EXPECT_EQ (timeline->getTimerRepaintCount(), initial + 1);
 
     // Many requests between two ticks make one repaint; none without a request.
@@ -79,9 +80,9 @@ TEST (TimelineAudioThread, AudioThreadSettersOnlyRequestOneRepaintPerTick)
         timeline->setPlayheadPosition ((float) i / 50.0f);
     timeline->setDraw (false);
     timeline->setStartAndEndPoints (0.1f, 0.5f);
-    timeline->timerCallback();
+    timeline->tick();
     EXPECT_EQ (timeline->getTimerRepaintCount(), initial + 2);
-    timeline->timerCallback();
+    timeline->tick();
     EXPECT_EQ (timeline->getTimerRepaintCount(), initial + 2);
 }
 
@@ -132,7 +133,7 @@ TEST (TimelineAudioThread, EditsAndLoadsRaceTheEngineSafely)
         if (step % 50 == 0)
         {
             rig.set ("timelinedraw", (float) ((step / 50) % 2));
-            timeline->timerCallback();
+            timeline->tick();
             timeline->createComponentSnapshot (timeline->getLocalBounds());
         }
 
@@ -154,6 +155,7 @@ TEST (TimelineAudioThread, ProcessBlockAllocatesNothingWhileTheTimelineIsEdited)
     rig.prepare();
     auto& engine = *rig.processor->virodudiProcessor;
     auto timeline = std::shared_ptr<Timeline> (makeTimeline (347, 68));
+    timeline->setVisible (true); // its playhead is drawn while it shows
     engine.setTimelineSurface (timeline);
     ASSERT_TRUE (engine.loadDrawnPath (movement_test::straightPath (-1.0f, -0.5f, 1.0f, 0.5f)));
     rig.set ("timelinesyncValue", 10.0f);
@@ -186,7 +188,7 @@ TEST (TimelineAudioThread, ProcessBlockAllocatesNothingWhileTheTimelineIsEdited)
                 buffer.setSample (ch, s, random.nextFloat() * 0.5f - 0.25f);
 
         const auto playheadBefore = timeline->getTimerRepaintCount();
-        timeline->timerCallback();
+        timeline->tick();
         playheadMoved += timeline->getTimerRepaintCount() > playheadBefore ? 1 : 0;
 
         ScopedAllocationCounter counter;

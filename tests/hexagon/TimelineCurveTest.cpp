@@ -171,7 +171,7 @@ TEST (TimelineCurve, ViewingALoadedCurveChangesNoBit)
 
     auto timeline = makeTimeline (347, 68);
     ASSERT_TRUE (timeline->loadPath (loaded));
-    timeline->timerCallback();
+    timeline->tick();
 
     auto curve = timeline->getPath();
     ASSERT_NE (curve, nullptr);

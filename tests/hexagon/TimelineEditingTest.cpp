@@ -176,7 +176,7 @@ TEST (TimelineEditing, NothingIsAddedDeletedOrPickedUpWhileNotEnabled)
     timeline->getPath();
 
     timeline->getProperties().set (zod::gui::sEnabledIdentifier, false);
-    timeline->timerCallback(); // hands "Enabled" on to the breakpoints
+    timeline->tick(); // hands "Enabled" on to the breakpoints
     const auto before = centres (*timeline);
 
     doubleClick (*timeline, { 80, 20 });
@@ -189,7 +189,7 @@ TEST (TimelineEditing, NothingIsAddedDeletedOrPickedUpWhileNotEnabled)
 
     // Enabled again: the same gestures work.
     timeline->getProperties().set (zod::gui::sEnabledIdentifier, true);
-    timeline->timerCallback();
+    timeline->tick();
     dragPoint (*timeline, 1, { 20, 20 });
     EXPECT_EQ (centres (*timeline)[1], P (20, 20));
     EXPECT_NE (timeline->getPath(), nullptr);

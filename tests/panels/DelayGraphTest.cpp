@@ -39,7 +39,11 @@ void setDelay (Record& r, Times time, float feedback, float wet, float dry = 0.0
 
 struct GraphRig
 {
-    GraphRig() { graph.setBounds (0, 0, 428, 341); }
+    GraphRig()
+    {
+        graph.setBounds (0, 0, 428, 341);
+        graph.setVisible (true);
+    }
 
     juce::Image paint()
     {
@@ -281,16 +285,22 @@ TEST (DelayGraph, TakesDelayAsChangeFirstAndDelayBsOnTheNextTick)
     rig.a.changed = true;
     rig.b.changed = true;
 
-    rig.graph.timerCallback();
+    rig.graph.tick();
     EXPECT_FALSE (rig.a.changed.load());
     EXPECT_TRUE (rig.b.changed.load());
 
-    rig.graph.timerCallback();
+    rig.graph.tick();
     EXPECT_FALSE (rig.b.changed.load());
 
     rig.b.changed = true;
-    rig.graph.timerCallback();
+    rig.graph.tick();
     EXPECT_FALSE (rig.b.changed.load());
+
+    // A graph that does not show leaves what the delays publish alone.
+    rig.graph.setVisible (false);
+    rig.a.changed = true;
+    rig.graph.tick();
+    EXPECT_TRUE (rig.a.changed.load());
 }
 
 TEST (DelayGraph, HostileValuesDrawFiniteBoundedPictures)

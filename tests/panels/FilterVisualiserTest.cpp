@@ -71,7 +71,7 @@ TEST (FilterVisualiser, ZeroDecibelsLiesOnTheCentreLine)
 {
     ViewRig rig (400, 101);
     rig.view.magnitudeFunction = constantResponse (0.0f);
-    rig.view.timerCallback();
+    rig.view.tick();
     const auto image = rig.paint();
 
     for (int x : { 5, 200, 395 })
@@ -99,13 +99,13 @@ TEST (FilterVisualiser, ResponsesBelowTheRangeAreClippedAndNothingShowsWithoutAR
     {
         ViewRig rig;
         rig.view.magnitudeFunction = constantResponse (-40.0f);
-        rig.view.timerCallback();
+        rig.view.tick();
         EXPECT_TRUE (centreLineOnly (rig.paint()));
     }
     {
         // No function: a tick does nothing and only the centre line shows.
         ViewRig rig;
-        rig.view.timerCallback();
+        rig.view.tick();
         EXPECT_TRUE (rig.view.getCurve().isEmpty());
         EXPECT_TRUE (centreLineOnly (rig.paint()));
     }
@@ -134,7 +134,7 @@ TEST (FilterVisualiser, PointsSpreadLinearlyAcrossTheWidth)
     {
         ViewRig rig (width, 101);
         rig.view.magnitudeFunction = constantResponse (-100.0f, c.point, 36.0f);
-        rig.view.timerCallback();
+        rig.view.tick();
         const auto image = rig.paint();
 
         const auto top = editor_test::inkBounds (image, { 0, 0, width, 3 });
@@ -147,7 +147,7 @@ TEST (FilterVisualiser, KeepsItsCurveWhenTheResponseIsNotNew)
 {
     ViewRig rig;
     rig.view.magnitudeFunction = constantResponse (6.0f);
-    rig.view.timerCallback();
+    rig.view.tick();
     const auto before = rig.paint();
 
     rig.view.magnitudeFunction = [] (float* magnitudes, std::complex<float>*, int count)
@@ -155,7 +155,7 @@ TEST (FilterVisualiser, KeepsItsCurveWhenTheResponseIsNotNew)
         std::fill (magnitudes, magnitudes + count, -20.0f);
         return false;
     };
-    rig.view.timerCallback();
+    rig.view.tick();
     EXPECT_TRUE (editor_test::sameImages (before, rig.paint()));
 
     // A hidden view does not ask.
@@ -166,10 +166,10 @@ TEST (FilterVisualiser, KeepsItsCurveWhenTheResponseIsNotNew)
         return true;
     };
     rig.view.setVisible (false);
-    rig.view.timerCallback();
+    rig.view.tick();
     EXPECT_EQ (calls, 0);
     rig.view.setVisible (true);
-    rig.view.timerCallback();
+    rig.view.tick();
     EXPECT_EQ (calls, 1);
 }
 
@@ -183,7 +183,7 @@ TEST (FilterVisualiser, UndefinedMagnitudesBecomeFarOutOfRange)
             magnitudes[i] = i % 4 == 0 ? std::numeric_limits<float>::quiet_NaN() : i % 4 == 1 ? -inf : i % 4 == 2 ? inf : 0.0f;
         return true;
     };
-    rig.view.timerCallback();
+    rig.view.tick();
 
     const auto& m = rig.view.getMagnitudes();
     EXPECT_EQ (m[0], -200.0f);
@@ -224,7 +224,7 @@ TEST (FilterVisualiser, TheReverbsDefaultFiltersGiveFiniteValues)
     buffer.clear();
     juce::MidiBuffer midi;
     processor->processBlock (buffer, midi);
-    rig.view.timerCallback();
+    rig.view.tick();
     EXPECT_TRUE (allFinite());
     EXPECT_TRUE (graph_test::finite (rig.view.getCurve().getBounds()));
 }

@@ -94,13 +94,13 @@ TEST (FrequencySlider, RepaintsOnlyWhileAMeterMoves)
 {
     juce::Component parent;
     AudioParametersPanel::FrequencySlider slider (parent);
-    slider.repaintManager.stopTimer();
+    slider.repaintManager.leaveRefreshTick();
     juce::Slider low, high;
     slider.addChildComponent (low);
     slider.addChildComponent (high);
     gui_test::RepaintCounter repaints (slider);
 
-    const auto tick = [&] { slider.repaintManager.timerCallback(); };
+    const auto tick = [&] { slider.repaintManager.tick(); };
     for (int i = 0; i < 5; ++i)
     {
         low.getProperties().set (RotaryKnobMeterManager::sMeterValueIdentifier, 0.1 * i);

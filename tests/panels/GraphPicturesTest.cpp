@@ -137,7 +137,7 @@ TEST (GraphPictures, PageWithEachOverlay)
     page.reverbGraph.setRandomWalkSeed (3);
 
     show (page.reverbGraphVisibility);
-    page.filterVisualiser.timerCallback();
+    page.filterVisualiser.tick();
     EXPECT_TRUE (page.reverbGraph.isVisible());
     EXPECT_TRUE (editor_test::writePng (pictureOf (page), "audio-page-reverb-graph").existsAsFile());
 

@@ -49,7 +49,7 @@ TEST (PresetBarWindow, ClicksOnTheBarOpenAndCloseTheBrowserAndSteppingClosesIt)
     auto& browser = *rig.browser;
     const auto name = bar.getTextArea().getCentre();
     // The buttons stay shown whatever the shared pointer does.
-    bar.stopTimer();
+    bar.setFollowsPointer (false);
     bar.setHoveredState (true);
 
     window.clickOn (bar, name);

@@ -1,6 +1,6 @@
 // The browser under the mouse, in a window of the test display: a click outside hides it, except on
 // the preset bar; clicks on its own parts act without hiding it; the keys move nothing; a row
-// follows the pointer through its own timer.
+// follows the pointer.
 #include <gtest/gtest.h>
 #include "tests/presetui/PresetBrowserRig.h"
 #include "tests/editor/DisplayTestSupport.h"
@@ -159,29 +159,35 @@ TEST (PresetBrowserMouse, TheCategoryUnderTheMouseIsHovered)
     EXPECT_EQ (browser.getCategoryModel().hoveredRow, -1);
 }
 
-// A row takes no mouse events; its timer compares its bounds with the pointer. The pointer is
-// shared by every test on the display, so the row is moved under it rather than the other way.
-TEST (PresetBrowserMouse, ARowFollowsThePointerThroughItsTimer)
+// A row takes no mouse events; it follows those of the list box's row around it, its heart
+// included, without asking the display where the pointer is.
+TEST (PresetBrowserMouse, ARowFollowsThePointer)
 {
     if (! gui_test::haveDisplay())
         GTEST_SKIP() << "no display: the test command runs this under Xvfb";
 
     BrowserRig rig;
     auto& browser = rig.makeBrowser();
+    BrowserWindow window (browser);
+    window.show();
     rig.selectCategory ("Pads");
     auto rows = rig.visibleRows();
     ASSERT_EQ (rows.size(), 2);
     auto& row = *rows[1];
 
-    const auto pointer = juce::Desktop::getInstance().getMousePosition();
-    const auto rowCentre = browser.getLocalPoint (&row, row.getLocalBounds().getCentre());
-    browser.setTopLeftPosition (pointer - rowCentre);
-
-    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return row.isHovered(); }, 5000));
+    window.mouseAtCentreOf (row);
+    EXPECT_TRUE (row.isHovered());
     EXPECT_FALSE (rows[0]->isHovered());
     EXPECT_EQ (row.getNameLabel().findColour (juce::Label::textColourId), juce::Colour (0xff615e5c));
 
-    browser.setTopLeftPosition (pointer + juce::Point<int> (2000, 2000));
-    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return ! row.isHovered(); }, 5000));
+    window.mouseAtCentreOf (row.getFavouriteButton());
+    EXPECT_TRUE (row.isHovered()) << "the heart lies within the row";
+
+    window.mouseAtCentreOf (*rows[0]);
+    EXPECT_FALSE (row.isHovered());
+    EXPECT_TRUE (rows[0]->isHovered());
+
+    window.mouseAt ({ 20, 20 });
+    EXPECT_FALSE (rows[0]->isHovered());
     EXPECT_EQ (row.getNameLabel().findColour (juce::Label::textColourId), colors::mainControl);
 }

@@ -287,7 +287,7 @@ TEST (MeterComponent, PaintsOnlyThroughALookAndFeelThatDrawsMeters)
     MeterManager::DataSource source;
     MeterComponent meter (source, { 0.0f, 1.0f }, false);
     meter.setSize (10, 60);
-    meter.stopTimer();
+    meter.leaveRefreshTick();
 
     juce::LookAndFeel_V4 plain;
     meter.setLookAndFeel (&plain);
@@ -299,14 +299,21 @@ TEST (MeterComponent, PaintsOnlyThroughALookAndFeelThatDrawsMeters)
     meter.setLookAndFeel (nullptr);
 }
 
-TEST (MeterComponent, RepaintsOnEveryRefresh)
+TEST (MeterComponent, RepaintsOnEveryRefreshThatMovesTheLevel)
 {
     MeterManager::DataSource source;
     MeterComponent meter (source, { 0.0f, 1.0f }, false);
     meter.setSize (10, 60);
     gui_test::RepaintCounter repaints (meter);
     source.value = 0.5f;
-    meter.timerCallback();
+    meter.tick();
     EXPECT_EQ (meter.getValue(), 0.5f);
     EXPECT_EQ (repaints.count(), 1);
+
+    // A level that stays where it is draws nothing new.
+    meter.tick();
+    EXPECT_EQ (repaints.count(), 1);
+    source.value = 0.25f;
+    meter.tick();
+    EXPECT_EQ (repaints.count(), 2);
 }

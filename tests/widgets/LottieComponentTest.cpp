@@ -72,15 +72,27 @@ TEST (LottieComponent, StopThenPlayContinuesFromTheSameFrame)
     EXPECT_EQ (ticks (component, 1), std::vector<int> { 16 });
 }
 
-TEST (LottieComponent, ItsTimerAdvancesTheAnimationWhilePlaying)
+TEST (LottieComponent, ItsTimerAdvancesTheAnimationWhilePlayingAndShown)
 {
     RLottieManager manager;
     RLottieComponent component (&manager);
     component.setSize (40, 20);
+    component.setVisible (true);
     component.loadAnimation (lottie_test::tinyAnimation (100), true);
     component.play();
     EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return component.getFrame() >= 4; }));
     EXPECT_EQ (component.getFrame() % 2, 0);
+
+    // Hidden, it waits where it is, still playing; shown again, it goes on.
+    component.setVisible (false);
+    test_support::pumpMessagesUntil ([] { return false; }, 100);
+    const auto hiddenAt = component.getFrame();
+    test_support::pumpMessagesUntil ([] { return false; }, 150);
+    EXPECT_EQ (component.getFrame(), hiddenAt);
+    EXPECT_TRUE (component.isPlaying());
+    component.setVisible (true);
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return component.getFrame() > hiddenAt; }));
+
     component.stop();
     const auto stoppedAt = component.getFrame();
     test_support::pumpMessages (120);

@@ -269,7 +269,7 @@ TEST (MeterDrawing, LevelBarAndText)
     CreativeLookAndFeel lnf (&editor_test::icons());
     MeterManager::DataSource source;
     MeterComponent meter (source, { 0.0f, 1.0f }, false);
-    meter.stopTimer();
+    meter.leaveRefreshTick();
     meter.setSize (22, 63);
 
     const auto draw = [&] (float value)

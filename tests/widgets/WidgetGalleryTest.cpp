@@ -449,7 +449,7 @@ void drawMenusTooltipsFramesMeters (Gallery& gallery)
 
     MeterManager::DataSource source;
     MeterComponent meter (source, { 0.0f, 1.0f }, false);
-    meter.stopTimer();
+    meter.leaveRefreshTick();
     meter.setSize (22, 63);
     for (float value : { 0.0f, 0.3f, 0.8f, 1.0f })
         for (bool hovered : { false, true })

@@ -92,7 +92,7 @@ TEST_F (DestinationAssignmentWidget, BuildsItsWidgetsInListOrder)
     ASSERT_NE (gui->assignParameter, nullptr);
     EXPECT_EQ (gui->assignParameter->paramID, juce::String ("assignationAssign1"));
     EXPECT_TRUE (gui->destinationEnabled);
-    EXPECT_EQ (gui->getTimerInterval(), 100);
+    EXPECT_TRUE (gui->isOnRefreshTick());
 
     // The builder's attachments: sliders and box follow the destination's own parameters.
     parameter ("assignationMax1").setValueNotifyingHost (0.4f);
@@ -108,8 +108,8 @@ TEST_F (DestinationAssignmentWidget, NothingHappensUntilTheParameterChanges)
     gui->setup<EchoSection> (&source, &destinationSlider);
     const auto propertiesAfterSetup = destinationSlider.getProperties();
 
-    gui->timerCallback();
-    gui->timerCallback();
+    gui->tick();
+    gui->tick();
     EXPECT_TRUE (changes.isEmpty());
     EXPECT_EQ (destinationSlider.getProperties(), propertiesAfterSetup);
 }
@@ -178,12 +178,12 @@ TEST_F (DestinationAssignmentWidget, ChangesBetweenTicksGiveOneUpdateWithTheLate
 {
     auto gui = makeGui (2);
     gui->setup<EchoSection> (&source, &destinationSlider);
-    gui->stopTimer();
+    gui->leaveRefreshTick();
 
     setAssignation (2, 2);
     setAssignation (2, 6);
-    gui->timerCallback();
-    gui->timerCallback();
+    gui->tick();
+    gui->tick();
     EXPECT_EQ (changes, juce::Array<int> ({ 6 }));
     EXPECT_DOUBLE_EQ ((double) property (destinationSlider, assignationKey), 6.0);
     EXPECT_FALSE (destinationSlider.isEnabled());
@@ -194,7 +194,7 @@ TEST_F (DestinationAssignmentWidget, HostChangesFromAnotherThreadAreAppliedOnThe
 {
     auto gui = makeGui (3);
     gui->setup<EchoSection> (&source, &destinationSlider);
-    gui->stopTimer();
+    gui->leaveRefreshTick();
 
     std::thread hostThread ([this] {
         setAssignation (3, 7);
@@ -209,7 +209,7 @@ TEST_F (DestinationAssignmentWidget, HostChangesFromAnotherThreadAreAppliedOnThe
     EXPECT_DOUBLE_EQ ((double) property (destinationSlider, zod::gui::sMinIdentifier), 0.0);
     EXPECT_DOUBLE_EQ ((double) property (destinationSlider, zod::gui::sMaxIdentifier), 1.0);
 
-    gui->timerCallback();
+    gui->tick();
     EXPECT_FALSE (destinationSlider.isEnabled());
     EXPECT_DOUBLE_EQ ((double) property (destinationSlider, assignationKey), 7.0);
     EXPECT_NEAR ((double) property (destinationSlider, zod::gui::sMinIdentifier), 0.3, 1.0e-6);
@@ -232,7 +232,7 @@ TEST_F (DestinationAssignmentWidget, MakeAssignationAppliesAtOnce)
     EXPECT_DOUBLE_EQ ((double) property (destinationSlider, assignationKey), 3.0);
     EXPECT_TRUE ((bool) property (destinationSlider, hasModMeter));
     EXPECT_EQ ((int) property (destinationSlider, meterValue), 0);
-    gui->timerCallback(); // the parameter listener raised the flag
+    gui->tick(); // the parameter listener raised the flag
     EXPECT_EQ (changes, juce::Array<int> ({ 3 }));
 
     // The meter now follows the source at 24 Hz.
@@ -267,7 +267,7 @@ TEST_F (DestinationAssignmentWidget, AssignmentBeforeSetupOnlySetsTheParameter)
     auto gui = makeGui (1);
     gui->makeAssignation (4);
     EXPECT_EQ (gui->getAssignationIndex(), 5);
-    gui->timerCallback();
+    gui->tick();
 
     gui->setup<EchoSection> (&source, &destinationSlider);
     EXPECT_FALSE (destinationSlider.isEnabled());
@@ -360,7 +360,7 @@ TEST_F (DestinationAssignmentWidget, NullSliderOrSourceIsTolerated)
     gui->setup<EchoSection> (nullptr, nullptr);
     gui->setup<EchoSection> (nullptr, &destinationSlider);
     gui->makeAssignation (1);
-    gui->timerCallback();
+    gui->tick();
     EXPECT_FALSE (destinationSlider.isEnabled());
     EXPECT_FALSE (destinationSlider.getProperties().contains (hasModMeter)); // no meter without a source
 }
@@ -377,7 +377,7 @@ TEST_F (DestinationAssignmentWidget, IndexOutsideTheDestinationsGivesInertWidget
     gui->setup<EchoSection> (&source, &destinationSlider);
     gui->makeAssignation (2);
     gui->removeButton.triggerClick();
-    gui->timerCallback();
+    gui->tick();
     gui_test::runMessages (20);
     EXPECT_TRUE (destinationSlider.isEnabled());
     EXPECT_DOUBLE_EQ ((double) property (destinationSlider, assignationKey), 0.0);

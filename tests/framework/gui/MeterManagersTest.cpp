@@ -17,13 +17,17 @@ struct RecordingMeter : MeterManager
 const juce::NamedValueSet& props (juce::Slider& s) { return s.getProperties(); }
 } // namespace
 
-TEST (MeterManager, PollsTwentyFourTimesASecond)
+TEST (MeterManager, AMeterOnTheRefreshTickFollowsItsLevel)
 {
     MeterManager::DataSource source;
     RecordingMeter meter (source, {}, false);
-    EXPECT_TRUE (meter.isTimerRunning());
-    EXPECT_EQ (meter.getTimerInterval(), 1000 / 24);
     EXPECT_EQ (meter.getValue(), 0.0f);
+
+    // A level written by another thread reaches the meter on the tick, with the message loop running.
+    meter.joinRefreshTick (nullptr);
+    source.value = 0.5f;
+    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return meter.getValue() == 0.5f; }, 5000));
+    EXPECT_GT (meter.refreshes, 0);
 }
 
 TEST (MeterManager, MapsTheLevelThroughItsRange)
@@ -60,7 +64,7 @@ TEST (MeterManager, MapsTheLevelThroughItsRange)
         MeterManager::DataSource source;
         source.value = c.level;
         RecordingMeter meter (source, c.range, c.decibels);
-        meter.timerCallback();
+        meter.tick();
         EXPECT_NEAR (meter.getValue(), c.expected, 1.0e-5f) << c.name;
         EXPECT_EQ (meter.refreshes, 1) << c.name;
     }
@@ -76,14 +80,17 @@ TEST (RotaryKnobMeterManager, MarksTheSliderAndWritesEachLevel)
 
     gui_test::RepaintCounter repaints (slider);
     source.value = 0.625f;
-    meter.timerCallback();
+    meter.tick();
     EXPECT_DOUBLE_EQ ((double) props (slider)[RotaryKnobMeterManager::sMeterValueIdentifier], 0.625);
     EXPECT_EQ (repaints.count(), 1);
 
-    // Every tick writes the new level and redraws the ring.
+    // A tick with a new level writes it and redraws the ring; one with the same level does nothing.
     source.value = 0.25f;
-    meter.timerCallback();
+    meter.tick();
     EXPECT_DOUBLE_EQ ((double) props (slider)[RotaryKnobMeterManager::sMeterValueIdentifier], 0.25);
+    EXPECT_EQ (repaints.count(), 2);
+    meter.tick();
+    meter.tick();
     EXPECT_EQ (repaints.count(), 2);
 }
 
@@ -94,11 +101,11 @@ TEST (ModulationMeterManager, StartsSilentWithoutMeterFlag)
     juce::Slider slider;
     ModulationMeterManager meter (source, slider, {});
     EXPECT_FALSE (meter.isEnabled());
-    EXPECT_TRUE (meter.isTimerRunning());
+    EXPECT_FALSE (meter.isOnRefreshTick()) << "an unassigned control's ring polls nothing";
     EXPECT_FALSE ((bool) props (slider)[RotaryKnobMeterManager::sMeterIdentifier]);
     EXPECT_TRUE (props (slider).contains (RotaryKnobMeterManager::sMeterIdentifier));
 
-    meter.timerCallback();
+    meter.tick();
     EXPECT_FALSE (props (slider).contains (RotaryKnobMeterManager::sMeterValueIdentifier));
     EXPECT_FALSE (props (slider).contains (ModulationMeterManager::sModMeterIdentifier));
 }
@@ -162,20 +169,22 @@ TEST (ModulationMeterManager, RefreshesOnlyWhileEnabled)
     juce::Slider slider;
     auto meter = std::make_unique<ModulationMeterManager> (source, slider, juce::NormalisableRange<float>());
     meter->setEnabled (true, true);
+    EXPECT_TRUE (meter->isOnRefreshTick());
     gui_test::RepaintCounter repaints (slider);
 
     source.value = 0.4f;
-    meter->timerCallback();
+    meter->tick();
     EXPECT_EQ (repaints.count(), 1);
     const auto written = props (slider)[RotaryKnobMeterManager::sMeterValueIdentifier];
     EXPECT_TRUE (written.isDouble());
     EXPECT_NEAR ((double) written, 0.4, 1.0e-6);
 
-    meter->setEnabled (false, false); // only stores the flag
+    meter->setEnabled (false, false); // only stores the flag, and leaves the tick
     EXPECT_TRUE ((bool) props (slider)[ModulationMeterManager::sModMeterIdentifier]);
+    EXPECT_FALSE (meter->isOnRefreshTick());
     source.value = 0.9f;
     repaints.reset();
-    meter->timerCallback();
+    meter->tick();
     EXPECT_NEAR ((double) props (slider)[RotaryKnobMeterManager::sMeterValueIdentifier], 0.4, 1.0e-6);
     EXPECT_EQ (repaints.count(), 0);
 
@@ -184,4 +193,37 @@ TEST (ModulationMeterManager, RefreshesOnlyWhileEnabled)
     const auto before = slider.getProperties();
     meter.reset();
     EXPECT_EQ (slider.getProperties(), before);
+}
+
+// After Play stops, a macro eases back to rest in ever smaller steps: its rings redraw while the
+// steps can be seen, then once more exactly where it rests, and never again while it rests.
+TEST (RotaryKnobMeterManager, AnEasingLevelRedrawsVisibleStepsAndEndsExactlyAtRest)
+{
+    MeterManager::DataSource source;
+    juce::Slider slider;
+    RotaryKnobMeterManager meter (source, { 0.0f, 1.0f }, slider);
+    gui_test::RepaintCounter repaints (slider);
+
+    const float rest = 0.5f;
+    float level = 0.9f;
+    int ticks = 0;
+    for (; ticks < 10000; ++ticks)
+    {
+        source.value = level;
+        meter.tick();
+        const float next = rest + (level - rest) * 0.97f;
+        if (next == level && ticks > 0)
+            break;
+        level = next;
+    }
+    ASSERT_LT (ticks, 10000) << "the easing comes to rest in single precision";
+
+    // One tick more sees it rest: drawn exactly there, after far fewer redraws than ticks.
+    meter.tick();
+    EXPECT_EQ ((float) (double) props (slider)[RotaryKnobMeterManager::sMeterValueIdentifier], level);
+    EXPECT_LT (repaints.count(), ticks / 2);
+    const int atRest = repaints.count();
+    for (int i = 0; i < 30; ++i)
+        meter.tick();
+    EXPECT_EQ (repaints.count(), atRest);
 }

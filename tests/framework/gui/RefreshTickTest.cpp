@@ -1,0 +1,157 @@
+// The editor's shared refresh tick: which clients it calls (a display only while its window shows,
+// a check always), what joining and leaving during a tick do, and when its timer runs; and the
+// rule by which a display follows a moving value.
+#include <gtest/gtest.h>
+#include <JuceHeader.h>
+
+#include "framework/gui/GuiTestSupport.h"
+#include "framework/zod_gui/RefreshTick.h"
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+using zod::gui::RefreshTick;
+using zod::gui::ShownValue;
+
+struct CountingClient : RefreshTick::Client
+{
+    void tick() override
+    {
+        ++ticks;
+        if (onTick)
+            onTick();
+    }
+
+    int ticks = 0;
+    std::function<void()> onTick;
+};
+
+// A window the refresh tick can look at: on the desktop only with a display.
+struct TickWindow : juce::Component
+{
+    TickWindow()
+    {
+        setBounds (1500, 900, 40, 30);
+        addAndMakeVisible (child);
+        child.setBounds (getLocalBounds());
+    }
+
+    ~TickWindow() override
+    {
+        if (isOnDesktop())
+            removeFromDesktop();
+    }
+
+    juce::Component child;
+};
+} // namespace
+
+TEST (RefreshTick, CallsADisplayOnlyWhileItsWindowShowsAndACheckAlways)
+{
+    if (! gui_test::haveDisplay())
+        GTEST_SKIP() << "no display: the test command runs this under Xvfb";
+
+    TickWindow window;
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+    window.setVisible (true);
+    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return RefreshTick::windowShows (window.child); }, 5000));
+
+    CountingClient display, check;
+    display.joinRefreshTick (&window.child);
+    check.joinRefreshTick (nullptr);
+    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return display.ticks >= 3 && check.ticks >= 3; }, 5000));
+
+    // Hidden: the check goes on, the display is left alone.
+    window.setVisible (false);
+    EXPECT_FALSE (RefreshTick::windowShows (window.child));
+    gui_test::runMessages (50);
+    const int displayTicks = display.ticks, checkTicks = check.ticks;
+    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return check.ticks >= checkTicks + 5; }, 5000));
+    EXPECT_EQ (display.ticks, displayTicks);
+
+    window.setVisible (true);
+    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return display.ticks > displayTicks; }, 5000));
+}
+
+TEST (RefreshTick, AComponentOffTheDesktopCountsAsShownAndAHiddenParentDoesNotShow)
+{
+    juce::Component parent, child;
+    parent.addChildComponent (child);
+    child.setVisible (true);
+
+    // Nothing it asks for is painted anyway; a headless editor keeps its values in step.
+    EXPECT_TRUE (RefreshTick::windowShows (child));
+    EXPECT_FALSE (RefreshTick::shows (child)) << "its parent is not visible";
+    parent.setVisible (true);
+    EXPECT_TRUE (RefreshTick::shows (child));
+}
+
+TEST (RefreshTick, JoiningAndLeavingDuringATickAndTheTimerRunsOnlyWithClients)
+{
+    gui_test::runMessages (50); // clients of other tests in this process have gone
+    EXPECT_FALSE (RefreshTick::isTicking());
+
+    auto late = std::make_unique<CountingClient>();
+    auto doomed = std::make_unique<CountingClient>();
+    CountingClient first;
+    first.onTick = [&]
+    {
+        // A client leaving during the tick is not called afterwards, even when it is gone; one
+        // joining waits for the next tick.
+        doomed.reset();
+        late->joinRefreshTick (nullptr);
+    };
+    first.joinRefreshTick (nullptr);
+    doomed->joinRefreshTick (nullptr);
+    EXPECT_TRUE (RefreshTick::isTicking());
+
+    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return first.ticks >= 1; }, 5000));
+    first.onTick = nullptr;
+    EXPECT_EQ (late->ticks, 0);
+    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return late->ticks >= 1; }, 5000));
+
+    late->leaveRefreshTick();
+    late->leaveRefreshTick(); // leaving twice is harmless
+    first.leaveRefreshTick();
+    EXPECT_EQ (RefreshTick::getNumClients(), 0);
+    EXPECT_FALSE (RefreshTick::isTicking());
+}
+
+TEST (ShownValue, ShowsVisibleStepsAndTheValueItComesToRestAt)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        float resolution;
+        std::vector<float> values;
+        std::vector<bool> shown;
+    };
+    const Case cases[] = {
+        { "the first value always", 0.1f, { 0.5f }, { true } },
+        { "a value that stays", 0.0f, { 0.5f, 0.5f, 0.5f }, { true, false, false } },
+        { "exact follows every change", 0.0f, { 0.5f, 0.50001f, 0.5f }, { true, true, true } },
+        { "a visible step at once", 0.1f, { 0.5f, 0.65f }, { true, true } },
+        { "small steps wait until they add up", 0.1f, { 0.5f, 0.54f, 0.58f, 0.62f }, { true, false, false, true } },
+        { "a small step shows once the value rests", 0.1f, { 0.5f, 0.52f, 0.52f, 0.52f }, { true, false, true, false } },
+        { "not a number shows once", 0.1f, { 0.5f, nan, nan, 0.5f }, { true, true, false, true } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ShownValue value (c.resolution);
+        for (size_t i = 0; i < c.values.size(); ++i)
+            EXPECT_EQ (value.update (c.values[i]), c.shown[i]) << c.name << ", value " << i;
+    }
+
+    // Forgetting shows whatever comes next.
+    ShownValue value (0.1f);
+    value.update (0.5f);
+    value.forget();
+    EXPECT_TRUE (value.update (0.5f));
+    EXPECT_EQ (value.get(), 0.5f);
+}
