@@ -6,6 +6,7 @@
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "support/ChainSettings.h"
+#include "support/DelayMemory.h"
 #include "support/MessagePump.h"
 #include "support/PluginFactory.h"
 #include "support/RealtimeAudioBlocks.h"
@@ -105,6 +106,8 @@ struct Session
                 for (int i = 0; i < editorOnlyBlock; ++i)
                     buffer.setSample (ch, i, level * (noise.nextFloat() * 2.0f - 1.0f));
             processor->processBlock (buffer, midi);
+            // Two sessions compared must read the same delay memory.
+            test_support::waitForDelayMemory (*processor);
         }
     }
 

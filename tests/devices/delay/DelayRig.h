@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/PluginProcessor.h"
+#include "support/DelayMemory.h"
 #include "support/TestPlayHead.h"
 
 #include <chrono>
@@ -118,16 +119,7 @@ struct DelayRig
         waitForMemory();
     }
 
-    // Memory a block asked for is mapped before the next block, as it is within a block's time in a
-    // session: renders run faster than real time, and then do not depend on how soon the worker runs.
-    void waitForMemory()
-    {
-        const auto waiting = [this] { return processor->delayA.isWaitingForMemory() || processor->delayB.isWaitingForMemory(); };
-        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
-        while (waiting() && juce::Time::getMillisecondCounterHiRes() < deadline)
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
-        ASSERT_FALSE (waiting()) << "the memory worker never served the delay";
-    }
+    void waitForMemory() { test_support::waitForDelayMemory (*processor); }
 
     // Runs the input (one vector per channel, the same length) through in blocks; returns the output.
     Stereo run (const std::vector<float>& left, const std::vector<float>& right)
