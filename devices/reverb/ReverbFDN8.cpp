@@ -106,6 +106,7 @@ void ReverbFDN8::setLineDelay (size_t k, size_t side, double ms) noexcept
     d = std::min (d, (double) (lineLength - 1));
     const auto whole = (int) d;
     lineWhole[k][side] = whole;
+    lineWholeDouble[k][side] = (double) whole;
     lineReadOffset[k][side] = (std::ptrdiff_t) ((2 * k + side) * 2 * (size_t) lineLength) + lineLength - whole - 1;
     lineUnderOneSample[k] = lineWhole[k][0] == 0 || lineWhole[k][1] == 0;
     lineFraction[k][side] = d - whole;
@@ -750,7 +751,9 @@ __attribute__ ((target ("avx"))) void ReverbFDN8::setLineDelaysWide (double scal
         d = _mm256_and_pd (d, _mm256_cmp_pd (d, _mm256_setzero_pd(), _CMP_GT_OQ));
         d = _mm256_min_pd (d, longest);
         const auto whole = _mm256_cvttpd_epi32 (d);
-        const auto fraction = _mm256_sub_pd (d, _mm256_cvtepi32_pd (whole));
+        const auto wholeDouble = _mm256_cvtepi32_pd (whole);
+        _mm256_storeu_pd (lineWholeDouble[k], wholeDouble);
+        const auto fraction = _mm256_sub_pd (d, wholeDouble);
         _mm256_storeu_pd (lineFraction[k], fraction);
         _mm256_storeu_pd (lineOneMinusFraction[k], _mm256_sub_pd (one, fraction));
         _mm_store_si128 (reinterpret_cast<__m128i*> (lineWhole[k]), whole);
@@ -766,6 +769,37 @@ __attribute__ ((target ("avx"))) void ReverbFDN8::setLineDelaysWide (double scal
     }
     static_assert (sizeof (lineUnderOneSample) == sizeof (underOne));
     std::memcpy (lineUnderOneSample, &underOne, sizeof (underOne));
+}
+
+__attribute__ ((target ("avx"))) void ReverbFDN8::stepGlideWide (double scale, double moved) noexcept
+{
+    const auto m = _mm256_set1_pd (moved);
+    for (size_t k = 0; k < (size_t) numPairs; k += 2)
+        _mm256_storeu_pd (gains[k], _mm256_add_pd (_mm256_loadu_pd (glideFromGains[k]),
+                                                   _mm256_mul_pd (_mm256_loadu_pd (glideGainSlopes[k]), m)));
+
+    const auto s = _mm256_set1_pd (scale);
+    const auto toSamples = _mm256_set1_pd (lineSampleRate);
+    const auto longest = _mm256_set1_pd ((double) (lineLength - 1));
+    const auto thousandth = _mm256_set1_pd (0.001);
+    const auto one = _mm256_set1_pd (1.0);
+    auto outside = _mm256_setzero_pd();
+    for (size_t k = 0; k < (size_t) numPairs; k += 2)
+    {
+        const auto ms = _mm256_mul_pd (_mm256_load_pd (interleavedBaseMs + 2 * k), s);
+        _mm256_storeu_pd (lineDelayMs[k], ms);
+        auto d = _mm256_mul_pd (_mm256_mul_pd (ms, thousandth), toSamples);
+        d = _mm256_and_pd (d, _mm256_cmp_pd (d, _mm256_setzero_pd(), _CMP_GT_OQ));
+        d = _mm256_min_pd (d, longest);
+        // d less the whole delay in effect: its fraction exactly when that whole is still d's.
+        const auto fraction = _mm256_sub_pd (d, _mm256_loadu_pd (lineWholeDouble[k]));
+        outside = _mm256_or_pd (outside, _mm256_or_pd (_mm256_cmp_pd (fraction, _mm256_setzero_pd(), _CMP_NGE_UQ),
+                                                       _mm256_cmp_pd (fraction, one, _CMP_NLT_UQ)));
+        _mm256_storeu_pd (lineFraction[k], fraction);
+        _mm256_storeu_pd (lineOneMinusFraction[k], _mm256_sub_pd (one, fraction));
+    }
+    if (_mm256_movemask_pd (outside) != 0)
+        setLineDelaysWide (scale);
 }
 #endif
 
@@ -796,7 +830,9 @@ void ReverbFDN8::setLineDelays (double scale) noexcept
             d = _mm_and_pd (d, _mm_cmpgt_pd (d, _mm_setzero_pd()));
             d = _mm_min_pd (d, longest);
             const auto whole = _mm_cvttpd_epi32 (d);
-            const auto fraction = _mm_sub_pd (d, _mm_cvtepi32_pd (whole));
+            const auto wholeDouble = _mm_cvtepi32_pd (whole);
+            _mm_store_pd (lineWholeDouble[k], wholeDouble);
+            const auto fraction = _mm_sub_pd (d, wholeDouble);
             _mm_store_pd (lineFraction[k], fraction);
             _mm_store_pd (lineOneMinusFraction[k], _mm_sub_pd (one, fraction));
             const auto w0 = _mm_cvtsi128_si32 (whole), w1 = _mm_cvtsi128_si32 (_mm_srli_si128 (whole, 4));
@@ -921,6 +957,13 @@ void ReverbFDN8::stepGlide() noexcept
         glideDecay *= glideDecayPerStep;
         roomInEffect = glideTarget + glideDistance * glideDecay;
         const auto moved = roomInEffect - glideFrom;
+#if KV_FDN_WIDE
+        if (wideKernel && lineLength > 0)
+        {
+            stepGlideWide (roomInEffect, moved);
+            return;
+        }
+#endif
         for (size_t k = 0; k < (size_t) numPairs; ++k)
             for (size_t side = 0; side < 2; ++side)
                 gains[k][side] = glideFromGains[k][side] + glideGainSlopes[k][side] * moved;
