@@ -386,14 +386,20 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
                 out[i] = out[i] * dry[i] + t[i] * wet[i];
     }
 
+    // The graph shows each block's first value only: each LFO gives its first sample, then all of them
+    // move on over the rest of the block together.
+    zod::dsp::Phase<float>* phases[numGraphLfos];
+    size_t numPhases = 0;
     for (int k = 0; k < graphLfos.size(); ++k)
     {
-        // The graph shows each block's first value only.
         auto* lfo = graphLfos.getUnchecked (k);
-        const auto value = lfo->generateFirstValue (n);
+        const auto value = lfo->generateFirstValue (n > 0 ? 1 : 0);
         if (lfo->getBuffer().getNumChannels() > 0 && n > 0 && k < numGraphLfos)
             graphValues.lfo[(size_t) k].store (value, std::memory_order_relaxed);
+        if (n > 0 && numPhases < (size_t) numGraphLfos)
+            phases[numPhases++] = &lfo->getOscillator().getPhase();
     }
+    zod::dsp::advancePhasesTogether (phases, numPhases, n > 0 ? n - 1 : 0);
     graphValues.wet.store (wet[0], std::memory_order_relaxed);
 }
 
