@@ -200,8 +200,9 @@ private:
     void processOutput (Block block, Block wet, int numChannels, bool linkDryWet);
     void processPan (int numSamples, Block wet, Block scratch);
     void processFilters (int numSamples, bool mono, Block wet);
-    // 10^(dB / 20) per sample in place, 0 at or below the floor.
-    static void decibelsToGains (float* values, int numSamples, float floorDb) noexcept;
+    // 10^(dB / 20) per sample in place, 0 at or below the floor: exactly, unless a modulation source
+    // moves the level (`modulated`), which takes the block conversion of LevelBlocks.h.
+    static void decibelsToGains (float* values, int numSamples, float floorDb, bool modulated) noexcept;
     float crossfadedPop (LagrangeDelayLine& line, int channel, float newTime, float oldTime, float q) noexcept;
 
     DisplayValues displayValues;
