@@ -5,7 +5,7 @@
 #include "devices/delay/DelayDucker.h"
 #include "devices/delay/DelaySection.h"
 #include "devices/delay/LagrangeDelayLine.h"
-#include "devices/delay/OutputFilters.h"
+#include "devices/FilterCascade.h"
 #include "devices/delay/RingMemory.h"
 #include "devices/delay/TapeDelay.h"
 #include "framework/ZodPluginProcessor.h"
@@ -307,7 +307,9 @@ private:
     bool memoryMoving = false;
 
     // Tilt of 12 dB at most around 635 Hz, then high and low cut.
-    DelayOutputFilters filters { 12.0f, 635.0f };
+    FilterCascade filters { { FilterCascade::Stage::tiltLow, FilterCascade::Stage::tiltHigh, FilterCascade::Stage::highCut,
+                              FilterCascade::Stage::lowCut },
+                            12.0f, 635.0f };
     double sampleRate = 44100.0;
 
     int preparedChannels = 0;
