@@ -69,6 +69,18 @@ public:
     // process (ch, x[i]) for n samples in place, with the channel's state held in locals.
     void processRun (int ch, float* x, int n) noexcept
     {
+        if (n <= 0)
+            return;
+
+        // A delay of 0 (the only one with no fraction) returns every sample as it came: the ring only
+        // records them.
+        if (fraction == 0.0f)
+        {
+            writeStretches (ch, x, n);
+            state[(size_t) ch] = x[n - 1];
+            return;
+        }
+
         auto* r = ring.data() + (size_t) ch * (size_t) (2 * size);
         auto write = writes[(size_t) ch];
         auto v = state[(size_t) ch];
@@ -91,6 +103,23 @@ public:
     }
 
 private:
+    // Writes n samples into the channel's ring, both copies, advancing its write position.
+    void writeStretches (int ch, const float* x, int n) noexcept
+    {
+        auto* r = ring.data() + (size_t) ch * (size_t) (2 * size);
+        auto& write = writes[(size_t) ch];
+        for (int done = 0; done < n;)
+        {
+            const auto m = std::min (n - done, size - write);
+            std::copy (x + done, x + done + m, r + write);
+            std::copy (x + done, x + done + m, r + write + size);
+            done += m;
+            write += m;
+            if (write >= size)
+                write = 0;
+        }
+    }
+
     std::vector<float> ring;
     std::vector<float> state;
     std::vector<int> writes;
