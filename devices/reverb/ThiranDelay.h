@@ -86,6 +86,36 @@ public:
         auto v = state[(size_t) ch];
         const auto w = whole, length = size;
         const auto a = alpha, f = fraction;
+
+        // A stretch that writes no slot its own later reads still need (shorter than the ring less the
+        // oldest age read) and does not wrap can be recorded first; the all-pass then reads its two
+        // ages from the ring as plain arrays.
+        const auto longest = length - w - 1;
+        if (longest >= 16)
+        {
+            for (int done = 0; done < n;)
+            {
+                const auto m = std::min ({ n - done, longest, length - write });
+                auto* chunk = x + done;
+                std::copy (chunk, chunk + m, r + write);
+                std::copy (chunk, chunk + m, r + write + length);
+                const auto* value1 = r + write + length - w;
+                const auto* value2 = value1 - 1;
+                for (int i = 0; i < m; ++i)
+                {
+                    v = value2[i] + a * (value1[i] - v);
+                    chunk[i] = v;
+                }
+                done += m;
+                write += m;
+                if (write >= length)
+                    write = 0;
+            }
+            writes[(size_t) ch] = write;
+            state[(size_t) ch] = v;
+            return;
+        }
+
         for (int i = 0; i < n; ++i)
         {
             r[write] = x[i];
