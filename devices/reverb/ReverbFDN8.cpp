@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #if KV_REVERB_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
  #define KV_FDN_WIDE 1
@@ -853,29 +854,65 @@ void ReverbFDN8::setLineDelays (double scale) noexcept
     }
 }
 
+namespace
+{
+    // e^x for both lanes, within about an ulp of std::exp: x = n ln 2 + r with |r| <= ln 2 / 2, e^r by
+    // its series to r^13 (the next term is below 1e-17 of the result), times 2^n. Lanes outside
+    // -700 ... 700 or NaN take std::exp itself.
+    void fdnExpPair (const double* x, double* out) noexcept
+    {
+#if KV_FDN_WIDE
+        const auto v = _mm_loadu_pd (x);
+        const auto inside = _mm_and_pd (_mm_cmpge_pd (v, _mm_set1_pd (-700.0)), _mm_cmple_pd (v, _mm_set1_pd (700.0)));
+        if (_mm_movemask_pd (inside) == 3)
+        {
+            const auto n = _mm_cvtpd_epi32 (_mm_mul_pd (v, _mm_set1_pd (1.4426950408889634))); // to nearest
+            const auto nd = _mm_cvtepi32_pd (n);
+            // ln 2 in two parts, the first short enough that n times it is exact.
+            auto r = _mm_sub_pd (v, _mm_mul_pd (nd, _mm_set1_pd (6.93145751953125e-1)));
+            r = _mm_sub_pd (r, _mm_mul_pd (nd, _mm_set1_pd (1.42860682030941723212e-6)));
+
+            constexpr double inverseFactorials[] = { 1.0 / 6227020800.0, 1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0,
+                                                     1.0 / 362880.0,     1.0 / 40320.0,     1.0 / 5040.0,     1.0 / 720.0,
+                                                     1.0 / 120.0,        1.0 / 24.0,        1.0 / 6.0,        0.5 };
+            auto p = _mm_set1_pd (inverseFactorials[0]);
+            for (size_t k = 1; k < std::size (inverseFactorials); ++k)
+                p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (inverseFactorials[k]));
+            // 1 + r + r^2 (1/2 + ...): the small terms added first.
+            p = _mm_add_pd (_mm_mul_pd (_mm_mul_pd (p, r), r), r);
+            p = _mm_add_pd (p, _mm_set1_pd (1.0));
+
+            const auto biased = _mm_add_epi32 (n, _mm_set1_epi32 (1023));
+            const auto scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_unpacklo_epi32 (biased, _mm_setzero_si128()), 52));
+            _mm_storeu_pd (out, _mm_mul_pd (p, scale));
+            return;
+        }
+#endif
+        out[0] = std::exp (x[0]);
+        out[1] = std::exp (x[1]);
+    }
+} // namespace
+
 void ReverbFDN8::figureGains (double s, double (&out)[numPairs][2]) const noexcept
 {
     // 0.001^x as exp (x ln 0.001): the same gain to within rounding, at a fraction of pow's cost.
     constexpr double lnOneThousandth = -6.907755278982137;
-    auto thousandthPow = [] (double x) noexcept { return std::exp (x * lnOneThousandth); };
+    if (! (lengthMs > 0.0))
+    {
+        for (auto& g : out)
+            g[0] = g[1] = 0.0;
+        return;
+    }
+
+    // A held loop never gains: the configured hold gain is capped by a very slow decay.
+    const auto decayMs = hold ? heldDecayMs : lengthMs;
     for (size_t k = 0; k < (size_t) numPairs; ++k)
     {
-        auto& g = out[k];
-        if (! (lengthMs > 0.0))
-        {
-            g[0] = g[1] = 0.0;
-        }
-        else if (hold)
-        {
-            // A held loop never gains: the configured hold gain is capped by a very slow decay.
-            g[0] = std::clamp (holdGain, 0.0, thousandthPow (s * leftBaseMs[k] / heldDecayMs));
-            g[1] = std::clamp (holdGain, 0.0, thousandthPow (s * rightBaseMs[k] / heldDecayMs));
-        }
-        else
-        {
-            g[0] = thousandthPow (s * leftBaseMs[k] / lengthMs);
-            g[1] = thousandthPow (s * rightBaseMs[k] / lengthMs);
-        }
+        const double exponents[2] = { s * leftBaseMs[k] / decayMs * lnOneThousandth, s * rightBaseMs[k] / decayMs * lnOneThousandth };
+        fdnExpPair (exponents, out[k]);
+        if (hold)
+            for (auto& g : out[k])
+                g = std::clamp (holdGain, 0.0, g);
     }
 }
 
