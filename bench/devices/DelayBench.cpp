@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 #include <JuceHeader.h>
 
-#include "devices/delay/OutputFilters.h"
+#include "devices/FilterCascade.h"
 #include "plugin/PluginProcessor.h"
 
 #include <algorithm>
@@ -120,7 +120,9 @@ void delayBlockAfterClear (benchmark::State& state)
 void delayToneStage (benchmark::State& state)
 {
     constexpr int n = 512;
-    DelayOutputFilters filters (12.0f, 635.0f);
+    FilterCascade filters ({ FilterCascade::Stage::tiltLow, FilterCascade::Stage::tiltHigh, FilterCascade::Stage::highCut,
+                             FilterCascade::Stage::lowCut },
+                           12.0f, 635.0f);
     filters.prepare ({ bench::sampleRate, (juce::uint32) n, 2 });
     const bool wide = filters.setWidePath (state.range (0) != 0);
 

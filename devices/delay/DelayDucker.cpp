@@ -21,6 +21,18 @@ using zod::dsp::levels::decibelsToGainLikeBlocks;
 
 namespace duckerBlocks
 {
+// x[i] = sqrt (x[i]) for squares, four at a time: the correctly rounded root, as std::sqrt gives it.
+void squareRoots (float* x, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (x + i, _mm_sqrt_ps (_mm_loadu_ps (x + i)));
+#endif
+    for (; i < n; ++i)
+        x[i] = std::sqrt (x[i]);
+}
+
 // Whether any value is above the limit; whether any is below it; whether any is not below it (NaN too).
 // Written without early exits, so that they vectorise.
 bool anyAbove (const float* x, int n, float limit) noexcept
@@ -216,8 +228,7 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
             if (infinite == 0)
             {
                 level = levels[n - 1];
-                for (int i = 0; i < n; ++i)
-                    levels[i] = std::sqrt (levels[i]);
+                duckerBlocks::squareRoots (levels, n);
                 detected = true;
             }
         }

@@ -5,7 +5,7 @@
 #include "devices/delay/DelayDucker.h"
 #include "devices/delay/DelaySection.h"
 #include "devices/delay/LagrangeDelayLine.h"
-#include "devices/delay/OutputFilters.h"
+#include "devices/FilterCascade.h"
 #include "devices/delay/RingMemory.h"
 #include "devices/delay/TapeDelay.h"
 #include "framework/ZodPluginProcessor.h"
@@ -207,8 +207,9 @@ private:
     void processOutput (Block block, Block wet, int numChannels, bool linkDryWet);
     void processPan (int numSamples, Block wet, Block scratch);
     void processFilters (int numSamples, bool mono, Block wet);
-    // 10^(dB / 20) per sample in place, 0 at or below the floor.
-    static void decibelsToGains (float* values, int numSamples, float floorDb) noexcept;
+    // 10^(dB / 20) per sample in place, 0 at or below the floor: exactly, unless a modulation source
+    // moves the level (`modulated`), which takes the block conversion of LevelBlocks.h.
+    static void decibelsToGains (float* values, int numSamples, float floorDb, bool modulated) noexcept;
     float crossfadedPop (LagrangeDelayLine& line, int channel, float newTime, float oldTime, float q) noexcept;
 
     DisplayValues displayValues;
@@ -314,7 +315,9 @@ private:
     bool memoryMoving = false;
 
     // Tilt of 12 dB at most around 635 Hz, then high and low cut.
-    DelayOutputFilters filters { 12.0f, 635.0f };
+    FilterCascade filters { { FilterCascade::Stage::tiltLow, FilterCascade::Stage::tiltHigh, FilterCascade::Stage::highCut,
+                              FilterCascade::Stage::lowCut },
+                            12.0f, 635.0f };
     double sampleRate = 44100.0;
 
     int preparedChannels = 0;

@@ -1,5 +1,6 @@
 #include "devices/delay/KinoraDelay.h"
 
+#include "framework/zod_dsp/LevelBlocks.h"
 #include "framework/zod_dsp/Samples.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace
 constexpr float offDecibels = -48.0f;
 } // namespace
 
-void KinoraDelay::decibelsToGains (float* values, int numSamples, float floorDb) noexcept
+void KinoraDelay::decibelsToGains (float* values, int numSamples, float floorDb, bool modulated) noexcept
 {
     if (numSamples <= 0)
         return;
@@ -27,6 +28,25 @@ void KinoraDelay::decibelsToGains (float* values, int numSamples, float floorDb)
         return;
     }
 
+    if (modulated)
+    {
+        // A level that a source keeps moving converts a run at a time through the block conversion,
+        // within a few float rounding steps of the power; silent at or below the floor.
+        constexpr int run = 64;
+        for (int start = 0; start < numSamples; start += run)
+        {
+            const auto count = juce::jmin (run, numSamples - start);
+            auto* v = values + start;
+            float levels[run];
+            std::copy (v, v + count, levels);
+            zod::dsp::levels::decibelsToGains (levels, v, (size_t) count);
+            for (int i = 0; i < count; ++i)
+                v[i] = levels[i] > floorDb ? v[i] : 0.0f;
+        }
+        return;
+    }
+
+    // The knob's own ramp: the power of every new level.
     float lastLevel = 0.0f, lastGain = 0.0f;
     bool known = false;
 
@@ -94,8 +114,8 @@ void KinoraDelay::processOutput (Block block, Block wet, int numChannels, bool l
     }
     else
     {
-        decibelsToGains (dryGain, n, offDecibels);
-        decibelsToGains (wg, n, offDecibels);
+        decibelsToGains (dryGain, n, offDecibels, parameters.isModulatedNow (delay::dry));
+        decibelsToGains (wg, n, offDecibels, parameters.isModulatedNow (delay::wet));
     }
 
     // While the device switches off the wet part fades out and the dry gain moves to unity.
@@ -115,7 +135,7 @@ void KinoraDelay::processOutput (Block block, Block wet, int numChannels, bool l
     {
         auto gain = parameters.getModulated (delay::gain, (size_t) n, 0);
         auto* g = gain.getChannelPointer (0);
-        decibelsToGains (g, n, -200.0f);
+        decibelsToGains (g, n, -200.0f, parameters.isModulatedNow (delay::gain));
         og = g;
         outputGain = g[0];
     }

@@ -91,8 +91,6 @@ KinoraReverb::KinoraReverb (juce::AudioProcessorValueTreeState& tree)
     network.setDetuneSpeed (0.25);
 
     shelf.setType (zod::dsp::SVFType::highShelf);
-    highCut.setType (zod::dsp::SVFType::lowPass);
-    lowCut.setType (zod::dsp::SVFType::highPass);
 
     // The response view may ask before the first block: show the settings the parameters hold.
     auto current = [this] (reverb::Sliders slider, float fallback)
@@ -100,6 +98,8 @@ KinoraReverb::KinoraReverb (juce::AudioProcessorValueTreeState& tree)
         auto* p = parameters.getSliderParameter (slider);
         return p != nullptr ? p->get() : fallback;
     };
+    auto& highCut = outputFilters.getFilter (FilterCascade::Stage::highCut);
+    auto& lowCut = outputFilters.getFilter (FilterCascade::Stage::lowCut);
     shelf.setGain (current (reverb::shelfGain, 0.0f));
     shelf.setCutoffFrequency (current (reverb::shelfFreq, 20000.0f));
     highCut.setCutoffFrequency (current (reverb::hiFreq, 22000.0f));
@@ -127,7 +127,7 @@ void KinoraReverb::prepare (const juce::dsp::ProcessSpec& spec)
     tailBuffer.setSize (numChannels, blockSize);
     earlySizeBuffer.setSize (1, blockSize);
 
-    tilt.prepare (spec);
+    outputFilters.prepare (spec);
     ducker.prepare (spec);
     ducker.setRelease (200.0f);
     ducker.setGainMeterActive (false); // nothing here shows how far the tail is ducked
@@ -139,8 +139,6 @@ void KinoraReverb::prepare (const juce::dsp::ProcessSpec& spec)
     preDelay.prepare (numChannels, (int) std::ceil (spec.sampleRate * 0.5) + 2);
 
     shelf.prepare (spec);
-    highCut.prepare (spec);
-    lowCut.prepare (spec);
 
     early.prepare (spec);
 
@@ -178,9 +176,8 @@ void KinoraReverb::silence()
     reset();
     preDelay.clear();
     early.clear();
-    tilt.resetState();
-    for (auto* filter : { &shelf, &highCut, &lowCut })
-        filter->resetState();
+    outputFilters.resetState();
+    shelf.resetState();
 }
 
 void KinoraReverb::forceUpdate()
@@ -337,8 +334,8 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
         }
     }
 
-    applyOutputFilters (tail, loFreq.getChannelPointer (0), hiFreq.getChannelPointer (0));
-    tilt.process (juce::dsp::ProcessContextReplacing<float> (tail), tone.getSingleChannelBlock (0));
+    outputFilters.process (tail.getChannelPointer (0), numChannels >= 2 ? tail.getChannelPointer (1) : nullptr, (int) n,
+                           tone.getChannelPointer (0), loFreq.getChannelPointer (0), hiFreq.getChannelPointer (0));
     applyShelf (tail, shelfGain.getChannelPointer (0), shelfFreq.getChannelPointer (0));
 
     // Ducking: the tail gives way to the device's own input.
@@ -392,14 +389,20 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
     if (! graphShown)
         return;
 
+    // The graph shows each block's first value only: each LFO gives its first sample, then all of them
+    // move on over the rest of the block together.
+    zod::dsp::Phase<float>* phases[numGraphLfos];
+    size_t numPhases = 0;
     for (int k = 0; k < graphLfos.size(); ++k)
     {
-        // The graph shows each block's first value only.
         auto* lfo = graphLfos.getUnchecked (k);
-        const auto value = lfo->generateFirstValue (n);
+        const auto value = lfo->generateFirstValue (n > 0 ? 1 : 0);
         if (lfo->getBuffer().getNumChannels() > 0 && n > 0 && k < numGraphLfos)
             graphValues.lfo[(size_t) k].store (value, std::memory_order_relaxed);
+        if (n > 0 && numPhases < (size_t) numGraphLfos)
+            phases[numPhases++] = &lfo->getOscillator().getPhase();
     }
+    zod::dsp::advancePhasesTogether (phases, numPhases, n > 0 ? n - 1 : 0);
     graphValues.wet.store (wet[0], std::memory_order_relaxed);
 }
 
@@ -460,35 +463,6 @@ void KinoraReverb::runNetwork (juce::dsp::AudioBlock<float> path, const float* t
     }
 }
 
-void KinoraReverb::applyOutputFilters (juce::dsp::AudioBlock<float> tail, const float* lowCutHz, const float* highCutHz) noexcept
-{
-    const auto numChannels = juce::jmin ((int) tail.getNumChannels(), 2);
-    const auto n = tail.getNumSamples();
-
-    // Channels are independent: each runs a whole control interval through both filters in turn.
-    for (size_t i = 0; i < n; i += (size_t) controlInterval)
-    {
-        lowCut.setCutoffFrequency (lowCutHz[i]);
-        highCut.setCutoffFrequency (highCutHz[i]);
-        lowCut.update();
-        highCut.update();
-
-        const auto count = juce::jmin ((size_t) controlInterval, n - i);
-        if (numChannels == 2)
-        {
-            zod::dsp::SVF<float>::processStereo (highCut, &lowCut, tail.getChannelPointer (0) + i,
-                                                 tail.getChannelPointer (1) + i, count);
-            continue;
-        }
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto* x = tail.getChannelPointer ((size_t) ch) + i;
-            highCut.processBlock (ch, x, count);
-            lowCut.processBlock (ch, x, count);
-        }
-    }
-}
-
 void KinoraReverb::applyShelf (juce::dsp::AudioBlock<float> tail, const float* gainDb, const float* frequency) noexcept
 {
     const auto numChannels = juce::jmin ((int) tail.getNumChannels(), 2);
@@ -524,7 +498,9 @@ void KinoraReverb::getFilterMagnitudes (float* magnitudes, std::complex<float>* 
 
     // Each filter's settings are atomics; a view drawn mid-update may mix two consecutive updates.
     shelf.computeMagnitudes (magnitudes, points, count);
-    const zod::dsp::SVF<float>* others[] = { &highCut, &lowCut, &tilt.getLowShelf(), &tilt.getHighShelf() };
+    using Stage = FilterCascade::Stage;
+    const zod::dsp::SVF<float>* others[] = { &outputFilters.getFilter (Stage::highCut), &outputFilters.getFilter (Stage::lowCut),
+                                             &outputFilters.getFilter (Stage::tiltLow), &outputFilters.getFilter (Stage::tiltHigh) };
     for (const auto* filter : others)
     {
         filter->computeMagnitudes (magnitudeScratch.data(), points, count);

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "devices/FilterCascade.h"
 #include "devices/SimpleDryWet.h"
 #include "devices/reverb/EarlyReflections.h"
 #include "devices/reverb/HallVerb.h"
@@ -12,7 +13,6 @@
 #include "framework/zod_dsp/Lfo.h"
 #include "framework/zod_dsp/LinearSmoothedBuffer.h"
 #include "framework/zod_dsp/SVF.h"
-#include "framework/zod_dsp/TiltFilter.h"
 #include "framework/zod_parameters/ProcessorParametersLite.h"
 
 #include <array>
@@ -79,7 +79,6 @@ private:
     void processChunk (juce::dsp::AudioBlock<float> block, int startSample) noexcept;
     void applyPreDelay (juce::dsp::AudioBlock<float> path, const float* delayMs) noexcept;
     void runNetwork (juce::dsp::AudioBlock<float> path, const float* tailSize, const float* lengthMs) noexcept;
-    void applyOutputFilters (juce::dsp::AudioBlock<float> tail, const float* lowCut, const float* highCut) noexcept;
     void applyShelf (juce::dsp::AudioBlock<float> tail, const float* gainDb, const float* frequency) noexcept;
     bool lengthIsAtTop() const noexcept;
 
@@ -88,7 +87,10 @@ private:
     // Gain on what enters the two tails: 0 while they hold, so a held tail takes no new input.
     zod::dsp::LinearSmoothedBuffer<float> freezeFade;
     ThiranDelay preDelay;
-    zod::dsp::TiltFilter tilt { 12.0f, 635.0f };
+    // The high cut, the low cut, then the tilt of 12 dB at most around 635 Hz.
+    FilterCascade outputFilters { { FilterCascade::Stage::highCut, FilterCascade::Stage::lowCut, FilterCascade::Stage::tiltLow,
+                                    FilterCascade::Stage::tiltHigh },
+                                  12.0f, 635.0f };
     zod::dsp::Ducker ducker;
     SimpleDryWet<float> duckMix;
     SimpleDryWet<float> distanceMix;
@@ -100,8 +102,6 @@ private:
     juce::AudioBuffer<float> networkBuffer;
     juce::AudioBuffer<float> tailBuffer;
     juce::AudioBuffer<float> earlySizeBuffer;
-    zod::dsp::SVF<float> highCut;
-    zod::dsp::SVF<float> lowCut;
     std::vector<float> magnitudeScratch; // message thread only
     juce::OwnedArray<zod::dsp::LfoWrapper<float>> graphLfos;
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #if KV_REVERB_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
  #define KV_FDN_WIDE 1
@@ -106,6 +107,7 @@ void ReverbFDN8::setLineDelay (size_t k, size_t side, double ms) noexcept
     d = std::min (d, (double) (lineLength - 1));
     const auto whole = (int) d;
     lineWhole[k][side] = whole;
+    lineWholeDouble[k][side] = (double) whole;
     lineReadOffset[k][side] = (std::ptrdiff_t) ((2 * k + side) * 2 * (size_t) lineLength) + lineLength - whole - 1;
     lineUnderOneSample[k] = lineWhole[k][0] == 0 || lineWhole[k][1] == 0;
     lineFraction[k][side] = d - whole;
@@ -750,7 +752,9 @@ __attribute__ ((target ("avx"))) void ReverbFDN8::setLineDelaysWide (double scal
         d = _mm256_and_pd (d, _mm256_cmp_pd (d, _mm256_setzero_pd(), _CMP_GT_OQ));
         d = _mm256_min_pd (d, longest);
         const auto whole = _mm256_cvttpd_epi32 (d);
-        const auto fraction = _mm256_sub_pd (d, _mm256_cvtepi32_pd (whole));
+        const auto wholeDouble = _mm256_cvtepi32_pd (whole);
+        _mm256_storeu_pd (lineWholeDouble[k], wholeDouble);
+        const auto fraction = _mm256_sub_pd (d, wholeDouble);
         _mm256_storeu_pd (lineFraction[k], fraction);
         _mm256_storeu_pd (lineOneMinusFraction[k], _mm256_sub_pd (one, fraction));
         _mm_store_si128 (reinterpret_cast<__m128i*> (lineWhole[k]), whole);
@@ -766,6 +770,37 @@ __attribute__ ((target ("avx"))) void ReverbFDN8::setLineDelaysWide (double scal
     }
     static_assert (sizeof (lineUnderOneSample) == sizeof (underOne));
     std::memcpy (lineUnderOneSample, &underOne, sizeof (underOne));
+}
+
+__attribute__ ((target ("avx"))) void ReverbFDN8::stepGlideWide (double scale, double moved) noexcept
+{
+    const auto m = _mm256_set1_pd (moved);
+    for (size_t k = 0; k < (size_t) numPairs; k += 2)
+        _mm256_storeu_pd (gains[k], _mm256_add_pd (_mm256_loadu_pd (glideFromGains[k]),
+                                                   _mm256_mul_pd (_mm256_loadu_pd (glideGainSlopes[k]), m)));
+
+    const auto s = _mm256_set1_pd (scale);
+    const auto toSamples = _mm256_set1_pd (lineSampleRate);
+    const auto longest = _mm256_set1_pd ((double) (lineLength - 1));
+    const auto thousandth = _mm256_set1_pd (0.001);
+    const auto one = _mm256_set1_pd (1.0);
+    auto outside = _mm256_setzero_pd();
+    for (size_t k = 0; k < (size_t) numPairs; k += 2)
+    {
+        const auto ms = _mm256_mul_pd (_mm256_load_pd (interleavedBaseMs + 2 * k), s);
+        _mm256_storeu_pd (lineDelayMs[k], ms);
+        auto d = _mm256_mul_pd (_mm256_mul_pd (ms, thousandth), toSamples);
+        d = _mm256_and_pd (d, _mm256_cmp_pd (d, _mm256_setzero_pd(), _CMP_GT_OQ));
+        d = _mm256_min_pd (d, longest);
+        // d less the whole delay in effect: its fraction exactly when that whole is still d's.
+        const auto fraction = _mm256_sub_pd (d, _mm256_loadu_pd (lineWholeDouble[k]));
+        outside = _mm256_or_pd (outside, _mm256_or_pd (_mm256_cmp_pd (fraction, _mm256_setzero_pd(), _CMP_NGE_UQ),
+                                                       _mm256_cmp_pd (fraction, one, _CMP_NLT_UQ)));
+        _mm256_storeu_pd (lineFraction[k], fraction);
+        _mm256_storeu_pd (lineOneMinusFraction[k], _mm256_sub_pd (one, fraction));
+    }
+    if (_mm256_movemask_pd (outside) != 0)
+        setLineDelaysWide (scale);
 }
 #endif
 
@@ -796,7 +831,9 @@ void ReverbFDN8::setLineDelays (double scale) noexcept
             d = _mm_and_pd (d, _mm_cmpgt_pd (d, _mm_setzero_pd()));
             d = _mm_min_pd (d, longest);
             const auto whole = _mm_cvttpd_epi32 (d);
-            const auto fraction = _mm_sub_pd (d, _mm_cvtepi32_pd (whole));
+            const auto wholeDouble = _mm_cvtepi32_pd (whole);
+            _mm_store_pd (lineWholeDouble[k], wholeDouble);
+            const auto fraction = _mm_sub_pd (d, wholeDouble);
             _mm_store_pd (lineFraction[k], fraction);
             _mm_store_pd (lineOneMinusFraction[k], _mm_sub_pd (one, fraction));
             const auto w0 = _mm_cvtsi128_si32 (whole), w1 = _mm_cvtsi128_si32 (_mm_srli_si128 (whole, 4));
@@ -817,29 +854,65 @@ void ReverbFDN8::setLineDelays (double scale) noexcept
     }
 }
 
+namespace
+{
+    // e^x for both lanes, within about an ulp of std::exp: x = n ln 2 + r with |r| <= ln 2 / 2, e^r by
+    // its series to r^13 (the next term is below 1e-17 of the result), times 2^n. Lanes outside
+    // -700 ... 700 or NaN take std::exp itself.
+    void fdnExpPair (const double* x, double* out) noexcept
+    {
+#if KV_FDN_WIDE
+        const auto v = _mm_loadu_pd (x);
+        const auto inside = _mm_and_pd (_mm_cmpge_pd (v, _mm_set1_pd (-700.0)), _mm_cmple_pd (v, _mm_set1_pd (700.0)));
+        if (_mm_movemask_pd (inside) == 3)
+        {
+            const auto n = _mm_cvtpd_epi32 (_mm_mul_pd (v, _mm_set1_pd (1.4426950408889634))); // to nearest
+            const auto nd = _mm_cvtepi32_pd (n);
+            // ln 2 in two parts, the first short enough that n times it is exact.
+            auto r = _mm_sub_pd (v, _mm_mul_pd (nd, _mm_set1_pd (6.93145751953125e-1)));
+            r = _mm_sub_pd (r, _mm_mul_pd (nd, _mm_set1_pd (1.42860682030941723212e-6)));
+
+            constexpr double inverseFactorials[] = { 1.0 / 6227020800.0, 1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0,
+                                                     1.0 / 362880.0,     1.0 / 40320.0,     1.0 / 5040.0,     1.0 / 720.0,
+                                                     1.0 / 120.0,        1.0 / 24.0,        1.0 / 6.0,        0.5 };
+            auto p = _mm_set1_pd (inverseFactorials[0]);
+            for (size_t k = 1; k < std::size (inverseFactorials); ++k)
+                p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (inverseFactorials[k]));
+            // 1 + r + r^2 (1/2 + ...): the small terms added first.
+            p = _mm_add_pd (_mm_mul_pd (_mm_mul_pd (p, r), r), r);
+            p = _mm_add_pd (p, _mm_set1_pd (1.0));
+
+            const auto biased = _mm_add_epi32 (n, _mm_set1_epi32 (1023));
+            const auto scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_unpacklo_epi32 (biased, _mm_setzero_si128()), 52));
+            _mm_storeu_pd (out, _mm_mul_pd (p, scale));
+            return;
+        }
+#endif
+        out[0] = std::exp (x[0]);
+        out[1] = std::exp (x[1]);
+    }
+} // namespace
+
 void ReverbFDN8::figureGains (double s, double (&out)[numPairs][2]) const noexcept
 {
     // 0.001^x as exp (x ln 0.001): the same gain to within rounding, at a fraction of pow's cost.
     constexpr double lnOneThousandth = -6.907755278982137;
-    auto thousandthPow = [] (double x) noexcept { return std::exp (x * lnOneThousandth); };
+    if (! (lengthMs > 0.0))
+    {
+        for (auto& g : out)
+            g[0] = g[1] = 0.0;
+        return;
+    }
+
+    // A held loop never gains: the configured hold gain is capped by a very slow decay.
+    const auto decayMs = hold ? heldDecayMs : lengthMs;
     for (size_t k = 0; k < (size_t) numPairs; ++k)
     {
-        auto& g = out[k];
-        if (! (lengthMs > 0.0))
-        {
-            g[0] = g[1] = 0.0;
-        }
-        else if (hold)
-        {
-            // A held loop never gains: the configured hold gain is capped by a very slow decay.
-            g[0] = std::clamp (holdGain, 0.0, thousandthPow (s * leftBaseMs[k] / heldDecayMs));
-            g[1] = std::clamp (holdGain, 0.0, thousandthPow (s * rightBaseMs[k] / heldDecayMs));
-        }
-        else
-        {
-            g[0] = thousandthPow (s * leftBaseMs[k] / lengthMs);
-            g[1] = thousandthPow (s * rightBaseMs[k] / lengthMs);
-        }
+        const double exponents[2] = { s * leftBaseMs[k] / decayMs * lnOneThousandth, s * rightBaseMs[k] / decayMs * lnOneThousandth };
+        fdnExpPair (exponents, out[k]);
+        if (hold)
+            for (auto& g : out[k])
+                g = std::clamp (holdGain, 0.0, g);
     }
 }
 
@@ -921,6 +994,13 @@ void ReverbFDN8::stepGlide() noexcept
         glideDecay *= glideDecayPerStep;
         roomInEffect = glideTarget + glideDistance * glideDecay;
         const auto moved = roomInEffect - glideFrom;
+#if KV_FDN_WIDE
+        if (wideKernel && lineLength > 0)
+        {
+            stepGlideWide (roomInEffect, moved);
+            return;
+        }
+#endif
         for (size_t k = 0; k < (size_t) numPairs; ++k)
             for (size_t side = 0; side < 2; ++side)
                 gains[k][side] = glideFromGains[k][side] + glideGainSlopes[k][side] * moved;

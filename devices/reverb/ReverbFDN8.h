@@ -130,6 +130,14 @@ private:
     __attribute__ ((target ("avx")))
 #endif
     void setLineDelaysWide (double scale) noexcept;
+    // One sample of a glide with AVX: the gains along their lines for the scale moved since the span
+    // began, and every line's delay for the scale. While no line's whole delay changes (nearly every
+    // sample: a glide moves the delays by a fraction of a sample at a time), only the fractions are new;
+    // otherwise it does all of setLineDelaysWide. The same double operations, so the same bits.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __attribute__ ((target ("avx")))
+#endif
+    void stepGlideWide (double scale, double moved) noexcept;
     // Every line's feedback gain for a room scale and the current length and hold settings.
     void figureGains (double scale, double (&out)[numPairs][2]) const noexcept;
     void syncDampingLanes() noexcept;
@@ -146,6 +154,7 @@ private:
     alignas (16) double lineFraction[numPairs][2] {};
     alignas (16) double lineOneMinusFraction[numPairs][2] {};
     alignas (16) int lineWhole[numPairs][2] {};
+    alignas (32) double lineWholeDouble[numPairs][2] {}; // lineWhole as doubles
     alignas (16) std::ptrdiff_t lineReadOffset[numPairs][2] {}; // from lineWrite to the older of the two samples read
     alignas (16) std::ptrdiff_t lineReadStart[numPairs][2] {};  // the offset of a delay of 0 whole samples
     bool lineUnderOneSample[numPairs] {}; // a whole delay of 0 on either side: the newer sample is the input

@@ -69,11 +69,53 @@ public:
     // process (ch, x[i]) for n samples in place, with the channel's state held in locals.
     void processRun (int ch, float* x, int n) noexcept
     {
+        if (n <= 0)
+            return;
+
+        // A delay of 0 (the only one with no fraction) returns every sample as it came: the ring only
+        // records them.
+        if (fraction == 0.0f)
+        {
+            writeStretches (ch, x, n);
+            state[(size_t) ch] = x[n - 1];
+            return;
+        }
+
         auto* r = ring.data() + (size_t) ch * (size_t) (2 * size);
         auto write = writes[(size_t) ch];
         auto v = state[(size_t) ch];
         const auto w = whole, length = size;
         const auto a = alpha, f = fraction;
+
+        // A stretch that writes no slot its own later reads still need (shorter than the ring less the
+        // oldest age read) and does not wrap can be recorded first; the all-pass then reads its two
+        // ages from the ring as plain arrays.
+        const auto longest = length - w - 1;
+        if (longest >= 16)
+        {
+            for (int done = 0; done < n;)
+            {
+                const auto m = std::min ({ n - done, longest, length - write });
+                auto* chunk = x + done;
+                std::copy (chunk, chunk + m, r + write);
+                std::copy (chunk, chunk + m, r + write + length);
+                const auto* value1 = r + write + length - w;
+                const auto* value2 = value1 - 1;
+                for (int i = 0; i < m; ++i)
+                {
+                    v = value2[i] + a * (value1[i] - v);
+                    chunk[i] = v;
+                }
+                done += m;
+                write += m;
+                if (write >= length)
+                    write = 0;
+            }
+            writes[(size_t) ch] = write;
+            state[(size_t) ch] = v;
+            return;
+        }
+
         for (int i = 0; i < n; ++i)
         {
             r[write] = x[i];
@@ -91,6 +133,23 @@ public:
     }
 
 private:
+    // Writes n samples into the channel's ring, both copies, advancing its write position.
+    void writeStretches (int ch, const float* x, int n) noexcept
+    {
+        auto* r = ring.data() + (size_t) ch * (size_t) (2 * size);
+        auto& write = writes[(size_t) ch];
+        for (int done = 0; done < n;)
+        {
+            const auto m = std::min (n - done, size - write);
+            std::copy (x + done, x + done + m, r + write);
+            std::copy (x + done, x + done + m, r + write + size);
+            done += m;
+            write += m;
+            if (write >= size)
+                write = 0;
+        }
+    }
+
     std::vector<float> ring;
     std::vector<float> state;
     std::vector<int> writes;

@@ -176,13 +176,14 @@ private:
                 if (numKeyed == n && n > 0 && detectorAttack == SampleType (0) && detectorRelease == SampleType (0)
                     && std::isfinite (detectorState))
                 {
-                    bool finite = true;
+                    // Counted without an early exit or a bool, so that it vectorises.
+                    int infinite = 0;
                     for (int i = 0; i < n; ++i)
                     {
                         g[i] = rectified (k[i]);
-                        finite = finite & (g[i] <= std::numeric_limits<SampleType>::max());
+                        infinite |= g[i] <= std::numeric_limits<SampleType>::max() ? 0 : 1;
                     }
-                    if (finite)
+                    if (infinite == 0)
                     {
                         detectorState = g[n - 1];
                         return;

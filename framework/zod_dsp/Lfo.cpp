@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
+
 namespace zod::dsp
 {
 
@@ -290,6 +294,38 @@ void MultiLfo<SampleType>::processLfo (juce::dsp::AudioBlock<SampleType>& block)
                 break;
         }
     }
+}
+
+void advancePhasesTogether (Phase<float>* const* phases, size_t count, size_t steps) noexcept
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    bool plain = count <= 4;
+    alignas (16) float p[4] {}, inc[4] {};
+    for (size_t k = 0; k < count && plain; ++k)
+    {
+        p[k] = phases[k]->getPhase();
+        inc[k] = phases[k]->getIncrement();
+        plain = p[k] >= 0.0f && p[k] < 1.0f && inc[k] >= 0.0f && inc[k] < 1.0f;
+    }
+    if (plain)
+    {
+        // p + inc lies below 2: one subtraction of 1 where it reached 1, as wrap() takes it.
+        auto v = _mm_load_ps (p);
+        const auto step = _mm_load_ps (inc);
+        const auto one = _mm_set1_ps (1.0f);
+        for (size_t i = 0; i < steps; ++i)
+        {
+            v = _mm_add_ps (v, step);
+            v = _mm_sub_ps (v, _mm_and_ps (_mm_cmpge_ps (v, one), one));
+        }
+        _mm_store_ps (p, v);
+        for (size_t k = 0; k < count; ++k)
+            phases[k]->setPhase (p[k]);
+        return;
+    }
+#endif
+    for (size_t k = 0; k < count; ++k)
+        phases[k]->generateNormal (nullptr, steps, nullptr, 0);
 }
 
 template class Phase<float>;

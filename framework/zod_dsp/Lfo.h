@@ -66,6 +66,12 @@ private:
     SampleType increment = SampleType (0);
 };
 
+// Advances `count` phases by `steps` samples each at their stored increments, exactly as
+// generateNormal (nullptr, steps, nullptr, 0) advances each one: up to four at once in one register
+// while they run in the plain range (phase and increment in [0, 1)), where every lane takes the scalar
+// operations.
+void advancePhasesTogether (Phase<float>* const* phases, size_t count, size_t steps) noexcept;
+
 // Turns a phase into a shaped control signal, bipolar or mapped to 0..1.
 template <typename SampleType>
 class Lfo

@@ -36,6 +36,24 @@ public:
             processChunk (block.getSubBlock (start, juce::jmin (chunk, block.getNumSamples() - start)));
     }
 
+    // True when process() would leave the block exactly as it is: the envelope rests at 0 and every
+    // sample is finite and at most 0.999 in magnitude, so the excess is 0 throughout and every gain 1.
+    bool passesUnchanged (juce::dsp::AudioBlock<const SampleType> block) const noexcept
+    {
+        if (work.getNumChannels() == 0 || envelope.getNumChannels() == 0 || envelope.getState (0) != SampleType (0))
+            return false;
+
+        int louder = 0;
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        {
+            const auto* x = block.getChannelPointer (ch);
+            // Without an early exit, so that it vectorises; NaN is not at or below the bound.
+            for (size_t i = 0; i < block.getNumSamples(); ++i)
+                louder |= std::abs (x[i]) <= SampleType (0.999) ? 0 : 1;
+        }
+        return louder == 0;
+    }
+
 private:
     void processChunk (juce::dsp::AudioBlock<SampleType> block) noexcept
     {

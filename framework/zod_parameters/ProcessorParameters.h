@@ -314,6 +314,13 @@ public:
         }
     }
 
+    // Whether a modulation source drives the slider now, so that its reads give the source's values.
+    bool isModulatedNow (SliderEnum i)
+    {
+        const int destination = getModulationDestination (i);
+        return modulationManager != nullptr && destination >= 0 && modulationManager->isModulated (destination);
+    }
+
     // A sync-division slider as note lengths in quarter notes, interpolated between table entries.
     Block getSyncRatioBuffer (SliderEnum i, int numSamples) { return getSyncBuffer (i, numSamples, true, 1.0f); }
 

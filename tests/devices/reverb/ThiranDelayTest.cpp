@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 // The pre-delay must give exactly what juce::dsp::DelayLine<float, Thiran> gives when each sample
@@ -101,6 +103,49 @@ TEST (ThiranDelay, RunsAtOneDelayMatchJuceThiranDelayLine)
             delay.processRun (ch, x.data(), length);
             for (int i = 0; i < length; ++i)
                 ASSERT_EQ (x[(size_t) i], expected[(size_t) i]) << "run " << run << ", channel " << ch << ", sample " << i;
+        }
+    }
+}
+
+// Runs at a delay of 0 only record their samples; every run must give the bits of a sample at a time
+// through process(), also into and out of a delay of 0: across the ring's end, at the longest delay,
+// in runs longer than the delay, and with negative zeros and differences too large for a float.
+TEST (ThiranDelay, RunsGiveTheBitsOfSingleSamples)
+{
+    constexpr int maxDelay = 600;
+    ThiranDelay runs, samples;
+    runs.prepare (2, maxDelay);
+    samples.prepare (2, maxDelay);
+
+    const float delays[] = { 0.0f, 1.0f, 7.0f, 600.0f, 599.0f, 2.5f, 48.0f, 0.0f, 1200.0f, 333.0f };
+    juce::Random random (9);
+    for (int run = 0; run < 600; ++run)
+    {
+        const auto d = delays[(size_t) (run / 3) % std::size (delays)];
+        const auto length = 1 + random.nextInt (run % 5 == 0 ? 1500 : 90);
+        runs.setDelay (d);
+        samples.setDelay (d);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            std::vector<float> x ((size_t) length), expected ((size_t) length);
+            for (int i = 0; i < length; ++i)
+            {
+                const auto kind = (run / 7 + i / 50) % 6;
+                auto value = random.nextFloat() - 0.5f;
+                if (kind == 1)
+                    value = i % 2 == 0 ? -0.0f : 0.0f;
+                if (kind == 2)
+                    value = (i % 2 == 0 ? 3.0e38f : -3.0e38f);
+                if (kind == 3)
+                    value = -0.0f;
+                x[(size_t) i] = value;
+                expected[(size_t) i] = samples.process (ch, value);
+            }
+            runs.processRun (ch, x.data(), length);
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (std::memcmp (&x[(size_t) i], &expected[(size_t) i], sizeof (float)), 0)
+                    << "run " << run << ", delay " << d << ", channel " << ch << ", sample " << i << ": " << x[(size_t) i]
+                    << " against " << expected[(size_t) i];
         }
     }
 }

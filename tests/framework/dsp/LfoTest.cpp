@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using zod::dsp::LfoWrapper;
 using zod::dsp::MultiLfo;
@@ -304,6 +305,47 @@ TEST (LfoWrapperBuffer, FirstValueOnlyMatchesTheFullBlock)
                 std::srand (7);
                 ASSERT_EQ (first.generateFirstValue (n), expected) << shape << " block " << block;
                 ASSERT_EQ (first.getOscillator().getPhase().getPhase(), full.getOscillator().getPhase().getPhase());
+            }
+        }
+}
+
+// Phases moved on together land where each one's own advance leaves it, in the plain range (one
+// register for all) and outside it (a negative or whole-cycle increment, a phase offset), for up to
+// four phases and for more than four.
+TEST (LfoPhase, PhasesAdvancedTogetherLandWhereEachOneWould)
+{
+    struct Start
+    {
+        float phase, increment, offset;
+    };
+    const std::vector<std::vector<Start>> groups {
+        { { 0.0f, 0.1f / 48000.0f, 0.0f }, { 0.3f, 0.15f / 48000.0f, 0.0f }, { 0.97f, 0.2f / 48000.0f, 0.0f }, { 0.5f, 0.25f / 48000.0f, 0.0f } },
+        { { 0.999999f, 0.4999f, 0.0f }, { 0.25f, 0.0f, 0.25f } },
+        { { 0.5f, -0.01f, 0.0f }, { 0.2f, 0.3f, 0.0f } },  // a negative increment
+        { { 0.5f, 1.5f, 0.0f }, { 0.2f, 0.3f, 0.0f } },    // more than a cycle a step
+        { { 0.1f, 0.01f, 0.0f }, { 0.2f, 0.02f, 0.0f }, { 0.3f, 0.03f, 0.0f }, { 0.4f, 0.04f, 0.0f }, { 0.5f, 0.05f, 0.0f } },
+    };
+
+    for (size_t g = 0; g < groups.size(); ++g)
+        for (size_t steps : { (size_t) 0, (size_t) 1, (size_t) 511, (size_t) 100000 })
+        {
+            std::vector<Phase<float>> together (groups[g].size()), alone (groups[g].size());
+            std::vector<Phase<float>*> pointers;
+            for (size_t k = 0; k < groups[g].size(); ++k)
+                for (auto* p : { &together[k], &alone[k] })
+                {
+                    p->setPhase (groups[g][k].phase);
+                    p->setIncrement (groups[g][k].increment);
+                    p->setPhaseOffset (groups[g][k].offset);
+                }
+            for (auto& p : together)
+                pointers.push_back (&p);
+
+            zod::dsp::advancePhasesTogether (pointers.data(), pointers.size(), steps);
+            for (size_t k = 0; k < alone.size(); ++k)
+            {
+                alone[k].generateNormal (nullptr, steps, nullptr, 0);
+                ASSERT_EQ (together[k].getPhase(), alone[k].getPhase()) << "group " << g << ", phase " << k << ", " << steps << " steps";
             }
         }
 }

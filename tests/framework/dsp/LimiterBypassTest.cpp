@@ -2,6 +2,9 @@
 #include "framework/zod_dsp/ProcessorWithBypass.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 
 using LimiterWithBypass = zod::dsp::ProcessorWithBypass<zod::dsp::Limiter<float>>;
@@ -120,4 +123,60 @@ TEST (LimiterBypass, BlocksLongerThanPreparedAreHandledInChunks)
     // The ramp runs on across the chunks: linear from 2 toward 1, reaching 1 at sample 2204.
     EXPECT_NEAR (b.getSample (1, 1000), 2.0f - 1001.0f / 2205.0f, 1.0e-4f);
     EXPECT_FLOAT_EQ (b.getSample (0, 2999), 1.0f);
+}
+
+// Fully on, a block the limiter leaves as it is skips the limiter and the crossfade: the output must be
+// the bits of the whole path (limiter, then the crossfade at 1), also into and out of rest and with
+// samples at the bound, over it, tiny, negative zero and not finite.
+TEST (LimiterBypass, QuietBlocksSkipTheWorkWithTheWholePathsBits)
+{
+    LimiterWithBypass l;
+    zod::dsp::Limiter<float> reference;
+    zod::dsp::SimpleDryWet<float> referenceMix;
+    const juce::dsp::ProcessSpec spec { 48000.0, 64, 2 };
+    l.prepare (spec);
+    reference.prepare (spec);
+    referenceMix.getMix().setRampLength (0.05f);
+    referenceMix.prepare (spec);
+    referenceMix.getMix().setCurrentAndTargetValue (1.0f);
+
+    juce::AudioBuffer<float> settle (2, 64);
+    for (int b = 0; b < 100; ++b)
+    {
+        fill (settle, 0.25f);
+        runWithBypass (l, settle, true); // the fade in ends; the reference starts fully on
+    }
+
+    juce::Random random (3);
+    for (int b = 0; b < 2000; ++b)
+    {
+        juce::AudioBuffer<float> block (2, 64);
+        const auto kind = (b / 50) % 6;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+            {
+                auto x = (random.nextFloat() * 2.0f - 1.0f) * 0.9f;
+                if (kind == 1 && i == 5)
+                    x = 1.8f; // a peak, then a release back to rest
+                if (kind == 2)
+                    x = i % 3 == 0 ? 0.999f : (i % 3 == 1 ? -0.0f : 1.0e-40f);
+                if (kind == 3 && i == 9)
+                    x = ch == 0 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+                if (kind == 4)
+                    x = i % 2 == 0 ? 0.9991f : -0.5f; // just over the bound
+                block.setSample (ch, i, x);
+            }
+
+        juce::AudioBuffer<float> expected (block);
+        {
+            juce::dsp::AudioBlock<float> e (expected);
+            referenceMix.pushDrySamples (e);
+            reference.process (juce::dsp::ProcessContextReplacing<float> (e));
+            referenceMix.mixWetSamples (e);
+        }
+        runWithBypass (l, block, true);
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_EQ (std::memcmp (block.getReadPointer (ch), expected.getReadPointer (ch), 64 * sizeof (float)), 0)
+                << "block " << b << ", channel " << ch;
+    }
 }

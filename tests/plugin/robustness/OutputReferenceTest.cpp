@@ -8,6 +8,10 @@
 // frequency, magnifies any last-bit difference about 50 dB (scaling that case's input by 1 + 2^-22
 // alone moves its output about 76 dB below the signal).
 //
+// Recorded anew when the delays' levels that a source moves came to convert a block at a time: against
+// every sample of the output before, "random2" differs in 819 of its 220,160 samples, by at most
+// 1.5e-8, 166.5 dB below the signal; every other case gives the same bits as before.
+//
 // The "default" case has no play head and both delays synced at their default 1/8. It was also
 // recorded anew when synced times without a host tempo came to count at 120 bpm: its delays now play
 // 250 ms, where they played their free time of 1 s before. No other case changed then.

@@ -8,15 +8,25 @@
 #include <vector>
 #include <cstdint>
 
-// The delay's tone stage: a tilt (a low and a high shelf at one pivot, steered by -1 ... 1) followed
-// by a high cut (low-pass) and a low cut (high-pass). The zod::dsp::SVF filters hold the settings and
-// compute the coefficients; their coefficients are recomputed every 16 samples, and only when a
-// setting has changed, as the same setting gives the same coefficients. The samples run through the
-// same arithmetic as zod::dsp::SVF::processSample, so the output is theirs.
-class DelayOutputFilters
+// A devices' tone stage: four zod::dsp::SVF filters in series, in an order the owner chooses, from a
+// tilt (a low and a high shelf at one pivot, steered by -1 ... 1), a high cut (low-pass) and a low cut
+// (high-pass). The filters hold the settings and compute the coefficients; their coefficients are
+// recomputed every 16 samples, and only when a setting has changed, as the same setting gives the same
+// coefficients. The samples run through the same arithmetic as zod::dsp::SVF::processSample, so the
+// output is theirs.
+class FilterCascade
 {
 public:
-    DelayOutputFilters (float maxTiltDb, float pivotHz);
+    enum class Stage
+    {
+        tiltLow,  // low shelf, -maxTilt x tilt dB
+        tiltHigh, // high shelf, +maxTilt x tilt dB
+        highCut,  // low-pass at the high cut frequency
+        lowCut    // high-pass at the low cut frequency
+    };
+
+    // `order` names each stage once, first to last.
+    FilterCascade (std::array<Stage, 4> order, float maxTiltDb, float pivotHz);
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     // Silences every stage's memory; the settings stay. Allocates nothing.
@@ -27,6 +37,10 @@ public:
     void process (float* left, float* right, int numSamples, const float* tilt, const float* lowCutHz,
                   const float* highCutHz) noexcept;
 
+    // A stage's filter, which holds its settings (for a response view, or settings before the first block).
+    zod::dsp::SVF<float>& getFilter (Stage stage) noexcept { return stageOf (stage).filter; }
+    const zod::dsp::SVF<float>& getFilter (Stage stage) const noexcept { return stages[(size_t) positionOf[(size_t) stage]].filter; }
+
     static constexpr int updateInterval = 16;
 
     // Stereo blocks run both channels in one pass of eight lanes where the processor has AVX (the
@@ -36,9 +50,10 @@ public:
     bool usesWidePath() const noexcept { return wide; }
 
 private:
-    struct Stage
+    struct StageFilter
     {
         zod::dsp::SVF<float> filter;
+        Stage kind = Stage::tiltLow;
         // Coefficients of the last update, shared by both channels.
         float g = 0, gk = 0, h = 0, m0 = 0, m1 = 0, m2 = 0;
         // Integrator states per channel.
@@ -48,13 +63,15 @@ private:
 
         // Stores the setting (a gain for the shelves, a cut-off for the cuts) and refreshes the
         // coefficients when it differs from the one they were computed for; true when it did.
-        bool follow (float value, bool isGain) noexcept;
+        bool follow (float value) noexcept;
     };
 
-    // Stage 0 low shelf, 1 high shelf, 2 high cut, 3 low cut: its setting at a sample.
-    bool followSettings (int stage, int sample, const float* tilt, const float* lowCutHz, const float* highCutHz) noexcept;
+    StageFilter& stageOf (Stage stage) noexcept { return stages[(size_t) positionOf[(size_t) stage]]; }
 
-    // The coefficients of the four stages (lanes 0 to 3) at one update.
+    // Stage k (in series order) takes its setting at a sample.
+    bool followSettings (int k, int sample, const float* tilt, const float* lowCutHz, const float* highCutHz) noexcept;
+
+    // The coefficients of the four stages (lanes 0 to 3, in series order) at one update.
     struct CoefficientLanes
     {
         alignas (16) float g[4];
@@ -78,12 +95,22 @@ private:
         }
     };
 
+    // Which output each lane takes: all bits set in the lanes of the shelves, the low-pass or the high-pass.
+    struct OutputLanes
+    {
+        alignas (16) std::int32_t shelf[4];
+        alignas (16) std::int32_t lowPass[4];
+        alignas (16) std::int32_t highPass[4];
+    };
+
     // Both channels of a stereo block, eight lanes wide (AVX only).
     void processWide (float* left, float* right, int numSamples, int numUpdates) noexcept;
 
     float maxTilt;
     bool wide = false;
-    Stage lowShelf, highShelf, highCut, lowCut;
+    std::array<StageFilter, 4> stages;
+    std::array<int, 4> positionOf {}; // by Stage
+    OutputLanes outputs {};
     // One entry per update of a block, sized in prepare.
     std::vector<CoefficientLanes> track;
 };

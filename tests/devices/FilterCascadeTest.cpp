@@ -1,13 +1,14 @@
-// The delay's tone stage against the framework filters it runs the arithmetic of (the tilt filter
-// and two state-variable filters, updated every 16 samples): bit for bit, for steady and moving
-// settings, stereo and mono blocks, and block lengths that are not multiples of 16 or are shorter
-// than the cascade is deep.
+// The devices' tone stage against the framework filters it runs the arithmetic of (the tilt filter
+// and two state-variable filters, updated every 16 samples): bit for bit, in the delay's order (tilt,
+// then the cuts) and the reverb's (the cuts, then the tilt), for steady and moving settings, stereo and
+// mono blocks, and block lengths that are not multiples of 16 or are shorter than the cascade is deep.
 #include <gtest/gtest.h>
 
-#include "devices/delay/OutputFilters.h"
+#include "devices/FilterCascade.h"
 #include "framework/zod_dsp/SVF.h"
 #include "framework/zod_dsp/TiltFilter.h"
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -29,11 +30,12 @@ struct Reference
         tilt.prepare (spec);
     }
 
-    void process (juce::dsp::AudioBlock<float> block, const float* tone, const float* lo, const float* hi)
+    void process (juce::dsp::AudioBlock<float> block, const float* tone, const float* lo, const float* hi, bool tiltFirst)
     {
         const auto n = (int) block.getNumSamples();
-        tilt.process (juce::dsp::ProcessContextReplacing<float> (block),
-                      juce::dsp::AudioBlock<const float> (&tone, 1, (size_t) n));
+        if (tiltFirst)
+            tilt.process (juce::dsp::ProcessContextReplacing<float> (block),
+                          juce::dsp::AudioBlock<const float> (&tone, 1, (size_t) n));
         auto* left = block.getChannelPointer (0);
         auto* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr;
         for (int i = 0; i < n; ++i)
@@ -49,6 +51,9 @@ struct Reference
             if (right != nullptr)
                 right[i] = lowCut.processSample (1, highCut.processSample (1, right[i]));
         }
+        if (! tiltFirst)
+            tilt.process (juce::dsp::ProcessContextReplacing<float> (block),
+                          juce::dsp::AudioBlock<const float> (&tone, 1, (size_t) n));
     }
 
     zod::dsp::SVF<float> highCut, lowCut;
@@ -62,12 +67,16 @@ struct FilterCase
     bool moving;
 };
 
+using Stage = FilterCascade::Stage;
+constexpr std::array<Stage, 4> delayOrder { Stage::tiltLow, Stage::tiltHigh, Stage::highCut, Stage::lowCut };
+constexpr std::array<Stage, 4> reverbOrder { Stage::highCut, Stage::lowCut, Stage::tiltLow, Stage::tiltHigh };
+
 // Runs the case through the stage, on the wide path when asked and available, against the reference.
-void expectFrameworkOutput (const FilterCase& c, bool widePath)
+void expectFrameworkOutput (const FilterCase& c, bool widePath, bool tiltFirst)
 {
     const juce::dsp::ProcessSpec spec { 48000.0, 300, 2 };
     Reference reference;
-    DelayOutputFilters filters (12.0f, 635.0f);
+    FilterCascade filters (tiltFirst ? delayOrder : reverbOrder, 12.0f, 635.0f);
     reference.prepare (spec);
     filters.prepare (spec);
     filters.setWidePath (widePath);
@@ -97,7 +106,7 @@ void expectFrameworkOutput (const FilterCase& c, bool widePath)
         }
 
         auto theirBlock = juce::dsp::AudioBlock<float> (theirs).getSubBlock (0, (size_t) n).getSubsetChannelBlock (0, (size_t) c.channels);
-        reference.process (theirBlock, tone.data(), lo.data(), hi.data());
+        reference.process (theirBlock, tone.data(), lo.data(), hi.data(), tiltFirst);
         filters.process (mine.getWritePointer (0), c.channels > 1 ? mine.getWritePointer (1) : nullptr, n,
                          tone.data(), lo.data(), hi.data());
 
@@ -106,29 +115,49 @@ void expectFrameworkOutput (const FilterCase& c, bool widePath)
                 ASSERT_EQ (std::memcmp (mine.getReadPointer (ch) + i, theirs.getReadPointer (ch) + i, sizeof (float)), 0)
                     << c.name << ": block " << block << " channel " << ch << " sample " << i << ": "
                     << mine.getSample (ch, i) << " against " << theirs.getSample (ch, i)
-                    << (filters.usesWidePath() ? " (wide path)" : " (four-lane path)");
+                    << (filters.usesWidePath() ? " (wide path)" : " (four-lane path)")
+                    << (tiltFirst ? ", tilt first" : ", cuts first");
     }
 }
 
 const FilterCase cases[] = { { "stereo steady", 2, false }, { "stereo moving", 2, true }, { "mono moving", 1, true } };
 } // namespace
 
-TEST (DelayOutputFilters, GiveTheFrameworkFiltersOutputBitForBit)
+TEST (FilterCascade, GivesTheFrameworkFiltersOutputBitForBit)
 {
-    for (const auto& c : cases)
-        expectFrameworkOutput (c, true);
+    for (bool tiltFirst : { true, false })
+        for (const auto& c : cases)
+            expectFrameworkOutput (c, true, tiltFirst);
 }
 
 // The four-lane path stays for processors without AVX; it must give the same output too.
-TEST (DelayOutputFilters, FourLanePathAlsoGivesTheFrameworkFiltersOutputBitForBit)
+TEST (FilterCascade, FourLanePathAlsoGivesTheFrameworkFiltersOutputBitForBit)
 {
-    DelayOutputFilters filters (12.0f, 635.0f);
+    FilterCascade filters (delayOrder, 12.0f, 635.0f);
 #if defined(__x86_64__) || defined(__i386__)
     EXPECT_EQ (filters.usesWidePath(), (bool) __builtin_cpu_supports ("avx"));
 #endif
     EXPECT_FALSE (filters.setWidePath (false));
     EXPECT_FALSE (filters.usesWidePath());
 
-    for (const auto& c : cases)
-        expectFrameworkOutput (c, false);
+    for (bool tiltFirst : { true, false })
+        for (const auto& c : cases)
+            expectFrameworkOutput (c, false, tiltFirst);
+}
+
+// Each stage's filter holds the settings it last took, as the response view reads them.
+TEST (FilterCascade, EachStagesFilterHoldsItsSettings)
+{
+    FilterCascade filters (reverbOrder, 12.0f, 635.0f);
+    filters.prepare ({ 48000.0, 64, 2 });
+    std::vector<float> tone (64, 0.5f), lo (64, 150.0f), hi (64, 9000.0f), left (64, 0.1f), right (64, -0.1f);
+    filters.process (left.data(), right.data(), 64, tone.data(), lo.data(), hi.data());
+
+    EXPECT_EQ (filters.getFilter (Stage::highCut).getCutoffFrequency(), 9000.0f);
+    EXPECT_EQ (filters.getFilter (Stage::lowCut).getCutoffFrequency(), 150.0f);
+    EXPECT_EQ (filters.getFilter (Stage::tiltLow).getGain(), -6.0f);
+    EXPECT_EQ (filters.getFilter (Stage::tiltHigh).getGain(), 6.0f);
+    EXPECT_EQ (filters.getFilter (Stage::tiltLow).getCutoffFrequency(), 635.0f);
+    EXPECT_EQ (filters.getFilter (Stage::tiltLow).getType(), zod::dsp::SVFType::lowShelf);
+    EXPECT_EQ (filters.getFilter (Stage::highCut).getType(), zod::dsp::SVFType::lowPass);
 }

@@ -1,6 +1,7 @@
-#include "devices/delay/OutputFilters.h"
+#include "devices/FilterCascade.h"
 #include "framework/zod_dsp/ProcessorFeatures.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -55,13 +56,13 @@ inline float tick (float x, float& z1, float& z2, float g, float gk, float h, fl
 #endif
 } // namespace
 
-bool DelayOutputFilters::Stage::follow (float value, bool isGain) noexcept
+bool FilterCascade::StageFilter::follow (float value) noexcept
 {
     const auto bits = bitsOf (value);
     if (current && bits == setting)
         return false;
 
-    if (isGain)
+    if (kind == Stage::tiltLow || kind == Stage::tiltHigh)
         filter.setGain (value);
     else
         filter.setCutoffFrequency (value);
@@ -79,19 +80,35 @@ bool DelayOutputFilters::Stage::follow (float value, bool isGain) noexcept
     return true;
 }
 
-DelayOutputFilters::DelayOutputFilters (float maxTiltDb, float pivotHz)
+FilterCascade::FilterCascade (std::array<Stage, 4> order, float maxTiltDb, float pivotHz)
     : maxTilt (maxTiltDb)
 {
-    highShelf.filter.setType (SVFType::highShelf);
-    highShelf.filter.setCutoffFrequency (pivotHz);
-    lowShelf.filter.setType (SVFType::lowShelf);
-    lowShelf.filter.setCutoffFrequency (pivotHz);
-    highCut.filter.setType (SVFType::lowPass);
-    lowCut.filter.setType (SVFType::highPass);
+    for (size_t k = 0; k < stages.size(); ++k)
+    {
+        auto& stage = stages[k];
+        stage.kind = order[k];
+        positionOf[(size_t) order[k]] = (int) k;
+        jassert (std::count (order.begin(), order.end(), order[k]) == 1);
+
+        const bool isShelf = order[k] == Stage::tiltLow || order[k] == Stage::tiltHigh;
+        outputs.shelf[k] = isShelf ? -1 : 0;
+        outputs.lowPass[k] = order[k] == Stage::highCut ? -1 : 0;
+        outputs.highPass[k] = order[k] == Stage::lowCut ? -1 : 0;
+
+        switch (order[k])
+        {
+            case Stage::tiltLow: stage.filter.setType (SVFType::lowShelf); break;
+            case Stage::tiltHigh: stage.filter.setType (SVFType::highShelf); break;
+            case Stage::highCut: stage.filter.setType (SVFType::lowPass); break;
+            case Stage::lowCut: stage.filter.setType (SVFType::highPass); break;
+        }
+        if (isShelf)
+            stage.filter.setCutoffFrequency (pivotHz);
+    }
     setWidePath (true);
 }
 
-bool DelayOutputFilters::setWidePath (bool allowed) noexcept
+bool FilterCascade::setWidePath (bool allowed) noexcept
 {
 #if KV_FILTERS_WIDE
     wide = allowed && zod::dsp::processorHasAvx();
@@ -102,38 +119,39 @@ bool DelayOutputFilters::setWidePath (bool allowed) noexcept
     return wide;
 }
 
-void DelayOutputFilters::prepare (const juce::dsp::ProcessSpec& spec)
+void FilterCascade::prepare (const juce::dsp::ProcessSpec& spec)
 {
     track.assign ((size_t) juce::jmax (1, ((int) spec.maximumBlockSize + updateInterval - 1) / updateInterval), {});
 
-    for (auto* stage : { &lowShelf, &highShelf, &highCut, &lowCut })
+    for (auto& stage : stages)
     {
-        stage->filter.prepare (spec);
-        stage->z1 = {};
-        stage->z2 = {};
-        stage->current = false;
+        stage.filter.prepare (spec);
+        stage.z1 = {};
+        stage.z2 = {};
+        stage.current = false;
     }
 }
 
-void DelayOutputFilters::resetState() noexcept
+void FilterCascade::resetState() noexcept
 {
-    for (auto* stage : { &lowShelf, &highShelf, &highCut, &lowCut })
+    for (auto& stage : stages)
     {
-        stage->z1 = {};
-        stage->z2 = {};
+        stage.z1 = {};
+        stage.z2 = {};
     }
 }
 
-bool DelayOutputFilters::followSettings (int stage, int sample, const float* tilt, const float* lowCutHz,
-                                         const float* highCutHz) noexcept
+bool FilterCascade::followSettings (int k, int sample, const float* tilt, const float* lowCutHz, const float* highCutHz) noexcept
 {
-    switch (stage)
+    auto& stage = stages[(size_t) k];
+    switch (stage.kind)
     {
-        case 0: return lowShelf.follow (-maxTilt * tilt[sample], true);
-        case 1: return highShelf.follow (maxTilt * tilt[sample], true);
-        case 2: return highCut.follow (highCutHz[sample], false);
-        default: return lowCut.follow (lowCutHz[sample], false);
+        case Stage::tiltLow: return stage.follow (-maxTilt * tilt[sample]);
+        case Stage::tiltHigh: return stage.follow (maxTilt * tilt[sample]);
+        case Stage::highCut: return stage.follow (highCutHz[sample]);
+        case Stage::lowCut: break;
     }
+    return stage.follow (lowCutHz[sample]);
 }
 
 #if defined(__SSE2__)
@@ -148,9 +166,16 @@ struct Coefficients
     __m128 g, gk, h, m0, m1, m2;
 };
 
+// Which output each lane takes.
+struct CascadeOutputs
+{
+    __m128 shelf, lowPass, highPass;
+};
+
 struct Cascade
 {
     __m128 z1, z2, y;
+    CascadeOutputs outputs;
 
     // One step; `valid` selects the lanes that hold a sample (all of them inside the block).
     template <bool masked>
@@ -166,10 +191,8 @@ struct Cascade
 
         // Both shelves as m0 x + m1 bp + m2 lp; the low shelf's m0 is 1, and 1 x is x.
         const auto shelf = _mm_add_ps (_mm_add_ps (_mm_mul_ps (c.m0, x), _mm_mul_ps (c.m1, bp)), _mm_mul_ps (c.m2, lp));
-        const auto shelfLanes = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
-        const auto lowPassLane = _mm_castsi128_ps (_mm_setr_epi32 (0, 0, -1, 0));
-        const auto highPassLane = _mm_castsi128_ps (_mm_setr_epi32 (0, 0, 0, -1));
-        y = _mm_or_ps (_mm_or_ps (_mm_and_ps (shelfLanes, shelf), _mm_and_ps (lowPassLane, lp)), _mm_and_ps (highPassLane, hp));
+        y = _mm_or_ps (_mm_or_ps (_mm_and_ps (outputs.shelf, shelf), _mm_and_ps (outputs.lowPass, lp)),
+                       _mm_and_ps (outputs.highPass, hp));
 
         if constexpr (masked)
         {
@@ -201,13 +224,11 @@ struct Cascade
 } // namespace
 #endif
 
-void DelayOutputFilters::process (float* left, float* right, int numSamples, const float* tilt, const float* lowCutHz,
-                                  const float* highCutHz) noexcept
+void FilterCascade::process (float* left, float* right, int numSamples, const float* tilt, const float* lowCutHz,
+                             const float* highCutHz) noexcept
 {
     if (numSamples <= 0)
         return;
-
-    Stage* stages[4] = { &lowShelf, &highShelf, &highCut, &lowCut };
 
 #if defined(__SSE2__)
     // The coefficients of every stage at samples 0, 16, 32, ... of the block, worked out once for both
@@ -231,11 +252,11 @@ void DelayOutputFilters::process (float* left, float* right, int numSamples, con
         for (int k = 0; k < 4; ++k)
         {
             entry.changed = followSettings (k, u * updateInterval, tilt, lowCutHz, highCutHz) || entry.changed;
-            const auto& s = *stages[k];
+            const auto& s = stages[(size_t) k];
             entry.g[k] = s.g;
             entry.gk[k] = s.gk;
             entry.h[k] = s.h;
-            entry.m0[k] = k == 0 ? 1.0f : s.m0;
+            entry.m0[k] = s.kind == Stage::tiltLow ? 1.0f : s.m0;
             entry.m1[k] = s.m1;
             entry.m2[k] = s.m2;
         }
@@ -258,10 +279,13 @@ void DelayOutputFilters::process (float* left, float* right, int numSamples, con
 
         alignas (16) float z[4];
         for (int k = 0; k < 4; ++k)
-            z[k] = stages[k]->z1[(size_t) ch];
-        Cascade cascade { _mm_load_ps (z), _mm_setzero_ps(), _mm_setzero_ps() };
+            z[k] = stages[(size_t) k].z1[(size_t) ch];
+        const CascadeOutputs outputLanes { _mm_load_ps (reinterpret_cast<const float*> (outputs.shelf)),
+                                    _mm_load_ps (reinterpret_cast<const float*> (outputs.lowPass)),
+                                    _mm_load_ps (reinterpret_cast<const float*> (outputs.highPass)) };
+        Cascade cascade { _mm_load_ps (z), _mm_setzero_ps(), _mm_setzero_ps(), outputLanes };
         for (int k = 0; k < 4; ++k)
-            z[k] = stages[k]->z2[(size_t) ch];
+            z[k] = stages[(size_t) k].z2[(size_t) ch];
         cascade.z2 = _mm_load_ps (z);
 
         // The lanes' coefficients as they stand: stage k takes entry u when it reaches sample 16 u, at
@@ -340,10 +364,10 @@ void DelayOutputFilters::process (float* left, float* right, int numSamples, con
         alignas (16) float out[4];
         _mm_store_ps (out, cascade.z1);
         for (int k = 0; k < 4; ++k)
-            stages[k]->z1[(size_t) ch] = out[k];
+            stages[(size_t) k].z1[(size_t) ch] = out[k];
         _mm_store_ps (out, cascade.z2);
         for (int k = 0; k < 4; ++k)
-            stages[k]->z2[(size_t) ch] = out[k];
+            stages[(size_t) k].z2[(size_t) ch] = out[k];
     }
 #else
     const auto channels = right != nullptr ? 2 : 1;
@@ -359,10 +383,18 @@ void DelayOutputFilters::process (float* left, float* right, int numSamples, con
             for (int i = start; i < end; ++i)
             {
                 auto v = x[i];
-                v = tick<SVFType::lowShelf> (v, lowShelf.z1[ch], lowShelf.z2[ch], lowShelf.g, lowShelf.gk, lowShelf.h, lowShelf.m0, lowShelf.m1, lowShelf.m2);
-                v = tick<SVFType::highShelf> (v, highShelf.z1[ch], highShelf.z2[ch], highShelf.g, highShelf.gk, highShelf.h, highShelf.m0, highShelf.m1, highShelf.m2);
-                v = tick<SVFType::lowPass> (v, highCut.z1[ch], highCut.z2[ch], highCut.g, highCut.gk, highCut.h, highCut.m0, highCut.m1, highCut.m2);
-                v = tick<SVFType::highPass> (v, lowCut.z1[ch], lowCut.z2[ch], lowCut.g, lowCut.gk, lowCut.h, lowCut.m0, lowCut.m1, lowCut.m2);
+                for (auto& f : stages)
+                {
+                    auto& z1 = f.z1[(size_t) ch];
+                    auto& z2 = f.z2[(size_t) ch];
+                    switch (f.kind)
+                    {
+                        case Stage::tiltLow: v = tick<SVFType::lowShelf> (v, z1, z2, f.g, f.gk, f.h, f.m0, f.m1, f.m2); break;
+                        case Stage::tiltHigh: v = tick<SVFType::highShelf> (v, z1, z2, f.g, f.gk, f.h, f.m0, f.m1, f.m2); break;
+                        case Stage::highCut: v = tick<SVFType::lowPass> (v, z1, z2, f.g, f.gk, f.h, f.m0, f.m1, f.m2); break;
+                        case Stage::lowCut: v = tick<SVFType::highPass> (v, z1, z2, f.g, f.gk, f.h, f.m0, f.m1, f.m2); break;
+                    }
+                }
                 x[i] = v;
             }
         }
@@ -382,6 +414,11 @@ struct WideCoefficients
     __m256 g, gk, h, m0, m1, m2;
 };
 
+struct WideCascadeOutputs
+{
+    __m256 shelf, lowPass, highPass;
+};
+
 KV_WIDE_INLINE __m256 wideFlush (__m256 v) noexcept
 {
     const auto magnitude = _mm256_and_ps (v, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
@@ -399,7 +436,7 @@ struct WideCascade
 };
 
 template <bool masked>
-KV_WIDE_INLINE void wideStep (WideCascade& s, __m256 x, const WideCoefficients& c, __m256 valid) noexcept
+KV_WIDE_INLINE void wideStep (WideCascade& s, __m256 x, const WideCoefficients& c, const WideCascadeOutputs& outputs, __m256 valid) noexcept
 {
     const auto hp = _mm256_mul_ps (_mm256_sub_ps (_mm256_sub_ps (x, _mm256_mul_ps (c.gk, s.z1)), s.z2), c.h);
     const auto ghp = _mm256_mul_ps (c.g, hp);
@@ -410,11 +447,8 @@ KV_WIDE_INLINE void wideStep (WideCascade& s, __m256 x, const WideCoefficients& 
     const auto newZ2 = wideFlush (_mm256_add_ps (lp, gbp));
 
     const auto shelf = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (c.m0, x), _mm256_mul_ps (c.m1, bp)), _mm256_mul_ps (c.m2, lp));
-    const auto shelfLanes = _mm256_castsi256_ps (_mm256_setr_epi32 (-1, -1, 0, 0, -1, -1, 0, 0));
-    const auto lowPassLane = _mm256_castsi256_ps (_mm256_setr_epi32 (0, 0, -1, 0, 0, 0, -1, 0));
-    const auto highPassLane = _mm256_castsi256_ps (_mm256_setr_epi32 (0, 0, 0, -1, 0, 0, 0, -1));
-    s.y = _mm256_or_ps (_mm256_or_ps (_mm256_and_ps (shelfLanes, shelf), _mm256_and_ps (lowPassLane, lp)),
-                        _mm256_and_ps (highPassLane, hp));
+    s.y = _mm256_or_ps (_mm256_or_ps (_mm256_and_ps (outputs.shelf, shelf), _mm256_and_ps (outputs.lowPass, lp)),
+                        _mm256_and_ps (outputs.highPass, hp));
 
     if constexpr (masked)
     {
@@ -456,23 +490,24 @@ KV_WIDE_INLINE __m256 wideValid (int t, int numSamples) noexcept
 } // namespace
 
 __attribute__ ((target ("avx")))
-void DelayOutputFilters::processWide (float* left, float* right, int numSamples, int numUpdates) noexcept
+void FilterCascade::processWide (float* left, float* right, int numSamples, int numUpdates) noexcept
 {
-    Stage* stages[4] = { &lowShelf, &highShelf, &highCut, &lowCut };
-
     alignas (32) float z[8];
-    for (int k = 0; k < 4; ++k)
+    for (size_t k = 0; k < 4; ++k)
     {
-        z[k] = stages[k]->z1[0];
-        z[k + 4] = stages[k]->z1[1];
+        z[k] = stages[k].z1[0];
+        z[k + 4] = stages[k].z1[1];
     }
     WideCascade cascade { _mm256_load_ps (z), _mm256_setzero_ps(), _mm256_setzero_ps() };
-    for (int k = 0; k < 4; ++k)
+    for (size_t k = 0; k < 4; ++k)
     {
-        z[k] = stages[k]->z2[0];
-        z[k + 4] = stages[k]->z2[1];
+        z[k] = stages[k].z2[0];
+        z[k + 4] = stages[k].z2[1];
     }
     cascade.z2 = _mm256_load_ps (z);
+    const WideCascadeOutputs wideOutputs { wideBroadcast (reinterpret_cast<const float*> (outputs.shelf)),
+                                    wideBroadcast (reinterpret_cast<const float*> (outputs.lowPass)),
+                                    wideBroadcast (reinterpret_cast<const float*> (outputs.highPass)) };
 
     CoefficientLanes lanes = track[0];
     WideCoefficients c { wideBroadcast (lanes.g), wideBroadcast (lanes.gk), wideBroadcast (lanes.h),
@@ -505,7 +540,7 @@ void DelayOutputFilters::processWide (float* left, float* right, int numSamples,
                 // Every lane holds a sample: the bulk of the block.
                 for (;;)
                 {
-                    wideStep<false> (cascade, input, c, _mm256_setzero_ps());
+                    wideStep<false> (cascade, input, c, wideOutputs, _mm256_setzero_ps());
                     wideLast (cascade, left[t - 3], right[t - 3]);
                     const auto n = t + 1 < numSamples ? t + 1 : lastSample;
                     input = wideNext (cascade, left[n], right[n]);
@@ -516,7 +551,7 @@ void DelayOutputFilters::processWide (float* left, float* right, int numSamples,
                 continue;
             }
 
-            wideStep<true> (cascade, input, c, wideValid (t, numSamples));
+            wideStep<true> (cascade, input, c, wideOutputs, wideValid (t, numSamples));
             if (t >= 3)
                 wideLast (cascade, left[t - 3], right[t - 3]);
             const auto n = t + 1 < numSamples ? t + 1 : lastSample;
@@ -525,16 +560,16 @@ void DelayOutputFilters::processWide (float* left, float* right, int numSamples,
     }
 
     _mm256_store_ps (z, cascade.z1);
-    for (int k = 0; k < 4; ++k)
+    for (size_t k = 0; k < 4; ++k)
     {
-        stages[k]->z1[0] = z[k];
-        stages[k]->z1[1] = z[k + 4];
+        stages[k].z1[0] = z[k];
+        stages[k].z1[1] = z[k + 4];
     }
     _mm256_store_ps (z, cascade.z2);
-    for (int k = 0; k < 4; ++k)
+    for (size_t k = 0; k < 4; ++k)
     {
-        stages[k]->z2[0] = z[k];
-        stages[k]->z2[1] = z[k + 4];
+        stages[k].z2[0] = z[k];
+        stages[k].z2[1] = z[k + 4];
     }
 }
 #endif
