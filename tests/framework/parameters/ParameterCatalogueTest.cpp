@@ -288,7 +288,7 @@ TEST_F (ParameterCatalogue, SecondBuildIsRefusedAndChangesNothing)
 
 TEST (ParameterCatalogueNoSuffix, SectionWithoutSuffixStillAdvancesItsCounter)
 {
-    DelaySection section;
+    test_support::DelaySection section; // named in full: the product has a DelaySection too
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     section.addToParameterLayout (layout, true, section.groupAttributes);
     EXPECT_EQ (section.instanceIndex, 1);
