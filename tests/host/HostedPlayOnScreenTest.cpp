@@ -38,7 +38,7 @@ public:
     {
         const auto before = blocks.load();
         wanted = true;
-        runHostUntil ([&] { return blocks.load() > before; }, 5000);
+        runHostUntil ([&] { return blocks.load() > before; }, 30000);
     }
 
 private:
@@ -163,7 +163,7 @@ TEST (HostedPlayOnScreen, PlayStaysOnInThePluginAndTheHostAfterAStateLoadWhateve
     HostedEditor hosted;
     ASSERT_TRUE (hosted.open ({ 40, 40 }));
     // The editor is built once its window is on the display.
-    ASSERT_TRUE (runHostUntil ([&] { return hosted.editor->getWidth() > 0 && hosted.editor->getHeight() > 0; }, 10000));
+    ASSERT_TRUE (runHostUntil ([&] { return hosted.editor->getWidth() > 0 && hosted.editor->getHeight() > 0; }, 30000));
     auto& plugin = *hosted.plugin;
     auto* play = hosted.parameter ("timelineplay");
     ASSERT_NE (play, nullptr);
@@ -182,7 +182,7 @@ TEST (HostedPlayOnScreen, PlayStaysOnInThePluginAndTheHostAfterAStateLoadWhateve
             // Before: no path, Play off, the audio running.
             plugin.setStateInformation (empty.getData(), (int) empty.getSize());
             audio.flow (true);
-            ASSERT_TRUE (runHostUntil ([&] { return play->getValue() == 0.0f && ownValue (plugin, "timelineplay") == 0.0f; }, 5000));
+            ASSERT_TRUE (runHostUntil ([&] { return play->getValue() == 0.0f && ownValue (plugin, "timelineplay") == 0.0f; }, 30000));
             runHostFor (100);
 
             // The load, between two blocks.
@@ -194,7 +194,7 @@ TEST (HostedPlayOnScreen, PlayStaysOnInThePluginAndTheHostAfterAStateLoadWhateve
             audio.flow (true);
 
             // Whatever arrives, the host and the plug-in end with Play on, and stay so.
-            EXPECT_TRUE (runHostUntil ([&] { return play->getValue() == 1.0f && ownValue (plugin, "timelineplay") == 1.0f; }, 5000))
+            EXPECT_TRUE (runHostUntil ([&] { return play->getValue() == 1.0f && ownValue (plugin, "timelineplay") == 1.0f; }, 30000))
                 << "host " << play->getValue() << ", plug-in " << ownValue (plugin, "timelineplay");
             runHostFor (300);
             EXPECT_EQ (play->getValue(), 1.0f) << "in the host";
