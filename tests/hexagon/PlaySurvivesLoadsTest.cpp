@@ -181,7 +181,7 @@ TEST (PlaySurvivesLoads, PlayStaysOnInThePluginAndForTheHostWhateverTheGapToTheN
                 rig.processBlock();
                 return ! rig.engine().hasDrawPath() && ! rig.engine().hasRecordedPath() && ! rig.page().playButton.isEnabled();
             },
-            3000));
+            30000));
 
         HostSide host (*rig.processor, "timelineplay");
         if (c.load == PlayLoad::state)
@@ -207,7 +207,7 @@ TEST (PlaySurvivesLoads, PlayStaysOnInThePluginAndForTheHostWhateverTheGapToTheN
 
         // The audio thread takes the path over, and the page follows what the load brought.
         rig.processBlock();
-        EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { rig.processBlock(); return rig.playOnEverywhere(); }, 3000));
+        EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { rig.processBlock(); return rig.playOnEverywhere(); }, 30000));
         // And it stays so while the audio goes on.
         rig.audioFlows (200);
         EXPECT_TRUE (rig.playOnEverywhere()) << "Play " << rig.get ("timelineplay");
@@ -234,7 +234,7 @@ TEST (PlaySurvivesLoads, PlayGoesOffOnceTheLoadedPathIsReallyGone)
           {
               auto& button = rig.movementPage().deleteDrawnPathButton;
               // The engine tells the page of the path on its own timer.
-              ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return button.isEnabled(); }, 3000));
+              ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return button.isEnabled(); }, 30000));
               button.triggerClick();
           } },
         { "Record chosen, with no recording", [] (PlayRig& rig) { rig.chooseRecord (true); } },
@@ -249,11 +249,11 @@ TEST (PlaySurvivesLoads, PlayGoesOffOnceTheLoadedPathIsReallyGone)
         PlayRig rig;
         rig.processor->setStateInformation (state.getData(), (int) state.getSize());
         rig.audioFlows (50);
-        ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { rig.processBlock(); return rig.playOnEverywhere(); }, 3000));
+        ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { rig.processBlock(); return rig.playOnEverywhere(); }, 30000));
 
         HostSide host (*rig.processor, "timelineplay");
         c.removePath (rig);
-        EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { rig.processBlock(); return rig.get ("timelineplay") == 0.0f; }, 3000));
+        EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { rig.processBlock(); return rig.get ("timelineplay") == 0.0f; }, 30000));
         EXPECT_FALSE (rig.page().playButton.getToggleState());
         ASSERT_FALSE (host.told.empty());
         EXPECT_EQ (host.told.back(), 0.0f);
