@@ -80,8 +80,9 @@ protected:
     // No renderer, frames cleared to transparent black, the button drawn and clickable.
     void expectEditorWithoutEye()
     {
-        // No renderer comes later either.
-        pumpFor (300);
+        // No renderer comes later either, over six of the eye's 20 Hz ticks (counted by a timer of
+        // that period).
+        test_support::pumpMessagesForTurns (1000 / EyeRenderComponent::parameterUpdatesPerSecond, 6);
         EXPECT_EQ (record.renderers.load(), 0);
         EXPECT_EQ (record.chainCount(), 0);
 
@@ -114,8 +115,9 @@ protected:
         ASSERT_TRUE (waitForRenderer());
         ASSERT_TRUE (logHas (log, "The eye stopped while rendering"));
 
+        // Over as many turns as the frame trigger takes in 300 ms.
         const int chains = record.chainCount();
-        pumpFor (300);
+        test_support::pumpMessagesForTurns (EyeRenderComponent::eyeFramePeriodMilliseconds, 18);
         EXPECT_EQ (record.chainCount(), chains) << "no chain after the renderer went";
 
         // Once a frame after the drop has reached the screen: a loaded machine may take a while.
@@ -234,8 +236,9 @@ TEST_F (EyeFailure, WithoutASizeNothingIsRenderedUntilTheEyeIsLaidOut)
 {
     open (size, size, [] (EditorStandIn& e) { e.eyeArea = juce::Rectangle<int>(); });
     ASSERT_TRUE (waitForRenderer());
+    // Over as many turns as the frame trigger takes in half a second.
     editor->repaint();
-    pumpFor (500);
+    test_support::pumpMessagesForTurns (EyeRenderComponent::eyeFramePeriodMilliseconds, 30);
     EXPECT_EQ (record.chainCount(), 0);
     {
         const std::lock_guard<std::mutex> lock (record.mutex);

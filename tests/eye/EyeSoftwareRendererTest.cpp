@@ -105,8 +105,8 @@ TEST_F (EyeSoftwareRenderer, OnASoftwareRendererTheEyeDetachesAndTheEditorIsPain
     EXPECT_EQ (record.chainCount(), 0);
     EXPECT_NE (log.getText().find ("KINORA_EYE_SOFTWARE_GL=1"), std::string::npos) << log.getText();
 
-    // The name was read once, on the render thread.
-    pumpFor (300);
+    // The name was read once, on the render thread, and not again over six of the eye's ticks.
+    test_support::pumpMessagesForTurns (1000 / EyeRenderComponent::parameterUpdatesPerSecond, 6);
     const auto reads = queries();
     ASSERT_EQ (reads.size(), 1u);
     EXPECT_NE (reads.front(), juce::MessageManager::getInstance()->getCurrentMessageThread());

@@ -216,8 +216,9 @@ TEST (BypassedEngine, EditsReachTheEngineWhileTheGlobalSwitchIsOffAndASaveHoldsT
         const auto before = rig.savedPaths();
 
         c.edit (rig);
-        // Ticks pass, but the last block was processed just now: the engine may still be mid-block.
-        PageRig::runFor (150);
+        // Ticks pass (four of the page's, counted by a timer of its period), but the last block was
+        // processed just now: the engine may still be mid-block.
+        test_support::pumpMessagesForTurns (1000 / VirodudiComponent::timerHz, 4);
         EXPECT_FALSE (c.arrived (rig)) << "taken over with a block less than 301 ms ago";
 
         TestClock::advance (301);
