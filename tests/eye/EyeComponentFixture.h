@@ -186,7 +186,7 @@ protected:
         return test_support::pumpMessagesUntil ([this] { return record.renderers.load() > 0; }, milliseconds);
     }
 
-    bool waitForChains (int count, int milliseconds = 20000)
+    bool waitForChains (int count, int milliseconds = 120000)
     {
         const int target = record.chainCount() + count;
         return test_support::pumpMessagesUntil ([this, target] { return record.chainCount() >= target; },

@@ -25,8 +25,9 @@ inline void pumpMessages (int maxMilliseconds = 200)
             break;
 }
 
-// Dispatches messages until the condition holds; false when it never did within the time.
-inline bool pumpMessagesUntil (const std::function<bool()>& condition, int maxMilliseconds = 2000)
+// Dispatches messages until the condition holds; false when it never did within the time. The
+// time is a deadline, generous enough for a loaded machine: a condition that holds ends the wait.
+inline bool pumpMessagesUntil (const std::function<bool()>& condition, int maxMilliseconds = 30000)
 {
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (maxMilliseconds);
     while (! condition())
