@@ -147,7 +147,7 @@ TEST (PlayButtons, APresetLoadedWhileNoAudioFlowsKeepsItsPlay)
 {
     // No block has run: the editor's tick hands pending paths to the engine itself.
     PageRig rig;
-    PageRig::runFor (100);
+    test_support::pumpMessagesForTurns (1000 / VirodudiComponent::timerHz, 3);
     ASSERT_FALSE (rig.engine().hasDrawPath());
     ASSERT_FALSE (rig.page().playButton.isEnabled());
 

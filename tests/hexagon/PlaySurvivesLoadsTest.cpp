@@ -115,15 +115,15 @@ struct PlayRig : public PageRig
         open();
     }
 
-    // The audio runs and the editor's timers with it.
+    // The audio runs and the editor's timers with it: a block on every turn of a 10 ms timer, for
+    // `milliseconds` counted in such turns, so a loaded machine gives the timers as many chances.
     void audioFlows (int milliseconds)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-        do
+        for (int turn = 0; turn < juce::jmax (1, milliseconds / 10); ++turn)
         {
             processBlock();
-            runFor (10);
-        } while (juce::Time::getMillisecondCounter() < end);
+            test_support::pumpMessagesForTurns (10, 1);
+        }
     }
 
     // The page's 30 Hz tick, run now as its timer runs it at some moment of any gap of 20 ms or more.
@@ -201,7 +201,7 @@ TEST (PlaySurvivesLoads, PlayStaysOnInThePluginAndForTheHostWhateverTheGapToTheN
         if (c.gapMilliseconds > 0)
         {
             TestClock::advance (c.gapMilliseconds);
-            PageRig::runFor (c.gapMilliseconds);
+            test_support::pumpMessagesForTurns (10, c.gapMilliseconds / 10);
             rig.tickPage();
         }
 
