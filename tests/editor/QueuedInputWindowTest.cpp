@@ -147,7 +147,9 @@ TEST_F (QueuedInputWindow, AClickLeftInXlibsQueueWaitsForeverUnlessADispatcherRu
 
     // JUCE's own loop serves the connection only when it reads as readable.
     ASSERT_GT (clickIntoTheQueue (window.toggleCentre()), 0);
-    runFor (500);
+    // Fifty turns of a timer of the dispatcher's period: as many chances as a dispatcher would have
+    // had to answer, however slowly a loaded machine runs the loop.
+    test_support::pumpMessagesForTurns (QueuedInputDispatcher::intervalMilliseconds, 50);
     ASSERT_FALSE (window.toggle.on) << "the click got through without a dispatcher: nothing to show here";
 
     // The editor's dispatcher looks at the queue on its timer: the click that waited through all of
