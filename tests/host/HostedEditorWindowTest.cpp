@@ -51,8 +51,9 @@ TEST (HostedEditorWindow, ClicksWithThePointerAtRestAreAnsweredAtOnceTwentyTimes
 
         const auto at = centreOnScreen (hosted.origin(), target.area);
         pointer.moveTo (at.x, at.y);
-        // The pointer rests while the editor's timers go on asking the display where it is.
-        runHostFor (500);
+        // The pointer rests while the editor's timers go on asking the display where it is, for
+        // fifty turns of the dispatcher's period.
+        test_support::pumpMessagesForTurns (dispatcherPeriodMilliseconds, 50);
 
         const float before = parameter->getValue();
         const auto start = Clock::now();

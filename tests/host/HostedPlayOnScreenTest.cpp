@@ -3,6 +3,7 @@
 // the path waits for the plug-in's audio thread while the editor's tick runs. Play stays on in the
 // plug-in and in the host.
 #include "host/HostedEditor.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -183,20 +184,21 @@ TEST (HostedPlayOnScreen, PlayStaysOnInThePluginAndTheHostAfterAStateLoadWhateve
             plugin.setStateInformation (empty.getData(), (int) empty.getSize());
             audio.flow (true);
             ASSERT_TRUE (runHostUntil ([&] { return play->getValue() == 0.0f && ownValue (plugin, "timelineplay") == 0.0f; }, 30000));
-            runHostFor (100);
+            test_support::pumpMessagesForTurns (10, 10);
 
-            // The load, between two blocks.
+            // The load, between two blocks: the editor's timers run in the gap, counted in turns of
+            // a 10 ms timer so that a loaded machine gives them as many chances.
             audio.flow (false);
             const auto& session = recorded ? bringingRecording : bringingDrawn;
             plugin.setStateInformation (session.getData(), (int) session.getSize());
-            runHostFor (gap);
+            test_support::pumpMessagesForTurns (10, gap / 10);
             audio.oneBlock();
             audio.flow (true);
 
             // Whatever arrives, the host and the plug-in end with Play on, and stay so.
             EXPECT_TRUE (runHostUntil ([&] { return play->getValue() == 1.0f && ownValue (plugin, "timelineplay") == 1.0f; }, 30000))
                 << "host " << play->getValue() << ", plug-in " << ownValue (plugin, "timelineplay");
-            runHostFor (300);
+            test_support::pumpMessagesForTurns (10, 30);
             EXPECT_EQ (play->getValue(), 1.0f) << "in the host";
             EXPECT_EQ (ownValue (plugin, "timelineplay"), 1.0f) << "in the plug-in";
         }
