@@ -240,7 +240,8 @@ TEST_F (HandlesUnderTheMouse, DestroyingThePageWithTheMouseOverAHandleIsClean)
     EXPECT_EQ (hexagon().getAssignFlowState(), VirodudiComponent::DragSourceHovered);
 
     page.reset();
-    gui_test::runMessages (400);
+    // Two turns of the handle's 300 ms countdown, had it outlived the page.
+    test_support::pumpMessagesForTurns (300, 2);
     EXPECT_TRUE (window.isShowing());
 }
 
