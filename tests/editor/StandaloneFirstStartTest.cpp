@@ -99,19 +99,21 @@ TEST (StandaloneFirstStartOnScreen, FiveSecondsAfterPlayTheCursorHasMovedAlongTh
     processor.parameters.getParameter ("timelineplay")->setValueNotifyingHost (0.0f);
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return ! play.getToggleState(); }, 30000));
     // The editor may take a new size and scale after it shows: the button is clicked where it is once
-    // that has settled.
+    // that has settled: unchanged over 150 turns of a 10 ms timer, as many as the editor's own
+    // timers of that period get, however slowly a loaded machine runs them.
     auto lastBounds = play.getScreenBounds();
-    auto stableSince = juce::Time::getMillisecondCounter();
+    test_support::TimerTurns turns (10);
+    int stableSince = 0;
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&]
     {
         const auto bounds = play.getScreenBounds();
         if (bounds != lastBounds)
         {
             lastBounds = bounds;
-            stableSince = juce::Time::getMillisecondCounter();
+            stableSince = turns.count();
         }
-        return juce::Time::getMillisecondCounter() - stableSince > 1500;
-    }, 15000));
+        return turns.count() - stableSince > 150;
+    }, 120000));
 
     // Where the user can click Play: a point of the button that nothing lies over (the first start's
     // tutorial box may cover part of it).
