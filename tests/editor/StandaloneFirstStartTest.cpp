@@ -133,21 +133,24 @@ TEST (StandaloneFirstStartOnScreen, FiveSecondsAfterPlayTheCursorHasMovedAlongTh
     // The pointer rests on an empty corner of the main page, where the magnet follows the path, not the pointer.
     test_support::movePointerTo (inner.localPointToGlobal (juce::Point<int> (740, 170)));
 
-    // The cursor moves along the path all the time, for 5 s of audio: looked at every quarter of a
-    // second of audio the device has played (a loaded machine may hold the device's thread back, but
-    // the cursor moves with the audio, not with the clock on the wall).
-    constexpr juce::int64 samplesPerQuarterSecond = juce::int64 (test_support::TestAudioDevice::rate / 4);
-    constexpr juce::int64 blockSize = test_support::TestAudioDevice::blockSize;
-    const auto blocksAtPlay = device->blocksDelivered.load();
+    // The cursor moves along the path all the time, for 5 s of audio: looked at after each quarter of
+    // a second of audio the device has played since the last look (a loaded machine may hold the
+    // device's thread back and let it catch up in a burst, but the cursor moves with the audio, not
+    // with the clock on the wall).
+    constexpr juce::int64 blocksPerQuarterSecond =
+        (juce::int64 (test_support::TestAudioDevice::rate / 4) + test_support::TestAudioDevice::blockSize - 1)
+        / test_support::TestAudioDevice::blockSize;
+    auto seen = device->blocksDelivered.load();
     auto previous = standaloneMagnet (processor);
     float travelled = 0.0f;
-    for (juce::int64 quarter = 1; quarter <= 20; ++quarter)
+    for (int quarter = 1; quarter <= 20; ++quarter)
     {
-        const auto due = blocksAtPlay + (quarter * samplesPerQuarterSecond + blockSize - 1) / blockSize;
+        const auto due = seen + blocksPerQuarterSecond;
         ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return device->blocksDelivered.load() >= due; }, 60000))
             << "the device stopped";
+        seen = device->blocksDelivered.load();
         const auto now = standaloneMagnet (processor);
-        EXPECT_NE (now, previous) << "still " << quarter * 250 << " ms of audio after Play";
+        EXPECT_NE (now, previous) << "still after " << quarter << " quarters of a second of audio since Play";
         travelled += now.getDistanceFrom (previous);
         previous = now;
     }
