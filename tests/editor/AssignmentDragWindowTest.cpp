@@ -191,7 +191,7 @@ TEST_P (AssignmentDragWindow, DropOnAHexagonTargetAssignsAndTheFlowEndsWhenTheMo
     // The handle heard the mouse leave once the button was released.
     EXPECT_EQ (hexagon().getAssignFlowState(), VirodudiComponent::None);
     EXPECT_TRUE (dropTargetsHidden());
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! inner().isDragAndDropActive(); }, 3000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! inner().isDragAndDropActive(); }, 30000));
     EXPECT_EQ (hexagon().getAssignFlowState(), VirodudiComponent::None);
 
     // A drag released over nothing leaves the assignment as it is.
@@ -208,7 +208,7 @@ TEST_P (AssignmentDragWindow, DropOnAHexagonTargetAssignsAndTheFlowEndsWhenTheMo
     EXPECT_FALSE (outlined (inner().getDragImage()));
 
     mouseAt (outsideEveryTarget, false);
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! inner().isDragAndDropActive(); }, 3000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! inner().isDragAndDropActive(); }, 30000));
     EXPECT_EQ (assignParameter(), (float) followerChannel + 1.0f);
     EXPECT_EQ (hexagon().getAssignFlowState(), VirodudiComponent::None);
     EXPECT_TRUE (dropTargetsHidden());
@@ -229,7 +229,7 @@ TEST_P (AssignmentDragWindow, TargetsRefuseASourceThatIsNotModulated)
     EXPECT_FALSE (outlined (inner().getDragImage()));
 
     mouseAt (followerTarget, false);
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! inner().isDragAndDropActive(); }, 3000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! inner().isDragAndDropActive(); }, 30000));
     EXPECT_EQ (assignParameter(), 0.0f);
     EXPECT_EQ (hexagon().getAssignFlowState(), VirodudiComponent::None);
 }

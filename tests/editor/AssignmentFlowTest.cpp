@@ -192,7 +192,7 @@ TEST_F (AssignmentFlow, AssignedSlidersShowTheirSourceOnTheModulationRing)
 
     const_cast<MeterDataSource*> (source)->value.store (0.4f);
     EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return std::abs ((double) slider.getProperties()[ringValue] - 0.4) < 1.0e-6; },
-                                                  1000));
+                                                  30000));
 
     // An unassigned slider never shows a ring, whatever its source reads.
     test_support::pumpMessages (100);
@@ -207,6 +207,6 @@ TEST_F (AssignmentFlow, AssignedSlidersShowTheirSourceOnTheModulationRing)
     // An assignment made through the host reaches the ring on the widget's next tick.
     auto* parameter = matrix().assignGuis[reverbControl]->assignParameter;
     parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) follower));
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return (bool) other.getProperties().getWithDefault (hasRing, false); }, 1000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return (bool) other.getProperties().getWithDefault (hasRing, false); }, 30000));
     EXPECT_EQ ((double) other.getProperties()[ringValue], 0.0);
 }

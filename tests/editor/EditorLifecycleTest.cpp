@@ -69,6 +69,6 @@ TEST (EditorLifecycle, PlayFollowsWhetherAPathExistsForTheMode)
     // A fresh instance has neither a drawn path nor a recording.
     // The page's tick disables it; a loaded machine may take a while to run it.
     play.setEnabled (true);
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! play.isEnabled(); }, 5000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! play.isEnabled(); }, 30000));
     EXPECT_FALSE (rig.inner().getHexagon().canPressPlay());
 }

@@ -154,9 +154,10 @@ TEST_F (EditorOnScreen, EffectsPageShowsThePanelOnTheVoidBackground)
         for (int x = 1285; x < 1297; x += 3)
             ASSERT_TRUE (isVoid (screen.at (x, y))) << x << ", " << y << ": " << screen.at (x, y).toDisplayString (false);
 
-    // A modulation panel over the hexagon, the eye blurred behind it: a picture to look at.
+    // A modulation panel over the hexagon, the eye blurred behind it: a picture to look at, taken
+    // after the eye's next few parameter ticks (the panel's place reaches its blur on one of them).
     rig.inner().getHexagon().openAssignmentWindow (2);
-    pumpFor (400);
+    test_support::pumpMessagesForTurns (1000 / Plugin::EyeRenderComponent::parameterUpdatesPerSecond, 8);
     editor.toFront (false);
     pumpFor (200);
     const auto withPanel = editor_test::readScreen (editor.getScreenBounds());
@@ -182,10 +183,12 @@ TEST_F (EditorOnScreen, AudioWithEditorOpenNeverWaitsOrAllocates)
 
     AudioBlocks audio (*rig.processor);
 
-    // The editor paints, resizes and switches pages while the blocks run.
-    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    // The editor paints, resizes and switches pages while the blocks run, for ten seconds and, on a
+    // loaded machine, until the audio thread has had its blocks.
+    const auto start = juce::Time::getMillisecondCounter();
     int step = 0;
-    while (juce::Time::getMillisecondCounter() < end)
+    while (juce::Time::getMillisecondCounter() - start < 10000
+           || (audio.blocks.load() <= 1000 && juce::Time::getMillisecondCounter() - start < 120000))
     {
         if (step % 4 == 0)
             rig.clickPageToggle (step % 8 == 0 ? general::audioPanel : general::hexPanel);

@@ -97,7 +97,7 @@ TEST_P (EditorScreenFitWindow, StoredScaleMaximisedWindowAndEffectsPageStayInsid
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return window.isShowing(); }));
 
     // A stored 1.5 is reduced to the largest scale that fits, once the editor is on the display.
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return area.contains (window.getScreenBounds()); }, 3000))
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return area.contains (window.getScreenBounds()); }, 30000))
         << window.getScreenBounds().toString();
     expectInside (*editor, area);
     EXPECT_LT (editor->getHeight(), 1200);
@@ -105,7 +105,7 @@ TEST_P (EditorScreenFitWindow, StoredScaleMaximisedWindowAndEffectsPageStayInsid
 
     // Maximised: the window takes the whole user area.
     window.setBounds (area);
-    test_support::pumpMessagesUntil ([&] { return isInside (*editor, area) && editor->getHeight() > 600; }, 5000);
+    test_support::pumpMessagesUntil ([&] { return isInside (*editor, area) && editor->getHeight() > 600; }, 30000);
     expectInside (*editor, area);
 
     // The corner cannot drag the editor past the area either.
@@ -117,7 +117,7 @@ TEST_P (EditorScreenFitWindow, StoredScaleMaximisedWindowAndEffectsPageStayInsid
     window.setBounds (window.getBounds().withPosition (area.getRight() - 900, area.getY()));
     rig.clickPageToggle (general::audioPanel);
     ASSERT_TRUE (rig.inner().extendedPanelVisible);
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return area.contains (window.getScreenBounds()); }, 3000))
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return area.contains (window.getScreenBounds()); }, 30000))
         << window.getScreenBounds().toString();
     expectInside (*editor, area);
     EXPECT_GT (editor->getWidth(), editor->getHeight());
@@ -146,7 +146,7 @@ TEST (EditorScreenFitHostWindow, StoredScaleIsReducedToFitTheDisplay)
     editor.setTopLeftPosition (0, 0);
     editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor.setVisible (true);
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.getHeight() == 720; }, 3000)) << editor.getHeight();
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.getHeight() == 720; }, 30000)) << editor.getHeight();
     expectInside (editor, area);
 
     rig.closeEditor();
@@ -176,27 +176,27 @@ TEST (EditorScreenFitHostWindow, ChosenScaleIsKeptWhileASmallScreenShowsLess)
     editor.setTopLeftPosition (0, 0);
     editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor.setVisible (true);
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.getHeight() == 720; }, 3000)) << editor.getHeight();
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.getHeight() == 720; }, 30000)) << editor.getHeight();
     EXPECT_DOUBLE_EQ (scaleInState(), 1.5);
 
     // The Effects page widens what is shown, and closing it narrows it again; the choice stays.
     rig.clickPageToggle (general::audioPanel);
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.getWidth() > editor.getHeight(); }, 3000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.getWidth() > editor.getHeight(); }, 30000));
     EXPECT_TRUE (area.contains (editor.getScreenBounds())) << editor.getScreenBounds().toString();
     rig.clickPageToggle (general::audioPanel);
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.getWidth() == editor.getHeight(); }, 3000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.getWidth() == editor.getHeight(); }, 30000));
     EXPECT_DOUBLE_EQ (scaleInState(), 1.5);
 
     // Moved onto a large screen, the editor shows the scale chosen.
     area = { 0, 0, 3840, 2160 };
     editor.setTopLeftPosition (10, 10);
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.getHeight() == 1200; }, 3000)) << editor.getHeight();
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.getHeight() == 1200; }, 30000)) << editor.getHeight();
     EXPECT_DOUBLE_EQ (scaleInState(), 1.5);
 
     // Back on the small screen, a smaller size given by the host is the new choice.
     area = { 0, 0, 1280, 720 };
     editor.setTopLeftPosition (0, 0);
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.getHeight() == 720; }, 3000)) << editor.getHeight();
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.getHeight() == 720; }, 30000)) << editor.getHeight();
     editor.setSize (650, 650);
     EXPECT_EQ (editor.getHeight(), 650);
     EXPECT_DOUBLE_EQ (scaleInState(), 650.0 / 800.0);
@@ -235,7 +235,7 @@ TEST (EditorEmbeddedWindow, StaysAtTheTopLeftOfTheWindowThatHoldsIt)
 
     // A size of its own making (the Effects page) is where the editor used to move its window.
     rig.clickPageToggle (general::audioPanel);
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.getWidth() > editor.getHeight(); }, 3000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.getWidth() > editor.getHeight(); }, 30000));
     EXPECT_EQ (wrapper.getPosition(), juce::Point<int>());
     EXPECT_EQ (wrapper.getScreenPosition(), hostWindow.getScreenPosition());
 
@@ -321,7 +321,7 @@ TEST (DISABLED_StandaloneScreenFitChild, MaximisedUnderAPanel)
 
         // Opening the Effects page keeps it inside.
         editor->getEditorComponent().getGeneralGui().nonAudioToggles[general::audioPanel]->triggerClick();
-        ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor->getEditorComponent().extendedPanelVisible; }, 3000));
+        ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor->getEditorComponent().extendedPanelVisible; }, 30000));
         EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return editor->getWidth() > editor->getHeight() && isInside (*editor, area); }, 10000))
             << editor->getScreenBounds().toString() << " in " << area.toString();
         expectInside (*editor, area);

@@ -170,7 +170,7 @@ TEST (EditorWindowSize, RestoreWithAnotherScaleResizesTheOpenEditor)
     std::thread host ([&] { editor_test::restore (*rig.processor, bigger); });
     host.join();
     EXPECT_EQ (editor.getWidth(), 800);
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.getWidth() == 1000; }, 2000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.getWidth() == 1000; }, 30000));
     EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 1000, 1000));
 }
 

@@ -129,9 +129,9 @@ TEST (MainPageControls, TooltipWindowFollowsThePreference)
         auto& window = rig.inner().getTooltipWindow();
         SCOPED_TRACE (c.stored.toString());
         // The editor's timer applies the preference: on a busy machine its first tick may come late.
-        EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return window.isEnabled() == c.enabled; }, 5000));
-        // And it stays so over the ticks that follow.
-        test_support::pumpMessagesUntil ([] { return false; }, 150);
+        EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return window.isEnabled() == c.enabled; }, 30000));
+        // And it stays so over the ticks that follow, counted by a timer of the editor's period.
+        test_support::pumpMessagesForTurns (1000 / VirodudiAudioProcessorEditorComponent::timerHz, 2);
         EXPECT_EQ (window.isEnabled(), c.enabled);
         if (! c.enabled)
         {
@@ -154,10 +154,12 @@ TEST (MainPageControls, MainPageTipsComeFromTheHexagonsWindow)
         rig.processor->getPreferences()->setProperty ("TooltipsEnabled", enabled);
         rig.openEditor();
         rig.clickPageToggle (general::audioPanel);
-        test_support::pumpMessagesUntil ([] { return false; }, 150);
 
+        // The editor's timer applies the preference: on a busy machine its first tick may come late.
         auto& mainTips = rig.inner().getHexagon().tooltipWindow;
         auto& panelTips = rig.inner().getTooltipWindow();
+        test_support::pumpMessagesUntil ([&] { return mainTips.isEnabled() == enabled && panelTips.isEnabled() == enabled; },
+                                         30000);
         EXPECT_EQ (mainTips.isEnabled(), enabled);
         EXPECT_EQ (panelTips.isEnabled(), enabled);
 

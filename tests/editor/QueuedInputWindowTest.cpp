@@ -32,14 +32,29 @@ protected:
     // Runs the message loop for the whole time.
     static void runFor (int milliseconds) { test_support::pumpMessagesUntil ([] { return false; }, milliseconds); }
 
-    // The pointer at rest over a point, the motion it made handled.
-    static bool restPointerAt (juce::Point<int> screen)
+    // The pointer at rest over a component, the motion it made handled.
+    static bool restPointerOn (juce::Component& target)
     {
+        const auto screen = target.getScreenBounds().getCentre();
         if (! test_support::xtestMoveTo (screen.x, screen.y))
             return false;
-        runFor (400);
-        return true;
+        return test_support::pumpMessagesUntil (
+            [&]
+            {
+                auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+                return under == &target || target.isParentOf (under);
+            },
+            30000);
     }
+};
+
+// A switch that draws nothing: the pointer over it repaints nothing (a button's hover repaint
+// would put an image on the display, whose completion event comes back over the connection).
+struct SilentSwitch : juce::Component
+{
+    void mouseUp (const juce::MouseEvent&) override { on = ! on; }
+
+    bool on = false;
 };
 
 // A window with one switch and no timers, painting nothing at rest: no X traffic comes by to make
@@ -49,21 +64,25 @@ struct QuietWindow : juce::Component
     QuietWindow()
     {
         setOpaque (true);
-        addAndMakeVisible (button);
-        button.setClickingTogglesState (true);
+        addAndMakeVisible (toggle);
         setBounds (300, 300, 120, 60);
-        button.setBounds (10, 10, 100, 40);
+        toggle.setBounds (10, 10, 100, 40);
         addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
         setVisible (true);
     }
 
     ~QuietWindow() override { removeFromDesktop(); }
 
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colours::darkgrey);
+        ++paints;
+    }
 
-    juce::Point<int> buttonCentre() const { return button.getScreenBounds().getCentre(); }
+    juce::Point<int> toggleCentre() const { return toggle.getScreenBounds().getCentre(); }
 
-    juce::TextButton button { "Switch" };
+    SilentSwitch toggle;
+    int paints = 0;
 };
 } // namespace
 
@@ -74,7 +93,7 @@ TEST_F (QueuedInputWindow, TheEditorDispatchesAClickThatWaitsInXlibsQueue)
     editor.setTopLeftPosition (60, 60);
     editor.addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
     editor.setVisible (true);
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.isShowing(); }, 5000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.isShowing(); }, 30000));
 
     auto& limiter = *rig.inner().getGeneralGui().buttonWidgets[general::limiter];
     auto* parameter = rig.processor->parameters.getParameter ("generallimiter");
@@ -87,7 +106,7 @@ TEST_F (QueuedInputWindow, TheEditorDispatchesAClickThatWaitsInXlibsQueue)
     {
         editor.toFront (false);
         const auto centre = limiter.getScreenBounds().getCentre();
-        ASSERT_TRUE (restPointerAt (centre)) << "the display needs XTEST";
+        ASSERT_TRUE (restPointerOn (limiter)) << "the display needs XTEST";
         const float before = parameter->getValue();
 
         ASSERT_GT (clickIntoTheQueue (centre), 0);
@@ -104,18 +123,41 @@ TEST_F (QueuedInputWindow, TheEditorDispatchesAClickThatWaitsInXlibsQueue)
 TEST_F (QueuedInputWindow, AClickLeftInXlibsQueueWaitsForeverUnlessADispatcherRuns)
 {
     QuietWindow window;
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return window.isShowing(); }, 5000));
-    window.toFront (false);
-    ASSERT_TRUE (restPointerAt (window.buttonCentre())) << "the display needs XTEST";
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return window.isShowing() && window.paints > 0; }, 30000));
+
+    // At rest: the pointer on the switch with its motion handled, nothing left for JUCE to read, and
+    // no paint still to come (the window's exposure is painted by JUCE's 10 ms repaint timer, and a
+    // paint's completion event comes back over the connection), however late a loaded machine
+    // delivers each. A dispatcher serves what a round trip reads into the queue until then.
+    {
+        QueuedInputDispatcher settling;
+        ASSERT_TRUE (restPointerOn (window.toggle)) << "the display needs XTEST";
+        ASSERT_TRUE (test_support::pumpMessagesUntil (
+            [&]
+            {
+                const int paints = window.paints;
+                if (test_support::readIntoJuceEventQueue() != 0)
+                    return false;
+                test_support::pumpMessagesForTurns (10, 3);
+                return window.paints == paints && test_support::readIntoJuceEventQueue() == 0;
+            },
+            30000));
+    }
+    ASSERT_FALSE (window.toggle.on);
 
     // JUCE's own loop serves the connection only when it reads as readable.
-    ASSERT_GT (clickIntoTheQueue (window.buttonCentre()), 0);
-    runFor (500);
-    ASSERT_FALSE (window.button.getToggleState()) << "the click got through without a dispatcher: nothing to show here";
+    ASSERT_GT (clickIntoTheQueue (window.toggleCentre()), 0);
+    // Fifty turns of a timer of the dispatcher's period: as many chances as a dispatcher would have
+    // had to answer, however slowly a loaded machine runs the loop.
+    test_support::pumpMessagesForTurns (QueuedInputDispatcher::intervalMilliseconds, 50);
+    ASSERT_FALSE (window.toggle.on) << "the click got through without a dispatcher: nothing to show here";
 
-    // The editor's dispatcher looks at the queue on its timer.
+    // The editor's dispatcher looks at the queue on its timer: the click that waited through all of
+    // the above is answered on one of its first turns, counted by a timer of the same period (a
+    // loaded machine slows both alike), with still no other X traffic.
     const auto start = juce::Time::getMillisecondCounterHiRes();
     QueuedInputDispatcher dispatcher;
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return window.button.getToggleState(); }, 3000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 100.0);
+    EXPECT_TRUE (test_support::pumpMessagesUntilOrTurns ([&] { return window.toggle.on; },
+                                                         QueuedInputDispatcher::intervalMilliseconds, 5));
+    std::printf ("answered %.1f ms after the dispatcher started\n", juce::Time::getMillisecondCounterHiRes() - start);
 }

@@ -77,7 +77,8 @@ TEST (StandaloneFirstStartOnScreen, FiveSecondsAfterPlayTheCursorHasMovedAlongTh
                                          juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                                          nullptr, false);
     auto& holder = *window.getPluginHolder();
-    ASSERT_NE (test_support::useTestAudioDevice (holder.deviceManager, true), nullptr);
+    auto* device = test_support::useTestAudioDevice (holder.deviceManager, true);
+    ASSERT_NE (device, nullptr);
     // Filling the screen, as the test display's window manager shows it in any case.
     window.setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
     window.setVisible (true);
@@ -96,21 +97,23 @@ TEST (StandaloneFirstStartOnScreen, FiveSecondsAfterPlayTheCursorHasMovedAlongTh
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return pathPage.isShowing(); }, 10000));
     // Stopped first, so that the click below is the user's Play.
     processor.parameters.getParameter ("timelineplay")->setValueNotifyingHost (0.0f);
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return ! play.getToggleState(); }, 2000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return ! play.getToggleState(); }, 30000));
     // The editor may take a new size and scale after it shows: the button is clicked where it is once
-    // that has settled.
+    // that has settled: unchanged over 150 turns of a 10 ms timer, as many as the editor's own
+    // timers of that period get, however slowly a loaded machine runs them.
     auto lastBounds = play.getScreenBounds();
-    auto stableSince = juce::Time::getMillisecondCounter();
+    test_support::TimerTurns turns (10);
+    int stableSince = 0;
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&]
     {
         const auto bounds = play.getScreenBounds();
         if (bounds != lastBounds)
         {
             lastBounds = bounds;
-            stableSince = juce::Time::getMillisecondCounter();
+            stableSince = turns.count();
         }
-        return juce::Time::getMillisecondCounter() - stableSince > 1500;
-    }, 15000));
+        return turns.count() - stableSince > 150;
+    }, 120000));
 
     // Where the user can click Play: a point of the button that nothing lies over (the first start's
     // tutorial box may cover part of it).
@@ -126,19 +129,28 @@ TEST (StandaloneFirstStartOnScreen, FiveSecondsAfterPlayTheCursorHasMovedAlongTh
     ASSERT_TRUE (test_support::xdotool ({ "mousemove", juce::String (clickAt.x), juce::String (clickAt.y), "click", "1" }));
     // Software OpenGL (the test display's) can keep the message thread from the click for many seconds.
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return play.getToggleState(); }, 60000));
-    const auto playedAt = juce::Time::getMillisecondCounter();
     EXPECT_TRUE (pathPage.timelineGui.buttonWidgets[timeline::play]->getToggleState());
     // The pointer rests on an empty corner of the main page, where the magnet follows the path, not the pointer.
     test_support::movePointerTo (inner.localPointToGlobal (juce::Point<int> (740, 170)));
 
-    // The cursor moves along the path all the time, for 5 s.
+    // The cursor moves along the path all the time, for 5 s of audio: looked at after each quarter of
+    // a second of audio the device has played since the last look (a loaded machine may hold the
+    // device's thread back and let it catch up in a burst, but the cursor moves with the audio, not
+    // with the clock on the wall).
+    constexpr juce::int64 blocksPerQuarterSecond =
+        (juce::int64 (test_support::TestAudioDevice::rate / 4) + test_support::TestAudioDevice::blockSize - 1)
+        / test_support::TestAudioDevice::blockSize;
+    auto seen = device->blocksDelivered.load();
     auto previous = standaloneMagnet (processor);
     float travelled = 0.0f;
-    while (juce::Time::getMillisecondCounter() - playedAt < 5000)
+    for (int quarter = 1; quarter <= 20; ++quarter)
     {
-        test_support::pumpMessagesUntil ([] { return false; }, 250);
+        const auto due = seen + blocksPerQuarterSecond;
+        ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return device->blocksDelivered.load() >= due; }, 60000))
+            << "the device stopped";
+        seen = device->blocksDelivered.load();
         const auto now = standaloneMagnet (processor);
-        EXPECT_NE (now, previous) << "still " << juce::Time::getMillisecondCounter() - playedAt << " ms after Play";
+        EXPECT_NE (now, previous) << "still after " << quarter << " quarters of a second of audio since Play";
         travelled += now.getDistanceFrom (previous);
         previous = now;
     }

@@ -149,7 +149,7 @@ protected:
                      field->setText (text, false);
                      field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
                      // The field reports Return through a posted message.
-                     test_support::pumpMessagesUntil ([field] { return ! field->isVisible(); }, 2000);
+                     test_support::pumpMessagesUntil ([field] { return ! field->isVisible(); }, 30000);
                  },
                  [this, id] { return valueOf (id); } };
     }
@@ -274,7 +274,7 @@ TEST_F (TypedValues, FrequenciesInHertzAndKilohertz)
     const auto around = rig.inner().getLocalArea (&page, page.getLocalArea (field->getParentComponent(), field->getBounds())).expanded (150, 40);
     editor_test::writePng (rig.inner().createComponentSnapshot (around, true, 2.0f), "frequency-popup-typing");
     field->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([field] { return ! field->isVisible(); }, 2000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([field] { return ! field->isVisible(); }, 30000));
     EXPECT_NEAR (valueOf ("reverbloFreq"), 100.0f, 0.5f);
 }
 

@@ -18,6 +18,7 @@
 #include "support/ScreenCapture.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -180,12 +181,12 @@ protected:
         test_support::pumpMessagesUntil ([] { return false; }, milliseconds);
     }
 
-    bool waitForRenderer (int milliseconds = 10000)
+    bool waitForRenderer (int milliseconds = 30000)
     {
         return test_support::pumpMessagesUntil ([this] { return record.renderers.load() > 0; }, milliseconds);
     }
 
-    bool waitForChains (int count, int milliseconds = 20000)
+    bool waitForChains (int count, int milliseconds = 120000)
     {
         const int target = record.chainCount() + count;
         return test_support::pumpMessagesUntil ([this, target] { return record.chainCount() >= target; },
@@ -193,22 +194,28 @@ protected:
     }
 
     // What the window shows: w × h RGBA pixels from its top-left corner, rows from the top, once the
-    // button is seen there. The tests run in parallel on one display, where the window manager
-    // puts every window full-screen at the same place: another test's window may cover this one.
-    std::vector<std::uint8_t> readScreen (int w, int h)
+    // button is seen there and `shows` holds for them (the last pixels read when the time runs out).
+    // The tests run in parallel on one display, where the window manager puts every window
+    // full-screen at the same place: another test's window may cover this one for a while, and on a
+    // loaded machine a frame may take seconds to reach the screen.
+    std::vector<std::uint8_t> readScreen (int w, int h,
+                                          const std::function<bool (const std::vector<std::uint8_t>&)>& shows = {},
+                                          int milliseconds = 30000)
     {
         std::vector<std::uint8_t> pixels;
         // Left of any text on the button.
         const auto marker = editor->button.getBounds().getCentre().withX (editor->button.getX() + 5);
-        for (int attempt = 0; attempt < 20; ++attempt)
-        {
-            window->toFront (false);
-            pumpFor (150);
-            const auto origin = window->getScreenPosition();
-            pixels = test_support::captureScreen (origin.x, origin.y, w, h);
-            if (pixels.size() == std::size_t (w) * std::size_t (h) * 4 && isButton (pixelAt (pixels, w, marker.x, marker.y)))
-                break;
-        }
+        test_support::pumpMessagesUntil (
+            [&]
+            {
+                window->toFront (false);
+                pumpFor (150);
+                const auto origin = window->getScreenPosition();
+                pixels = test_support::captureScreen (origin.x, origin.y, w, h);
+                return pixels.size() == std::size_t (w) * std::size_t (h) * 4
+                       && isButton (pixelAt (pixels, w, marker.x, marker.y)) && (! shows || shows (pixels));
+            },
+            milliseconds);
         return pixels;
     }
 

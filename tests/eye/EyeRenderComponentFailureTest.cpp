@@ -20,10 +20,24 @@ namespace
 constexpr int size = 128;
 constexpr const char* childVariable = "KV_EYE_FAILURE_CHILD";
 
-bool logHas (const test_support::LogCapture& log, const std::string& text, int milliseconds = 10000)
+bool logHas (const test_support::LogCapture& log, const std::string& text, int milliseconds = 30000)
 {
     return test_support::pumpMessagesUntil ([&] { return log.getText().find (text) != std::string::npos; },
                                             milliseconds);
+}
+
+// A child's display may have been started just before it, with its window manager still on its way;
+// windows shown before it runs are never managed.
+bool waitForWindowManager()
+{
+    const auto end = juce::Time::getMillisecondCounter() + 60000;
+    while (! test_support::windowManagerRuns())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        juce::Thread::sleep (50);
+    }
+    return true;
 }
 
 // Runs this test program again, after `prefix` (environment, a wrapper), with only `filter`'s test,
@@ -57,14 +71,22 @@ bool near (juce::Colour a, juce::Colour b)
 class EyeFailure : public EyeComponentTest
 {
 protected:
+    static bool centreIsCleared (const std::vector<std::uint8_t>& screen)
+    {
+        const auto centre = pixelAt (screen, size, 64, 64);
+        return centre.getRed() + centre.getGreen() + centre.getBlue() == 0;
+    }
+
     // No renderer, frames cleared to transparent black, the button drawn and clickable.
     void expectEditorWithoutEye()
     {
-        pumpFor (300);
+        // No renderer comes later either, over six of the eye's 20 Hz ticks (counted by a timer of
+        // that period).
+        test_support::pumpMessagesForTurns (1000 / EyeRenderComponent::parameterUpdatesPerSecond, 6);
         EXPECT_EQ (record.renderers.load(), 0);
         EXPECT_EQ (record.chainCount(), 0);
 
-        const auto screen = readScreen (size, size);
+        const auto screen = readScreen (size, size, centreIsCleared);
         const auto centre = pixelAt (screen, size, 64, 64);
         EXPECT_EQ (centre.getRed() + centre.getGreen() + centre.getBlue(), 0);
         EXPECT_GT (pixelAt (screen, size, 20, 16).getBlue(), 100) << "the button is drawn";
@@ -93,13 +115,14 @@ protected:
         ASSERT_TRUE (waitForRenderer());
         ASSERT_TRUE (logHas (log, "The eye stopped while rendering"));
 
+        // Over as many turns as the frame trigger takes in 300 ms.
         const int chains = record.chainCount();
-        pumpFor (300);
+        test_support::pumpMessagesForTurns (EyeRenderComponent::eyeFramePeriodMilliseconds, 18);
         EXPECT_EQ (record.chainCount(), chains) << "no chain after the renderer went";
 
+        // Once a frame after the drop has reached the screen: a loaded machine may take a while.
         editor->repaint();
-        pumpFor (200);
-        const auto screen = readScreen (size, size);
+        const auto screen = readScreen (size, size, centreIsCleared);
         const auto centre = pixelAt (screen, size, 64, 64);
         EXPECT_EQ (centre.getRed() + centre.getGreen() + centre.getBlue(), 0);
         EXPECT_GT (pixelAt (screen, size, 20, 16).getBlue(), 100);
@@ -125,6 +148,7 @@ TEST_F (EyeFailure, LegacyContextChild)
     if (std::getenv (childVariable) == nullptr)
         GTEST_SKIP() << "runs as the child of EyeFailure.WithALegacyContextTheEditorRunsWithoutTheEye";
 
+    ASSERT_TRUE (waitForWindowManager());
     test_support::LogCapture log;
     open (size, size);
     ASSERT_TRUE (logHas (log, "Failed to initialize GLAD."));
@@ -143,6 +167,7 @@ TEST_F (EyeFailure, NoOpenGLChild)
     if (std::getenv (childVariable) == nullptr)
         GTEST_SKIP() << "runs as the child of the next two tests";
 
+    ASSERT_TRUE (waitForWindowManager());
     const auto overBlobColour = juce::Colour (0x80ff0000);
     open (size, size,
           [overBlobColour] (EditorStandIn& e)
@@ -157,7 +182,7 @@ TEST_F (EyeFailure, NoOpenGLChild)
           });
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([this] { return editor->eye.isPaintingWithoutOpenGL(); }, 8000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([this] { return editor->eye.isPaintingWithoutOpenGL(); }, 30000));
     const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
     std::printf ("gave up OpenGL after %.0f ms\n", waited);
     EXPECT_FALSE (editor->eye.openGLContext.isAttached());
@@ -172,10 +197,13 @@ TEST_F (EyeFailure, WithoutGLXTheContextIsNeverAttachedAndTheEditorIsPaintedInSo
 {
     // An X server without GLX, with a window manager of its own. JUCE would crash on its render
     // thread if the context were attached there.
-    const auto display = ":" + std::to_string (1000 + getpid() % 1000);
+    // The window manager starts once the server's socket is there; the child waits for it.
+    const auto number = std::to_string (1000 + getpid() % 1000);
+    const auto display = ":" + number;
     runChild ("sh -c 'Xvfb " + display + " -screen 0 640x480x24 -nolisten tcp -extension GLX >/dev/null 2>&1 & x=$!; "
-              "sleep 1; DISPLAY=" + display + " matchbox-window-manager -use_titlebar no >/dev/null 2>&1 & w=$!; "
-              "sleep 0.5; DISPLAY=" + display + " \"$0\" \"$@\"; r=$?; kill $w $x; exit $r'",
+              "for i in $(seq 600); do [ -e /tmp/.X11-unix/X" + number + " ] && break; sleep 0.1; done; "
+              "DISPLAY=" + display + " matchbox-window-manager -use_titlebar no >/dev/null 2>&1 & w=$!; "
+              "DISPLAY=" + display + " \"$0\" \"$@\"; r=$?; kill $w $x; exit $r'",
               "EyeFailure.NoOpenGLChild");
 }
 
@@ -210,8 +238,9 @@ TEST_F (EyeFailure, WithoutASizeNothingIsRenderedUntilTheEyeIsLaidOut)
 {
     open (size, size, [] (EditorStandIn& e) { e.eyeArea = juce::Rectangle<int>(); });
     ASSERT_TRUE (waitForRenderer());
+    // Over as many turns as the frame trigger takes in half a second.
     editor->repaint();
-    pumpFor (500);
+    test_support::pumpMessagesForTurns (EyeRenderComponent::eyeFramePeriodMilliseconds, 30);
     EXPECT_EQ (record.chainCount(), 0);
     {
         const std::lock_guard<std::mutex> lock (record.mutex);

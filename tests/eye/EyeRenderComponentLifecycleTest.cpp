@@ -111,10 +111,12 @@ TEST_F (EyeComponentTest, RealtimeAudioBlocksNeverWaitWhileTheEyeRenders)
 
     test_support::RealtimeAudioBlocks audio (*processor, blockSize, sampleRate);
 
-    // The eye renders, the parameters are fetched at 20 Hz and a panel opens and closes.
-    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    // The eye renders, the parameters are fetched at 20 Hz and a panel opens and closes, for ten
+    // seconds and, on a loaded machine, until the audio thread has had its blocks.
+    const auto start = juce::Time::getMillisecondCounter();
     bool panel = false;
-    while (juce::Time::getMillisecondCounter() < end)
+    while (juce::Time::getMillisecondCounter() - start < 10000
+           || (audio.blocks.load() <= 1000 && juce::Time::getMillisecondCounter() - start < 120000))
     {
         processor->modulationPanelBounds = panel ? juce::Rectangle<float> (20.0f, 30.0f, 60.0f, 50.0f)
                                                  : juce::Rectangle<float>();

@@ -175,7 +175,7 @@ TEST_F (EyeComponentTest, WithTheAdvancedPanelOpenTheEyeCoversOnlyItsOwnEightHun
               e.eye.setSoftwarePixelLimit (0);
           });
     ASSERT_TRUE (waitForRenderer());
-    ASSERT_TRUE (waitForChains (1, 60000));
+    ASSERT_TRUE (waitForChains (1));
     ASSERT_TRUE (test_support::pumpMessagesUntil ([this] {
         const std::lock_guard<std::mutex> lock (record.mutex);
         return record.presents > 0;

@@ -31,7 +31,12 @@ TEST_F (EyeComponentTest, TheScreenShowsTheEyeWithThePanelBlurredBehindTheOverBl
     ASSERT_TRUE (waitForRenderer());
     ASSERT_TRUE (waitForChains (3));
 
-    const auto screen = readScreen (size, size);
+    const auto screen = readScreen (size, size,
+                                    [] (const std::vector<std::uint8_t>& shown)
+                                    {
+                                        const auto centre = pixelAt (shown, size, size / 2, size / 2);
+                                        return centre.getRed() + centre.getGreen() + centre.getBlue() < 40;
+                                    });
     ASSERT_EQ (screen.size(), std::size_t (size * size * 4));
     EXPECT_TRUE (test_support::writePng ("eye-component.png", size, size,
                                          [&screen]

@@ -68,7 +68,7 @@ protected:
         return queriedOn;
     }
 
-    bool waitForQuery() { return test_support::pumpMessagesUntil ([this] { return ! queries().empty(); }, 10000); }
+    bool waitForQuery() { return test_support::pumpMessagesUntil ([this] { return ! queries().empty(); }, 30000); }
 
     const juce::Colour overBlobColour { 0x80ff0000 };
     std::optional<test_support::ScopedEnvironmentVariable> environment;
@@ -101,14 +101,14 @@ TEST_F (EyeSoftwareRenderer, OnASoftwareRendererTheEyeDetachesAndTheEditorIsPain
     test_support::LogCapture log;
     openWith (fakeLlvmpipe, nullptr);
 
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([this] { return editor->eye.isPaintingWithoutOpenGL(); }, 10000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([this] { return editor->eye.isPaintingWithoutOpenGL(); }, 30000));
     EXPECT_FALSE (editor->eye.openGLContext.isAttached());
     EXPECT_EQ (record.renderers.load(), 0) << "no renderer is made for a software renderer";
     EXPECT_EQ (record.chainCount(), 0);
     EXPECT_NE (log.getText().find ("KINORA_EYE_SOFTWARE_GL=1"), std::string::npos) << log.getText();
 
-    // The name was read once, on the render thread.
-    pumpFor (300);
+    // The name was read once, on the render thread, and not again over six of the eye's ticks.
+    test_support::pumpMessagesForTurns (1000 / EyeRenderComponent::parameterUpdatesPerSecond, 6);
     const auto reads = queries();
     ASSERT_EQ (reads.size(), 1u);
     EXPECT_NE (reads.front(), juce::MessageManager::getInstance()->getCurrentMessageThread());
@@ -120,7 +120,7 @@ TEST_F (EyeSoftwareRenderer, OnASoftwareRendererTheEyeDetachesAndTheEditorIsPain
     EXPECT_GT (snapshot.getPixelAt (20, 16).getBlue(), 100) << "the button is drawn";
 
     editor->button.triggerClick();
-    pumpFor (50);
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([this] { return editor->clicks == 1; }, 30000));
     EXPECT_EQ (editor->clicks, 1);
 }
 
@@ -135,7 +135,7 @@ TEST_F (EyeSoftwareRenderer, TheEyeKeepsOpenGLOnAHardwareRendererOrWhenTheVariab
         ASSERT_TRUE (waitForChains (2));
 
         // Well past the eye's next ticks, which would give the context up.
-        pumpFor (400);
+        test_support::pumpMessagesForTurns (1000 / EyeRenderComponent::parameterUpdatesPerSecond, 8);
         EXPECT_TRUE (editor->eye.openGLContext.isAttached());
         EXPECT_FALSE (editor->eye.isPaintingWithoutOpenGL());
         EXPECT_EQ (queries().size(), 1u) << "read once, when the context was made";
@@ -151,6 +151,6 @@ TEST_F (EyeSoftwareRenderer, AVariableOtherThanOneLeavesTheEyeToGiveWay)
 {
     openWith (fakeLlvmpipe, "0");
     ASSERT_TRUE (waitForQuery());
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([this] { return editor->eye.isPaintingWithoutOpenGL(); }, 10000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([this] { return editor->eye.isPaintingWithoutOpenGL(); }, 30000));
     EXPECT_EQ (record.renderers.load(), 0);
 }

@@ -164,7 +164,7 @@ const BypassCase bypassCases[] = {
       {
           auto& timeline = rig.timeline();
           // Play, and with it the curve, is enabled once the page sees the drawn path.
-          ASSERT_TRUE (test_support::pumpMessagesUntil ([&timeline] { return timeline.isEnabled(); }, 3000));
+          ASSERT_TRUE (test_support::pumpMessagesUntil ([&timeline] { return timeline.isEnabled(); }, 30000));
           timeline_test::doubleClick (timeline, { timeline.getWidth() / 2, timeline.getHeight() / 3 });
       },
       [] (BypassRig& rig) { return rig.timelinePoints() > 2; } },
@@ -212,16 +212,17 @@ TEST (BypassedEngine, EditsReachTheEngineWhileTheGlobalSwitchIsOffAndASaveHoldsT
         rig.settle();
         rig.set ("generalbypass", 0.0f);
         rig.runBlocks (BypassRig::blocksToSettle);
-        ASSERT_TRUE (test_support::pumpMessagesUntil ([&rig] { return rig.page().isBypassShown(); }, 5000));
+        ASSERT_TRUE (test_support::pumpMessagesUntil ([&rig] { return rig.page().isBypassShown(); }, 30000));
         const auto before = rig.savedPaths();
 
         c.edit (rig);
-        // Ticks pass, but the last block was processed just now: the engine may still be mid-block.
-        PageRig::runFor (150);
+        // Ticks pass (four of the page's, counted by a timer of its period), but the last block was
+        // processed just now: the engine may still be mid-block.
+        test_support::pumpMessagesForTurns (1000 / VirodudiComponent::timerHz, 4);
         EXPECT_FALSE (c.arrived (rig)) << "taken over with a block less than 301 ms ago";
 
         TestClock::advance (301);
-        EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return c.arrived (rig); }, 5000));
+        EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return c.arrived (rig); }, 30000));
 
         const auto saved = rig.savedPaths();
         EXPECT_FALSE (saved.isEquivalentTo (before)) << "the save holds the edit";

@@ -237,7 +237,7 @@ TEST (HexagonModes, TheDrawingSurfaceGoesToTheEngineAndShowsTheTimeline)
     ASSERT_NE (rig.movementPage().timelineEditor, nullptr);
     rig.movementPage().timelineEditor->setBounds (0, 0, 347, 68);
     // The engine's 4 Hz timer loads its curve into the timeline editor, which publishes it.
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return shared.lock()->getTimelinePath() != nullptr; }, 2000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return shared.lock()->getTimelinePath() != nullptr; }, 30000));
     EXPECT_FALSE (shared.lock()->getTimelinePath()->empty());
 
     rig.closeEditor();
@@ -284,20 +284,24 @@ TEST (HexagonModes, TheTickDisablesPlayWhenNothingCanPlay)
     ASSERT_TRUE (rig.engine().hasRecordedPath());
     ASSERT_FALSE (rig.engine().hasDrawPath());
 
+    // The page's 30 Hz tick follows; its turns are counted by a timer of the same period, which a
+    // loaded machine slows as it slows the page's.
+    constexpr int tick = 1000 / VirodudiComponent::timerHz;
     rig.chooseRecord (true);
     rig.set ("timelineplay", 1.0f);
-    PageRig::runFor (80);
+    EXPECT_TRUE (test_support::pumpMessagesUntilOrTurns ([&] { return page.playButton.isEnabled(); }, tick, 3));
+    test_support::pumpMessagesForTurns (tick, 2);
     EXPECT_TRUE (page.playButton.isEnabled());
     EXPECT_EQ (rig.get ("timelineplay"), 1.0f);
 
     // Draw with no drawn path: off within one 30 Hz tick.
     rig.chooseRecord (false);
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return rig.get ("timelineplay") == 0.0f; }, 1000 / VirodudiComponent::timerHz + 20));
+    EXPECT_TRUE (test_support::pumpMessagesUntilOrTurns ([&] { return rig.get ("timelineplay") == 0.0f; }, tick, 2));
     EXPECT_FALSE (page.playButton.isEnabled());
     EXPECT_FALSE (rig.surface().playing);
 
     rig.chooseRecord (true);
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return page.playButton.isEnabled(); }, 200));
+    EXPECT_TRUE (test_support::pumpMessagesUntilOrTurns ([&] { return page.playButton.isEnabled(); }, tick, 6));
 }
 
 TEST (HexagonModes, TheTickShowsChannelValuesAndWhichMacrosDriveSomething)
@@ -322,13 +326,15 @@ TEST (HexagonModes, TheTickShowsChannelValuesAndWhichMacrosDriveSomething)
         return true;
     }, 500));
 
-    PageRig::runFor (60);
+    // Two of the page's ticks, counted by a timer of the same period.
+    const auto twoTicks = [] { test_support::pumpMessagesForTurns (1000 / VirodudiComponent::timerHz, 2); };
+    twoTicks();
     for (auto* spoke : page.sliders)
         EXPECT_EQ ((bool) spoke->getIdleSlider().getProperties()["Active"], spoke->getIndex() == 1 || spoke->getIndex() == 4)
             << spoke->getIndex();
 
     matrix.assignGuis[3]->makeAssignation (-1);
-    PageRig::runFor (60);
+    twoTicks();
     EXPECT_FALSE ((bool) page.sliders[1]->getIdleSlider().getProperties()["Active"]);
     EXPECT_TRUE ((bool) page.sliders[4]->getIdleSlider().getProperties()["Active"]);
 }
@@ -340,28 +346,30 @@ TEST (HexagonModes, TheGlobalSwitchOffOrNoAudioShowsTheBypassedStateAndTheNormal
     rig.processor->setMillisecondClock (&TestClock::now);
     rig.open();
     auto& surface = rig.surface();
+    // Two of the page's ticks, counted by a timer of the same period.
+    const auto twoTicks = [] { test_support::pumpMessagesForTurns (1000 / VirodudiComponent::timerHz, 2); };
     rig.processBlock();
-    PageRig::runFor (60);
+    twoTicks();
     ASSERT_FALSE (rig.page().isBypassShown());
     EXPECT_FALSE (surface.bypassed);
 
     TestClock::advance (301);
-    PageRig::runFor (60);
+    twoTicks();
     EXPECT_TRUE (rig.page().isBypassShown());
     EXPECT_TRUE (surface.bypassed);
     EXPECT_EQ (surface.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
 
     rig.processBlock();
-    PageRig::runFor (60);
+    twoTicks();
     EXPECT_FALSE (surface.bypassed);
 
     rig.set ("generalbypass", 0.0f);
-    PageRig::runFor (60);
+    twoTicks();
     EXPECT_TRUE (surface.bypassed);
     EXPECT_EQ (surface.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
     rig.set ("generalbypass", 1.0f);
     rig.processBlock();
-    PageRig::runFor (60);
+    twoTicks();
     EXPECT_FALSE (surface.bypassed);
 }
 

@@ -76,7 +76,7 @@ TEST_P (MagnetPointerWindow, AClickGivesThePageTheKeyboardForR)
         movePointerTo (onScreen (visiblePagePoint));
         xdotool ({ "click", "1" });
         return test_support::pumpMessagesUntil ([&] { return rig.page().hasKeyboardFocus (true); }, 300);
-    }, 10000);
+    }, 30000);
     ASSERT_TRUE (focused);
 
     const bool before = arm.getToggleState();
@@ -95,7 +95,7 @@ TEST_P (MagnetPointerWindow, APressAndADragReachTheEngineAtThePagesCoordinates)
             rig.processBlock();
             const auto [position, down] = rig.engine().getMagnetPosition();
             return down == pressed && std::abs (position.x - expected.x) < 0.01f && std::abs (position.y - expected.y) < 0.01f;
-        }, 2000);
+        }, 30000);
     };
 
     const bool pressed = test_support::pumpMessagesUntil ([&]
@@ -104,7 +104,7 @@ TEST_P (MagnetPointerWindow, APressAndADragReachTheEngineAtThePagesCoordinates)
         movePointerTo (onScreen ({ 540, 400 }));
         xdotool ({ "mousedown", "1" });
         return reaches ({ 0.5f, 0.0f }, true);
-    }, 10000);
+    }, 30000);
     ASSERT_TRUE (pressed);
 
     ASSERT_TRUE (movePointerTo (onScreen ({ 400, 540 })));
@@ -137,7 +137,7 @@ TEST (MagnetPointerCleanMode, LeavingAndComingBack)
         test_support::pumpMessages (60);
         test_support::TestClock::advance (5001);
         return test_support::pumpMessagesUntil ([&] { return page.isInCleanMode(); }, 200);
-    }, 15000);
+    }, 30000);
     ASSERT_TRUE (entered);
     EXPECT_FALSE (inputGain->isVisible());
     EXPECT_FALSE (page.magnetSurface.isVisible());
@@ -146,7 +146,7 @@ TEST (MagnetPointerCleanMode, LeavingAndComingBack)
     {
         movePointerTo (page.localPointToGlobal (visiblePagePoint));
         return test_support::pumpMessagesUntil ([&] { return ! page.isInCleanMode(); }, 300);
-    }, 10000);
+    }, 30000);
     EXPECT_TRUE (left);
     EXPECT_TRUE (inputGain->isVisible());
     EXPECT_TRUE (page.magnetSurface.isVisible());

@@ -341,26 +341,28 @@ TEST (MagnetSurfacePaint, RepaintsOnlyWhenTheMagnetChangesAndOnlyAroundIt)
     surface.magnetActive = false; // the real pointer stays out of it
 
     // The first ticks may repaint (the magnet's first state); on a busy machine they come late, so
-    // the count is taken once it has held over several ticks.
+    // the count is taken once it has held over several ticks, counted by a timer of the surface's
+    // period.
+    const auto ticks = [] (int count) { test_support::pumpMessagesForTurns (1000 / Surface::timerHz, count); };
     int settled = -1;
     for (int tries = 0; tries < 50 && settled != surface.getTimerRepaintCount(); ++tries)
     {
         settled = surface.getTimerRepaintCount();
-        PageRig::runFor (100);
+        ticks (10);
     }
-    PageRig::runFor (100);
+    ticks (10);
     EXPECT_EQ (surface.getTimerRepaintCount(), settled);
 
     s.placeMagnet ({ 0.5f, 0.0f });
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return surface.getTimerRepaintCount() >= settled + 1; }, 5000));
-    PageRig::runFor (60);
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return surface.getTimerRepaintCount() >= settled + 1; }, 30000));
+    ticks (6);
     EXPECT_EQ (surface.getTimerRepaintCount(), settled + 1);
 
     // On to off at the same place is a change too.
     s.rig.set ("hexconstantMagnet", 0.0f);
     s.rig.set ("hexclickOnMagnet", 1.0f);
     s.placeMagnet ({ 0.5f, 0.0f });
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return surface.getTimerRepaintCount() >= settled + 2; }, 5000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return surface.getTimerRepaintCount() >= settled + 2; }, 30000));
     EXPECT_EQ (surface.getTimerRepaintCount(), settled + 2);
 
     // The repainted area covers the rings and the image, not the page.
@@ -411,7 +413,7 @@ TEST (MagnetSurfacePaint, PageWithTheMagnetOverARecording)
     ASSERT_TRUE (rig.engine().loadRecording (gesture, PageRig::sampleRate));
     // Audio running: the page shows no bypass.
     rig.processBlock();
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return ! rig.surface().bypassed; }, 5000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return ! rig.surface().bypassed; }, 30000));
     rig.engine().setMousePosition ({ 0.5f, 0.0f });
     rig.processBlock();
     rig.surface().cursorInside = true;

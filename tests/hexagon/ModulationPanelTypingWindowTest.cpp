@@ -46,23 +46,23 @@ TEST (ModulationPanelTypingWindow, TenSecondsTypedIntoTheMinimumOverTwentyFiveSe
 
     inner.getHexagon().openAssignmentWindow (0);
     auto& box = *gui.sliderWidgets[0];
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return box.isShowing() && ! box.getScreenBounds().isEmpty(); }, 5000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return box.isShowing() && ! box.getScreenBounds().isEmpty(); }, 30000));
     EXPECT_EQ (box.getTextFromValue (box.getValue()).trim(), "25.00 s");
 
     // The double-click opens the box's text field, the keyboard types into it.
     movePointerTo (box.getScreenBounds().getCentre());
-    test_support::pumpMessagesUntil ([&] { return box.isMouseOver (true); }, 3000);
+    test_support::pumpMessagesUntil ([&] { return box.isMouseOver (true); }, 30000);
     xdotool ({ "click", "--repeat", "2", "--delay", "60", "1" });
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&]
     {
         auto* label = textBoxOf (box);
         return label != nullptr && label->getCurrentTextEditor() != nullptr && label->getCurrentTextEditor()->hasKeyboardFocus (false);
-    }, 5000)) << "the double-click opened no text field";
+    }, 30000)) << "the double-click opened no text field";
 
     xdotool ({ "key", "--clearmodifiers", "ctrl+a" });
     xdotool ({ "type", "--delay", "40", "10s" });
     xdotool ({ "key", "Return" });
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return std::abs (minimum() - 10000.0f) < 5.0f; }, 5000))
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return std::abs (minimum() - 10000.0f) < 5.0f; }, 30000))
         << "the minimum is " << minimum() << " ms";
     // Return closes the field; the text rotary then draws its value again.
     const auto closed = test_support::pumpMessagesUntil ([&]

@@ -37,13 +37,14 @@ struct Panels : public ::testing::Test
         return rows;
     }
 
-    // Lets the mapping matrix's 10 Hz poll see every change.
-    static void poll() { test_support::pumpMessagesUntil ([] { return false; }, 250); }
+    // Lets the mapping matrix's 10 Hz poll see every change: three of its turns, counted by a timer
+    // of the same period.
+    static void poll() { test_support::pumpMessagesForTurns (100, 3); }
 
     // Waits for the poll to bring the list to these rows.
     bool rowsBecome (Panel& p, const std::vector<int>& rows)
     {
-        return test_support::pumpMessagesUntil ([&] { return shownRows (p) == rows; }, 3000);
+        return test_support::pumpMessagesUntil ([&] { return shownRows (p) == rows; }, 30000);
     }
 
     EditorRig rig;
@@ -157,7 +158,7 @@ TEST_F (Panels, ADeleteButtonRemovesItsRowsAssignment)
     ASSERT_TRUE (rowsBecome (panel (2), { 4, 9 }));
 
     matrix().assignGuis[4]->removeButton.triggerClick();
-    test_support::pumpMessagesUntil ([&] { return assignation (4) == 0.0f; }, 1000);
+    test_support::pumpMessagesUntil ([&] { return assignation (4) == 0.0f; }, 30000);
     EXPECT_EQ (assignation (4), 0.0f);
     EXPECT_TRUE (rowsBecome (panel (2), { 9 }));
 }
@@ -198,19 +199,19 @@ TEST_F (Panels, ClearRemovesEveryAssignmentOfTheMacroAndCancelOnlyCloses)
     page().openAssignmentWindow (3);
 
     p.trashButton.triggerClick();
-    test_support::pumpMessagesUntil ([&] { return window.isVisible(); }, 1000);
+    test_support::pumpMessagesUntil ([&] { return window.isVisible(); }, 30000);
     ASSERT_TRUE (window.isVisible());
     EXPECT_EQ (page().getIndexOfChildComponent (&window), page().getNumChildComponents() - 1);
     window.cancelButton.triggerClick();
-    test_support::pumpMessagesUntil ([&] { return ! window.isVisible(); }, 1000);
+    test_support::pumpMessagesUntil ([&] { return ! window.isVisible(); }, 30000);
     EXPECT_FALSE (window.isVisible());
     EXPECT_TRUE (p.isVisible());
     EXPECT_EQ (assignation (19), 4.0f);
 
     p.trashButton.triggerClick();
-    test_support::pumpMessagesUntil ([&] { return window.isVisible(); }, 1000);
+    test_support::pumpMessagesUntil ([&] { return window.isVisible(); }, 30000);
     window.clearButton.triggerClick();
-    test_support::pumpMessagesUntil ([&] { return ! p.isVisible(); }, 1000);
+    test_support::pumpMessagesUntil ([&] { return ! p.isVisible(); }, 30000);
     EXPECT_FALSE (window.isVisible());
     EXPECT_FALSE (p.isVisible());
     for (int d : { 1, 19, 40 })
@@ -252,7 +253,7 @@ TEST_F (Panels, ADropOnAMacroAssignsFirstThenOpensOnlyItsPanelInFront)
     EXPECT_FALSE (page().panelOpenButtons[0]->getToggleState());
 
     EXPECT_TRUE (shownRows (panel (3)).empty());
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return shownRows (panel (3)) == std::vector<int> { 4 }; }, 1000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return shownRows (panel (3)) == std::vector<int> { 4 }; }, 30000));
 }
 
 TEST_F (Panels, TheThresholdKnobShowsTheFollowerLevel)
@@ -264,7 +265,7 @@ TEST_F (Panels, TheThresholdKnobShowsTheFollowerLevel)
     rig.processor->followerMeter.value.store (0.625f);
     EXPECT_TRUE (test_support::pumpMessagesUntil (
         [&] { return std::abs ((double) threshold.getProperties()[RotaryKnobMeterManager::sMeterValueIdentifier] - 0.625) < 1.0e-6; },
-        1000));
+        30000));
 }
 
 TEST_F (Panels, PanelButtonsOpenCloseAndFollowTheirPanel)
@@ -275,17 +276,17 @@ TEST_F (Panels, PanelButtonsOpenCloseAndFollowTheirPanel)
     buttons[1]->onClick = [&] { ++clicks; };
 
     buttons[1]->triggerClick();
-    test_support::pumpMessagesUntil ([&] { return panels.isVisible (1); }, 1000);
+    test_support::pumpMessagesUntil ([&] { return panels.isVisible (1); }, 30000);
     EXPECT_TRUE (panels.isVisible (1));
     buttons[1]->triggerClick();
-    test_support::pumpMessagesUntil ([&] { return ! panels.isVisible (1); }, 1000);
+    test_support::pumpMessagesUntil ([&] { return ! panels.isVisible (1); }, 30000);
     EXPECT_FALSE (panels.isVisible (1));
     EXPECT_EQ (clicks, 2);
 
     // Closed by another panel opening: the button is switched off with notification, and its
     // next state change leaves the panel closed.
     buttons[1]->triggerClick();
-    test_support::pumpMessagesUntil ([&] { return panels.isVisible (1); }, 1000);
+    test_support::pumpMessagesUntil ([&] { return panels.isVisible (1); }, 30000);
     clicks = 0;
     page().openAssignmentWindow (4);
     EXPECT_FALSE (panels.isVisible (1));

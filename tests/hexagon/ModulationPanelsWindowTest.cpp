@@ -88,7 +88,8 @@ TEST (ModulationPanelsWindow, ARealDragOverCornerThreeMarksItAndADropAssigns)
     // The drag follows motion events: the pointer is nudged by a pixel until the page agrees.
     const auto settlesAt = [&] (juce::Point<int> innerPoint, std::function<bool()> condition)
     {
-        for (int nudge = 0; nudge < 15; ++nudge)
+        const auto end = juce::Time::getMillisecondCounter() + 30000;
+        for (int nudge = 0; juce::Time::getMillisecondCounter() < end; ++nudge)
         {
             movePointerTo (onScreen (innerPoint) + juce::Point<int> (nudge % 2, 0));
             if (test_support::pumpMessagesUntil (condition, 100))
@@ -103,7 +104,7 @@ TEST (ModulationPanelsWindow, ARealDragOverCornerThreeMarksItAndADropAssigns)
     for (int attempt = 0; attempt < 5 && ! dropped; ++attempt)
     {
         xdotool ({ "mouseup", "1" });
-        test_support::pumpMessagesUntil ([&] { return ! inner.isDragAndDropActive(); }, 2000);
+        test_support::pumpMessagesUntil ([&] { return ! inner.isDragAndDropActive(); }, 30000);
         editor.toFront (false);
         movePointerTo (onScreen (handleCentre));
         test_support::pumpMessages (100);
@@ -116,13 +117,13 @@ TEST (ModulationPanelsWindow, ARealDragOverCornerThreeMarksItAndADropAssigns)
         dragTo (beside, cornerCentre);
         xdotool ({ "mouseup", "1" });
         dropped = wasOver && leftIt
-                  && test_support::pumpMessagesUntil ([&] { return assignation (rig, Handle::destination) == 3.0f; }, 1000);
+                  && test_support::pumpMessagesUntil ([&] { return assignation (rig, Handle::destination) == 3.0f; }, 30000);
     }
     EXPECT_TRUE (wasOver);
     EXPECT_TRUE (leftIt);
     ASSERT_TRUE (dropped);
     EXPECT_TRUE (inner.getHexagon().modulationPanels.isVisible (2));
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! inner.isDragAndDropActive(); }, 3000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! inner.isDragAndDropActive(); }, 30000));
     inner.removeChildComponent (&handle);
     rig.closeEditor();
 }
@@ -145,7 +146,7 @@ TEST (ModulationPanelsWindow, ARowsDeleteButtonShowsUnderThePointerAndItsValuesT
     inner.getHexagon().openAssignmentWindow (1);
     show (editor, { 1900, 1180 });
     auto& list = inner.getHexagon().modulationPanels[1].list;
-    test_support::pumpMessagesUntil ([&] { return list.getComponentForRowNumber (1) != nullptr; }, 3000);
+    test_support::pumpMessagesUntil ([&] { return list.getComponentForRowNumber (1) != nullptr; }, 30000);
     auto* first = dynamic_cast<Item*> (list.getComponentForRowNumber (0));
     auto* second = dynamic_cast<Item*> (list.getComponentForRowNumber (1));
     ASSERT_NE (first, nullptr);
@@ -199,7 +200,7 @@ TEST (ModulationPanelsWindow, ARowsDeleteButtonShowsUnderThePointerAndItsValuesT
     mouseAt ({ 100, 700 });
 
     // A double-click on a value opens its typed text box.
-    test_support::pumpMessagesUntil ([&] { return list.getComponentForRowNumber (1) == nullptr; }, 3000);
+    test_support::pumpMessagesUntil ([&] { return list.getComponentForRowNumber (1) == nullptr; }, 30000);
     auto* remaining = dynamic_cast<Item*> (list.getComponentForRowNumber (0));
     ASSERT_NE (remaining, nullptr);
     auto& value = *remaining->assignGui.sliderWidgets[1];

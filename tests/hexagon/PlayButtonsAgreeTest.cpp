@@ -27,9 +27,10 @@ struct PlayButtonsRig : public PageRig
         EXPECT_TRUE (engine().loadDrawnPath (playButtonsLine()));
         processBlock();
         engine().timerCallback();
-        // The Path & Cursor page open, as a user who uses the timeline's Play has it.
+        // The Path & Cursor page open, as a user who uses the timeline's Play has it; a few of the
+        // page's ticks pass.
         page().displayPaths (true);
-        runFor (150);
+        test_support::pumpMessagesForTurns (1000 / VirodudiComponent::timerHz, 4);
     }
 
     juce::Button& mainPlay() { return page().playButton; }
@@ -120,9 +121,11 @@ TEST (PlayButtons, ShowOneStateWhateverChangesIt)
             const auto main = shownBy (rig.mainPlay());
             return main.enabled == step.enabled && main.on == step.on
                    && rig.record().getToggleState() == step.recording;
-        }, 1000);
-        // Two ticks of both timers more: nothing changes back.
-        for (int i = 0; i < 25; ++i)
+        }, 30000);
+        // Two ticks of both timers more, counted by a timer of the slower one's period: nothing
+        // changes back.
+        test_support::TimerTurns ticks (1000 / VirodudiComponent::timerHz);
+        while (ticks.count() < 3)
         {
             PageRig::runFor (10);
             alwaysAgreed = alwaysAgreed && agree();
@@ -144,14 +147,16 @@ TEST (PlayButtons, APresetLoadedWhileNoAudioFlowsKeepsItsPlay)
 {
     // No block has run: the editor's tick hands pending paths to the engine itself.
     PageRig rig;
-    PageRig::runFor (100);
+    test_support::pumpMessagesForTurns (1000 / VirodudiComponent::timerHz, 3);
     ASSERT_FALSE (rig.engine().hasDrawPath());
     ASSERT_FALSE (rig.page().playButton.isEnabled());
 
-    // What a preset load does: a drawn path for the engine, and Play switched on.
+    // What a preset load does: a drawn path for the engine, and Play switched on. The tick takes the
+    // path over, and two more of its turns (counted by a timer of its period) change nothing back.
     ASSERT_TRUE (rig.engine().loadDrawnPath (playButtonsLine()));
     rig.set ("timelineplay", 1.0f);
-    PageRig::runFor (200);
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return rig.engine().hasDrawPath() && rig.page().playButton.isEnabled(); }, 30000));
+    test_support::pumpMessagesForTurns (1000 / VirodudiComponent::timerHz, 2);
 
     EXPECT_TRUE (rig.engine().hasDrawPath());
     EXPECT_EQ (rig.get ("timelineplay"), 1.0f);

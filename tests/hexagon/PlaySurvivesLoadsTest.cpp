@@ -115,15 +115,15 @@ struct PlayRig : public PageRig
         open();
     }
 
-    // The audio runs and the editor's timers with it.
+    // The audio runs and the editor's timers with it: a block on every turn of a 10 ms timer, for
+    // `milliseconds` counted in such turns, so a loaded machine gives the timers as many chances.
     void audioFlows (int milliseconds)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-        do
+        for (int turn = 0; turn < juce::jmax (1, milliseconds / 10); ++turn)
         {
             processBlock();
-            runFor (10);
-        } while (juce::Time::getMillisecondCounter() < end);
+            test_support::pumpMessagesForTurns (10, 1);
+        }
     }
 
     // The page's 30 Hz tick, run now as its timer runs it at some moment of any gap of 20 ms or more.
@@ -181,7 +181,7 @@ TEST (PlaySurvivesLoads, PlayStaysOnInThePluginAndForTheHostWhateverTheGapToTheN
                 rig.processBlock();
                 return ! rig.engine().hasDrawPath() && ! rig.engine().hasRecordedPath() && ! rig.page().playButton.isEnabled();
             },
-            3000));
+            30000));
 
         HostSide host (*rig.processor, "timelineplay");
         if (c.load == PlayLoad::state)
@@ -201,13 +201,13 @@ TEST (PlaySurvivesLoads, PlayStaysOnInThePluginAndForTheHostWhateverTheGapToTheN
         if (c.gapMilliseconds > 0)
         {
             TestClock::advance (c.gapMilliseconds);
-            PageRig::runFor (c.gapMilliseconds);
+            test_support::pumpMessagesForTurns (10, c.gapMilliseconds / 10);
             rig.tickPage();
         }
 
         // The audio thread takes the path over, and the page follows what the load brought.
         rig.processBlock();
-        EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { rig.processBlock(); return rig.playOnEverywhere(); }, 3000));
+        EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { rig.processBlock(); return rig.playOnEverywhere(); }, 30000));
         // And it stays so while the audio goes on.
         rig.audioFlows (200);
         EXPECT_TRUE (rig.playOnEverywhere()) << "Play " << rig.get ("timelineplay");
@@ -234,7 +234,7 @@ TEST (PlaySurvivesLoads, PlayGoesOffOnceTheLoadedPathIsReallyGone)
           {
               auto& button = rig.movementPage().deleteDrawnPathButton;
               // The engine tells the page of the path on its own timer.
-              ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return button.isEnabled(); }, 3000));
+              ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return button.isEnabled(); }, 30000));
               button.triggerClick();
           } },
         { "Record chosen, with no recording", [] (PlayRig& rig) { rig.chooseRecord (true); } },
@@ -249,11 +249,11 @@ TEST (PlaySurvivesLoads, PlayGoesOffOnceTheLoadedPathIsReallyGone)
         PlayRig rig;
         rig.processor->setStateInformation (state.getData(), (int) state.getSize());
         rig.audioFlows (50);
-        ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { rig.processBlock(); return rig.playOnEverywhere(); }, 3000));
+        ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { rig.processBlock(); return rig.playOnEverywhere(); }, 30000));
 
         HostSide host (*rig.processor, "timelineplay");
         c.removePath (rig);
-        EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { rig.processBlock(); return rig.get ("timelineplay") == 0.0f; }, 3000));
+        EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { rig.processBlock(); return rig.get ("timelineplay") == 0.0f; }, 30000));
         EXPECT_FALSE (rig.page().playButton.getToggleState());
         ASSERT_FALSE (host.told.empty());
         EXPECT_EQ (host.told.back(), 0.0f);

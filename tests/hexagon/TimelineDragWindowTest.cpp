@@ -75,7 +75,7 @@ protected:
         {
             settle();
             return timeline().isShowing() && timeline().isEnabled() && timeline().getNumPoints() >= 2;
-        }, 5000));
+        }, 30000));
 
         // With Play on the engine really plays: the cursor moves along the path and the channels follow it.
         if (mode.playing)
@@ -86,7 +86,7 @@ protected:
             {
                 settle();
                 return timeline().playing.load() && channels() != channelsBefore;
-            }, 5000)) << "Play did not start";
+            }, 30000)) << "Play did not start";
         }
     }
 
@@ -151,7 +151,7 @@ TEST_P (TimelineDragWindow, ABreakpointAddedWithTheMouseDragsWithIt)
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&]
     {
         return zod::gui::isEnabled (timeline()) == editable && zod::gui::isEnabled (*timeline().getPoint (0)) == editable;
-    }, 2000));
+    }, 30000));
     EXPECT_EQ (page.isUnusedCurveHintShown(), ! editable);
 
     const auto middle = juce::Point<int> (timeline().getWidth() / 2, timeline().getHeight() / 2);
@@ -159,7 +159,7 @@ TEST_P (TimelineDragWindow, ABreakpointAddedWithTheMouseDragsWithIt)
 
     // Two clicks in a row with the real pointer add a breakpoint where the editor takes edits.
     movePointerTo (onScreen (middle));
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return timeline().isMouseOver (true); }, 5000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return timeline().isMouseOver (true); }, 30000));
     xdotool ({ "click", "--repeat", "2", "--delay", "80", "1" });
     const auto added = test_support::pumpMessagesUntil ([&] { return timeline().getNumPoints() == (int) before.size() + 1; },
                                                         editable ? 5000 : 1000);
@@ -175,9 +175,9 @@ TEST_P (TimelineDragWindow, ABreakpointAddedWithTheMouseDragsWithIt)
     const auto drag = [&] (juce::Point<int> from, juce::Point<int> step, int steps, Timeline::PointComponent* point)
     {
         movePointerTo (onScreen (from));
-        test_support::pumpMessagesUntil ([&] { return timeline().isMouseOver (true); }, 5000);
+        test_support::pumpMessagesUntil ([&] { return timeline().isMouseOver (true); }, 30000);
         xdotool ({ "mousedown", "1" });
-        test_support::pumpMessagesUntil ([&] { return juce::Component::isMouseButtonDownAnywhere(); }, 5000);
+        test_support::pumpMessagesUntil ([&] { return juce::Component::isMouseButtonDownAnywhere(); }, 30000);
         bool followed = true;
         for (int i = 1; i <= steps; ++i)
         {
@@ -185,13 +185,13 @@ TEST_P (TimelineDragWindow, ABreakpointAddedWithTheMouseDragsWithIt)
             rig.processBlock();
             movePointerTo (onScreen (from + step * i));
             if (point != nullptr)
-                followed = test_support::pumpMessagesUntil ([&] { return point->getBounds().getCentre() == from + step * i; }, 5000)
+                followed = test_support::pumpMessagesUntil ([&] { return point->getBounds().getCentre() == from + step * i; }, 30000)
                            && followed;
             else
                 test_support::pumpMessages (30);
         }
         xdotool ({ "mouseup", "1" });
-        test_support::pumpMessagesUntil ([&] { return ! juce::Component::isMouseButtonDownAnywhere(); }, 5000);
+        test_support::pumpMessagesUntil ([&] { return ! juce::Component::isMouseButtonDownAnywhere(); }, 30000);
         return followed;
     };
 

@@ -3,6 +3,7 @@
 // the plug-in's editor is open, in a window on the display.
 #include <gtest/gtest.h>
 #include "host/HostedPlugin.h"
+#include "support/MessagePump.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -185,7 +186,7 @@ TEST (HostInStepOnScreen, TheHostHearsEveryParameterThePluginSwitchesInReply)
     OpenEditor open (*plugin);
     ASSERT_NE (open.editor, nullptr);
     // The editor is built once its window is on the display.
-    ASSERT_TRUE (pumpUntil ([&] { return open.editor->getWidth() > 0 && open.editor->getHeight() > 0; }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return open.editor->getWidth() > 0 && open.editor->getHeight() > 0; }, 30000));
 
     const auto base = recordModeState (*plugin);
 
@@ -199,15 +200,18 @@ TEST (HostInStepOnScreen, TheHostHearsEveryParameterThePluginSwitchesInReply)
     {
         SCOPED_TRACE (rule.what);
         plugin->setStateInformation (base.getData(), (int) base.getSize());
-        // The page follows the restored values and the engine takes the recording over.
-        pumpFor (400);
+        // The page follows the restored values and the engine takes the recording over on its 4 Hz
+        // timer: two of its turns, counted by a timer of the same period.
+        test_support::pumpMessagesForTurns (250, 2);
 
         for (const auto& s : rule.before)
         {
             auto* parameter = hostParameter (*plugin, s.id);
             ASSERT_NE (parameter, nullptr) << s.id;
             parameter->setValueNotifyingHost (s.value);
-            pumpFor (150);
+            EXPECT_TRUE (pumpUntil ([&] { return pluginValue (*plugin, s.id) == s.value && inStep (s.id); }, 30000));
+            // Nothing switches it back on the page's next ticks.
+            test_support::pumpMessagesForTurns (33, 3);
             ASSERT_EQ (pluginValue (*plugin, s.id), s.value) << s.id << " holds before the change";
             ASSERT_TRUE (inStep (s.id)) << s.id;
         }
@@ -217,10 +221,10 @@ TEST (HostInStepOnScreen, TheHostHearsEveryParameterThePluginSwitchesInReply)
         ASSERT_NE (changed, nullptr) << rule.change.id;
         changed->setValueNotifyingHost (rule.change.value);
 
-        EXPECT_TRUE (pumpUntil ([&] { return pluginValue (*plugin, rule.follows.id) == rule.follows.value; }, 5000))
+        EXPECT_TRUE (pumpUntil ([&] { return pluginValue (*plugin, rule.follows.id) == rule.follows.value; }, 30000))
             << "the plug-in switches " << rule.follows.id;
         // Whatever else arrives, the host's value ends where the plug-in's is.
-        EXPECT_TRUE (pumpUntil ([&] { return inStep (rule.follows.id); }, 5000))
+        EXPECT_TRUE (pumpUntil ([&] { return inStep (rule.follows.id); }, 30000))
             << rule.follows.id << ": host " << hostValue (*plugin, rule.follows.id) << ", plug-in "
             << pluginValue (*plugin, rule.follows.id);
         EXPECT_TRUE (inStep (rule.change.id)) << rule.change.id;

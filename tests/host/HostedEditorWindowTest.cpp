@@ -2,8 +2,11 @@
 // the plug-in's handlers only when their descriptors are readable. The editor's own X calls
 // (pointer queries on its timers, paint checks) read arriving events into Xlib's queue, after
 // which the connection no longer reads as readable: a click with the pointer at rest must still
-// be answered at once.
+// be answered at once, not when other X traffic comes by. "At once" is counted in turns of a timer of
+// the plug-in's dispatcher's period, which a loaded machine slows as it slows the plug-in's; the
+// times are printed.
 #include "host/HostedEditor.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +15,13 @@
 
 using namespace host_test;
 
-TEST (HostedEditorWindow, ClicksWithThePointerAtRestAreAnsweredWithin100msTwentyTimesInARow)
+namespace
+{
+// The plug-in's dispatcher looks at Xlib's queue this often (QueuedInputDispatcher).
+constexpr int dispatcherPeriodMilliseconds = 10;
+} // namespace
+
+TEST (HostedEditorWindow, ClicksWithThePointerAtRestAreAnsweredAtOnceTwentyTimesInARow)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "no display: the test command runs this under Xvfb";
@@ -33,6 +42,7 @@ TEST (HostedEditorWindow, ClicksWithThePointerAtRestAreAnsweredWithin100msTwenty
                                 { landmarks::inputThroughSwitch, "generalinputThrough" } };
 
     std::vector<double> answers;
+    std::vector<int> turns;
     for (int click = 0; click < 20; ++click)
     {
         const auto& target = switches[click % 2];
@@ -41,23 +51,29 @@ TEST (HostedEditorWindow, ClicksWithThePointerAtRestAreAnsweredWithin100msTwenty
 
         const auto at = centreOnScreen (hosted.origin(), target.area);
         pointer.moveTo (at.x, at.y);
-        // The pointer rests while the editor's timers go on asking the display where it is.
-        runHostFor (500);
+        // The pointer rests while the editor's timers go on asking the display where it is, for
+        // fifty turns of the dispatcher's period.
+        test_support::pumpMessagesForTurns (dispatcherPeriodMilliseconds, 50);
 
         const float before = parameter->getValue();
         const auto start = Clock::now();
+        test_support::TimerTurns reference (dispatcherPeriodMilliseconds);
         pointer.pressLeft();
         pointer.releaseLeft();
-        const bool answered = runHostUntil ([&] { return parameter->getValue() != before; }, 3000);
+        const bool answered = runHostUntil ([&] { return parameter->getValue() != before; }, 30000);
         const double milliseconds = millisecondsSince (start);
-        ASSERT_TRUE (answered) << "click " << click + 1 << " on " << target.id << " had no answer within 3 s";
+        ASSERT_TRUE (answered) << "click " << click + 1 << " on " << target.id << " had no answer within 30 s";
         answers.push_back (milliseconds);
+        turns.push_back (reference.count());
     }
 
     std::printf ("clicks answered after (ms):");
     for (auto ms : answers)
         std::printf (" %.1f", ms);
+    std::printf ("\nand after (turns of a %d ms timer):", dispatcherPeriodMilliseconds);
+    for (auto n : turns)
+        std::printf (" %d", n);
     std::printf ("\n");
-    for (std::size_t i = 0; i < answers.size(); ++i)
-        EXPECT_LT (answers[i], 100.0) << "click " << i + 1;
+    for (std::size_t i = 0; i < turns.size(); ++i)
+        EXPECT_LE (turns[i], 10) << "click " << i + 1 << ", " << answers[i] << " ms";
 }

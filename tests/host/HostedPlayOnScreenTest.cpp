@@ -3,6 +3,7 @@
 // the path waits for the plug-in's audio thread while the editor's tick runs. Play stays on in the
 // plug-in and in the host.
 #include "host/HostedEditor.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ public:
     {
         const auto before = blocks.load();
         wanted = true;
-        runHostUntil ([&] { return blocks.load() > before; }, 5000);
+        runHostUntil ([&] { return blocks.load() > before; }, 30000);
     }
 
 private:
@@ -163,7 +164,7 @@ TEST (HostedPlayOnScreen, PlayStaysOnInThePluginAndTheHostAfterAStateLoadWhateve
     HostedEditor hosted;
     ASSERT_TRUE (hosted.open ({ 40, 40 }));
     // The editor is built once its window is on the display.
-    ASSERT_TRUE (runHostUntil ([&] { return hosted.editor->getWidth() > 0 && hosted.editor->getHeight() > 0; }, 10000));
+    ASSERT_TRUE (runHostUntil ([&] { return hosted.editor->getWidth() > 0 && hosted.editor->getHeight() > 0; }, 30000));
     auto& plugin = *hosted.plugin;
     auto* play = hosted.parameter ("timelineplay");
     ASSERT_NE (play, nullptr);
@@ -182,21 +183,22 @@ TEST (HostedPlayOnScreen, PlayStaysOnInThePluginAndTheHostAfterAStateLoadWhateve
             // Before: no path, Play off, the audio running.
             plugin.setStateInformation (empty.getData(), (int) empty.getSize());
             audio.flow (true);
-            ASSERT_TRUE (runHostUntil ([&] { return play->getValue() == 0.0f && ownValue (plugin, "timelineplay") == 0.0f; }, 5000));
-            runHostFor (100);
+            ASSERT_TRUE (runHostUntil ([&] { return play->getValue() == 0.0f && ownValue (plugin, "timelineplay") == 0.0f; }, 30000));
+            test_support::pumpMessagesForTurns (10, 10);
 
-            // The load, between two blocks.
+            // The load, between two blocks: the editor's timers run in the gap, counted in turns of
+            // a 10 ms timer so that a loaded machine gives them as many chances.
             audio.flow (false);
             const auto& session = recorded ? bringingRecording : bringingDrawn;
             plugin.setStateInformation (session.getData(), (int) session.getSize());
-            runHostFor (gap);
+            test_support::pumpMessagesForTurns (10, gap / 10);
             audio.oneBlock();
             audio.flow (true);
 
             // Whatever arrives, the host and the plug-in end with Play on, and stay so.
-            EXPECT_TRUE (runHostUntil ([&] { return play->getValue() == 1.0f && ownValue (plugin, "timelineplay") == 1.0f; }, 5000))
+            EXPECT_TRUE (runHostUntil ([&] { return play->getValue() == 1.0f && ownValue (plugin, "timelineplay") == 1.0f; }, 30000))
                 << "host " << play->getValue() << ", plug-in " << ownValue (plugin, "timelineplay");
-            runHostFor (300);
+            test_support::pumpMessagesForTurns (10, 30);
             EXPECT_EQ (play->getValue(), 1.0f) << "in the host";
             EXPECT_EQ (ownValue (plugin, "timelineplay"), 1.0f) << "in the plug-in";
         }

@@ -115,8 +115,7 @@ TEST (AudioPageLifetime, OverlaysFollowTheMouseAcrossTheHalves)
 
     // With the display switched off the mouse moves no overlay.
     general.nonAudioToggles[general::visualisations]->triggerClick();
-    gui_test::runMessages (100);
-    EXPECT_FALSE (page.delayGraphVisibility.showTarget);
+    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return ! page.delayGraphVisibility.showTarget; }, 30000));
     window.mouseAtCentreOf (page.reverbSection);
     page.timerCallback();
     EXPECT_FALSE (page.reverbGraphVisibility.showTarget);

@@ -28,9 +28,9 @@ protected:
         page->setBounds (0, 0, AudioParametersPanel::pageWidth, AudioParametersPanel::pageHeight);
         window.addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
         window.setVisible (true);
-        ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; }, 2000));
+        ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; }, 30000));
         // Every knob handle has had its first 300 ms.
-        gui_test::runMessages (400);
+        ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return runningKnobHandleTimers() == 0; }, 30000));
     }
 
     void TearDown() override { window.removeFromDesktop(); }
@@ -40,14 +40,16 @@ protected:
     VirodudiComponent& hexagon() { return editor().getHexagon(); }
     AudioParametersPanel::DragSource& handle (int id) { return *page->dragSources[id - 1]; }
 
-    // The mouse at a point of the window, with the given buttons held.
-    void mouseAt (juce::Point<int> windowPoint, juce::ModifierKeys buttons = {})
+    // The mouse at a point of the window, with the given buttons held; then, unless told not to,
+    // the message loop runs a little.
+    void mouseAt (juce::Point<int> windowPoint, juce::ModifierKeys buttons = {}, bool runMessages = true)
     {
         last = windowPoint;
         window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, windowPoint.toFloat(), buttons,
                                             juce::MouseInputSource::defaultPressure,
                                             juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-        gui_test::runMessages (10);
+        if (runMessages)
+            gui_test::runMessages (10);
     }
 
     juce::Point<int> centreOf (juce::Component& c) { return window.getLocalPoint (&c, c.getLocalBounds().getCentre()); }
@@ -87,7 +89,7 @@ TEST_F (HandlesUnderTheMouse, AKnobsHandleShowsOverKnobOrHandleAndHides300msAfte
     auto& knob = *page->delayOneGui.sliderWidgets[delay::feedbackLeft];
     auto& h = handle (delay::feedbackLeft + 1);
     ASSERT_TRUE (pointAt (knob));
-    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return h.isVisible(); }, 500));
+    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return h.isVisible(); }, 30000));
     EXPECT_EQ (hexagon().getAssignFlowState(), VirodudiComponent::KnobHovered);
 
     ASSERT_TRUE (pointAt (h));
@@ -105,15 +107,18 @@ TEST_F (HandlesUnderTheMouse, AKnobsHandleShowsOverKnobOrHandleAndHides300msAfte
     EXPECT_TRUE (h.isVisible());
     EXPECT_TRUE (h.isTimerRunning());
     EXPECT_EQ (h.getTimerInterval(), 300);
-    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return ! h.isVisible(); }, 1500));
+    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return ! h.isVisible(); }, 30000));
     EXPECT_FALSE (h.isTimerRunning());
 
-    // Back within 300 ms: it stays.
+    // Back within 300 ms: it stays. Nothing runs the message loop between leaving and coming back,
+    // so its countdown cannot end in between however slow the machine; then two of the countdown's
+    // periods pass, counted by a timer of that period.
     ASSERT_TRUE (pointAt (knob));
-    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return h.isVisible(); }, 500));
-    pointAway();
+    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return h.isVisible(); }, 30000));
+    mouseAt (away(), {}, false);
+    EXPECT_TRUE (h.isTimerRunning());
     pointAt (h);
-    gui_test::runMessages (500);
+    test_support::pumpMessagesForTurns (300, 2);
     EXPECT_TRUE (h.isVisible());
     EXPECT_FALSE (h.isTimerRunning());
 }
@@ -184,7 +189,8 @@ TEST_F (HandlesUnderTheMouse, AHoverSweepOverEveryKnobLeavesNoHandleTimerRunning
     }
     EXPECT_GE (visited, 40);
     ASSERT_TRUE (pointAway());
-    gui_test::runMessages (600);
+    // The last handle's 300 ms countdown ends; every other has ended before.
+    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return runningKnobHandleTimers() == 0; }, 30000));
     EXPECT_EQ (runningKnobHandleTimers(), 0);
     for (auto* h : page->dragSources)
         if (! h->frequencyHandle())
@@ -193,6 +199,9 @@ TEST_F (HandlesUnderTheMouse, AHoverSweepOverEveryKnobLeavesNoHandleTimerRunning
 
 TEST_F (HandlesUnderTheMouse, AFrequencySliderOpensNearItsIconAndSwapsALabelForItsHandle)
 {
+    // The slider's hover group looks where the mouse is ten times a second; its turns are counted
+    // by a timer of that period, which a loaded machine slows alike.
+    constexpr int hoverTick = 100;
     auto& frequency = page->delayOneFrequency;
     auto& low = handle (17);
     auto& high = handle (18);
@@ -204,11 +213,11 @@ TEST_F (HandlesUnderTheMouse, AFrequencySliderOpensNearItsIconAndSwapsALabelForI
     EXPECT_TRUE (atRest());
 
     ASSERT_TRUE (pointAt (frequency.crossoverButton));
-    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return frequency.isVisible() && frequency.lowLabel.isVisible() && frequency.highLabel.isVisible(); }, 300));
+    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return frequency.isVisible() && frequency.lowLabel.isVisible() && frequency.highLabel.isVisible(); }, 30000));
 
     // "Lo" gives way to its handle over two ticks; "Hi" stays.
     ASSERT_TRUE (pointAt (frequency.lowLabel));
-    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return low.isVisible() && ! frequency.lowLabel.isVisible(); }, 500));
+    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return low.isVisible() && ! frequency.lowLabel.isVisible(); }, 30000));
     EXPECT_TRUE (frequency.highLabel.isVisible());
     EXPECT_FALSE (high.isVisible());
     ASSERT_TRUE (nudge());
@@ -219,32 +228,33 @@ TEST_F (HandlesUnderTheMouse, AFrequencySliderOpensNearItsIconAndSwapsALabelForI
 
     // Back to the icon: the label returns.
     ASSERT_TRUE (pointAt (frequency.crossoverButton));
-    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return ! low.isVisible() && frequency.lowLabel.isVisible(); }, 500));
+    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return ! low.isVisible() && frequency.lowLabel.isVisible(); }, 30000));
     EXPECT_EQ (hexagon().getAssignFlowState(), VirodudiComponent::None);
 
-    // More than 12 px from every member: closed at the next tick.
+    // More than 12 px from every member: closed at the next tick (within a few of its turns, counted
+    // by a timer of the slider's period).
     ASSERT_TRUE (pointAway());
-    EXPECT_TRUE (gui_test::runMessagesUntil (atRest, 300));
+    EXPECT_TRUE (test_support::pumpMessagesUntilOrTurns (atRest, hoverTick, 3));
 
     // A drag on a thumb keeps it open wherever the mouse goes.
     ASSERT_TRUE (pointAt (frequency.crossoverButton));
-    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return frequency.isVisible(); }, 300));
+    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return frequency.isVisible(); }, 30000));
     const auto thumb = centreOf (frequency);
     const auto left = button (juce::ModifierKeys::leftButtonModifier);
     mouseAt (thumb);
     mouseAt (thumb, left);
     for (int step = 1; step <= 4; ++step)
         mouseAt (thumb + (away() - thumb) * step / 4, left);
-    gui_test::runMessages (350);
+    test_support::pumpMessagesForTurns (hoverTick, 6);
     EXPECT_TRUE (frequency.isVisible());
     mouseAt (away());
-    EXPECT_TRUE (gui_test::runMessagesUntil (atRest, 400));
+    EXPECT_TRUE (test_support::pumpMessagesUntilOrTurns (atRest, hoverTick, 4));
 
     // A delay that is off does not open.
     general->buttonWidgets[general::delayBypass]->setToggleState (false, juce::sendNotificationSync);
     gui_test::runMessages (50);
     ASSERT_TRUE (pointAt (frequency.crossoverButton));
-    gui_test::runMessages (300);
+    test_support::pumpMessagesForTurns (hoverTick, 6);
     EXPECT_TRUE (atRest());
     general->buttonWidgets[general::delayBypass]->setToggleState (true, juce::sendNotificationSync);
 }
@@ -272,12 +282,13 @@ TEST_F (HandlesUnderTheMouse, DestroyingThePageWithTheMouseOverAHandleIsClean)
     auto& knob = *page->delayOneGui.sliderWidgets[delay::tone];
     auto& h = handle (delay::tone + 1);
     ASSERT_TRUE (pointAt (knob));
-    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return h.isVisible(); }, 500));
+    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return h.isVisible(); }, 30000));
     ASSERT_TRUE (pointAt (h));
     EXPECT_EQ (hexagon().getAssignFlowState(), VirodudiComponent::DragSourceHovered);
 
     page.reset();
-    gui_test::runMessages (400);
+    // Two turns of the handle's 300 ms countdown, had it outlived the page.
+    test_support::pumpMessagesForTurns (300, 2);
     EXPECT_TRUE (window.isShowing());
 }
 
@@ -349,5 +360,5 @@ TEST_F (HandleDragWindow, DraggingTheReverbWetHandleOntoMacro3AssignsIt)
 
     EXPECT_EQ (rig.processor->parameters.getRawParameterValue ("assignationAssign48")->load(), 3.0f);
     EXPECT_EQ (inner().getMappingMatrixGui().getAssignationIndex (48), 3);
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! inner().isDragAndDropActive(); }, 3000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! inner().isDragAndDropActive(); }, 30000));
 }

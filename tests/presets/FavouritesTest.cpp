@@ -68,7 +68,7 @@ struct Favourites : ::testing::Test
 TEST_F (Favourites, AMarkCoversEveryPresetOfThatNameAndIsSavedAtOnce)
 {
     Instance instance (settings, presets, nullptr);
-    pumpFor (50);
+    runPostedMessages();
     RecordingFavoritesListener listener;
     instance.favourites.addListener (&listener);
 
@@ -121,7 +121,7 @@ TEST_F (Favourites, MarksSurviveTheInstance)
     Instance second (settings, presets, nullptr);
     EXPECT_TRUE (second.favourites.isFavorite (second.library.createPresetFromFile (presets.getChildFile ("Keys/Bell.kva"))));
     EXPECT_FALSE (second.favourites.isFavorite (second.library.createPresetFromFile (presets.getChildFile ("Pad.kvp"))));
-    pumpFor (50);
+    runPostedMessages();
 }
 
 TEST_F (Favourites, AnotherInstanceShowsAMarkAfterItsNextCheck)
@@ -130,7 +130,7 @@ TEST_F (Favourites, AnotherInstanceShowsAMarkAfterItsNextCheck)
     thread.startThread();
     Instance marking (settings, presets, nullptr);
     Instance watching (settings, presets, &thread);
-    pumpFor (50);
+    runPostedMessages();
     RecordingFavoritesListener listener;
     watching.favourites.addListener (&listener);
 
@@ -166,7 +166,7 @@ TEST_F (Favourites, AnotherInstanceShowsAMarkAfterItsNextCheck)
 TEST_F (Favourites, APendingRebuildIsDroppedWhenTheManagerIsGone)
 {
     Instance instance (settings, presets, nullptr);
-    pumpFor (50);
+    runPostedMessages();
     RecordingFavoritesListener listener;
 
     auto favourites = std::make_unique<FavoritesManager> (instance.preferences, instance.library);
@@ -178,6 +178,6 @@ TEST_F (Favourites, APendingRebuildIsDroppedWhenTheManagerIsGone)
     watcher.join();
 
     favourites.reset();
-    pumpFor (200);
+    runPostedMessages();
     EXPECT_TRUE (listener.calls.empty());
 }

@@ -5,6 +5,8 @@
 #include "presets/PresetManager.h"
 #include "presets/FileWatcherThread.h"
 #include "tests/presets/PresetTestSupport.h"
+#include <chrono>
+#include <future>
 #include <thread>
 #include <unistd.h>
 
@@ -169,7 +171,7 @@ TEST_F (PresetLibrary, RescansAddNewFilesAndPruneDeletedOnes)
     manager.rescanAndUpdate();
     EXPECT_EQ (manager.getCategories(), juce::StringArray ({ "All", "User" }));
     EXPECT_TRUE (manager.getPresetsInCategory ("All").isEmpty());
-    pumpFor (50);
+    runPostedMessages();
 }
 
 TEST_F (PresetLibrary, SymbolicLinkLoopsEndAndFilesCountOnce)
@@ -192,14 +194,15 @@ TEST_F (PresetLibrary, SymbolicLinkLoopsEndAndFilesCountOnce)
     link (presets.getChildFile ("Shared"), scratch.root.getChildFile ("Shared").getFullPathName());
     link (scratch.root.getChildFile ("Shared/back"), scratch.root.getChildFile ("alias").getFullPathName());
 
-    const auto start = juce::Time::getMillisecondCounter();
+    // The scan ends: a generous deadline, on a thread of its own, so that a scan that follows the
+    // loops fails here instead of hanging the run.
     TestPresetManager manager (processor, preferences, presets);
-    manager.rescanAndUpdate();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 5000u);
+    auto scan = std::async (std::launch::async, [&manager] { manager.rescanAndUpdate(); });
+    ASSERT_EQ (scan.wait_for (std::chrono::seconds (60)), std::future_status::ready) << "the scan did not end";
 
     EXPECT_EQ (names (manager.getPresetsInCategory ("All")), juce::StringArray ({ "A", "B", "C", "S" }));
     EXPECT_EQ (manager.getCategories(), juce::StringArray ({ "All", "Pads", "Shared", "User" }));
-    pumpFor (50);
+    runPostedMessages();
 }
 
 TEST_F (PresetLibrary, TheWatcherThreadRescansAndListenersHearOnTheMessageThread)
@@ -286,5 +289,5 @@ TEST_F (PresetLibrary, ScansOnTwoThreadsAtOnceKeepTheLibraryWhole)
     other.join();
     manager.rescanAndUpdate();
     EXPECT_EQ (manager.getPresetsInCategory ("All").size(), 40);
-    pumpFor (100);
+    runPostedMessages();
 }

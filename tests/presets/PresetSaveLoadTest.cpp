@@ -138,7 +138,7 @@ TEST_F (PresetFiles, ASaveReplacesTheSameNameOfAnotherTypeAtOnce)
     EXPECT_EQ (listed[0].getPresetFile(), user.getChildFile ("Pad.kve"));
 
     // The rescan's fix-up leaves the saved preset recorded as current.
-    pumpFor (100);
+    runPostedMessages();
     EXPECT_EQ (recordedFile(), user.getChildFile ("Pad.kve").getFullPathName());
     EXPECT_EQ (manager->getCurrentPreset().getPresetFile(), user.getChildFile ("Pad.kve"));
     EXPECT_EQ (listFilesBelow (presets), juce::StringArray ("User/Pad.kve"));
@@ -315,7 +315,7 @@ TEST_F (PresetFiles, NothingPostedRunsAfterTheLibraryIsGone)
     // The listener stays registered: a posted call that outlived the library would reach it.
     const auto changes = listener.changes.size();
     manager.reset();
-    pumpFor (200);
+    runPostedMessages();
     EXPECT_EQ (listener.listChanges, 0);
     EXPECT_EQ (listener.changes.size(), changes);
 }

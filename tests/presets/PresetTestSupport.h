@@ -40,9 +40,11 @@ inline bool pumpUntil (const std::function<bool()>& condition, int maxMillisecon
     return true;
 }
 
-inline void pumpFor (int milliseconds)
+// Runs every message posted so far, and what those post in turn, until none is left: the library's
+// and the favourites' asynchronous calls are posted before the call that starts them returns.
+inline void runPostedMessages()
 {
-    pumpUntil ([] { return false; }, milliseconds);
+    pumpUntil ([] { return ! juce::dispatchNextMessageOnSystemQueue (true); });
 }
 
 // A fresh folder below the test run's private home, removed afterwards.

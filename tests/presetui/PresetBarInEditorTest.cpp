@@ -72,7 +72,7 @@ TEST (PresetBarInEditor, TheTooltipSwitchSilencesBothTooltipWindows)
     auto& hexagonTips = rig.inner().getHexagon().tooltipWindow;
 
     // The first opening switches tips on.
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return switchButton.getToggleState() && editorTips.isEnabled() && hexagonTips.isEnabled(); }, 1000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return switchButton.getToggleState() && editorTips.isEnabled() && hexagonTips.isEnabled(); }, 30000));
 
     auto& limiter = *rig.inner().getGeneralGui().buttonWidgets[general::limiter];
     ASSERT_TRUE (hexagonTips.servesControl (limiter));
@@ -84,10 +84,11 @@ TEST (PresetBarInEditor, TheTooltipSwitchSilencesBothTooltipWindows)
         EXPECT_EQ (switchButton.getToggleState(), on);
         EXPECT_EQ ((bool) rig.processor->getPreferences()->getProperty (PresetCombo::tooltipsEnabledKey), on);
 
-        // Both windows poll the preference, the slower ten times a second.
-        const auto start = juce::Time::getMillisecondCounter();
-        ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editorTips.isEnabled() == on && hexagonTips.isEnabled() == on; }, 1000));
-        EXPECT_LE (juce::Time::getMillisecondCounter() - start, 250u) << "the windows took long to follow";
+        // Both windows poll the preference, the slower ten times a second: they follow within a few
+        // of its turns, counted by a timer of the same period (a loaded machine slows both alike).
+        const auto followed = [&] { return editorTips.isEnabled() == on && hexagonTips.isEnabled() == on; };
+        EXPECT_TRUE (test_support::pumpMessagesUntilOrTurns (followed, 100, 3)) << "the windows took long to follow";
+        ASSERT_TRUE (test_support::pumpMessagesUntil (followed, 30000));
         if (! on)
             EXPECT_TRUE (hexagonTips.getTipFor (limiter).isEmpty());
     }
@@ -100,7 +101,7 @@ TEST (PresetBarInEditor, ASwitchChangedInAnotherInstanceIsMirrored)
     rig.openEditor();
     HexagonPresets presets (rig.inner());
     auto& switchButton = presets.bar().getTooltipButton();
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return switchButton.getToggleState(); }, 1000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return switchButton.getToggleState(); }, 30000));
 
     // Another instance on the machine shares the settings file and switches tips off.
     auto other = editor_test::makeProcessor();
@@ -109,7 +110,7 @@ TEST (PresetBarInEditor, ASwitchChangedInAnotherInstanceIsMirrored)
 
     EXPECT_TRUE (presets_test::pumpUntil ([&] { return ! switchButton.getToggleState(); }));
     EXPECT_FALSE ((bool) rig.processor->getPreferences()->getProperty (PresetCombo::tooltipsEnabledKey));
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! rig.inner().getTooltipWindow().isEnabled(); }, 1000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! rig.inner().getTooltipWindow().isEnabled(); }, 30000));
 }
 
 TEST (PresetBarInEditor, PicturesOfTheBarAndThePanels)

@@ -61,7 +61,7 @@ bool pointAt (juce::Component& target, juce::Point<int> local)
         // The editor learns where the pointer is only from its motion, so each try moves it.
         movePointerTo (screen + juce::Point<int> (attempt++ % 2, 0));
         return test_support::pumpPointerEventsUntil ([&] { return target.isShowing() && target.isMouseOver (false); }, 300);
-    }, 8000);
+    }, 30000);
 }
 
 // A real click on the component's centre (or a point of it); false when the pointer never reached it.
@@ -146,7 +146,7 @@ protected:
     bool clickBarButton (juce::Button& button)
     {
         movePointerTo (bar().localPointToGlobal (bar().getTextArea().getCentre()));
-        if (! test_support::pumpPointerEventsUntil ([&] { return button.isShowing(); }, 5000))
+        if (! test_support::pumpPointerEventsUntil ([&] { return button.isShowing(); }, 30000))
             return false;
         return clickOn (button);
     }
@@ -169,35 +169,35 @@ TEST_P (PresetBarPointerWindow, EveryPartOfTheBarAnswersARealClick)
 
     // The name toggles the browser.
     EXPECT_TRUE (preset_bar_pointer_test::clickOn (bar, bar.getTextArea().getCentre())) << "the pointer never reached the bar";
-    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return browser.isVisible(); }, 3000)) << "the browser did not open";
+    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return browser.isVisible(); }, 30000)) << "the browser did not open";
     // The left column of the browser, below its filters.
     preset_bar_pointer_test::showsPanelThenWriteScreen (rig, browser, { 60, 400 }, GetParam().browserPicture);
     EXPECT_TRUE (preset_bar_pointer_test::clickOn (bar, bar.getTextArea().getCentre()));
-    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return ! browser.isVisible(); }, 3000)) << "the browser did not close";
+    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return ! browser.isVisible(); }, 30000)) << "the browser did not close";
 
     // Save and clear open their panels, one at a time; each panel's cancel closes it again.
     EXPECT_TRUE (clickBarButton (bar.getSaveButton()));
-    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return save.isVisible(); }, 3000)) << "the save panel did not open";
+    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return save.isVisible(); }, 30000)) << "the save panel did not open";
     // Left of the panel's buttons.
     preset_bar_pointer_test::showsPanelThenWriteScreen (rig, save, { 60, 200 }, GetParam().savePanelPicture);
     EXPECT_TRUE (clickBarButton (bar.getClearButton()));
-    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return clear.isVisible() && ! save.isVisible(); }, 3000))
+    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return clear.isVisible() && ! save.isVisible(); }, 30000))
         << "the clear panel did not replace the save panel";
     EXPECT_TRUE (preset_bar_pointer_test::clickOn (clear.getCancelButton()));
-    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return ! clear.isVisible(); }, 3000));
+    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return ! clear.isVisible(); }, 30000));
 
     // The tooltip switch writes the preference to the settings file, off and on again.
     const auto settings = rig.processor->getPreferences()->getFile();
     for (const bool expected : { false, true })
     {
         SCOPED_TRACE (expected ? "switching tips on" : "switching tips off");
-        ASSERT_TRUE (test_support::pumpPointerEventsUntil ([&] { return bar.getTooltipButton().getToggleState() != expected; }, 3000));
+        ASSERT_TRUE (test_support::pumpPointerEventsUntil ([&] { return bar.getTooltipButton().getToggleState() != expected; }, 30000));
         EXPECT_TRUE (clickBarButton (bar.getTooltipButton()));
         bool stored = ! expected;
         EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&]
         {
             return preset_bar_pointer_test::tooltipsInSettingsFile (settings, stored) && stored == expected;
-        }, 3000)) << "the settings file holds " << (stored ? "true" : "false");
+        }, 30000)) << "the settings file holds " << (stored ? "true" : "false");
     }
 
     // No click on the bar reached the page beneath it.
@@ -208,14 +208,14 @@ TEST_P (PresetBarPointerWindow, EveryPartOfTheBarAnswersARealClick)
     const auto before = preset_bar_pointer_test::currentPresetName (rig);
     EXPECT_TRUE (clickBarButton (bar.getNextButton()));
     juce::String first;
-    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { first = preset_bar_pointer_test::currentPresetName (rig); return first != before; }, 3000))
+    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { first = preset_bar_pointer_test::currentPresetName (rig); return first != before; }, 30000))
         << "next loaded nothing";
     EXPECT_TRUE (clickBarButton (bar.getNextButton()));
     juce::String second;
-    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { second = preset_bar_pointer_test::currentPresetName (rig); return second != first; }, 3000))
+    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { second = preset_bar_pointer_test::currentPresetName (rig); return second != first; }, 30000))
         << "the second next loaded nothing";
     EXPECT_TRUE (clickBarButton (bar.getPreviousButton()));
-    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return preset_bar_pointer_test::currentPresetName (rig) == first; }, 3000))
+    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return preset_bar_pointer_test::currentPresetName (rig) == first; }, 30000))
         << "previous loaded " << preset_bar_pointer_test::currentPresetName (rig) << ", not " << first;
 }
 

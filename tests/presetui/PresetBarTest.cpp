@@ -103,7 +103,7 @@ TEST (PresetBar, AwayOnlyTheNameShowsOverItTheButtonsAndTheUnderline)
                                             &bar.getClearButton(), &bar.getSaveButton(), &bar.getTooltipButton() };
 
     // Shown at first; hidden from the first tick on, with the mouse away from the bar.
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return ! buttons[0]->isVisible(); }, 1000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return ! buttons[0]->isVisible(); }, 30000));
     for (auto* b : buttons)
         EXPECT_FALSE (b->isVisible()) << b->getName();
     EXPECT_FALSE (bar.isHovered());
@@ -260,7 +260,7 @@ TEST (PresetBar, TheFirstBarStoresTooltipsOnAsTextThenTheSwitchWritesABoolean)
     EXPECT_TRUE (stored.isString());
     EXPECT_EQ (stored.toString(), "true");
 
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return bar.getTooltipButton().getToggleState(); }, 1000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return bar.getTooltipButton().getToggleState(); }, 30000));
     EXPECT_TRUE (preferences.getProperty (PresetCombo::tooltipsEnabledKey).isBool());
     EXPECT_TRUE ((bool) preferences.getProperty (PresetCombo::tooltipsEnabledKey));
 
@@ -273,7 +273,7 @@ TEST (PresetBar, TheFirstBarStoresTooltipsOnAsTextThenTheSwitchWritesABoolean)
     // A stored value, whoever wrote it, moves the switch at the next tick; an existing value is
     // never replaced by the default.
     preferences.setProperty (PresetCombo::tooltipsEnabledKey, true);
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return bar.getTooltipButton().getToggleState(); }, 1000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return bar.getTooltipButton().getToggleState(); }, 30000));
     PresetCombo second (*rig.manager, rig.favourites(), preferences, browser, *rig.save, *rig.clear);
     EXPECT_TRUE (preferences.getProperty (PresetCombo::tooltipsEnabledKey).isBool());
 }

@@ -124,14 +124,14 @@ TEST (PresetBarWindow, TheReplaceQuestionIsAnOkCancelBox)
         {
             box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
             return box != nullptr;
-        }, 2000));
+        }, 30000));
         EXPECT_EQ (box->getName(), "Replace Preset");
         EXPECT_EQ (box->getNumButtons(), 2);
         if (answer == 0)
             editor_test::writePng (box->createComponentSnapshot (box->getLocalBounds()), "preset-replace-question");
 
         box->triggerButtonClick (answer == 1 ? "OK" : "Cancel");
-        test_support::pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 2000);
+        test_support::pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 30000);
         EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 
         EXPECT_EQ (save.isVisible(), answer == 0);

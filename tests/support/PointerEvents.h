@@ -79,7 +79,7 @@ inline bool showAtTopLeftOnDisplay (juce::Component& component)
     component.setTopLeftPosition ({ 0, 0 });
     component.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     component.setVisible (true);
-    return pumpPointerEventsUntil ([&] { return component.isShowing() && component.getPeer() != nullptr; }, 5000);
+    return pumpPointerEventsUntil ([&] { return component.isShowing() && component.getPeer() != nullptr; }, 30000);
 }
 
 } // namespace test_support

@@ -1,5 +1,6 @@
 #include "support/ScreenCapture.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -33,6 +34,34 @@ std::vector<std::uint8_t> captureScreen (int x, int y, int w, int h)
 
     XCloseDisplay (display);
     return pixels;
+}
+
+bool windowManagerRuns()
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+
+    bool runs = false;
+    const Atom check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check != None)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                &items, &remaining, &data)
+                == Success
+            && data != nullptr)
+        {
+            runs = type == XA_WINDOW && items == 1;
+            XFree (data);
+        }
+    }
+
+    XCloseDisplay (display);
+    return runs;
 }
 
 } // namespace test_support

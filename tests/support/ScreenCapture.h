@@ -13,4 +13,8 @@ namespace test_support
 // cannot be read.
 std::vector<std::uint8_t> captureScreen (int x, int y, int w, int h);
 
+// True once a window manager runs on the display: it names its check window on the root window
+// (_NET_SUPPORTING_WM_CHECK), as matchbox and every EWMH window manager do.
+bool windowManagerRuns();
+
 } // namespace test_support

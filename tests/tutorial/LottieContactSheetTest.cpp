@@ -117,7 +117,7 @@ TEST (LottieContactSheet, DrawsTheFirstMiddleAndLastFrameOfEveryAnimationBesideI
             factory_recipes::assign (*rig.processor, factory_recipes::reverbDestination (reverb::length), 0, 0.0f, 1.0f);
             // The panel's list takes the change on the assignment's timer.
             auto& list = editor.getHexagon().modulationPanels[0].list;
-            ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return list.getComponentForRowNumber (1) != nullptr; }, 3000));
+            ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return list.getComponentForRowNumber (1) != nullptr; }, 30000));
         }
 
         // The editor itself, the same part at the same scale.

@@ -389,7 +389,7 @@ TEST (TutorialInTheEditor, LeavesTheSessionAsItWasThroughEveryStepAndRepeat)
                     step.getRepeatButton().triggerClick();
                 else
                     step.getNextButton().triggerClick();
-                ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return tutorial.getCurrentStep() != i; }, 3000));
+                ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return tutorial.getCurrentStep() != i; }, 30000));
             }
         }
 

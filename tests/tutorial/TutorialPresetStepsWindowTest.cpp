@@ -31,7 +31,7 @@ bool clickOn (juce::Component& target)
         // The editor learns where the pointer is only from its motion, so each try moves it.
         movePointerTo (screen + juce::Point<int> (attempt++ % 2, 0));
         return test_support::pumpPointerEventsUntil ([&] { return target.isShowing() && target.isMouseOver (false); }, 300);
-    }, 8000);
+    }, 30000);
     xdotool ({ "click", "1" });
     test_support::pumpPointerEvents (50);
     return reached;
@@ -41,7 +41,7 @@ bool clickOn (juce::Component& target)
 bool clickBarButton (PresetCombo& bar, juce::Button& button)
 {
     movePointerTo (bar.localPointToGlobal (bar.getTextArea().getCentre()));
-    if (! test_support::pumpPointerEventsUntil ([&] { return button.isShowing(); }, 5000))
+    if (! test_support::pumpPointerEventsUntil ([&] { return button.isShowing(); }, 30000))
         return false;
     return clickOn (button);
 }
@@ -105,7 +105,7 @@ TEST_F (TutorialPresetStepsWindow, ClearSettingsStepWithRealClicks)
     auto& panel = *rig.inner().getPresetInitWindow();
 
     EXPECT_TRUE (tutorial_steps_test::clickBarButton (bar, bar.getClearButton())) << "the clear icon was not reached";
-    ASSERT_TRUE (test_support::pumpPointerEventsUntil ([&] { return panel.isVisible(); }, 3000)) << "the clear panel did not open";
+    ASSERT_TRUE (test_support::pumpPointerEventsUntil ([&] { return panel.isVisible(); }, 30000)) << "the clear panel did not open";
 
     // Both parts chosen by clicking each, from neither.
     for (auto* toggle : { &panel.getPathToggle(), &panel.getEffectMappingToggle() })
@@ -114,16 +114,16 @@ TEST_F (TutorialPresetStepsWindow, ClearSettingsStepWithRealClicks)
     {
         SCOPED_TRACE (toggle->getButtonText());
         EXPECT_TRUE (tutorial_steps_test::clickOn (*toggle));
-        EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return toggle->getToggleState(); }, 3000));
+        EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return toggle->getToggleState(); }, 30000));
     }
 
     EXPECT_TRUE (tutorial_steps_test::clickOn (panel.getActionButton()));
-    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return ! panel.isVisible(); }, 3000));
+    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return ! panel.isVisible(); }, 30000));
     for (const auto& id : ids)
         EXPECT_FLOAT_EQ (rig.processor->parameters.getParameter (id)->getValue(), cleared[id]) << id;
 
     EXPECT_TRUE (tutorial_steps_test::clickOn (shownStep().getNextButton()));
-    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return tutorial().getCurrentStep() == tutorial_steps_test::clearStep + 1; }, 3000));
+    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return tutorial().getCurrentStep() == tutorial_steps_test::clearStep + 1; }, 30000));
 }
 
 TEST_F (TutorialPresetStepsWindow, SaveAPresetStepWithRealClicks)
@@ -134,24 +134,24 @@ TEST_F (TutorialPresetStepsWindow, SaveAPresetStepWithRealClicks)
     auto& panel = *rig.inner().getPresetSaveWindow();
 
     EXPECT_TRUE (tutorial_steps_test::clickBarButton (bar, bar.getSaveButton())) << "the save icon was not reached";
-    ASSERT_TRUE (test_support::pumpPointerEventsUntil ([&] { return panel.isVisible(); }, 3000)) << "the save panel did not open";
+    ASSERT_TRUE (test_support::pumpPointerEventsUntil ([&] { return panel.isVisible(); }, 30000)) << "the save panel did not open";
     EXPECT_TRUE (panel.getPathToggle().getToggleState());
     EXPECT_TRUE (panel.getEffectMappingToggle().getToggleState());
 
     // The name typed on the keyboard over the one the field offers.
     auto& name = panel.getNameEditor();
     EXPECT_TRUE (tutorial_steps_test::clickOn (name));
-    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return name.hasKeyboardFocus (false); }, 3000));
+    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return name.hasKeyboardFocus (false); }, 30000));
     test_support::xdotool ({ "key", "ctrl+a" });
     test_support::xdotool ({ "type", "--delay", "20", "My Path" });
-    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return name.getText() == "My Path"; }, 3000)) << name.getText();
+    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return name.getText() == "My Path"; }, 30000)) << name.getText();
     EXPECT_TRUE (tutorial_steps_test::clickOn (panel.getActionButton()));
-    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return ! panel.isVisible(); }, 3000)) << panel.getMessage();
+    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return ! panel.isVisible(); }, 30000)) << panel.getMessage();
 
     const auto saved = rig.processor->getPresetRootDirectory().getChildFile ("User/My Path.kva");
     EXPECT_TRUE (saved.existsAsFile()) << saved.getFullPathName();
     EXPECT_EQ (rig.processor->getPresetManager()->getCurrentPreset().getPresetName().toString(), "My Path");
 
     EXPECT_TRUE (tutorial_steps_test::clickOn (shownStep().getNextButton()));
-    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return tutorial().getCurrentStep() == tutorial_steps_test::saveStep + 1; }, 3000));
+    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return tutorial().getCurrentStep() == tutorial_steps_test::saveStep + 1; }, 30000));
 }

@@ -31,7 +31,7 @@ bool pointOnto (juce::Component& target, juce::Point<int> screen)
             test_support::movePointerTo (screen + juce::Point<int> (attempt++ % 2, 0));
             return test_support::pumpPointerEventsUntil ([&] { return target.isShowing() && target.isMouseOver (false); }, 300);
         },
-        5000);
+        30000);
 }
 
 juce::Rectangle<int> areaInEditor (VirodudiAudioProcessorEditorComponent& editor, juce::Component& c)
@@ -67,7 +67,7 @@ TEST (TutorialStepBoxWindow, ClosingTheMinMaxPanelLeavesTheForwardArrowUnderTheP
     auto& panel = rig.page().modulationPanels[0];
     rig.page().openAssignmentWindow (0);
     ASSERT_TRUE (panel.isShowing());
-    ASSERT_TRUE (test_support::pumpPointerEventsUntil ([&] { return ! step.getShownBox().intersects (areaInEditor (editor, panel)); }, 5000))
+    ASSERT_TRUE (test_support::pumpPointerEventsUntil ([&] { return ! step.getShownBox().intersects (areaInEditor (editor, panel)); }, 30000))
         << "the box " << step.getShownBox().toString() << " covers the panel " << areaInEditor (editor, panel).toString();
     const auto aside = step.getShownBox();
     EXPECT_NE (aside, tableBox) << "the table's place covers the panel: the box has moved";
@@ -78,7 +78,7 @@ TEST (TutorialStepBoxWindow, ClosingTheMinMaxPanelLeavesTheForwardArrowUnderTheP
     // The cross, clicked as the user would.
     ASSERT_TRUE (pointOnto (panel.closeButton, panel.closeButton.getScreenBounds().getCentre())) << "the panel's cross was not reached";
     test_support::xdotool ({ "click", "1" });
-    ASSERT_TRUE (test_support::pumpPointerEventsUntil ([&] { return ! panel.isVisible(); }, 3000)) << "the panel did not close";
+    ASSERT_TRUE (test_support::pumpPointerEventsUntil ([&] { return ! panel.isVisible(); }, 30000)) << "the panel did not close";
 
     // What the editor's timer does while the step shows, however often it runs.
     for (int i = 0; i < 3; ++i)
@@ -94,7 +94,7 @@ TEST (TutorialStepBoxWindow, ClosingTheMinMaxPanelLeavesTheForwardArrowUnderTheP
     // A click where the arrow was moves the tutorial on.
     EXPECT_TRUE (pointOnto (step.getNextButton(), arrow)) << "nothing of the arrow is under the pointer any more";
     test_support::xdotool ({ "click", "1" });
-    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return tutorial.getCurrentStep() == minMaxStep + 1; }, 3000));
+    EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return tutorial.getCurrentStep() == minMaxStep + 1; }, 30000));
 
     test_support::xdotool ({ "mouseup", "1" });
     rig.closeEditor();

@@ -60,7 +60,7 @@ TEST (TutorialOnScreen, EveryStepOnAFreshFirstStart)
     ASSERT_TRUE (tutorial.isVisible()) << "the first opening shows the tutorial";
     ASSERT_EQ (window.getWidth(), 800);
     // Without audio the editor's tick takes the welcome preset's path over.
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return rig.processor->virodudiProcessor->hasDrawPath(); }, 5000))
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return rig.processor->virodudiProcessor->hasDrawPath(); }, 30000))
         << "the welcome preset brings its path";
 
     window.setTopLeftPosition (40, 40);
@@ -90,7 +90,7 @@ TEST (TutorialOnScreen, EveryStepOnAFreshFirstStart)
         {
             const int before = tutorial.getCurrentStep();
             tutorial.getStep (before).getNextButton().triggerClick();
-            ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return tutorial.getCurrentStep() != before; }, 3000));
+            ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return tutorial.getCurrentStep() != before; }, 30000));
         }
         // The tutorial leaves the session's path alone: the welcome preset's stays on the hexagon.
         EXPECT_TRUE (rig.processor->virodudiProcessor->hasDrawPath());

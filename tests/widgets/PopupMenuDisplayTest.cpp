@@ -35,7 +35,7 @@ TEST (PopupMenuDisplay, PathMenuInItsOwnWindow)
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 1500, 720, 1, 1 }));
 
     juce::Component::SafePointer<juce::Component> shown;
-    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return (shown = shownMenuWindow (window)) != nullptr; }, 2000));
+    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return (shown = shownMenuWindow (window)) != nullptr; }, 30000));
     gui_test::runMessages (20);
     ASSERT_NE (shown, nullptr) << "the menu closed before it could be read";
 
@@ -69,5 +69,5 @@ TEST (PopupMenuDisplay, PathMenuInItsOwnWindow)
 
     editor_test::writePng (shown->createComponentSnapshot (size, true, 2.0f), "path-menu@2x");
     juce::PopupMenu::dismissAllActiveMenus();
-    gui_test::runMessagesUntil ([&] { return shownMenuWindow (window) == nullptr; }, 2000);
+    gui_test::runMessagesUntil ([&] { return shownMenuWindow (window) == nullptr; }, 30000);
 }

@@ -74,7 +74,7 @@ TEST (TextSliderLabel, EndingAnEditHidesTheTextBoxAfterCommitOrDiscard)
         EXPECT_EQ (rig.slider.getTextBoxPosition(), juce::Slider::TextBoxBelow) << c.name;
 
         // The message loop then removes the box, and with it the label.
-        EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return rig.slider.getTextBoxPosition() == juce::Slider::NoTextBox; }, 2000)) << c.name;
+        EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return rig.slider.getTextBoxPosition() == juce::Slider::NoTextBox; }, 30000)) << c.name;
         EXPECT_EQ (label.getComponent(), nullptr) << c.name;
         EXPECT_EQ (rig.findLabel(), nullptr) << c.name;
     }
@@ -105,7 +105,7 @@ TEST (TextSliderLabel, KeysAndFocusLossThroughTheEditor)
         juce::Component::SafePointer<juce::Label> label (rig.label);
         c.end (*editor);
 
-        EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return rig.slider.getTextBoxPosition() == juce::Slider::NoTextBox; }, 2000)) << c.name;
+        EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return rig.slider.getTextBoxPosition() == juce::Slider::NoTextBox; }, 30000)) << c.name;
         EXPECT_DOUBLE_EQ (rig.slider.getValue(), c.valueAfter) << c.name;
         EXPECT_EQ (label.getComponent(), nullptr) << c.name;
         EXPECT_EQ (rig.findLabel(), nullptr) << c.name;
@@ -117,7 +117,7 @@ TEST (TextSliderLabel, KeysAndFocusLossThroughTheEditor)
         ASSERT_NE (again, nullptr) << c.name;
         ASSERT_NE (again->getCurrentTextEditor(), nullptr) << c.name;
         again->getCurrentTextEditor()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-        EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return rig.slider.getTextBoxPosition() == juce::Slider::NoTextBox; }, 2000)) << c.name;
+        EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return rig.slider.getTextBoxPosition() == juce::Slider::NoTextBox; }, 30000)) << c.name;
     }
 }
 

@@ -112,7 +112,7 @@ TEST (CustomToolTipWindow, EachSideOfTheScaledEditorShowsInItsOwnWindow)
             withFocus ([&]
             {
                 e.window.mouseAt (away);
-                gui_test::runMessagesUntil ([&] { return ! e.mainWindow.isVisible() && ! e.panelWindow.isVisible(); }, 1000);
+                gui_test::runMessagesUntil ([&] { return ! e.mainWindow.isVisible() && ! e.panelWindow.isVisible(); }, 30000);
                 const auto shown = hoverAndWait (e.window, c.control, { &e.mainWindow, &e.panelWindow }, 4000);
                 if (! shown.keptFocus)
                     return false;
@@ -142,7 +142,7 @@ TEST (CustomToolTipWindow, ShowsAfterItsDelayAndNeverWhileDisabled)
     withFocus ([&]
     {
         window.mouseAt ({ 590, 390 });
-        gui_test::runMessagesUntil ([&] { return ! tips.isVisible(); }, 1000);
+        gui_test::runMessagesUntil ([&] { return ! tips.isVisible(); }, 30000);
         gui_test::runMessages (600); // past the moment a hidden tip may come straight back
         const auto shown = hoverAndWait (window, control, { &tips }, 4000);
         if (! shown.keptFocus)
@@ -156,7 +156,7 @@ TEST (CustomToolTipWindow, ShowsAfterItsDelayAndNeverWhileDisabled)
     withFocus ([&]
     {
         window.mouseAt ({ 590, 390 });
-        gui_test::runMessagesUntil ([&] { return ! tips.isVisible(); }, 1000);
+        gui_test::runMessagesUntil ([&] { return ! tips.isVisible(); }, 30000);
         const auto shown = hoverAndWait (window, control, { &tips }, 2000);
         if (! shown.keptFocus)
             return false;

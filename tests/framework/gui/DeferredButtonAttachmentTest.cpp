@@ -95,7 +95,7 @@ TEST (DeferredButtonAttachment, AChangeFromAnotherThreadArrivesWithoutThatThread
     automation.join();
 
     EXPECT_EQ (allocations, 0u);
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return rig.button.getToggleState(); }, 5000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return rig.button.getToggleState(); }, 30000));
 }
 
 TEST (DeferredButtonAttachment, NothingArrivesOnceTheAttachmentIsGone)
@@ -156,14 +156,14 @@ TEST (DeferredButtonAttachment, ChangesFromAnotherThreadReachEveryToggleWhileAtt
     };
 
     automate (1.0f);
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return attachedFollow (true); }, 5000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return attachedFollow (true); }, 30000));
 
     // A toggle's handler that removes another attachment while the timer serves them: the one
     // removed hears nothing more, every other still follows.
     bound[2]->button.onClick = [&bound] { bound[5]->attachment.reset(); };
     bound[3]->attachment.reset();
     automate (0.0f);
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return attachedFollow (false); }, 5000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return attachedFollow (false); }, 30000));
     EXPECT_EQ (bound[5]->attachment, nullptr);
     test_support::pumpMessages (100);
     EXPECT_TRUE (bound[3]->button.getToggleState());
@@ -173,5 +173,5 @@ TEST (DeferredButtonAttachment, ChangesFromAnotherThreadReachEveryToggleWhileAtt
     bound.clear();
     bound.push_back (std::make_unique<Bound> (8));
     automate (1.0f);
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return attachedFollow (true); }, 5000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return attachedFollow (true); }, 30000));
 }

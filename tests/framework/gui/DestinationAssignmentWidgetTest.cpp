@@ -2,6 +2,7 @@
 #include <JuceHeader.h>
 #include "framework/zod_gui/MeterManager.h"
 #include "GuiTestSupport.h"
+#include "support/MessagePump.h"
 #include "WidgetTestProduct.h"
 #include "framework/zod_gui/MappingMatrixGui.h"
 
@@ -162,12 +163,13 @@ TEST_F (DestinationAssignmentWidget, RemoveButtonClearsTheAssignmentOnTheNextTic
     const int notificationsBefore = host.countFor (*gui->assignParameter);
 
     gui->removeButton.triggerClick();
-    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return gui->getAssignationIndex() == 0; }, 1000));
+    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return gui->getAssignationIndex() == 0; }, 30000));
     EXPECT_FALSE (gui->removeButton.getToggleState());
     EXPECT_EQ (host.countFor (*gui->assignParameter), notificationsBefore + 1);
 
-    // Within one timer period the slider follows.
-    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return ! changes.isEmpty(); }, 300));
+    // Within one timer period the slider follows: within a few turns of a timer of the widget's
+    // 10 Hz period, which a loaded machine slows alike.
+    ASSERT_TRUE (test_support::pumpMessagesUntilOrTurns ([&] { return ! changes.isEmpty(); }, 100, 3));
     EXPECT_EQ (changes, juce::Array<int> ({ 0 }));
     EXPECT_TRUE (destinationSlider.isEnabled());
     EXPECT_DOUBLE_EQ ((double) property (destinationSlider, assignationKey), 0.0);
@@ -238,7 +240,7 @@ TEST_F (DestinationAssignmentWidget, MakeAssignationAppliesAtOnce)
     // The meter now follows the source at 24 Hz.
     source.value = 0.625f;
     EXPECT_TRUE (gui_test::runMessagesUntil (
-        [&] { return std::abs ((double) property (destinationSlider, meterValue) - 0.625) < 1.0e-6; }, 1000));
+        [&] { return std::abs ((double) property (destinationSlider, meterValue) - 0.625) < 1.0e-6; }, 30000));
 }
 
 TEST_F (DestinationAssignmentWidget, RemovingAnUnassignedDestinationStillNotifiesAndForcesTheMeterOff)
@@ -349,8 +351,9 @@ TEST_F (DestinationAssignmentWidget, SecondSetupMovesTheBindingToTheNewSlider)
     first.getProperties().set (meterValue, 0.0);
     source.value = 0.8f;
     EXPECT_TRUE (gui_test::runMessagesUntil (
-        [&] { return std::abs ((double) property (second, meterValue) - 0.8) < 1.0e-6; }, 1000));
-    gui_test::runMessages (100);
+        [&] { return std::abs ((double) property (second, meterValue) - 0.8) < 1.0e-6; }, 30000));
+    // Over a few turns of the 24 Hz meter poll, counted by a timer of the same period.
+    test_support::pumpMessagesForTurns (1000 / 24, 3);
     EXPECT_DOUBLE_EQ ((double) property (first, meterValue), 0.0);
 }
 

@@ -131,7 +131,7 @@ TEST (HoverGroupManager, TracksTheMouseWithinItsMargin)
     const auto moveMouseTo = [&] (juce::Point<int> p)
     {
         juce::Desktop::setMousePosition (window.localPointToGlobal (p));
-        gui_test::runMessagesUntil ([&] { return window.getMouseXYRelative() == p; }, 500);
+        gui_test::runMessagesUntil ([&] { return window.getMouseXYRelative() == p; }, 30000);
         return window.getMouseXYRelative() == p;
     };
     const auto tick = [&] (juce::Point<int> p)

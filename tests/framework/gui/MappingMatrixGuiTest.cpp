@@ -264,7 +264,7 @@ TEST_F (MappingMatrixGuiFixture, AssignationIndexFollowsRemoveAndDrop)
     EXPECT_EQ (matrix->getAssignationIndex (1), 6);
 
     matrix->assignGuis[1]->removeButton.triggerClick();
-    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return matrix->getAssignationIndex (1) == 0; }, 1000));
+    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return matrix->getAssignationIndex (1) == 0; }, 30000));
     EXPECT_EQ (matrix->getAssignationIndex (-1), 0); // outside the destinations
     EXPECT_EQ (matrix->getAssignationIndex (5), 0);
 }

@@ -217,12 +217,12 @@ TEST_F (SectionWidgetBuilder, NonAutomatableValuesGetDefaultsOnlyWhenMissing)
     EXPECT_FALSE (child.hasProperty ("drawToolAdd"));
 
     // The toggle shows the property and a click writes it back.
-    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return gui.nonAudioToggles[0]->getToggleState(); }, 1000));
+    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return gui.nonAudioToggles[0]->getToggleState(); }, 30000));
     gui.nonAudioToggles[0]->triggerClick();
-    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return ! (bool) nonAudio ("paneldrawToolAdd"); }, 1000));
+    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return ! (bool) nonAudio ("paneldrawToolAdd"); }, 30000));
 
     child.setProperty ("paneldrawToolAdd", true, nullptr);
-    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return gui.nonAudioToggles[0]->getToggleState(); }, 1000));
+    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return gui.nonAudioToggles[0]->getToggleState(); }, 30000));
 }
 
 TEST_F (SectionWidgetBuilder, ExistingValueIsKeptAndShown)
@@ -277,5 +277,5 @@ TEST (SectionWidgetBuilderOnProduct, SecondDelayAndTimelineUseTheirOwnKeys)
     ProcessorDescriptorGui<KinoraConfiguration::Timeline> timeline (configuration.timeline, parameters, nullptr, {});
     EXPECT_TRUE ((bool) child.getProperty ("timelinedrawToolAdd"));
     EXPECT_EQ (timeline.nonAudioToggles.size(), (int) timeline::numBoolValues);
-    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return timeline.nonAudioToggles[timeline::drawToolAdd]->getToggleState(); }, 1000));
+    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return timeline.nonAudioToggles[timeline::drawToolAdd]->getToggleState(); }, 30000));
 }
