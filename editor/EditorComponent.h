@@ -184,6 +184,20 @@ private:
     VirodudiAudioProcessorEditor& editor;
     // Before the pages that read the editor-only values, and gone after them.
     EditorPresence presence { processor };
+    // Tells the presence, on every tick and whatever the window shows, whether the window is on
+    // the screen: a host that hides or minimises its window tells the plug-in nothing.
+    struct PresenceFollower : private zod::gui::RefreshTick::Client
+    {
+        PresenceFollower (juce::Component& editorArea, EditorPresence& presenceToSet)
+            : area (editorArea), presence (presenceToSet)
+        {
+            joinRefreshTick (nullptr);
+        }
+        void tick() override { presence.setShown (zod::gui::RefreshTick::windowShows (area)); }
+        juce::Component& area;
+        EditorPresence& presence;
+    };
+    PresenceFollower presenceFollower { *this, presence };
     juce::Image backgroundNarrow, backgroundWide;
     // The current plain background with the current overlay on it, and for which state of the
     // advanced panel it was made.

@@ -125,7 +125,7 @@ private:
     VirodudiAudioProcessorEditorComponent innerComponent;
     ScreenWatcher screenWatcher { *this };
     // Clicks and hover answer at once in hosts that read the X connection only when it is readable.
-    QueuedInputDispatcher queuedInput;
+    QueuedInputDispatcher queuedInput { this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VirodudiAudioProcessorEditor)
 };

@@ -14,16 +14,32 @@ static_assert (JUCE_MAJOR_VERSION == 7 && JUCE_MINOR_VERSION == 0 && JUCE_BUILDN
                "QueuedInputDispatcher uses JUCE 7.0.5's internal event loop (LinuxEventLoopInternal, XWindowSystem): "
                "check those calls against this JUCE version, then update the version checked here");
 
-QueuedInputDispatcher::QueuedInputDispatcher()
+QueuedInputDispatcher::QueuedInputDispatcher (juce::Component* window)
 {
     zod::gui::RefreshTick::setWindowCheck (&isViewable);
-    startTimer (intervalMilliseconds);
+    if (window != nullptr)
+        vBlank = std::make_unique<juce::VBlankAttachment> (window, [this] { if (looking) look(); });
+    startLooking();
 }
 
 QueuedInputDispatcher::~QueuedInputDispatcher()
 {
-    stopTimer();
+    stopLooking();
+    vBlank.reset();
     leaveRefreshTick();
+}
+
+void QueuedInputDispatcher::startLooking()
+{
+    looking = true;
+    if (vBlank == nullptr && ! isTimerRunning())
+        startTimer (intervalMilliseconds);
+}
+
+void QueuedInputDispatcher::stopLooking()
+{
+    looking = false;
+    stopTimer();
 }
 
 bool QueuedInputDispatcher::isViewable (juce::ComponentPeer& peer)
@@ -91,14 +107,14 @@ bool QueuedInputDispatcher::anyWindowShows()
     return false;
 }
 
-void QueuedInputDispatcher::timerCallback()
+void QueuedInputDispatcher::look()
 {
     dispatchQueuedEvents();
 
     // Nothing can be clicked while no window shows: the refresh tick wakes this once one does.
     if (! anyWindowShows())
     {
-        stopTimer();
+        stopLooking();
         joinRefreshTick (nullptr);
     }
 }
@@ -111,5 +127,5 @@ void QueuedInputDispatcher::tick()
     leaveRefreshTick();
     // The check itself may have read events that came with the window's return.
     dispatchQueuedEvents();
-    startTimer (intervalMilliseconds);
+    startLooking();
 }

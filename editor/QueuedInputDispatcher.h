@@ -8,8 +8,11 @@
 // Xlib's queue, after which the descriptor is no longer readable: in a host that services the
 // plug-in only on readable descriptors, a click with the pointer at rest would wait there until
 // some other X traffic arrives. This timer dispatches such events through JUCE's own handler for
-// the connection. It pauses while no window of the program is on the screen, and looks again at
-// once when one is. It does nothing on other platforms or without a display.
+// the connection. Given the editor's window, it looks on that window's vertical blank, which JUCE
+// runs for every window anyway (the paint checks among it), so it needs no timer of its own; with
+// none, it looks on a timer, for every window of the program. It pauses while no window of the
+// program is on the screen, and looks again at once when one is. It does nothing on other
+// platforms or without a display.
 // This header includes only JUCE's events and GUI modules, so Xlib's names can share a file with it.
 // Written against JUCE 7.0.5's internals; the source refuses to compile with another JUCE version.
 
@@ -21,10 +24,11 @@ class QueuedInputDispatcher : private juce::Timer,
                               private zod::gui::RefreshTick::Client
 {
 public:
-    // How often the queue is looked at: an event waits at most about this long.
+    // How often the queue is looked at without a window to follow: an event waits at most about
+    // this long (on a window's vertical blank, at most one frame).
     static constexpr int intervalMilliseconds = 10;
 
-    QueuedInputDispatcher();
+    explicit QueuedInputDispatcher (juce::Component* window = nullptr);
     ~QueuedInputDispatcher() override;
 
     // Message thread: dispatches the events Xlib holds already (and any that have arrived);
@@ -32,7 +36,7 @@ public:
     bool dispatchQueuedEvents();
 
     // Whether it is looking at the queue (false while no window is on the screen).
-    bool isDispatching() const noexcept { return isTimerRunning(); }
+    bool isDispatching() const noexcept { return looking; }
 
     // Whether an X window is on the screen: mapped, and every window it lies in mapped too (a
     // host's window that is hidden or minimised hides the plug-in's window inside it). The
@@ -40,9 +44,15 @@ public:
     static bool isViewable (juce::ComponentPeer& peer);
 
 private:
-    void timerCallback() override;
+    void timerCallback() override { look(); }
     void tick() override;
+    void look();
+    void startLooking();
+    void stopLooking();
     static bool anyWindowShows();
+
+    std::unique_ptr<juce::VBlankAttachment> vBlank;
+    bool looking = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QueuedInputDispatcher)
 };

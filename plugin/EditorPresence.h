@@ -6,16 +6,22 @@ class PluginAudioProcessor;
 
 // Held by each editor while it exists. The values that only an editor shows (the eye's animation, the
 // level and modulation meters, the delay and reverb graphs' values) are computed on the audio thread
-// only while one is held; from the first block after an editor opens they follow the current state,
-// as if they had been computed all along.
+// only while an editor that holds one shows; from the first block after an editor opens or shows
+// again they follow the current state, as if they had been computed all along.
 class EditorPresence
 {
 public:
     explicit EditorPresence (PluginAudioProcessor& processorToShow) noexcept;
     ~EditorPresence();
 
+    /** Message thread: whether the editor's window is on the screen (as it is when made). A hidden
+        or minimised editor has nothing to show, so its values are not computed. */
+    void setShown (bool shown) noexcept;
+    bool isShown() const noexcept { return counted; }
+
 private:
     PluginAudioProcessor& processor;
+    bool counted = true;
 
     JUCE_DECLARE_NON_COPYABLE (EditorPresence)
 };

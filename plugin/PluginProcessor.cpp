@@ -347,7 +347,19 @@ EditorPresence::EditorPresence (PluginAudioProcessor& processorToShow) noexcept
 
 EditorPresence::~EditorPresence()
 {
-    processor.openEditors.fetch_sub (1, std::memory_order_release);
+    setShown (false);
+}
+
+void EditorPresence::setShown (bool shown) noexcept
+{
+    if (shown == counted)
+        return;
+
+    counted = shown;
+    if (shown)
+        processor.openEditors.fetch_add (1, std::memory_order_release);
+    else
+        processor.openEditors.fetch_sub (1, std::memory_order_release);
 }
 
 void PluginAudioProcessor::followOpenEditors() noexcept

@@ -158,7 +158,7 @@ public:
 
 private:
     std::atomic<bool> prepared { false };
-    // How many editors hold an EditorPresence.
+    // How many editors that show hold an EditorPresence.
     std::atomic<int> openEditors { 0 };
     friend class EditorPresence;
     // Audio thread: whether the editor-only values were computed for the last block.

@@ -5,6 +5,13 @@
 // wake-ups (the threads' voluntary context switches). Also: the time from asking for an editor to
 // its first full paint, the audio thread's page faults in the 30 s after the first editor opens, and
 // the child processes started while it opens.
+//
+// Hidden is what a host does to its editor window (the window unmapped through the host's JUCE);
+// minimised is a window manager's iconify. In both the plug-in's JUCE still wakes for what it runs
+// per window whatever shows: the vertical-blank timer of each window (100 Hz on a display that
+// reports no refresh rate, as Xvfb; the monitor's rate elsewhere), the desktop's 10 Hz pointer poll
+// while any text field exists, and a text field's caret timer. The editor's refresh tick keeps its
+// 30 Hz for the engine's hand-over of pending work.
 #include "HostBench.h"
 #include "HostedPeers.h"
 #include "ProcStats.h"
@@ -264,7 +271,20 @@ void EditorCostRun::setShown (EditorWindow& slot, bool shown)
     {
         if (slot.editor != nullptr)
             slot.editor->setVisible (shown);
+        flushHostConnection();
     });
+
+    // The case is measured only once the X server shows the window as asked.
+    const auto deadline = Clock::now() + std::chrono::seconds (5);
+    while (ScreenWatch::isViewable (slot.window) != shown)
+    {
+        if (Clock::now() > deadline)
+        {
+            std::fprintf (stderr, "The host's window is still %s.\n", shown ? "unmapped" : "mapped");
+            return;
+        }
+        sleepFor (0.01);
+    }
 }
 
 void EditorCostRun::findKinoraTimerThread()

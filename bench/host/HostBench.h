@@ -32,4 +32,9 @@ int runProcessCost (const Options& options);
 int runMemoryCost (const Options& options);
 int runFrames (const Options& options);
 
+// Sends what the host's JUCE has queued on its X connection. JUCE sends a window's map or unmap
+// request only when it next talks to the X server; a host whose window the plug-in covers has
+// nothing else to say, and the request would wait there.
+void flushHostConnection();
+
 } // namespace hostbench

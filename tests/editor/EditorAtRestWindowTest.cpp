@@ -289,3 +289,24 @@ TEST_F (EditorAtRestWindow, AHiddenEditorPaintsNothingRunsNoTimerOfItsOwnButTheR
     host.setVisible (true);
     EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return counter->paintsOf (rig.inner()) > paints; }, 5000));
 }
+
+TEST_F (EditorAtRestWindow, AHiddenEditorsLevelsAreNotComputedUntilItShowsAgain)
+{
+    audio = std::make_unique<RestAudio> (*rig.processor);
+    audio->noise = true;
+    auto& level = rig.processor->inputMeter.value;
+    const auto moves = [&]
+    {
+        const float before = level.load();
+        return test_support::pumpMessagesUntil ([&] { return level.load() != before; }, 1000);
+    };
+    ASSERT_TRUE (moves()) << "the input meter does not follow the noise while the editor shows";
+
+    // The host unmaps its window: the blocks stop computing what only the editor shows.
+    host.setVisible (false);
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! moves(); }, 10000))
+        << "the input meter's level is still computed while the editor is hidden";
+
+    host.setVisible (true);
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return moves(); }, 5000));
+}

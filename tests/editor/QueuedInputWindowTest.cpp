@@ -6,6 +6,7 @@
 #include "editor/EditorRig.h"
 #include "editor/QueuedInputDispatcher.h"
 #include "engine/Config.h"
+#include "support/TimerRegistry.h"
 #include "support/XInput.h"
 
 using editor_test::EditorRig;
@@ -160,4 +161,19 @@ TEST_F (QueuedInputWindow, AClickLeftInXlibsQueueWaitsForeverUnlessADispatcherRu
     EXPECT_TRUE (test_support::pumpMessagesUntilOrTurns ([&] { return window.toggle.on; },
                                                          QueuedInputDispatcher::intervalMilliseconds, 5));
     std::printf ("answered %.1f ms after the dispatcher started\n", juce::Time::getMillisecondCounterHiRes() - start);
+}
+
+TEST_F (QueuedInputWindow, GivenItsWindowTheDispatcherLooksOnTheWindowsVerticalBlankWithNoTimerOfItsOwn)
+{
+    QuietWindow window;
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return window.isShowing(); }, 5000));
+    window.toFront (false);
+    ASSERT_TRUE (restPointerAt (window.buttonCentre())) << "the display needs XTEST";
+
+    QueuedInputDispatcher dispatcher { &window };
+    for (const auto& timer : test_support::timers::running())
+        EXPECT_NE (timer.type, "QueuedInputDispatcher");
+
+    ASSERT_GT (clickIntoTheQueue (window.buttonCentre()), 0);
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return window.button.getToggleState(); }, 3000));
 }
