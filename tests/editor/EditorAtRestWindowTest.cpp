@@ -97,7 +97,7 @@ protected:
         editor.setTopLeftPosition (0, 0);
         editor.addToDesktop (juce::ComponentPeer::windowIgnoresKeyPresses, host.getWindowHandle());
         editor.setVisible (true);
-        ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.isShowing(); }, 5000));
+        ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return editor.isShowing(); }));
 
         // Two of the Effects page's knobs assigned: one to the first macro, one to the follower.
         auto& matrix = rig.inner().getMappingMatrixGui();
@@ -251,7 +251,7 @@ TEST_F (EditorAtRestWindow, APlayingPathRepaintsOnlyWhatMovesOnlyAroundItAndLeav
     ASSERT_FALSE (partial.empty());
     const int paintsBefore = counter->paintsOf (rig.inner());
     rig.editor->repaint();
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return counter->paintsOf (rig.inner()) > paintsBefore; }, 5000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return counter->paintsOf (rig.inner()) > paintsBefore; }));
     runFor (100);
     EXPECT_TRUE (editorPixels() == partial) << "a repaint left stale pixels";
 }
@@ -265,7 +265,8 @@ TEST_F (EditorAtRestWindow, AHiddenEditorPaintsNothingRunsNoTimerOfItsOwnButTheR
 
     // The host hides its window; the editor's own window inside it is not told.
     host.setVisible (false);
-    runFor (300);
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return ! zod::gui::RefreshTick::windowShows (*rig.editor); }))
+        << "the X server never showed the host's window unmapped";
     countFor (2000);
     EXPECT_EQ (counter->totalRequests(), 0) << requesters();
     EXPECT_EQ (counter->paintsOf (rig.inner()), 0);
@@ -282,12 +283,12 @@ TEST_F (EditorAtRestWindow, AHiddenEditorPaintsNothingRunsNoTimerOfItsOwnButTheR
     audio->stop();
     ASSERT_TRUE (engine().hasDrawPath());
     engine().deleteDrawPath();
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! engine().hasDrawPath(); }, 5000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! engine().hasDrawPath(); }));
 
     // Shown again, it paints.
     const int paints = counter->paintsOf (rig.inner());
     host.setVisible (true);
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return counter->paintsOf (rig.inner()) > paints; }, 5000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return counter->paintsOf (rig.inner()) > paints; }));
 }
 
 TEST_F (EditorAtRestWindow, AHiddenEditorsLevelsAreNotComputedUntilItShowsAgain)
@@ -308,5 +309,5 @@ TEST_F (EditorAtRestWindow, AHiddenEditorsLevelsAreNotComputedUntilItShowsAgain)
         << "the input meter's level is still computed while the editor is hidden";
 
     host.setVisible (true);
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return moves(); }, 5000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return moves(); }));
 }

@@ -166,14 +166,14 @@ TEST_F (QueuedInputWindow, AClickLeftInXlibsQueueWaitsForeverUnlessADispatcherRu
 TEST_F (QueuedInputWindow, GivenItsWindowTheDispatcherLooksOnTheWindowsVerticalBlankWithNoTimerOfItsOwn)
 {
     QuietWindow window;
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return window.isShowing(); }, 5000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return window.isShowing(); }));
     window.toFront (false);
-    ASSERT_TRUE (restPointerAt (window.buttonCentre())) << "the display needs XTEST";
+    ASSERT_TRUE (restPointerOn (window.toggle)) << "the display needs XTEST";
 
     QueuedInputDispatcher dispatcher { &window };
     for (const auto& timer : test_support::timers::running())
         EXPECT_NE (timer.type, "QueuedInputDispatcher");
 
-    ASSERT_GT (clickIntoTheQueue (window.buttonCentre()), 0);
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return window.button.getToggleState(); }, 3000));
+    ASSERT_GT (clickIntoTheQueue (window.toggleCentre()), 0);
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return window.toggle.on; }));
 }
