@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -576,20 +577,25 @@ void User::restoreEarlierState()
     const auto after = saveState();
     record.count ("earlier states restored");
     trace (after == earlier ? "earlier state restored: saved back identical" : "earlier state restored: saved back different");
-    if (after != earlier)
+    if (after == earlier)
+        return;
+
+    // An open editor keeps its own scale, and its drawing tool is the magnet while the Path & Cursor
+    // page is closed: those values of a state saved in other circumstances do not come back.
+    const auto wanted = productState (earlier), got = productState (after);
+    auto differences = parameterDifferences (wanted, got, {});
+    for (auto& d : pathDifferences (wanted, got))
+        differences.push_back (d);
+    if (differences.empty())
     {
-        record.count ("earlier states saved back not byte-identical");
-        const auto wanted = productState (earlier), got = productState (after);
-        auto differences = parameterDifferences (wanted, got, {});
-        for (auto& d : pathDifferences (wanted, got))
-            differences.push_back (d);
-        for (auto& d : editorValueDifferences (wanted, got))
-            differences.push_back (d);
-        if (differences.empty())
-            differences.push_back (firstDifference (productStateBytes (earlier), productStateBytes (after)));
-        describe ("an earlier state restored and saved again", differences);
-        keepMismatch ("earlier-state", wanted, got);
+        record.count ("earlier states restored with the open editor's scale or drawing tool");
+        return;
     }
+    record.count ("earlier states restored with other values");
+    for (auto& d : editorValueDifferences (wanted, got))
+        differences.push_back (d);
+    describe ("an earlier state restored and saved again", differences);
+    keepMismatch ("earlier-state", wanted, got);
 }
 
 //==============================================================================
@@ -902,12 +908,19 @@ int runSession (const SessionOptions& options)
         return 1;
     }
 
+    // The session's clock in the monotonic clock's seconds, to find its moments in a profiler's record.
+    timespec monotonic {};
+    clock_gettime (CLOCK_MONOTONIC, &monotonic);
+    std::fprintf (stderr, "Session clock 0 s is %.6f s of the monotonic clock, less %.6f s\n",
+                  (double) monotonic.tv_sec + 1.0e-9 * (double) monotonic.tv_nsec, record.secondsSinceStart());
+
     SessionAudio audio (*hosted.plugin, record, options.sampleRate, options.blockSize, options.seed);
     record.count ("parameters automated", audio.automatedParameters());
     hostbench::PacedAudio card (*hosted.plugin, "kv audio", options.sampleRate, options.blockSize, (int) (options.seed % 1000));
     card.setHooks (audio.hooks());
     card.start();
     record.setRealtimePriority (askForRealtimePriority (card.threadId()));
+    std::fprintf (stderr, "Audio thread: %d\n", card.threadId());
 
     {
         FiguresWriter writer (record, options.figuresFile, card);

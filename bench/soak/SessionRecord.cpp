@@ -2,6 +2,8 @@
 
 #include "host/ProcStats.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,6 +19,14 @@ int binOf (double microseconds) noexcept
 }
 
 double mebibytesNow() { return (double) hostbench::residentBytes() / (1024.0 * 1024.0); }
+
+// What the program has allocated and not freed: a leak grows it, memory that the allocator keeps
+// for later does not.
+double heapMebibytesNow()
+{
+    const auto info = mallinfo2();
+    return (double) (info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
 } // namespace
 
 SessionRecord::SessionRecord (double rate, int block) : sampleRate (rate), blockSize (block) {}
@@ -103,7 +113,7 @@ void SessionRecord::problem (const std::string& text)
 
 void SessionRecord::sampleMemoryWithEditorClosed()
 {
-    const MemorySample sample { secondsSinceStart(), mebibytesNow() };
+    const MemorySample sample { secondsSinceStart(), mebibytesNow(), heapMebibytesNow() };
     const std::lock_guard<std::mutex> guard (lock);
     closedEditorMemory.push_back (sample);
 }

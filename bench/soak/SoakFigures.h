@@ -54,7 +54,8 @@ struct WorstBlock
 struct MemorySample
 {
     double atSeconds = 0.0;
-    double mebibytes = 0.0;
+    double mebibytes = 0.0;     // resident
+    double heapMebibytes = 0.0; // allocated and not yet freed, whether resident or not
 };
 
 struct Figures

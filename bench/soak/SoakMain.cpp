@@ -3,8 +3,9 @@
 // loads and saves, states saved and restored, and the editor opened, closed and driven with the
 // real pointer. Run through `./kv soak [minutes]`, which builds what it needs first.
 //
-//   KinoraSoak [--minutes M] [--rate HZ] [--block N] [--seed N] [--out FOLDER]
-//       watches sessions (child processes) for M minutes and prints the report (also FOLDER/report.md)
+//   KinoraSoak [--minutes M] [--rate HZ] [--block N] [--seed N] [--out FOLDER] [--profile yes]
+//       watches sessions (child processes) for M minutes and prints the report (also FOLDER/report.md);
+//       with --profile, perf records each session's audio thread (scripts/soak-blocks.py reads it)
 //   KinoraSoak session --seconds S --figures FILE [--pictures FOLDER] [--rate HZ] [--block N] [--seed N]
 //       one hosted session on $DISPLAY; the watching process starts these
 #include "Session.h"
@@ -18,7 +19,7 @@ namespace
 {
 int usage()
 {
-    std::fprintf (stderr, "usage: KinoraSoak [--minutes M] [--rate HZ] [--block N] [--seed N] [--out FOLDER]\n"
+    std::fprintf (stderr, "usage: KinoraSoak [--minutes M] [--rate HZ] [--block N] [--seed N] [--out FOLDER] [--profile yes]\n"
                           "       KinoraSoak session --seconds S --figures FILE [--pictures FOLDER] [--rate HZ] [--block N] [--seed N]\n");
     return 2;
 }
@@ -46,6 +47,7 @@ int main (int argc, char** argv)
         else if (name == "--rate") sessionOptions.sampleRate = soakOptions.sampleRate = value.getDoubleValue();
         else if (name == "--block") sessionOptions.blockSize = soakOptions.blockSize = value.getIntValue();
         else if (name == "--seed") sessionOptions.seed = soakOptions.seed = (std::uint64_t) value.getLargeIntValue();
+        else if (name == "--profile") soakOptions.profile = value == "1" || value == "yes";
         else return usage();
     }
     if (! (sessionOptions.sampleRate >= 8000.0 && sessionOptions.sampleRate <= 384000.0) || sessionOptions.blockSize < 16

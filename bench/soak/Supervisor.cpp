@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -134,6 +135,7 @@ struct SessionEnd
     Figures figures;
     bool hasFigures = false;
     std::string logTail;
+    std::vector<std::string> sanitizerReports;
 };
 
 std::string readText (const juce::File& file) { return file.loadFileAsString().toStdString(); }
@@ -175,11 +177,12 @@ SessionEnd runOneSession (const SoakOptions& options, const Display& display, in
 
     std::vector<std::string> environment { "DISPLAY=" + display.name, "HOME=" + home.getFullPathName().toStdString(),
                                            "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName().toStdString() };
-    // A sanitizer's report ends the session with a signal, so it counts as a crash.
+    // An AddressSanitizer report ends the session with a signal, so it counts as a crash; an
+    // UndefinedBehaviorSanitizer report is counted from the log.
     if (getenv ("ASAN_OPTIONS") == nullptr)
         environment.push_back ("ASAN_OPTIONS=abort_on_error=1:detect_leaks=0");
     if (getenv ("UBSAN_OPTIONS") == nullptr)
-        environment.push_back ("UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1");
+        environment.push_back ("UBSAN_OPTIONS=print_stacktrace=1");
 
     const auto started = Clock::now();
     const auto pid = start ({ options.program.getFullPathName().toStdString(), "session", "--seconds", std::to_string (seconds), "--figures",
@@ -191,11 +194,24 @@ SessionEnd runOneSession (const SoakOptions& options, const Display& display, in
 
     int status = 0;
     auto lastLook = Clock::now();
+    pid_t profiler = -1;
     for (;;)
     {
         const auto done = waitpid (pid, &status, WNOHANG);
         if (done == pid)
             break;
+
+        if (options.profile && profiler < 0 && secondsSince (started) < 60.0)
+        {
+            // The session names its audio thread in its log once the thread runs.
+            juce::StringArray lines;
+            lines.addLines (log.loadFileAsString());
+            for (const auto& l : lines)
+                if (l.startsWith ("Audio thread: "))
+                    profiler = start ({ "perf", "record", "-q", "-k", "mono", "-F", "2000", "-t", l.fromFirstOccurrenceOf (": ", false, false).trim().toStdString(),
+                                        "-o", folder.getChildFile ("session-" + juce::String (number) + ".perf").getFullPathName().toStdString() },
+                                      {}, folder.getChildFile ("session-" + juce::String (number) + ".perf.log").getFullPathName().toStdString());
+        }
         if (interrupted)
         {
             kill (pid, SIGTERM);
@@ -227,6 +243,11 @@ SessionEnd runOneSession (const SoakOptions& options, const Display& display, in
         std::this_thread::sleep_for (std::chrono::milliseconds (250));
     }
 
+    if (profiler > 0)
+    {
+        kill (profiler, SIGINT);
+        waitpid (profiler, nullptr, 0);
+    }
     end.seconds = secondsSince (started);
     if (end.how.empty())
     {
@@ -249,6 +270,12 @@ SessionEnd runOneSession (const SoakOptions& options, const Display& display, in
     end.hasFigures = figures.existsAsFile() && fromText (readText (figures), end.figures);
     if (end.crashed || end.hung || end.failed)
         end.logTail = tail (log, 30);
+
+    juce::StringArray lines;
+    lines.addLines (log.loadFileAsString());
+    for (const auto& l : lines)
+        if (l.contains ("runtime error:"))
+            end.sanitizerReports.push_back (l.trim().toStdString());
     return end;
 }
 
@@ -299,6 +326,11 @@ std::string report (const SoakOptions& options, const std::vector<SessionEnd>& s
     out << "| Figure | This run | Target |\n|---|---|---|\n";
     std::snprintf (line, sizeof line, "| Crashes | %d (hangs %d, sessions that failed to start or run %d) | 0 |\n", crashes, hangs, failures);
     out << line;
+    size_t sanitizerReports = 0;
+    for (const auto& s : sessions)
+        sanitizerReports += s.sanitizerReports.size();
+    std::snprintf (line, sizeof line, "| Undefined-behaviour reports in the sessions' logs (sanitizer builds) | %zu | 0 |\n", sanitizerReports);
+    out << line;
     double largest = 0.0, largestCpu = 0.0;
     for (const auto& w : total.worst)
         largest = std::max (largest, w.wallMicroseconds);
@@ -328,6 +360,9 @@ std::string report (const SoakOptions& options, const std::vector<SessionEnd>& s
                        "| Resident memory (editor closed), after the first 5 minutes → end | %.1f MiB at %.0f s → %.1f MiB at %.0f s (%+.1f MiB); largest %.1f MiB | within 10 MiB |\n",
                        from.mebibytes, from.atSeconds, to.mebibytes, to.atSeconds, to.mebibytes - from.mebibytes, longest->figures.largestMebibytes);
         out << line;
+        std::snprintf (line, sizeof line, "| Heap in use (allocated, not freed), the same two moments | %.1f MiB → %.1f MiB (%+.1f MiB) | |\n",
+                       from.heapMebibytes, to.heapMebibytes, to.heapMebibytes - from.heapMebibytes);
+        out << line;
     }
     std::snprintf (line, sizeof line, "| States not byte-identical after save → restore → save | %lld of %lld | 0 |\n",
                    (long long) count ("states not byte-identical after save, restore, save"), (long long) count ("states saved, restored and saved again"));
@@ -337,6 +372,23 @@ std::string report (const SoakOptions& options, const std::vector<SessionEnd>& s
                    (long long) count ("saved preset files unlike the state they saved"), (long long) count ("presets saved"),
                    (long long) count ("saved presets read back with other values"), (long long) count ("saved presets read back"));
     out << line;
+
+    if (longest != nullptr)
+    {
+        out << "\nMemory with the editor closed, at the start of a round of the longest session (about every five minutes):\n\n"
+               "| At | Resident | Heap in use |\n|---|---|---|\n";
+        double nextMark = 0.0;
+        const auto& samples = longest->figures.closedEditorMemory;
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            const auto& m = samples[i];
+            if (m.atSeconds < nextMark && i + 1 != samples.size())
+                continue;
+            nextMark = (std::floor (m.atSeconds / 300.0) + 1.0) * 300.0;
+            std::snprintf (line, sizeof line, "| %.0f s | %.1f MiB | %.1f MiB |\n", m.atSeconds, m.mebibytes, m.heapMebibytes);
+            out << line;
+        }
+    }
 
     out << "\nBlock times (wall clock of each `processBlock` call through the host, and the audio thread's CPU time in it):\n\n";
     out << "| | Median | 99 % | 99.9 % | 99.99 % | Largest |\n|---|---|---|---|---|---|\n";
@@ -392,6 +444,8 @@ std::string report (const SoakOptions& options, const std::vector<SessionEnd>& s
         out << line;
         if (! s.logTail.empty())
             out << "  The end of its log:\n\n" << s.logTail << "\n";
+        for (size_t i = 0; i < s.sanitizerReports.size() && i < 10; ++i)
+            out << "  - " << s.sanitizerReports[i] << "\n";
     }
     if (! total.problems.empty())
     {

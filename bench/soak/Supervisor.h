@@ -22,6 +22,8 @@ struct SoakOptions
     juce::File outputFolder;
     // This program, run again as each session.
     juce::File program;
+    // Records each session's audio thread with perf (its samples show what the longest blocks did).
+    bool profile = false;
 };
 
 int runSoak (const SoakOptions& options);
