@@ -362,7 +362,8 @@ void User::checkLoadedPreset (const juce::String& file, const char* counter, con
         return;
     }
     const auto state = currentTree();
-    auto differences = parameterDifferences (preset, state, { "timelineplay" });
+    // A load starts Play when the preset has a timeline, and Play switches Record off.
+    auto differences = parameterDifferences (preset, state, { "timelineplay", "timelinearmRecord" });
     for (auto& d : pathDifferences (preset, state))
         differences.push_back (d);
 

@@ -138,6 +138,9 @@ std::vector<std::string> pathDifferences (const juce::ValueTree& expected, const
         const auto got = actual.getChildWithName (type);
         if (! got.isValid())
             differences.push_back (std::string (type) + " absent after");
+        // No points is no path, whatever rate an empty recording names.
+        else if (wanted.getNumChildren() == 0 && got.getNumChildren() == 0)
+            continue;
         else if (! wanted.isEquivalentTo (got))
             differences.push_back (std::string (type) + " differs: " + shorten (wanted.toXmlString (juce::XmlElement::TextFormat().singleLine()))
                                    + " then " + shorten (got.toXmlString (juce::XmlElement::TextFormat().singleLine())));
