@@ -655,11 +655,7 @@ bool User::showPage (const char* page)
     {
         record.count ("page switches not answered");
         trace (juce::String ("the ") + page + " toggle was not answered: width " + juce::String (hosted.editor->getWidth()));
-        if (juce::SystemStats::getEnvironmentVariable ("KV_SOAK_DEBUG", {}).isNotEmpty())
-        {
-            options.picturesFolder.getChildFile ("state-" + juce::String (now()) + ".xml").replaceWithText (currentTree().toXmlString());
-            picture ("page-switch-failed-" + juce::String (now()));
-        }
+        picture ("page-switch-not-answered");
     }
     else
         trace (juce::String ("opened ") + page);

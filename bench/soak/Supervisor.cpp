@@ -462,6 +462,7 @@ int runSoak (const SoakOptions& options)
     const auto folder = options.outputFolder;
     folder.getChildFile ("home").deleteRecursively();
     folder.getChildFile ("pictures").deleteRecursively();
+    folder.getChildFile ("mismatches").deleteRecursively();
     for (const auto& old : folder.findChildFiles (juce::File::findFiles, false, "session-*"))
         old.deleteFile();
     folder.getChildFile ("home/.config").createDirectory();
