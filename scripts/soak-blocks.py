@@ -2,7 +2,9 @@
 """What the soak's longest blocks did, from perf's record of the audio thread.
 
 After `./kv soak MINUTES --profile yes` (perf installed), for each session N in build/soak:
-    scripts/soak-blocks.py build/soak N
+    scripts/soak-blocks.py build/soak N [SYMFS]
+(SYMFS: a folder holding copies of the plug-in and the soak at their full paths, when they have been
+rebuilt since the run.)
 lists, for each of the session's longest blocks (by wall clock and by CPU time), perf's samples of
 the audio thread inside it, by function. perf samples the thread's CPU clock 2000 times a second:
 a block of 5 ms spent computing holds about 10 samples; one that holds far fewer waited, or lost
@@ -16,10 +18,11 @@ import sys
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         print(__doc__)
         return 2
     folder, number = sys.argv[1], sys.argv[2]
+    symfs = ["--symfs", sys.argv[3]] if len(sys.argv) == 4 else []
     log = f"{folder}/session-{number}.log"
     figures = f"{folder}/session-{number}.figures"
     data = f"{folder}/session-{number}.perf"
@@ -33,7 +36,7 @@ def main():
         print(f"{log} does not say where the session's clock starts")
         return 1
 
-    script = subprocess.run(["perf", "script", "-i", data, "-F", "time,ip,sym,dso"], capture_output=True, text=True)
+    script = subprocess.run(["perf", "script", "-i", data, "-F", "time,ip,sym,dso"] + symfs, capture_output=True, text=True)
     samples = []
     for line in script.stdout.splitlines():
         m = re.match(r"\s*([\d.]+):\s*\S+\s+(.*)", line)
