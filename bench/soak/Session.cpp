@@ -118,15 +118,20 @@ int runSession (const SessionOptions& options)
     record.count ("parameters automated", audio.automatedParameters());
     hostbench::PacedAudio card (*hosted.plugin, "kv audio", options.sampleRate, options.blockSize, (int) (options.seed % 1000));
     card.setHooks (audio.hooks());
+    // Blocks past their own duration have the audio thread's stack taken every 3 ms.
+    BlockWatchdog watchdog (1.0e6 * options.blockSize / options.sampleRate, 3000.0);
+    audio.setWatchdog (&watchdog);
     card.start();
     record.setRealtimePriority (askForRealtimePriority (card.threadId()));
     std::fprintf (stderr, "Audio thread: %d\n", card.threadId());
+    watchdog.start (card.threadId());
 
     {
         FiguresWriter writer (record, options.figuresFile, card);
         SessionUser user (options, hosted, audio, record);
         user.run();
         card.stop();
+        watchdog.stop();
     }
 
     hosted.close();

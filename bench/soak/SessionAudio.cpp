@@ -159,12 +159,16 @@ void SessionAudio::before (juce::AudioBuffer<float>& buffer) noexcept
     involuntarySwitches = usage.ru_nivcsw;
     wallStart = microsecondsOf (CLOCK_MONOTONIC);
     cpuStart = microsecondsOf (CLOCK_THREAD_CPUTIME_ID);
+    if (watchdog != nullptr)
+        watchdog->blockStarted (wallStart);
 }
 
 void SessionAudio::after (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto cpu = microsecondsOf (CLOCK_THREAD_CPUTIME_ID) - cpuStart;
     const auto wall = microsecondsOf (CLOCK_MONOTONIC) - wallStart;
+    if (watchdog != nullptr)
+        watchdog->blockEnded();
     rusage usage {};
     getrusage (RUSAGE_THREAD, &usage);
     record.addBlock (wall, cpu,

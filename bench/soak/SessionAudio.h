@@ -5,6 +5,7 @@
 // interface, each block's time taken, and the output checked for NaN, infinity and samples beyond
 // full scale while the limiter is on.
 
+#include "BlockWatchdog.h"
 #include "SessionRecord.h"
 #include "host/HostedPeers.h"
 
@@ -31,6 +32,9 @@ public:
 
     int automatedParameters() const noexcept { return (int) lanes.size(); }
 
+    // Told of each block's start and end, to take the audio thread's stack when one runs long.
+    void setWatchdog (BlockWatchdog* w) noexcept { watchdog = w; }
+
 private:
     struct Lane
     {
@@ -56,6 +60,7 @@ private:
     const std::uint64_t seed;
     std::vector<Lane> lanes;
     juce::AudioProcessorParameter* limiter = nullptr;
+    BlockWatchdog* watchdog = nullptr;
 
     std::atomic<bool> automationPaused { false };
     std::atomic<double> lastLoad { -1.0e9 };
