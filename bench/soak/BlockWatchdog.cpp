@@ -32,20 +32,54 @@ struct Sample
 {
     void* frames[maximumFrames];
     int count;
+    double probeMicroseconds;
 };
 
 Sample samples[maximumSamples];
 std::atomic<int> samplesTaken { 0 };
 std::atomic<int> wantedThread { 0 };
 
+double threadCpuMicroseconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1.0e6 + (double) t.tv_nsec * 1.0e-3;
+}
+
+// A fixed chain of dependent multiplications, timed by the thread's own CPU clock: a few tens of
+// microseconds on a CPU that runs at its speed. Much longer inside a long block means the CPU
+// itself gave the thread less than it counted, whatever the code around it does.
+volatile std::uint64_t probeSink = 0;
+
+double probe()
+{
+    const auto start = threadCpuMicroseconds();
+    std::uint64_t x = probeSink | 1u;
+    for (int i = 0; i < 20000; ++i)
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+    probeSink = x;
+    return threadCpuMicroseconds() - start;
+}
+
+// Probes taken between long blocks, for comparison.
+std::atomic<int> baselineWanted { 0 };
+std::atomic<double> baselineProbe { 0.0 };
+
 void takeStack (int, siginfo_t*, void*)
 {
     if ((int) syscall (SYS_gettid) != wantedThread.load())
         return;
+    if (baselineWanted.load() != 0)
+    {
+        baselineProbe.store (probe());
+        baselineWanted.store (0);
+        return;
+    }
     const auto slot = samplesTaken.load();
     if (slot >= maximumSamples)
         return;
     samples[slot].count = backtrace (samples[slot].frames, maximumFrames);
+    samples[slot].probeMicroseconds = probe();
     samplesTaken.store (slot + 1);
 }
 
@@ -175,12 +209,23 @@ void BlockWatchdog::run()
     pthread_setschedparam (pthread_self(), SCHED_FIFO, &parameters);
 
     const auto pid = getpid();
+    double lastBaseline = 0.0;
     while (! stopping.load())
     {
         std::this_thread::sleep_for (std::chrono::microseconds (1000));
         const auto started = blockStart.load();
         if (started <= 0.0 || monotonicMicroseconds() - started < threshold)
+        {
+            // Now and then the probe while blocks run as they should.
+            if (started > 0.0 && monotonicMicroseconds() - lastBaseline > 2.0e6 && baselineWanted.load() == 0)
+            {
+                lastBaseline = monotonicMicroseconds();
+                baselineWanted = 1;
+                syscall (SYS_tgkill, pid, tid, stackSignal());
+            }
             continue;
+        }
+        baselineWanted = 0;
 
         // A long block: its stack now and every few milliseconds while it lasts, then the hypervisor's
         // steal on the audio thread's CPU meanwhile (a virtual CPU not run may count as the thread's time).
@@ -240,6 +285,10 @@ bool BlockWatchdog::report (double startedAt, double lasted, int taken)
 
     std::fprintf (stderr, "Long block at %.3f s of the monotonic clock, about %.0f µs: %d stacks of the audio thread\n",
                   startedAt * 1.0e-6, lasted, taken);
+    std::fprintf (stderr, "  probe (a fixed loop, by the thread's CPU clock) in the block:");
+    for (int s = 0; s < (taken < maximumSamples ? taken : maximumSamples); ++s)
+        std::fprintf (stderr, " %.0f µs", samples[s].probeMicroseconds);
+    std::fprintf (stderr, "; between long blocks, last: %.0f µs\n", baselineProbe.load());
     for (const auto& [frames, count] : stacks)
     {
         std::fprintf (stderr, "  stack taken %d time(s):\n", count);
