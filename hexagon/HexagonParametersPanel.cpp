@@ -335,9 +335,17 @@ void HexagonParametersPanel::setupTimelineGui()
         trimStart.setValue (trimSlider.getMinValue(), juce::sendNotificationAsync);
         trimEnd.setValue (trimSlider.getMaxValue(), juce::sendNotificationAsync);
     };
-    // Each parameter moves only its own thumb.
-    trimStart.onValueChange = [this, &trimStart] { trimSlider.setMinValue (trimStart.getValue(), juce::sendNotification, false); };
-    trimEnd.onValueChange = [this, &trimEnd] { trimSlider.setMaxValue (trimEnd.getValue(), juce::sendNotification, false); };
+    // Each parameter moves only its own thumb, and a thumb moved by a parameter writes nothing back:
+    // the thumbs cannot cross, so an end before its start (from a host, a state or a preset, or while
+    // a load sets one trim before the other) would otherwise come back as the start. Such an end
+    // shows on the start.
+    const auto showTrims = [this, &trimStart, &trimEnd]
+    {
+        const auto start = trimStart.getValue();
+        trimSlider.setMinAndMaxValues (start, juce::jmax (start, trimEnd.getValue()), juce::dontSendNotification);
+    };
+    trimStart.onValueChange = showTrims;
+    trimEnd.onValueChange = showTrims;
 
     setIcon (play, sDrawableDisabledIdentifier, Icon::playDisabledSidebar);
     setIcon (play, sDrawableDefaultIdentifier, Icon::playDefaultSidebar);

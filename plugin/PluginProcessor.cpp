@@ -242,11 +242,16 @@ void PluginAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     removeUnreadableNonAudioValues (tree);
     configuration->addNonAudioParameters (tree);
-    setNewKinoraPathsFromValueTree (tree);
+    auto paths = movement::trees::takePathTrees (tree);
     removeUnreadableParameterValues (tree);
     addMissingParameterDefaults (tree);
     parameters.replaceState (tree);
     forceUpdate();
+
+    // The paths go to the movement engine after the parameters they come with: handed over first,
+    // they could be taken over by a block that still runs with the parameters of before, and a
+    // gesture still being recorded would add its points to a restored recording.
+    setNewKinoraPathsFromValueTree (paths);
 }
 
 void PluginAudioProcessor::removeUnreadableParameterValues (juce::ValueTree& tree)

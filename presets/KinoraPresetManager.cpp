@@ -1,5 +1,6 @@
 #include "presets/KinoraPresetManager.h"
 #include "engine/StateNumber.h"
+#include "engine/movement/MovementPathTrees.h"
 
 #include <cmath>
 #include <limits>
@@ -124,17 +125,19 @@ void KinoraPresetManager::replaceState (juce::ValueTree& tree)
     removeTargetParamsFromValueTree (tree, loadFlags.load());
     addPlayValue (tree);
 
-    if (kinoraProcessor != nullptr)
-        kinoraProcessor->setNewKinoraPathsFromValueTree (tree);
-
     // The live tree never holds a path, whoever takes them.
-    for (const auto& type : pathTreeTypes)
-        removeChildrenOfType (tree, type);
+    auto paths = movement::trees::takePathTrees (tree);
 
     removeChildrenOfType (tree, nonAudioParametersType);
 
     partiallyReplaceTree (tree, copy, nullptr);
     state.replaceState (copy);
+
+    // The paths go to the movement engine after the parameters they come with: handed over first,
+    // they could be taken over by a block that still runs with the parameters of before the load,
+    // and a gesture still being recorded would add its points to a loaded recording.
+    if (kinoraProcessor != nullptr)
+        kinoraProcessor->setNewKinoraPathsFromValueTree (paths);
 }
 
 void KinoraPresetManager::loadingPresetComplete()

@@ -191,7 +191,11 @@ void AudioFeed::processBlock()
     position = position + 2 * blockSize <= noise.getNumSamples() ? position + blockSize : 0;
 
     midi.clear();
+    if (hooks.before)
+        hooks.before (buffer);
     instance.processBlock (buffer, midi);
+    if (hooks.after)
+        hooks.after (buffer);
     playHead.advance (blockSize);
 }
 

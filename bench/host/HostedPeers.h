@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -63,6 +64,13 @@ private:
     const double sampleRate;
 };
 
+// Optional work on the audio thread around each block: `before` sees the input (and may change it,
+// or set parameters as a host's automation does), `after` sees the output. Neither may allocate.
+struct BlockHooks
+{
+    std::function<void (juce::AudioBuffer<float>&)> before, after;
+};
+
 // Noise in, one block at a time, to one instance.
 class AudioFeed
 {
@@ -70,6 +78,8 @@ public:
     AudioFeed (juce::AudioPluginInstance& instance, double sampleRate, int blockSize, int seed);
     void processBlock();
     int getBlockSize() const noexcept { return blockSize; }
+    // Before the first block.
+    void setHooks (BlockHooks hooksToUse) { hooks = std::move (hooksToUse); }
 
 private:
     juce::AudioPluginInstance& instance;
@@ -78,6 +88,7 @@ private:
     juce::MidiBuffer midi;
     int position = 0;
     SteadyPlayHead playHead;
+    BlockHooks hooks;
 };
 
 // An audio card's thread: wakes at every block period (on an absolute schedule, as a card's interrupt
@@ -90,6 +101,8 @@ public:
 
     void start();
     void stop();
+    // Before start().
+    void setHooks (BlockHooks hooks) { feed.setHooks (std::move (hooks)); }
 
     // The thread's kernel ID once it runs, else 0.
     int threadId() const noexcept { return tid.load(); }

@@ -98,6 +98,25 @@ juce::ValueTree timelineCurveToTree (const TimelineCurve* curve)
     return tree;
 }
 
+juce::ValueTree takePathTrees (juce::ValueTree& tree)
+{
+    juce::ValueTree paths (tree.getType());
+    for (int i = 0; i < tree.getNumChildren();)
+    {
+        auto child = tree.getChild (i);
+        if (child.hasType (recordingType) || child.hasType (drawnPathType) || child.hasType (timelineType))
+        {
+            tree.removeChild (i, nullptr);
+            paths.appendChild (child, nullptr);
+        }
+        else
+        {
+            ++i;
+        }
+    }
+    return paths;
+}
+
 RecordingData recordingFromTree (const juce::ValueTree& tree)
 {
     RecordingData data;

@@ -42,6 +42,9 @@ struct RecordingData
 };
 
 RecordingData recordingFromTree (const juce::ValueTree& tree);
+
+// Moves every path child of a state or preset tree, in order, into a new tree of the same type.
+juce::ValueTree takePathTrees (juce::ValueTree& tree);
 // The points only: the stored curve text and distances are not read; the curve and distances are rebuilt
 // from the points (unless a number is not finite, which the engine refuses anyway).
 std::unique_ptr<DrawnPath> drawnPathFromTree (const juce::ValueTree& tree);

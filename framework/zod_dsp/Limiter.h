@@ -100,8 +100,10 @@ private:
             auto* data = block.getChannelPointer (ch);
             for (int i = 0; i < n; ++i)
             {
+                // The last stage: never hand on inf or NaN, nor a sample that the gain, rounded on its way
+                // through decibels, left a few steps above full scale.
                 const auto y = data[i] * peak[i];
-                data[i] = std::isfinite (y) ? y : SampleType (0); // the last stage: never hand on inf or NaN
+                data[i] = std::isfinite (y) ? juce::jlimit (SampleType (-1), SampleType (1), y) : SampleType (0);
             }
         }
     }

@@ -8,6 +8,9 @@
 #include "eye/OpenGLAvailability.h"
 #include "framework/zod_gui/Colours.h"
 #include "host/EditorLandmarks.h"
+#include "presetui/PresetBar.h"
+#include "presetui/PresetBrowser.h"
+#include "presetui/PresetSaveAndClearPanels.h"
 #include "support/ScopedEnvironment.h"
 #include "support/Xdotool.h"
 
@@ -151,4 +154,65 @@ TEST (EditorLandmarks, TestsOutsideTheProcessFindTheControlsWhereTheEditorLaysTh
         EXPECT_TRUE (under == &page.delayOnePage || under == &page.delaySection || under == &page)
             << p.toString() << ": " << under->getName() << " " << typeid (*under).name();
     }
+}
+
+TEST (EditorLandmarks, ALongSessionFindsThePresetBarPanelsPagesAndKnobsWhereTheEditorLaysThemOut)
+{
+    namespace landmarks = host_test::landmarks;
+    EditorRig rig;
+    auto& editor = rig.openEditor();
+    auto& inner = rig.inner();
+    const auto inEditor = [&editor] (juce::Component& c) { return editor.getLocalArea (&c, c.getLocalBounds()); };
+    auto& general = inner.getGeneralGui();
+    auto& hexagon = inner.getHexagon();
+
+    EXPECT_EQ (inEditor (*general.nonAudioToggles[general::hexPanel]), toRectangle (landmarks::pathCursorPageToggle));
+    EXPECT_EQ (inEditor (hexagon.playButton), toRectangle (landmarks::mainPlayButton));
+    EXPECT_EQ (editor.getLocalArea (&hexagon, hexagon.coordinates->bounds), toRectangle (landmarks::hexagonBox));
+
+    auto& bar = *inner.getPresetCombo();
+    EXPECT_EQ (inEditor (bar), toRectangle (landmarks::presetBar));
+    EXPECT_EQ (inEditor (bar.getPreviousButton()), toRectangle (landmarks::previousPresetButton));
+    EXPECT_EQ (inEditor (bar.getNextButton()), toRectangle (landmarks::nextPresetButton));
+    EXPECT_EQ (inEditor (bar.getBrowserButton()), toRectangle (landmarks::presetBrowserButton));
+    EXPECT_EQ (inEditor (bar.getSaveButton()), toRectangle (landmarks::savePresetButton));
+
+    auto& savePanel = *inner.getPresetSaveWindow();
+    savePanel.setVisible (true);
+    EXPECT_EQ (inEditor (savePanel.getNameEditor()), toRectangle (landmarks::savePanelName));
+    EXPECT_EQ (inEditor (savePanel.getActionButton()), toRectangle (landmarks::savePanelSave));
+    EXPECT_EQ (inEditor (savePanel.getCancelButton()), toRectangle (landmarks::savePanelCancel));
+    savePanel.setVisible (false);
+
+    bar.toggleBrowser();
+    test_support::pumpMessages (100);
+    auto& browser = *inner.getPresetWindow();
+    auto& categories = browser.getCategoryList();
+    ASSERT_GT (categories.getModel()->getNumRows(), 0);
+    EXPECT_EQ (editor.getLocalArea (&categories, categories.getRowPosition (0, true)), toRectangle (landmarks::browserAllCategory));
+    auto& presets = browser.getPresetList();
+    EXPECT_EQ (inEditor (presets), toRectangle (landmarks::browserPresetList));
+    EXPECT_EQ (presets.getRowHeight(), landmarks::browserPresetRowHeight);
+    bar.toggleBrowser();
+
+    rig.clickPageToggle (general::hexPanel);
+    auto& page = inner.getPathCursorPage();
+    EXPECT_EQ (inEditor (*page.timelineGui.buttonWidgets[timeline::draw]), toRectangle (landmarks::pathPageModeSwitch));
+    EXPECT_EQ (inEditor (*page.timelineGui.buttonWidgets[timeline::armRecord]), toRectangle (landmarks::pathPageRecord));
+    EXPECT_EQ (inEditor (*page.timelineGui.buttonWidgets[timeline::play]), toRectangle (landmarks::pathPagePlay));
+
+    // Each cell of the grid is a knob of its own size, whatever the knob shows.
+    rig.clickPageToggle (general::audioPanel);
+    ASSERT_EQ (editor.getWidth(), landmarks::wideEditorWidth);
+    editor.setVisible (true);
+    for (const auto y : landmarks::effectsKnobRows)
+        for (const auto x : landmarks::effectsKnobColumns)
+        {
+            const juce::Rectangle<int> cell (x, y, landmarks::effectsKnobWidth, landmarks::effectsKnobHeight);
+            juce::Slider* knob = nullptr;
+            for (auto* c = editor.getComponentAt (cell.getCentre()); c != nullptr && knob == nullptr; c = c->getParentComponent())
+                knob = dynamic_cast<juce::Slider*> (c);
+            ASSERT_NE (knob, nullptr) << cell.toString();
+            EXPECT_EQ (inEditor (*knob), cell);
+        }
 }

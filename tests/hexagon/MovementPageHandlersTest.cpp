@@ -384,3 +384,40 @@ TEST (MovementPageHandlers, PathControlsFollowThePathsThatExist)
     expectRecordingControls (false, "the recording was deleted");
     EXPECT_TRUE (page.deleteDrawnPathButton.isEnabled());
 }
+
+// A state sets both trims, one after the other, while the page is open. Whatever the range before,
+// and also when the end lies before the start (which the thumbs cannot show: the end then shows on
+// the start), both arrive as loaded: the thumbs follow the parameters and give nothing back to them.
+TEST (MovementPageHandlers, ALoadedTrimRangeArrivesWhateverTheRangeBefore)
+{
+    struct Case
+    {
+        float startBefore, endBefore, start, end;
+    };
+    const Case cases[] = { { 0.6f, 0.9f, 0.1f, 0.2f }, { 0.1f, 0.2f, 0.6f, 0.9f }, { 0.2f, 0.9f, 0.4f, 0.5f }, { 0.4f, 0.5f, 0.2f, 0.9f },
+                           { 0.1f, 0.9f, 0.7f, 0.3f }, { 0.7f, 0.3f, 0.1f, 0.9f }, { 0.8f, 0.9f, 0.6f, 0.2f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.startBefore) + "-" + juce::String (c.endBefore) + " to " + juce::String (c.start) + "-"
+                      + juce::String (c.end));
+        PageRig rig;
+        rig.set ("timelinetrimRecordingStart", c.start);
+        rig.set ("timelinetrimRecordingEnd", c.end);
+        test_support::pumpMessages (100);
+        juce::MemoryBlock loaded;
+        rig.processor->getStateInformation (loaded);
+
+        rig.set ("timelinetrimRecordingStart", c.startBefore);
+        rig.set ("timelinetrimRecordingEnd", c.endBefore);
+        test_support::pumpMessages (100);
+        rig.processor->setStateInformation (loaded.getData(), (int) loaded.getSize());
+        test_support::pumpMessages (200);
+
+        EXPECT_NEAR (rig.get ("timelinetrimRecordingStart"), c.start, 1.0e-4f);
+        EXPECT_NEAR (rig.get ("timelinetrimRecordingEnd"), c.end, 1.0e-4f);
+        auto& trim = rig.movementPage().trimSlider;
+        EXPECT_NEAR (trim.getMinValue(), c.start, 1.0e-4);
+        EXPECT_NEAR (trim.getMaxValue(), std::max (c.start, c.end), 1.0e-4);
+    }
+}

@@ -30,6 +30,41 @@ constexpr LogicalArea delayAFeedbackLeftKnob { 825, 240, 86, 60 };
 constexpr LogicalArea delayAFeedbackLeftHandle { 888, 233, 14, 14 };
 // A bare spot of the delay section, left of that knob, where the pointer rests between tries.
 constexpr LogicalArea delaySectionBareSpot { 804, 262, 12, 16 };
+
+// The main page: the Path & Cursor page's toggle, the bottom row's Play, and the hexagon's box (the
+// hexagon's corners touch its left and right edges; its centre holds the follower's buttons).
+constexpr LogicalArea pathCursorPageToggle { 728, 392, 40, 40 };
+constexpr LogicalArea mainPlayButton { 40, 712, 56, 56 };
+constexpr LogicalArea hexagonBox { 120, 120, 560, 560 };
+
+// The preset bar, whose buttons show while the pointer is over it.
+constexpr LogicalArea presetBar { 190, 45, 440, 32 };
+constexpr LogicalArea previousPresetButton { 190, 40, 24, 32 };
+constexpr LogicalArea nextPresetButton { 214, 40, 24, 32 };
+constexpr LogicalArea presetBrowserButton { 238, 40, 24, 32 };
+constexpr LogicalArea savePresetButton { 570, 40, 30, 32 };
+
+// The save panel: the name field and its Save and Cancel buttons.
+constexpr LogicalArea savePanelName { 282, 362, 276, 36 };
+constexpr LogicalArea savePanelSave { 404, 470, 72, 24 };
+constexpr LogicalArea savePanelCancel { 486, 470, 72, 24 };
+
+// The preset browser: its first category row ("All") and its list of presets, one row per preset
+// in name order from the top.
+constexpr LogicalArea browserAllCategory { 46, 162, 168, 32 };
+constexpr LogicalArea browserPresetList { 250, 166, 508, 564 };
+constexpr int browserPresetRowHeight = 31;
+
+// On the Path & Cursor page: the switch between drawing and recording, Record and Play.
+constexpr LogicalArea pathPageModeSwitch { 838, 309, 240, 60 };
+constexpr LogicalArea pathPageRecord { 838, 389, 48, 48 };
+constexpr LogicalArea pathPagePlay { 838, 525, 48, 48 };
+
+// On the Effects page: the knobs in a grid of four columns, in the delay's second and third rows
+// and the reverb's three rows.
+constexpr int effectsKnobColumns[] = { 825, 941, 1057, 1173 };
+constexpr int effectsKnobRows[] = { 240, 320, 461, 541, 621 };
+constexpr int effectsKnobWidth = 86, effectsKnobHeight = 60;
 } // namespace landmarks
 
 } // namespace host_test

@@ -89,6 +89,12 @@ struct HostedEditor
             return false;
         if (state != nullptr)
             plugin->setStateInformation (state->getData(), (int) state->getSize());
+        return openEditor (topLeft);
+    }
+
+    // The editor of the plug-in already loaded, placed as `open` places it.
+    bool openEditor (juce::Point<int> topLeft)
+    {
         editor.reset (plugin->createEditorIfNeeded());
         if (editor == nullptr)
             return false;
@@ -101,13 +107,19 @@ struct HostedEditor
 
     void close()
     {
+        closeEditor();
+        plugin.reset();
+    }
+
+    // The editor alone; the plug-in stays loaded.
+    void closeEditor()
+    {
         if (editor != nullptr)
         {
             editor->removeFromDesktop();
             editor.reset();
             installQuietXErrorHandler();
         }
-        plugin.reset();
     }
 
     juce::Point<int> origin() const { return editor->getScreenPosition(); }

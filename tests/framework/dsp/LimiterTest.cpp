@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 
 using zod::dsp::Limiter;
 
@@ -134,7 +135,8 @@ TEST (Limiter, NonFiniteInputNeitherEscapesNorPoisonsLaterBlocks)
 }
 
 // The limiter's block step written out with JUCE's ballistics filter and a logarithm and a power for
-// every sample gives the very same output: over, under and at full scale, silence and NaN.
+// every sample, and the ceiling at full scale, gives the very same output: over, under and at full
+// scale, silence and NaN.
 TEST (Limiter, MatchesThePlainComputationBitForBit)
 {
     auto l = prepared (48000.0, 256, 2);
@@ -172,7 +174,7 @@ TEST (Limiter, MatchesThePlainComputationBitForBit)
             for (int i = 0; i < 256; ++i)
             {
                 const auto y = expected.getSample (ch, i) * gains[(size_t) i];
-                expected.setSample (ch, i, std::isfinite (y) ? y : 0.0f);
+                expected.setSample (ch, i, std::isfinite (y) ? juce::jlimit (-1.0f, 1.0f, y) : 0.0f);
             }
 
         runLimiter (l, b);
@@ -180,4 +182,31 @@ TEST (Limiter, MatchesThePlainComputationBitForBit)
             for (int i = 0; i < 256; ++i)
                 ASSERT_EQ (b.getSample (ch, i), expected.getSample (ch, i)) << "block " << block << " " << ch << " " << i;
     }
+}
+
+// Every peak above full scale meets a gain of its own (the attack is instant), computed through
+// decibels: the product of the two must still not leave a single sample above full scale. Peaks
+// that rise from sample to sample each set the gain anew.
+TEST (Limiter, NoSampleLeavesAboveFullScale)
+{
+    constexpr int samples = 8192;
+    auto l = prepared (48000.0, samples, 2);
+    juce::AudioBuffer<float> b (2, samples);
+    for (int i = 0; i < samples; ++i)
+    {
+        const auto peak = 1.0f + 63.0f * std::pow ((float) i / (float) samples, 2.0f) + 1.0e-4f;
+        b.setSample (0, i, i % 2 == 0 ? peak : -peak);
+        b.setSample (1, i, 0.5f);
+    }
+    runLimiter (l, b);
+
+    int above = 0;
+    float largest = 0.0f;
+    for (int i = 0; i < samples; ++i)
+    {
+        above += std::abs (b.getSample (0, i)) > 1.0f ? 1 : 0;
+        largest = std::max (largest, std::abs (b.getSample (0, i)));
+    }
+    EXPECT_EQ (above, 0) << "largest " << std::setprecision (9) << largest;
+    EXPECT_FLOAT_EQ (largest, 1.0f);
 }
