@@ -135,7 +135,7 @@ public:
     template <bool nearest>
     __m128 feedForward (size_t j, __m128 newer, __m128 older, __m128 x, __m128 g, __m128& d) const noexcept
     {
-        const auto frac = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&fraction[j])));
+        const auto frac = RivedAre::ReverbAlgo::loadTwoFloats (&fraction[j]);
         if (nearest)
         {
             const auto takeNewer = _mm_cmplt_ps (frac, _mm_set1_ps (0.5f));
@@ -171,7 +171,7 @@ public:
         const auto newer = _mm_setr_ps (n0, n1, 0.0f, 0.0f);
         const auto older = _mm_setr_ps (d0, d1, 0.0f, 0.0f);
         const auto x = _mm_setr_ps (x0, x1, 0.0f, 0.0f);
-        const auto g = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&gain[j])));
+        const auto g = RivedAre::ReverbAlgo::loadTwoFloats (&gain[j]);
         __m128 d;
         const auto v = feedForward<nearest> (j, newer, older, x, g, d);
         ring[(size_t) w0] = _mm_cvtss_f32 (v);
@@ -209,7 +209,7 @@ public:
         const auto same = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&readPos[j])),
                                                               _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&writePos[j]))));
         newer = _mm_or_ps (_mm_and_ps (same, x), _mm_andnot_ps (same, newer));
-        const auto g = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&gain[j])));
+        const auto g = RivedAre::ReverbAlgo::loadTwoFloats (&gain[j]);
         __m128 d;
         const auto v = feedForward<nearest> (j, newer, older, x, g, d);
         // All channels of a frame sit side by side, so channel j + 1 writes the slot after j.

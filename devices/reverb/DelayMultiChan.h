@@ -191,7 +191,7 @@ public:
         const auto same = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&readPos[a])),
                                                               _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&writePos[a]))));
         newer = _mm_or_ps (_mm_and_ps (same, x), _mm_andnot_ps (same, newer));
-        const auto fracF = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (&fraction[a])));
+        const auto fracF = loadTwoFloats (&fraction[a]);
         __m128 y;
         if (nearest)
         {

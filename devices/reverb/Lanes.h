@@ -23,6 +23,15 @@
 // scalar builds give the same bits.
 namespace RivedAre::ReverbAlgo
 {
+#if KV_REVERB_SSE2
+// Two adjacent floats in the low half of a register, the high half zero. Loaded as 64 bits of
+// integer data, which asks for no alignment (a load through a double pointer would ask for eight).
+inline __m128 loadTwoFloats (const float* p) noexcept
+{
+    return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)));
+}
+#endif
+
 struct alignas (16) Pair
 {
 #if KV_REVERB_SSE2
@@ -36,14 +45,14 @@ struct alignas (16) Pair
     // Two adjacent floats, widened.
     static Pair adjacent (const float* p) noexcept
     {
-        return { _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p)))) };
+        return { _mm_cvtps_pd (loadTwoFloats (p)) };
     }
 
     // (older, newer) pairs from two runs of two adjacent floats, older first: (l[0], r[0]) and (l[1], r[1]).
     static void adjacentRuns (const float* l, const float* r, Pair& older, Pair& newer) noexcept
     {
-        const auto a = _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (l))));
-        const auto b = _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (r))));
+        const auto a = _mm_cvtps_pd (loadTwoFloats (l));
+        const auto b = _mm_cvtps_pd (loadTwoFloats (r));
         older = { _mm_unpacklo_pd (a, b) };
         newer = { _mm_unpackhi_pd (a, b) };
     }

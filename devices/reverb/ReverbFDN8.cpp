@@ -596,9 +596,9 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
             // Line reads: (older, newer) of left k and right k, then of left k + 1 and right k + 1.
             const auto* readK = lineReadOffset[k];
             const auto* readK1 = lineReadOffset[k + 1];
-            const auto a = _mm_loadh_pi (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (lines + readK[0]))),
+            const auto a = _mm_loadh_pi (loadTwoFloats (lines + readK[0]),
                                          reinterpret_cast<const __m64*> (lines + readK[1]));
-            const auto b = _mm_loadh_pi (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (lines + readK1[0]))),
+            const auto b = _mm_loadh_pi (loadTwoFloats (lines + readK1[0]),
                                          reinterpret_cast<const __m64*> (lines + readK1[1]));
             auto olderF = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
             auto newerF = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
@@ -639,7 +639,7 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
             }
             const auto dOlder = _mm256_cvtps_pd (dOlderF);
             const auto dNewer = _mm256_cvtps_pd (dNewerF);
-            const auto fr = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (detuneFraction + k)));
+            const auto fr = loadTwoFloats (detuneFraction + k);
             const auto fraction = _mm256_cvtps_pd (_mm_unpacklo_ps (fr, fr));
             __m256d detuned;
             if (held)
