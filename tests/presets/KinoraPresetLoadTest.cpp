@@ -3,8 +3,10 @@
 // scale stay, and unreadable files change nothing.
 #include <gtest/gtest.h>
 #include "tests/presets/KinoraPresetRig.h"
+#include "tests/support/XmlContainer.h"
 
 #include <limits>
+#include <string>
 
 using namespace kinora_preset_test;
 
@@ -249,6 +251,13 @@ TEST_F (KinoraPresetLoad, UnreadableFilesLoadAsFalseAndChangeNothing)
 
     const juce::MemoryBlock notXml ("VC2!\x05\0\0\0<<<<\0", 14);
 
+    // A record holding its value twice was read as the first and saved as the last: saved and read back,
+    // the preset had another value.
+    const auto validText = std::string (static_cast<const char*> (valid.getData()) + 8, valid.getSize() - 9);
+    const auto at = validText.find ("value=\"");
+    ASSERT_NE (at, std::string::npos);
+    const auto valueTwice = test_support::xmlContainer (validText.substr (0, at) + "value=\"1\" " + validText.substr (at));
+
     struct Case
     {
         const char* name;
@@ -260,6 +269,7 @@ TEST_F (KinoraPresetLoad, UnreadableFilesLoadAsFalseAndChangeNothing)
         { "Truncated.kva", juce::MemoryBlock (valid.getData(), valid.getSize() / 2) },
         { "Foreign.kva", foreignBlock },
         { "NotXml.kva", notXml },
+        { "ValueTwice.kva", valueTwice },
     };
 
     for (const auto& c : cases)
