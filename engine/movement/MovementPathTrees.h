@@ -43,7 +43,7 @@ struct RecordingData
 
 RecordingData recordingFromTree (const juce::ValueTree& tree);
 // The points only: the stored curve text and distances are not read; the curve and distances are rebuilt
-// from the points (unless a number is not finite, which the engine refuses anyway).
+// from the points (unless a point lies beyond the drawing, which the engine refuses anyway).
 std::unique_ptr<DrawnPath> drawnPathFromTree (const juce::ValueTree& tree);
 TimelineCurve timelineCurveFromTree (const juce::ValueTree& tree);
 } // namespace movement::trees
