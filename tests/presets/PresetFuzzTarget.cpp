@@ -35,6 +35,9 @@ struct Instance
     std::unique_ptr<PluginAudioProcessor> processor;
     KinoraPresetManager* manager = nullptr;
     juce::MemoryBlock baseline;
+    // Whether the state is the baseline's as restored, and what it then saves (empty until needed).
+    bool atBaseline = false;
+    juce::MemoryBlock baselineSaved;
 };
 
 std::unique_ptr<Instance>& instance()
@@ -89,8 +92,14 @@ const char* run (const std::uint8_t* data, std::size_t size)
     const auto& reading = readings[size % std::size (readings)];
 
     // Every input starts from the same state, so that what it does depends on it alone (a load of one part
-    // keeps the other), and records of no parameter that earlier presets carried in do not pile up.
-    processor.setStateInformation (prepared->baseline.getData(), (int) prepared->baseline.getSize());
+    // keeps the other), and records of no parameter that earlier presets carried in do not pile up. A file
+    // that was not a preset was checked to leave that state as it was, so it need not be restored again.
+    if (! prepared->atBaseline)
+    {
+        processor.setStateInformation (prepared->baseline.getData(), (int) prepared->baseline.getSize());
+        prepared->atBaseline = true;
+        prepared->baselineSaved.reset();
+    }
 
     // One name per extension: of same-named files in one folder the library lists only one.
     const auto file = reading.extension != nullptr
@@ -107,7 +116,10 @@ const char* run (const std::uint8_t* data, std::size_t size)
     const auto xml = zod::parseBinaryXml (data, size);
     const bool readable = xml != nullptr && juce::ValueTree::fromXml (*xml).hasType (state.getType());
 
-    const auto before = readable ? juce::MemoryBlock() : save (processor);
+    if (! readable && prepared->baselineSaved.isEmpty())
+        prepared->baselineSaved = save (processor);
+    const auto& before = prepared->baselineSaved;
+    prepared->atBaseline = false;
     const auto presetBefore = manager.getCurrentPreset();
     const auto nonAudioBefore = state.getChildWithName ("NonAudioParameters").createCopy();
     const auto scaleBefore = state.getProperty ("scale_fac_id");
@@ -126,6 +138,7 @@ const char* run (const std::uint8_t* data, std::size_t size)
         if (manager.getCurrentPreset() != presetBefore
             || manager.getCurrentPreset().getPresetCategory() != presetBefore.getPresetCategory())
             return "a file that is not a preset changed the current preset";
+        prepared->atBaseline = true;
         return nullptr;
     }
 

@@ -73,17 +73,13 @@ const char* run (const std::uint8_t* data, std::size_t size)
     auto& processor = *prepared->processor;
     const auto sizeInBytes = (int) juce::jmin (size, (std::size_t) std::numeric_limits<int>::max());
 
-    if (! isReadableState (data, size))
-    {
-        const auto before = fingerprint (processor);
-        processor.setStateInformation (data, sizeInBytes);
-        if (! fuzzing::sameTree (fingerprint (processor), before))
-            return "bytes that are not a state changed the state";
-    }
-    else
-    {
-        processor.setStateInformation (data, sizeInBytes);
-    }
+    // Only bytes the program reads as a state may change it. Parsing them here as well costs as much as the
+    // restore, so it is done only when something changed.
+    const auto before = fingerprint (processor);
+    processor.setStateInformation (data, sizeInBytes);
+    const auto changed = ! fuzzing::sameTree (fingerprint (processor), before);
+    if (changed && ! isReadableState (data, size))
+        return "bytes that are not a state changed the state";
     fuzzing::deliverPendingMessages();
 
     // Restored paths never stay in the live tree.
@@ -112,6 +108,14 @@ const char* run (const std::uint8_t* data, std::size_t size)
     for (const auto& [key, value] : processor.getBlobParameters().values)
         if (! std::isfinite (value.value))
             return "non-finite eye value";
+
+    // A restore that changed nothing (bytes refused, or the state it already had) left the state as an
+    // earlier input's check found it: another save and restore round would cost as much as three inputs.
+    if (! changed)
+    {
+        fuzzing::deliverPendingMessages();
+        return nullptr;
+    }
 
     // What was accepted saves, and from then on save and restore are stable. The first round may
     // normalise (a state saved mid-recording holds an empty recording without a sample rate), so a
