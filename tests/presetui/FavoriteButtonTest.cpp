@@ -10,7 +10,7 @@ using Row = PresetWindow::PresetModel::PresetListComp;
 
 namespace
 {
-bool heartImageCarries (const juce::Drawable* image, juce::Colour colour)
+bool heartIconCarries (const juce::Drawable* image, juce::Colour colour)
 {
     return image != nullptr && image->createCopy()->replaceColour (colour, juce::Colours::red);
 }
@@ -48,9 +48,9 @@ TEST (FavoriteButton, FourImagesInTheirStateColours)
     };
     for (const auto& c : cases)
     {
-        EXPECT_TRUE (heartImageCarries (c.image, c.present)) << c.state;
+        EXPECT_TRUE (heartIconCarries (c.image, c.present)) << c.state;
         for (auto colour : c.absent)
-            EXPECT_FALSE (heartImageCarries (c.image, colour)) << c.state << " has " << colour.toDisplayString (true);
+            EXPECT_FALSE (heartIconCarries (c.image, colour)) << c.state << " has " << colour.toDisplayString (true);
         // Drawn at its own size: the heart fills most of its 16 x 16 box.
         const auto bounds = c.image->getDrawableBounds();
         EXPECT_GT (bounds.getWidth(), 10.0f) << c.state;
