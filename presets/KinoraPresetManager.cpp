@@ -53,13 +53,17 @@ void removeChildrenOfType (juce::ValueTree& tree, const juce::Identifier& type)
 
 // A value the parameters cannot hold (malformed text, NaN, infinite, beyond float) would reach them
 // unchecked, and malformed text would reach the framework's number parser; such a record is dropped
-// and the parameter keeps its current value, as when the preset lacks it.
-void removeUnusableValues (juce::ValueTree& tree)
+// and the parameter keeps its current value, as when the preset lacks it. So is a record of another
+// type that names a parameter: the parameter tree finds a parameter's record by its "id" alone, so it
+// would read that record's value unchecked, and the merge would keep it beside the parameter's own.
+void removeUnusableValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
 {
     std::vector<juce::ValueTree> doomed;
     for (const auto& child : tree)
-        if (child.hasType (parameterType) && child.hasProperty (valueProperty)
-            && ! restored::isParameterValue (child.getProperty (valueProperty)))
+        if (child.hasType (parameterType) ? child.hasProperty (valueProperty)
+                                                && ! restored::isParameterValue (child.getProperty (valueProperty))
+                                          : child.hasProperty (idProperty)
+                                                && parameters.getParameter (child.getProperty (idProperty).toString()) != nullptr)
             doomed.push_back (child);
 
     for (auto& child : doomed)
@@ -124,7 +128,7 @@ void KinoraPresetManager::replaceState (juce::ValueTree& tree)
     auto copy = state.copyState();
 
     replaceOldPresets (tree);
-    removeUnusableValues (tree);
+    removeUnusableValues (tree, state);
     removeTargetParamsFromValueTree (tree, loadFlags.load());
     addPlayValue (tree);
 
