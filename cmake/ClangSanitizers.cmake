@@ -1,4 +1,4 @@
-# Clang-only builds: the RealtimeSanitizer build and the libFuzzer state fuzzer, each in its own build folder
+# Clang-only builds: the RealtimeSanitizer build and the libFuzzer fuzz targets, each in its own build folder
 # (./kv rtsan, ./kv fuzz).
 
 # RealtimeSanitizer (clang 20 or later):
@@ -10,8 +10,8 @@ option(KV_RTSAN "Build with clang's RealtimeSanitizer" OFF)
 
 # libFuzzer (with KV_SANITIZE=address,undefined; it does not link with RealtimeSanitizer):
 #   cmake -B build-fuzz -DKV_FUZZ=ON -DKV_SANITIZE=address,undefined -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22
-# instruments everything for coverage and adds the KinoraStateFuzzer target (tests/CMakeLists.txt).
-option(KV_FUZZ "Build the libFuzzer state fuzzer" OFF)
+# instruments the product for coverage and adds the KinoraFuzzer target (tests/CMakeLists.txt).
+option(KV_FUZZ "Build the libFuzzer fuzz targets" OFF)
 
 if(KV_RTSAN OR KV_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR CMAKE_CXX_COMPILER_VERSION VERSION_LESS 20)
@@ -29,7 +29,12 @@ if(KV_RTSAN)
 endif()
 
 if(KV_FUZZ)
-    add_compile_options(-fsanitize=fuzzer-no-link -fno-omit-frame-pointer -gline-tables-only)
+    # Coverage feedback comes from the product's code; JUCE's own files are still checked by the
+    # sanitizers but not traced, which would otherwise take most of each input's time (every string
+    # comparison of its value trees and XML parser calls the tracer).
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz-coverage-ignore.txt "src:${JUCE_MODULES_DIR}/*\n")
+    add_compile_options(-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=${CMAKE_BINARY_DIR}/fuzz-coverage-ignore.txt
+        -fno-omit-frame-pointer -gline-tables-only)
 endif()
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT CMAKE_CXX_COMPILER_VERSION VERSION_LESS 19)

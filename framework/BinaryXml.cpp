@@ -1,9 +1,37 @@
 #include "framework/BinaryXml.h"
 
 #include <limits>
+#include <set>
+#include <vector>
 
 namespace zod
 {
+
+namespace
+{
+// XML allows a name once per element, but JUCE's parser keeps every copy: a value tree made from it
+// reads the first and writes back the last, so what was loaded would not be what is saved.
+bool holdsAnAttributeTwice (const juce::XmlElement& element)
+{
+    std::vector<const juce::XmlElement*> pending { &element };
+    std::set<juce::String> names;
+
+    while (! pending.empty())
+    {
+        const auto* e = pending.back();
+        pending.pop_back();
+
+        names.clear();
+        for (int i = 0; i < e->getNumAttributes(); ++i)
+            if (! names.insert (e->getAttributeName (i)).second)
+                return true;
+
+        for (const auto* child : e->getChildIterator())
+            pending.push_back (child);
+    }
+    return false;
+}
+} // namespace
 
 std::unique_ptr<juce::XmlElement> parseBinaryXml (const void* data, std::size_t sizeInBytes)
 {
@@ -27,7 +55,10 @@ std::unique_ptr<juce::XmlElement> parseBinaryXml (const void* data, std::size_t 
     if (! juce::CharPointer_UTF8::isValidString (text, (int) textLength))
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (text, (int) textLength));
+    auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) textLength));
+    if (xml == nullptr || holdsAnAttributeTwice (*xml))
+        return {};
+    return xml;
 }
 
 } // namespace zod

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -292,10 +293,16 @@ void PluginAudioProcessor::addMissingParameterDefaults (juce::ValueTree& tree)
     // default makes it take the default instead.
     static const juce::Identifier parameterType ("PARAM"), idProperty ("id"), valueProperty ("value");
 
+    // One pass over the records: a search per parameter would cost parameters times records.
+    std::unordered_set<juce::String> recorded;
+    for (const auto& child : tree)
+        if (const auto* id = child.getPropertyPointer (idProperty))
+            recorded.insert (id->toString());
+
     for (auto* p : getParameters())
     {
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
-        if (parameter == nullptr || tree.getChildWithProperty (idProperty, parameter->paramID).isValid())
+        if (parameter == nullptr || recorded.count (parameter->paramID) != 0)
             continue;
 
         juce::ValueTree record (parameterType);

@@ -45,11 +45,17 @@ void FavoritesManager::setFavorite (const PresetManager::Preset& preset, bool fa
 {
     const juce::ScopedWriteLock sl (preferences.getLock());
     auto marks = preferences.getOrCreateChildWithName (FavoriteId);
-    const auto existing = marks.getChildWithName (preset.getPresetName());
+    const auto name = preset.getPresetName();
 
-    if (favorite && ! existing.isValid())
-        marks.appendChild (juce::ValueTree (preset.getPresetName()), nullptr);
-    else if (! favorite && existing.isValid())
+    if (favorite)
+    {
+        if (! marks.getChildWithName (name).isValid())
+            marks.appendChild (juce::ValueTree (name), nullptr);
+        return;
+    }
+
+    // A file written elsewhere may hold a mark twice; unmarking removes them all.
+    for (auto existing = marks.getChildWithName (name); existing.isValid(); existing = marks.getChildWithName (name))
         marks.removeChild (existing, nullptr);
 }
 

@@ -2,8 +2,12 @@
 #include "engine/StateNumber.h"
 #include "engine/movement/MovementPathTrees.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace
@@ -50,13 +54,17 @@ void removeChildrenOfType (juce::ValueTree& tree, const juce::Identifier& type)
 
 // A value the parameters cannot hold (malformed text, NaN, infinite, beyond float) would reach them
 // unchecked, and malformed text would reach the framework's number parser; such a record is dropped
-// and the parameter keeps its current value, as when the preset lacks it.
-void removeUnusableValues (juce::ValueTree& tree)
+// and the parameter keeps its current value, as when the preset lacks it. So is a record of another
+// type that names a parameter: the parameter tree finds a parameter's record by its "id" alone, so it
+// would read that record's value unchecked, and the merge would keep it beside the parameter's own.
+void removeUnusableValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
 {
     std::vector<juce::ValueTree> doomed;
     for (const auto& child : tree)
-        if (child.hasType (parameterType) && child.hasProperty (valueProperty)
-            && ! restored::isParameterValue (child.getProperty (valueProperty)))
+        if (child.hasType (parameterType) ? child.hasProperty (valueProperty)
+                                                && ! restored::isParameterValue (child.getProperty (valueProperty))
+                                          : child.hasProperty (idProperty)
+                                                && parameters.getParameter (child.getProperty (idProperty).toString()) != nullptr)
             doomed.push_back (child);
 
     for (auto& child : doomed)
@@ -121,7 +129,7 @@ void KinoraPresetManager::replaceState (juce::ValueTree& tree)
     auto copy = state.copyState();
 
     replaceOldPresets (tree);
-    removeUnusableValues (tree);
+    removeUnusableValues (tree, state);
     removeTargetParamsFromValueTree (tree, loadFlags.load());
     addPlayValue (tree);
 
@@ -241,20 +249,40 @@ void KinoraPresetManager::partiallyReplaceTree (juce::ValueTree& source, juce::V
         destination.appendChild (currentPresetNode, nullptr);
     }
 
-    while (source.getNumChildren() > 0)
+    // Each record of the preset replaces the state's records of its type and "id" (an absent "id" reads as
+    // empty; records without one are never replaced), and a later record of the preset an earlier one.
+    // The keys are gathered once: a search of the state per record would cost the product of their sizes,
+    // minutes for a file of a hundred thousand records.
+    using Key = std::pair<juce::String, juce::String>;
+    const auto keyOf = [] (const juce::ValueTree& child)
     {
-        auto child = source.getChild (0);
-        const auto id = child.getProperty (idProperty).toString();
+        return Key (child.getType().toString(), child.getProperty (idProperty).toString());
+    };
 
-        std::vector<juce::ValueTree> replaced;
-        for (const auto& existing : destination)
-            if (existing.hasType (child.getType()) && existing.hasProperty (idProperty)
-                && existing.getProperty (idProperty).toString() == id)
-                replaced.push_back (existing);
-        for (auto& existing : replaced)
-            destination.removeChild (existing, nullptr);
+    std::set<Key> incoming;
+    for (const auto& child : source)
+        incoming.insert (keyOf (child));
 
-        source.removeChild (child, nullptr);
-        destination.appendChild (child, nullptr);
+    std::vector<juce::ValueTree> result;
+    for (const auto& existing : destination)
+        if (! (existing.hasProperty (idProperty) && incoming.count (keyOf (existing)) != 0))
+            result.push_back (existing);
+    const auto numKeptFromState = result.size();
+
+    std::set<Key> later;
+    for (int i = source.getNumChildren(); --i >= 0;)
+    {
+        const auto child = source.getChild (i);
+        const auto key = keyOf (child);
+        if (! (child.hasProperty (idProperty) && later.count (key) != 0))
+            result.push_back (child);
+        later.insert (key);
     }
+    std::reverse (result.begin() + (std::ptrdiff_t) numKeptFromState, result.end());
+
+    // Rebuilt in one go: removing records one by one would move the rest of the list each time.
+    source.removeAllChildren (nullptr);
+    destination.removeAllChildren (nullptr);
+    for (auto& child : result)
+        destination.appendChild (child, nullptr);
 }

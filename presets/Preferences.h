@@ -55,7 +55,8 @@ public:
 
     static FileStamp getFileStamp (const juce::File& file);
 
-    // True when data holds exactly one value tree in the binary stream format and nothing else.
+    // True when data holds exactly one value tree in the binary stream format and nothing else, its
+    // node types and property names in UTF-8.
     static bool isWellFormedTreeData (const void* data, size_t size);
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;

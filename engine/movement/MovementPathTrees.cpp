@@ -145,11 +145,8 @@ std::unique_ptr<DrawnPath> drawnPathFromTree (const juce::ValueTree& tree)
         path->points.push_back (p);
     }
 
-    for (const auto& p : path->points)
-        if (! (std::isfinite (p.x) && std::isfinite (p.y) && std::isfinite (p.handleX) && std::isfinite (p.handleY)))
-            return path;
-
-    path->rebuildFromPoints();
+    if (path->hasDrawableCoordinates())
+        path->rebuildFromPoints();
     return path;
 }
 

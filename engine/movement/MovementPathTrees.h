@@ -46,7 +46,7 @@ RecordingData recordingFromTree (const juce::ValueTree& tree);
 // Moves every path child of a state or preset tree, in order, into a new tree of the same type.
 juce::ValueTree takePathTrees (juce::ValueTree& tree);
 // The points only: the stored curve text and distances are not read; the curve and distances are rebuilt
-// from the points (unless a number is not finite, which the engine refuses anyway).
+// from the points (unless a point lies beyond the drawing, which the engine refuses anyway).
 std::unique_ptr<DrawnPath> drawnPathFromTree (const juce::ValueTree& tree);
 TimelineCurve timelineCurveFromTree (const juce::ValueTree& tree);
 } // namespace movement::trees

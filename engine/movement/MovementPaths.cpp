@@ -50,6 +50,15 @@ std::pair<int, int> clampRange (int size, int startIndex, int endIndex) noexcept
 } // namespace
 
 //==============================================================================
+bool DrawnPath::hasDrawableCoordinates() const noexcept
+{
+    for (const auto& p : points)
+        if (! (isWithinDrawingBounds (p.x) && isWithinDrawingBounds (p.y) && isWithinDrawingBounds (p.handleX)
+               && isWithinDrawingBounds (p.handleY)))
+            return false;
+    return true;
+}
+
 void DrawnPath::rebuildFromPoints()
 {
     path.clear();

@@ -38,6 +38,9 @@ struct DrawnPath
     // Coordinates beyond this are not a drawing but garbage; flattening them could take forever.
     static constexpr float maximumCoordinate = 100.0f;
 
+    // Every anchor and handle finite and within maximumCoordinate: a path that can be built and played.
+    bool hasDrawableCoordinates() const noexcept;
+
     // Rebuilds the curve and every point's distance from the points: the first point starts the curve, each
     // further one adds a quadratic segment whose control point 2H - (A(i-1) + A(i)) / 2 makes the curve pass
     // through the handle H. Also prepares the path for playback.

@@ -200,9 +200,10 @@ bool VirodudiProcessor::loadDrawnPath (std::unique_ptr<movement::DrawnPath> path
     if (path == nullptr)
         return false;
 
-    for (const auto& p : path->points)
-        if (! (std::isfinite (p.x) && std::isfinite (p.y) && std::isfinite (p.handleX) && std::isfinite (p.handleY)))
-            return false;
+    // A point beyond the drawing cannot be played, and its curve's lengths overflow: a state saved with it
+    // would hold distances that are not numbers.
+    if (! path->hasDrawableCoordinates())
+        return false;
 
     // The curve and its distances always come from the points.
     path->rebuildFromPoints();

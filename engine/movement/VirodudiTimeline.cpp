@@ -197,7 +197,7 @@ void VirodudiProcessor::updateMagnetPosition (int n, const EditorLinks& editors)
     if (size < 2 || isRecording)
         return;
 
-    const auto span = (int) (float) (endSample - startSample);
+    const auto span = truncateToInt ((float) (endSample - startSample));
 
     if (span <= 0 || startIndex + 1 >= endIndex || startIndex < 0 || endIndex >= size)
         return;
@@ -357,7 +357,7 @@ void VirodudiProcessor::computeLoopLengthAndRate()
     else if (recording.empty())
         rate = -1.0f / (float) loopLength;
     else
-        rate = (float) (int) (float) (endSample - startSample) / (float) loopLength;
+        rate = (float) truncateToInt ((float) (endSample - startSample)) / (float) loopLength;
 }
 
 void VirodudiProcessor::computeStartAndEndSamples()
@@ -377,8 +377,9 @@ void VirodudiProcessor::computeStartAndEndSamples()
         const auto last = (float) recording.back().samplePosition;
         const auto ts = juce::jlimit (0.0f, 1.0f, trimStart.load());
         const auto te = juce::jlimit (0.0f, 1.0f, trimEnd.load());
-        startSample = (int) (last * ts);
-        endSample = (int) (last * te);
+        // A position near the largest int rounds up past it as a float.
+        startSample = truncateToInt (last * ts);
+        endSample = truncateToInt (last * te);
 
         const auto firstAtOrAfter = [this, size] (int sample) {
             const auto it = std::partition_point (recording.begin(), recording.end(),

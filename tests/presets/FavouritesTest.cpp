@@ -111,6 +111,28 @@ TEST_F (Favourites, AMarkCoversEveryPresetOfThatNameAndIsSavedAtOnce)
     EXPECT_FALSE (listener.offMessageThread);
 }
 
+// A settings file written elsewhere may hold a mark twice: unmarking took away one and left the preset marked.
+TEST_F (Favourites, UnmarkingRemovesEveryMarkOfTheName)
+{
+    juce::ValueTree stored (Preferences::treeType);
+    auto marks = stored.getOrCreateChildWithName (FavoritesManager::FavoriteId, nullptr);
+    for (const auto* name : { "Pad", "Bell", "Pad" })
+        marks.appendChild (juce::ValueTree (name), nullptr);
+    juce::MemoryOutputStream bytes;
+    stored.writeToStream (bytes);
+    ASSERT_TRUE (settings.replaceWithData (bytes.getData(), bytes.getDataSize()));
+
+    Instance instance (settings, presets, nullptr);
+    const auto pad = instance.library.createPresetFromFile (presets.getChildFile ("Pad.kvp"));
+    ASSERT_TRUE (instance.favourites.isFavorite (pad));
+
+    instance.favourites.setFavorite (pad, false);
+    EXPECT_FALSE (instance.favourites.isFavorite (pad));
+    EXPECT_FALSE (storedMarks (settings).getChildWithName ("Pad").isValid());
+    EXPECT_TRUE (storedMarks (settings).getChildWithName ("Bell").isValid());
+    pumpFor (50);
+}
+
 TEST_F (Favourites, MarksSurviveTheInstance)
 {
     {

@@ -3,8 +3,11 @@
 // scale stay, and unreadable files change nothing.
 #include <gtest/gtest.h>
 #include "tests/presets/KinoraPresetRig.h"
+#include "tests/support/XmlContainer.h"
 
+#include <cmath>
 #include <limits>
+#include <string>
 
 using namespace kinora_preset_test;
 
@@ -200,6 +203,50 @@ TEST_F (KinoraPresetLoad, ValuesNoParameterCanHoldAreSkipped)
         EXPECT_TRUE (std::isfinite (p->getValue())) << p->paramID;
 }
 
+TEST_F (KinoraPresetLoad, RecordsOfAnotherTypeThatNameAParameterAreSkipped)
+{
+    // The parameter tree finds a parameter's record by its "id" whatever the record's type: read, such a
+    // record put a NaN into the parameter and the state, and one beside the parameter's own record made a
+    // preset saved from the state read back with other values.
+    const auto drawBefore = rig.value ("timelinedraw");
+    const auto releaseBefore = rig.value ("followerfollowrelease");
+
+    juce::ValueTree preset ("KinoraVastel");
+    juce::ValueTree notANumber ("PAyAM"), misnamed ("PAIAM");
+    notANumber.setProperty ("id", "timelinedraw", nullptr).setProperty ("value", "-nan", nullptr);
+    misnamed.setProperty ("id", "followerfollowrelease", nullptr).setProperty ("value", 199.99, nullptr);
+    preset.appendChild (notANumber, nullptr);
+    preset.appendChild (misnamed, nullptr);
+    preset.appendChild (parameterRecord ("generalinputGain", "-6.5"), nullptr);
+    const auto file = rig.userFolder().getChildFile ("Misnamed.kva");
+    writePresetTree (file, preset);
+
+    ASSERT_TRUE (load (file));
+    EXPECT_EQ (rig.value ("timelinedraw"), drawBefore);
+    EXPECT_EQ (rig.value ("followerfollowrelease"), releaseBefore);
+    EXPECT_NEAR (rig.value ("generalinputGain"), -6.5f, 1.0e-4f);
+    for (auto* p : rig.allParameters())
+    {
+        EXPECT_TRUE (std::isfinite (p->getValue())) << p->paramID;
+        int records = 0;
+        for (const auto& child : rig.parameters().state)
+            records += child.getProperty ("id").toString() == p->paramID ? 1 : 0;
+        EXPECT_EQ (records, 1) << p->paramID;
+    }
+
+    // Saved and read back, the values stay (but the timeline's play switch, which a load turns on).
+    auto loaded = rig.snapshot();
+    loaded.erase ("timelineplay");
+    rig.manager->saveFlags = 6;
+    ASSERT_TRUE (rig.manager->savePreset (juce::String ("Read back")));
+    rig.moveEverything (3);
+    rig.manager->loadFlags = 6;
+    ASSERT_TRUE (load (rig.userFolder().getChildFile ("Read back.kva")));
+    auto readBack = rig.snapshot();
+    readBack.erase ("timelineplay");
+    EXPECT_EQ (readBack, loaded);
+}
+
 TEST_F (KinoraPresetLoad, ValueTextThatIsNotAPlainNumberIsSkipped)
 {
     // Text that would reach the framework's number parser: each record counts as missing, so its
@@ -249,6 +296,13 @@ TEST_F (KinoraPresetLoad, UnreadableFilesLoadAsFalseAndChangeNothing)
 
     const juce::MemoryBlock notXml ("VC2!\x05\0\0\0<<<<\0", 14);
 
+    // A record holding its value twice was read as the first and saved as the last: saved and read back,
+    // the preset had another value.
+    const auto validText = std::string (static_cast<const char*> (valid.getData()) + 8, valid.getSize() - 9);
+    const auto at = validText.find ("value=\"");
+    ASSERT_NE (at, std::string::npos);
+    const auto valueTwice = test_support::xmlContainer (validText.substr (0, at) + "value=\"1\" " + validText.substr (at));
+
     struct Case
     {
         const char* name;
@@ -260,6 +314,7 @@ TEST_F (KinoraPresetLoad, UnreadableFilesLoadAsFalseAndChangeNothing)
         { "Truncated.kva", juce::MemoryBlock (valid.getData(), valid.getSize() / 2) },
         { "Foreign.kva", foreignBlock },
         { "NotXml.kva", notXml },
+        { "ValueTwice.kva", valueTwice },
     };
 
     for (const auto& c : cases)

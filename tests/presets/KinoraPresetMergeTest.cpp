@@ -67,6 +67,15 @@ TEST (KinoraPresetMerge, RecordsReplaceTheirTypeAndIdAndTheCurrentPresetIsThePre
           { node ("PARAM", { { "id", "a" }, { "value", 1 } }), node ("PARAM", { { "id", "a" }, { "value", 2 } }) },
           { node ("PARAM", { { "id", "a" }, { "value", 3 } }) },
           "PARAM id=a value=3" },
+        { "of duplicates in the preset the last stays",
+          { node ("PARAM", { { "id", "b" }, { "value", 1 } }) },
+          { node ("PARAM", { { "id", "a" }, { "value", 2 } }), node ("PARAM", { { "id", "b" }, { "value", 3 } }),
+            node ("PARAM", { { "id", "a" }, { "value", 4 } }) },
+          "PARAM id=b value=3 | PARAM id=a value=4" },
+        { "in the preset a child without id replaces an earlier one with an empty id, not one without",
+          {},
+          { node ("NODE", { { "id", "" }, { "x", 1 } }), node ("NODE", { { "x", 2 } }), node ("NODE", { { "x", 3 } }) },
+          "NODE x=2 | NODE x=3" },
     };
 
     for (const auto& c : cases)
@@ -85,6 +94,34 @@ TEST (KinoraPresetMerge, RecordsReplaceTheirTypeAndIdAndTheCurrentPresetIsThePre
         EXPECT_EQ ((double) destination.getProperty ("scale_fac_id"), 1.5) << c.what;
         EXPECT_EQ (source.getNumChildren(), 0) << c.what;
     }
+}
+
+// A file of a hundred thousand records, merged into a state that already holds as many: a search of the
+// state for each record took hours, the time of a hang.
+TEST (KinoraPresetMerge, AHundredThousandRecordsMergeInOnePass)
+{
+    presets_test::ScratchFolder scratch;
+    Preferences preferences (scratch.root.getChildFile ("settings.pref").getFullPathName(), nullptr);
+    presets_test::TestProcessor processor;
+    KinoraPresetManager manager (processor, processor.tree, preferences, scratch.root.getChildFile ("Presets"), nullptr);
+
+    constexpr int count = 100000;
+    juce::ValueTree destination ("KinoraVastel"), source ("KinoraVastel");
+    for (int i = 0; i < count; ++i)
+    {
+        destination.appendChild (node ("PARAM", { { "id", "old" + juce::String (i) }, { "value", i } }), nullptr);
+        source.appendChild (node ("PARAM", { { "id", "new" + juce::String (i) }, { "value", i } }), nullptr);
+    }
+    // The last record replaces one of the state's.
+    source.appendChild (node ("PARAM", { { "id", "old7" }, { "value", -7 } }), nullptr);
+
+    manager.partiallyReplaceTree (source, destination, nullptr);
+
+    ASSERT_EQ (destination.getNumChildren(), 2 * count);
+    EXPECT_EQ (destination.getChild (7).getProperty ("id").toString(), "old8");
+    EXPECT_EQ (destination.getChild (count - 1).getProperty ("id").toString(), "new0");
+    EXPECT_EQ (destination.getChild (2 * count - 1).getProperty ("id").toString(), "old7");
+    EXPECT_EQ ((int) destination.getChild (2 * count - 1).getProperty ("value"), -7);
 }
 
 TEST (KinoraPresetMerge, FilteringByFlagsAndThePlaySwitch)

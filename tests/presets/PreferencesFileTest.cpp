@@ -5,6 +5,8 @@
 #include "presets/FileWatcherThread.h"
 #include "tests/presets/PresetTestSupport.h"
 
+#include <cstring>
+
 using namespace presets_test;
 
 namespace
@@ -189,6 +191,61 @@ TEST_F (PreferencesFile, AFileThatIsNotASettingsTreeIsNeverAdopted)
         // The tree in memory overwrites the bad file at the next change.
         preferences.setProperty ("TooltipsEnabled", true);
         EXPECT_TRUE ((bool) readTreeFile (file).getProperty ("tutorial_shown"));
+    }
+}
+
+// A name that is not UTF-8 is kept as bytes but written back as many bytes as its decoding counts: once
+// adopted, the next change wrote a file that no instance could read, and the settings were lost.
+TEST_F (PreferencesFile, AFileWithNamesThatAreNotUtf8IsNotAdopted)
+{
+    const std::pair<const char*, const char*> badNames[] = {
+        { "a lead byte without its continuation", "Pad\xc0\x18" },
+        { "a byte that is never UTF-8", "Slow Drift\xff\xff" },
+        { "an overlong zero", "Pad\xc0\x80" },
+        { "a lone continuation byte", "\x80Pad" },
+        { "a surrogate", "Pad\xed\xa0\x80" },
+    };
+
+    for (const auto& [label, name] : badNames)
+    {
+        for (const bool asPropertyName : { false, true })
+        {
+            SCOPED_TRACE (juce::String (label) + (asPropertyName ? " in a property name" : " in a favourite"));
+            file.deleteFile();
+            Preferences preferences (file.getFullPathName(), nullptr);
+            preferences.setProperty ("tutorial_shown", true);
+
+            // The tree as another program would write it, the name's bytes as they are.
+            juce::MemoryOutputStream bytes;
+            bytes.writeString ("preferences");
+            bytes.writeCompressedInt (asPropertyName ? 1 : 0);
+            if (asPropertyName)
+            {
+                bytes.write (name, std::strlen (name) + 1);
+                juce::var (true).writeToStream (bytes);
+            }
+            bytes.writeCompressedInt (1);
+            bytes.writeString ("Favourites");
+            bytes.writeCompressedInt (0);
+            bytes.writeCompressedInt (asPropertyName ? 0 : 1);
+            if (! asPropertyName)
+            {
+                bytes.write (name, std::strlen (name) + 1);
+                bytes.writeCompressedInt (0);
+                bytes.writeCompressedInt (0);
+            }
+            ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
+
+            EXPECT_FALSE (preferences.loadFromDisk());
+            EXPECT_TRUE ((bool) preferences.getProperty ("tutorial_shown"));
+
+            // The next change writes a file that reads back as the settings.
+            preferences.setProperty ("TooltipsEnabled", true);
+            juce::MemoryBlock written;
+            ASSERT_TRUE (file.loadFileAsData (written));
+            EXPECT_TRUE (Preferences::isWellFormedTreeData (written.getData(), written.getSize()));
+            EXPECT_EQ (written, treeBytes (preferences.getTree()));
+        }
     }
 }
 

@@ -72,6 +72,64 @@ TEST (MalformedPaths, BadNumbersAndFallingSamplePositionsAreRefusedAndChangeNoth
     EXPECT_FALSE (rig.engine->hasDrawPath());
 }
 
+// A finite handle far beyond the drawing made the rebuilt curve's lengths overflow: the engine took the path,
+// and a state saved with it held distances that were not numbers.
+TEST (MalformedPaths, ADrawnPathBeyondTheDrawingIsRefusedAndChangesNothing)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.engine->loadDrawnPath (movement_test::straightPath (-0.5f, 0.0f, 0.5f, 0.0f)));
+    rig.run();
+    const auto kept = rig.engine->serializeDrawnPath();
+
+    struct Case { const char* what; float x, handleX; };
+    const Case cases[] = { { "a handle at the float limit", 0.5f, -3.4e38f },
+                           { "an anchor far away", 1.0e6f, 0.0f },
+                           { "a handle just beyond the limit", 0.5f, movement::DrawnPath::maximumCoordinate * 1.01f } };
+
+    for (const auto& c : cases)
+    {
+        auto path = movement_test::straightPath (-0.5f, 0.0f, c.x, 0.0f);
+        path->points[1].handleX = c.handleX;
+        EXPECT_FALSE (rig.engine->loadDrawnPath (std::move (path))) << c.what;
+
+        juce::ValueTree tree ("magnetDrawnPath");
+        for (const auto& [x, handle] : { std::pair (-0.5f, -0.5f), std::pair (c.x, c.handleX) })
+            tree.appendChild (juce::ValueTree ("point").setProperty ("pointx", x, nullptr).setProperty ("controlx", handle, nullptr), nullptr);
+        EXPECT_FALSE (rig.engine->setNewDrawnPath (tree)) << c.what;
+
+        rig.run();
+        EXPECT_TRUE (rig.engine->serializeDrawnPath().isEquivalentTo (kept)) << c.what;
+    }
+}
+
+// The last position of a recording, read as a float, rounded up past the largest int: converting it back
+// overflowed (undefined), the span came out negative and the recording did not play.
+TEST (MalformedPaths, ARecordingUpToTheLargestSamplePositionPlays)
+{
+    constexpr int last = std::numeric_limits<int>::max();
+    for (const auto shaped : { false, true })
+    {
+        Rig rig;
+        rig.set ("timelinedraw", 1.0f);
+        rig.set ("timelinesync", 0.0f);
+        rig.set ("timelinespeed", shaped ? 0.0f : 1.0f);
+        rig.set ("timelinelengthValue", 1000.0f);
+        ASSERT_TRUE (rig.engine->loadRecording ({ { -0.5f, 0.0f, 0, 0.0f, true }, { 0.0f, 0.0f, last / 2, 0.5f, true },
+                                                  { 0.5f, 0.0f, last - 1, 1.0f, true }, { 0.5f, 0.5f, last, 1.5f, true } },
+                                                48000.0));
+        rig.set ("timelineplay", 1.0f);
+
+        float rightmost = -1.0f;
+        for (int i = 0; i < 100; ++i)
+        {
+            rig.run();
+            expectSane (rig, shaped ? "shaped" : "constant speed");
+            rightmost = juce::jmax (rightmost, rig.magnet().x);
+        }
+        EXPECT_GT (rightmost, 0.0f) << (shaped ? "shaped" : "constant speed");
+    }
+}
+
 TEST (MalformedPaths, DegenerateDataPlaysWithoutNaN)
 {
     struct Case { const char* name; std::vector<TimestampedPosition> recording; movement::TimelineCurve curve; };

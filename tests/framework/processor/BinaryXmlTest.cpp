@@ -1,5 +1,6 @@
 // Reading the binary XML container from outside bytes: whole, valid UTF-8 text parses; anything else,
-// above all text JUCE's parser would run past the end of, reads as nothing.
+// above all text JUCE's parser would run past the end of or an element naming an attribute twice, reads
+// as nothing.
 #include <gtest/gtest.h>
 
 #include "framework/BinaryXml.h"
@@ -74,6 +75,7 @@ TEST (BinaryXml, AnythingButAWholeValidContainerReadsAsNothing)
         { "two-byte lead without its continuation", xmlContainer ("<State name=\"\xc3z\"/>") },
         { "five-byte lead", xmlContainer ("<State name=\"\xf8\x88\x80\x80\x80\"/>") },
         { "beyond U+10FFFF", xmlContainer ("<State name=\"\xf4\x90\x80\x80\"/>") },
+        { "an attribute twice in one element", xmlContainer ("<State><PARAM id=\"Channel 5\" value=\"0.354\" value=\"5.0\"/></State>") },
     };
 
     for (const auto& c : cases)

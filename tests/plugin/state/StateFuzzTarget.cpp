@@ -1,22 +1,29 @@
-// A libFuzzer entry point for the plug-in state: arbitrary bytes go to setStateInformation of one long-lived
-// processor, which then saves, processes a block and must keep its invariants. The same entry is driven by a
-// bounded GoogleTest run; with clang it links against -fsanitize=fuzzer as it stands.
+// The plug-in state as a host hands it back: arbitrary bytes go to setStateInformation of one long-lived,
+// prepared processor, which then processes two short blocks, saves, and must keep its invariants. Bytes
+// that are not a state change nothing. No fade is waited for: a restore's settings reach the devices once
+// the chain has faded out, which the blocks of later inputs carry on.
 #include <JuceHeader.h>
 
 #include "engine/movement/MovementPathTrees.h"
+#include "framework/BinaryXml.h"
+#include "fuzz/FuzzTarget.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/state/StateRig.h"
+#include "support/ChainSettings.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <limits>
 #include <memory>
 
+namespace state_fuzz
+{
 namespace
 {
-struct FuzzedInstance
+struct Instance
 {
-    FuzzedInstance() : processor (dynamic_cast<PluginAudioProcessor*> (createPluginFilter())), buffer (2, blockSize)
+    Instance() : processor (dynamic_cast<PluginAudioProcessor*> (createPluginFilter())), buffer (2, blockSize)
     {
         processor->setRateAndBufferSizeDetails (48000.0, blockSize);
         processor->prepareToPlay (48000.0, blockSize);
@@ -28,71 +35,130 @@ struct FuzzedInstance
     juce::AudioBuffer<float> buffer;
 };
 
-std::unique_ptr<FuzzedInstance>& instance()
+std::unique_ptr<Instance>& instance()
 {
-    static std::unique_ptr<FuzzedInstance> fuzzed;
-    return fuzzed;
+    static std::unique_ptr<Instance> prepared;
+    return prepared;
 }
 
-void check (bool condition, const char* what)
+juce::MemoryBlock save (PluginAudioProcessor& processor)
 {
-    if (condition)
-        return;
-    std::fputs (what, stderr);
-    std::fputc ('\n', stderr);
-    __builtin_trap();
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
 }
-} // namespace
 
-// Frees the instance, so that a driver ends without leaks.
-extern "C" void kinoraStateFuzzRelease()
+// Everything a restore changes, without the cost of writing it as text: the live tree and the paths.
+juce::ValueTree fingerprint (PluginAudioProcessor& processor)
+{
+    juce::ValueTree tree ("fingerprint");
+    tree.appendChild (processor.parameters.copyState(), nullptr);
+    processor.addKinoraPathsToTree (tree);
+    return tree;
+}
+
+// What the program itself reads as a state: a whole container holding a value tree.
+bool isReadableState (const std::uint8_t* data, std::size_t size)
+{
+    const auto xml = zod::parseBinaryXml (data, size);
+    return xml != nullptr && juce::ValueTree::fromXml (*xml).isValid();
+}
+
+const char* run (const std::uint8_t* data, std::size_t size)
+{
+    auto& prepared = instance();
+    if (prepared == nullptr)
+        prepared = std::make_unique<Instance>();
+
+    auto& processor = *prepared->processor;
+    const auto sizeInBytes = (int) juce::jmin (size, (std::size_t) std::numeric_limits<int>::max());
+
+    // Only bytes the program reads as a state may change it. Parsing them here as well costs as much as the
+    // restore, so it is done only when something changed.
+    const auto before = fingerprint (processor);
+    processor.setStateInformation (data, sizeInBytes);
+    const auto changed = ! fuzzing::sameTree (fingerprint (processor), before);
+    if (changed && ! isReadableState (data, size))
+        return "bytes that are not a state changed the state";
+    fuzzing::deliverPendingMessages();
+
+    // Restored paths never stay in the live tree.
+    for (const auto& type : { movement::trees::recordingType, movement::trees::drawnPathType, movement::trees::timelineType })
+        if (processor.parameters.state.getChildWithName (type).isValid())
+            return "a path child stayed in the live tree";
+
+    // The engine plays whatever was accepted; the output stays finite.
+    processor.processBypassed();
+    auto& buffer = prepared->buffer;
+    for (int b = 0; b < 2; ++b)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < Instance::blockSize; ++i)
+                buffer.setSample (ch, i, 0.25f * std::sin (0.05f * (float) i));
+
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < Instance::blockSize; ++i)
+                if (! std::isfinite (buffer.getSample (ch, i)))
+                    return "non-finite output";
+    }
+
+    for (const auto& [key, value] : processor.getBlobParameters().values)
+        if (! std::isfinite (value.value))
+            return "non-finite eye value";
+
+    // A restore that changed nothing (bytes refused, or the state it already had) left the state as an
+    // earlier input's check found it: another save and restore round would cost as much as three inputs.
+    if (! changed)
+    {
+        fuzzing::deliverPendingMessages();
+        return nullptr;
+    }
+
+    // What was accepted saves, and from then on save and restore are stable. The first round may
+    // normalise (a state saved mid-recording holds an empty recording without a sample rate), so a
+    // difference gets one more round.
+    const auto saved = save (processor);
+    if (saved.isEmpty())
+        return "nothing saved";
+
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    const auto again = save (processor);
+    if (again != saved)
+    {
+        processor.setStateInformation (again.getData(), (int) again.getSize());
+        if (save (processor) != again)
+            return "a restored state saves different bytes";
+    }
+
+    fuzzing::deliverPendingMessages();
+    return nullptr;
+}
+
+void release()
 {
     instance().reset();
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+void writeSeeds (const juce::File& folder)
 {
-    auto& fuzzed = instance();
-    if (fuzzed == nullptr)
-        fuzzed = std::make_unique<FuzzedInstance>();
+    auto processor = state_test::makeProcessor();
+    fuzzing::writeSeed (folder, save (*processor));
 
-    auto& processor = *fuzzed->processor;
-    processor.setStateInformation (data, (int) juce::jmin (size, (std::size_t) std::numeric_limits<int>::max()));
+    state_test::moveEverythingAwayFromDefaults (*processor);
+    state_test::loadSamplePaths (*processor);
+    fuzzing::writeSeed (folder, save (*processor));
 
-    // Restored paths never stay in the live tree.
-    for (const auto& type : { movement::trees::recordingType, movement::trees::drawnPathType, movement::trees::timelineType })
-        check (! processor.parameters.state.getChildWithName (type).isValid(), "a path child stayed in the live tree");
+    auto heaviest = state_test::makeProcessor();
+    chain::applyHeaviestSettings (*heaviest);
+    fuzzing::writeSeed (folder, save (*heaviest));
+}
+} // namespace
+} // namespace state_fuzz
 
-    // The engine plays whatever was accepted; the output stays finite.
-    processor.processBypassed();
-    for (int b = 0; b < 2; ++b)
-    {
-        for (int ch = 0; ch < fuzzed->buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < FuzzedInstance::blockSize; ++i)
-                fuzzed->buffer.setSample (ch, i, 0.25f * std::sin (0.05f * (float) i));
-
-        juce::MidiBuffer midi;
-        processor.processBlock (fuzzed->buffer, midi);
-
-        for (int ch = 0; ch < fuzzed->buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < FuzzedInstance::blockSize; ++i)
-                check (std::isfinite (fuzzed->buffer.getSample (ch, i)), "non-finite output");
-    }
-
-    for (const auto& [key, value] : processor.getBlobParameters().values)
-        check (std::isfinite (value.value), "non-finite eye value");
-
-    // What was accepted saves, and from then on save and restore are stable. (The first round may
-    // normalise: a state saved mid-recording holds an empty recording without a sample rate.)
-    juce::MemoryBlock saved;
-    processor.getStateInformation (saved);
-    check (saved.getSize() > 0, "nothing saved");
-    processor.setStateInformation (saved.getData(), (int) saved.getSize());
-    juce::MemoryBlock again;
-    processor.getStateInformation (again);
-    processor.setStateInformation (again.getData(), (int) again.getSize());
-    juce::MemoryBlock third;
-    processor.getStateInformation (third);
-    check (third == again, "a restored state saves different bytes");
-    return 0;
+namespace fuzzing
+{
+const Target stateTarget { "state", Format::binaryXml, &state_fuzz::run, &state_fuzz::release, &state_fuzz::writeSeeds };
 }

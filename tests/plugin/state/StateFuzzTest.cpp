@@ -2,63 +2,19 @@
 // byte flips, hostile values in a well-formed tree, duplicated or dropped children, and noise.
 #include <gtest/gtest.h>
 
+#include "fuzz/FuzzTarget.h"
+#include "fuzz/TreeMutations.h"
 #include "plugin/state/StateRig.h"
 
 #include <cstdint>
 
 using namespace state_test;
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
-extern "C" void kinoraStateFuzzRelease();
-
 namespace
 {
-juce::String hostileValue (juce::Random& random)
+const char* feedStateTarget (const void* data, std::size_t size)
 {
-    static const char* const values[] = { "nan", "-nan", "inf", "-inf", "1e308", "-1e308", "1e39", "-3.4e38",
-                                          "2147483648", "-2147483649", "9999999999999", "-1", "0", "0.5", "1",
-                                          "", "abc", "1e-320", "0x7fffffff", "true", "false", " 12 ", "-0" };
-    return values[random.nextInt ((int) std::size (values))];
-}
-
-// Changes one thing somewhere in a copy of the tree.
-void mutate (juce::ValueTree tree, juce::Random& random)
-{
-    // Walk down to a random node.
-    auto node = tree;
-    while (node.getNumChildren() > 0 && random.nextInt (3) != 0)
-        node = node.getChild (random.nextInt (node.getNumChildren()));
-
-    switch (random.nextInt (7))
-    {
-        case 0:
-        case 1:
-            if (node.getNumProperties() > 0)
-                node.setProperty (node.getPropertyName (random.nextInt (node.getNumProperties())), hostileValue (random), nullptr);
-            break;
-        case 2:
-            if (auto parent = node.getParent(); parent.isValid())
-                parent.removeChild (node, nullptr);
-            break;
-        case 3:
-            if (auto parent = node.getParent(); parent.isValid())
-                parent.addChild (node.createCopy(), random.nextInt (parent.getNumChildren() + 1), nullptr);
-            break;
-        case 4:
-            if (node.getNumChildren() > 1)
-                node.moveChild (random.nextInt (node.getNumChildren()), random.nextInt (node.getNumChildren()), nullptr);
-            break;
-        case 5:
-            node.setProperty (juce::Identifier ("samplePosition"), hostileValue (random), nullptr);
-            break;
-        default:
-            for (int i = 0; i < random.nextInt (200); ++i)
-                node.appendChild (juce::ValueTree ("point").setProperty ("pointx", random.nextDouble() * 4.0 - 2.0, nullptr)
-                                      .setProperty ("x", random.nextFloat(), nullptr)
-                                      .setProperty ("samplePosition", random.nextInt (100000), nullptr),
-                                  nullptr);
-            break;
-    }
+    return fuzzing::stateTarget.run (static_cast<const std::uint8_t*> (data), size);
 }
 } // namespace
 
@@ -72,10 +28,6 @@ TEST (StateFuzz, ThousandsOfDerivedInputsKeepTheInstanceSound)
     source.reset();
 
     juce::Random random (20261213);
-    auto feed = [] (const juce::MemoryBlock& block)
-    {
-        return LLVMFuzzerTestOneInput (static_cast<const std::uint8_t*> (block.getData()), block.getSize());
-    };
 
     constexpr int inputs = 3000;
     for (int n = 0; n < inputs; ++n)
@@ -99,7 +51,7 @@ TEST (StateFuzz, ThousandsOfDerivedInputsKeepTheInstanceSound)
             {
                 auto tree = realTree.createCopy();
                 for (int i = 0, changes = 1 + random.nextInt (6); i < changes; ++i)
-                    mutate (tree, random);
+                    fuzzing::mutateTree (tree, random);
                 input = wrapTree (tree);
                 break;
             }
@@ -118,10 +70,10 @@ TEST (StateFuzz, ThousandsOfDerivedInputsKeepTheInstanceSound)
             }
         }
 
-        ASSERT_EQ (feed (input), 0) << n;
+        ASSERT_STREQ (feedStateTarget (input.getData(), input.getSize()), nullptr) << n;
     }
 
-    kinoraStateFuzzRelease();
+    fuzzing::stateTarget.release();
 }
 
 // Inputs that made the parser read past the end of the text: one as the fuzzer found it (whether that
@@ -145,8 +97,8 @@ TEST (StateFuzz, InputsThatOnceCrashedChangeNothing)
         restore (*processor, input);
         EXPECT_EQ (fingerprint (*processor), before);
 
-        EXPECT_EQ (LLVMFuzzerTestOneInput (static_cast<const std::uint8_t*> (input.getData()), input.getSize()), 0);
+        EXPECT_STREQ (feedStateTarget (input.getData(), input.getSize()), nullptr);
     }
 
-    kinoraStateFuzzRelease();
+    fuzzing::stateTarget.release();
 }
