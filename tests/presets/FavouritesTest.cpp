@@ -130,7 +130,7 @@ TEST_F (Favourites, UnmarkingRemovesEveryMarkOfTheName)
     EXPECT_FALSE (instance.favourites.isFavorite (pad));
     EXPECT_FALSE (storedMarks (settings).getChildWithName ("Pad").isValid());
     EXPECT_TRUE (storedMarks (settings).getChildWithName ("Bell").isValid());
-    pumpFor (50);
+    runPostedMessages();
 }
 
 TEST_F (Favourites, MarksSurviveTheInstance)
