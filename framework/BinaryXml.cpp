@@ -1,4 +1,5 @@
 #include "framework/BinaryXml.h"
+#include "framework/StrictUtf8.h"
 
 #include <limits>
 #include <set>
@@ -50,9 +51,10 @@ std::unique_ptr<juce::XmlElement> parseBinaryXml (const void* data, std::size_t 
         || textLength > (std::size_t) std::numeric_limits<int>::max())
         return {};
 
-    // JUCE's parser advances over a lead byte's continuation bytes without looking at them.
+    // JUCE's parser advances over a lead byte's continuation bytes without looking at them, and a
+    // name in an overlong form would be written back in another: only shortest-form UTF-8 is read.
     const auto* text = static_cast<const char*> (data) + headerSize;
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) textLength))
+    if (! isStrictUtf8 (reinterpret_cast<const std::uint8_t*> (text), textLength))
         return {};
 
     auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) textLength));

@@ -1,4 +1,5 @@
 #include "presets/Preferences.h"
+#include "framework/StrictUtf8.h"
 #include "presets/FileReplace.h"
 #include <limits>
 
@@ -66,44 +67,13 @@ struct TreeDataChecker
         return true;
     }
 
-    // Shortest-form UTF-8 (no overlong forms, surrogates or code points beyond U+10FFFF). JUCE keeps a
-    // name's bytes as they are but writes back as many bytes as its decoding counts, so a name that is
-    // not UTF-8 would be written back cut or run on: the file could then no longer be read.
-    static bool isStrictUtf8 (const juce::uint8* text, size_t length) noexcept
-    {
-        for (size_t i = 0; i < length;)
-        {
-            const auto lead = text[i];
-            int extra = 0;
-            juce::uint32 codePoint = 0, smallest = 0;
-            if (lead < 0x80)                  { ++i; continue; }
-            else if ((lead & 0xe0) == 0xc0)   { extra = 1; codePoint = lead & 0x1fu; smallest = 0x80; }
-            else if ((lead & 0xf0) == 0xe0)   { extra = 2; codePoint = lead & 0x0fu; smallest = 0x800; }
-            else if ((lead & 0xf8) == 0xf0)   { extra = 3; codePoint = lead & 0x07u; smallest = 0x10000; }
-            else                              return false;
-
-            if ((size_t) extra >= length - i)
-                return false;
-            for (int k = 1; k <= extra; ++k)
-            {
-                if ((text[i + (size_t) k] & 0xc0) != 0x80)
-                    return false;
-                codePoint = (codePoint << 6) | (text[i + (size_t) k] & 0x3fu);
-            }
-            if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-                return false;
-            i += (size_t) extra + 1;
-        }
-        return true;
-    }
-
     // A node type or property name: UTF-8 text and its zero byte.
     bool readName() noexcept
     {
         const auto start = position;
         while (position < size)
             if (data[position++] == 0)
-                return position - start > 1 && isStrictUtf8 (data + start, position - start - 1);
+                return position - start > 1 && zod::isStrictUtf8 (data + start, position - start - 1);
         return false;
     }
 

@@ -75,6 +75,11 @@ TEST (BinaryXml, AnythingButAWholeValidContainerReadsAsNothing)
         { "two-byte lead without its continuation", xmlContainer ("<State name=\"\xc3z\"/>") },
         { "five-byte lead", xmlContainer ("<State name=\"\xf8\x88\x80\x80\x80\"/>") },
         { "beyond U+10FFFF", xmlContainer ("<State name=\"\xf4\x90\x80\x80\"/>") },
+        // Overlong forms and surrogates pass JUCE's own check; a name in one is written back in
+        // another form, so a preset saved from it would not read again.
+        { "an element name in an overlong form", xmlContainer ("<State><PAR\xc1\xb2 id=\"x\"/></State>") },
+        { "an overlong slash in a value", xmlContainer ("<State name=\"\xe0\x80\xaf\"/>") },
+        { "a surrogate", xmlContainer ("<State name=\"\xed\xa0\x80\"/>") },
         { "an attribute twice in one element", xmlContainer ("<State><PARAM id=\"Channel 5\" value=\"0.354\" value=\"5.0\"/></State>") },
     };
 
