@@ -1,5 +1,6 @@
 #include "engine/StateNumber.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -105,5 +106,16 @@ bool readFlag (const juce::var& value) noexcept
 
     const auto number = readNumber (text);
     return number.has_value() && std::abs (*number) >= 1.0;
+}
+
+juce::var exactNumber (double value)
+{
+    const juce::var asDouble (value);
+    if (! std::isfinite (value) || readNumber (asDouble.toString()) == value)
+        return asDouble;
+
+    char text[32];
+    const auto written = std::to_chars (std::begin (text), std::end (text), value);
+    return juce::String (text, (size_t) (written.ptr - text));
 }
 } // namespace restored

@@ -24,4 +24,9 @@ bool isParameterValue (const juce::var& value) noexcept;
 // "true" or "yes" in any case and for a plain number whose whole part is not zero; anything else
 // is false.
 bool readFlag (const juce::var& value) noexcept;
+
+// A double to store where it may be written as text (a preset file). The framework writes a double
+// with at most 16 significant digits, which not every double survives: such a value is stored as
+// its shortest exact text instead, and a value the framework's text keeps stays a double.
+juce::var exactNumber (double value);
 } // namespace restored

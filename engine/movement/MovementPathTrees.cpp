@@ -45,7 +45,7 @@ juce::ValueTree recordingToTree (const std::vector<TimestampedPosition>& positio
     if (beingRecorded)
         return tree;
 
-    tree.setProperty (sampleRateId, sampleRate, nullptr);
+    tree.setProperty (sampleRateId, restored::exactNumber (sampleRate), nullptr);
     for (const auto& p : positions)
     {
         juce::ValueTree point (pointType);

@@ -85,6 +85,22 @@ TEST (PathTrees, WrittenWithEveryPropertyAndReadBack)
     EXPECT_EQ (curveBack[2].distanceFromStart, 0.58f);
 }
 
+TEST (PathTrees, ARecordingsRateSurvivesTheTextOfAPresetFile)
+{
+    // A rate the framework's 16 digits would round: a preset saved and read back must play the
+    // recording at the rate it was saved with, bit for bit.
+    for (const double rate : { 44100.0, 480.6000000238418579, 48000.0 + 0.1 + 0.2 })
+    {
+        const auto recording = trees::recordingToTree (sampleRecording(), rate, false);
+        const auto text = recording.createXml()->toString();
+        const auto back = trees::recordingFromTree (juce::ValueTree::fromXml (text));
+        EXPECT_EQ (back.sampleRate, rate) << text;
+
+        // Written again from what was read, the file is the same.
+        EXPECT_EQ (trees::recordingToTree (back.positions, back.sampleRate, false).createXml()->toString(), text);
+    }
+}
+
 TEST (PathTrees, MissingPropertiesReadAsZeroAndAnyChildIsAPoint)
 {
     juce::ValueTree recording (trees::recordingType);

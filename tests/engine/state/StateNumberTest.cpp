@@ -87,6 +87,33 @@ TEST (StateNumber, NumericVarsPassAndOtherKindsDoNot)
     EXPECT_FALSE (restored::readNumber (juce::var (juce::Array<juce::var> { 1, 2 })).has_value());
 }
 
+TEST (StateNumber, ExactNumbersReadBackFromTheirTextAsTheSameDouble)
+{
+    // Written as a file writes them (the var's text), read back as a restore reads them.
+    const struct
+    {
+        double value;
+        bool staysADouble; // the framework's own text keeps it, so files written before read the same
+    } cases[] = {
+        { 48000.0, true }, { 44100.0, true }, { 96000.0, true }, { 0.5, true }, { -3.25, true }, { (double) 480.6f, true },
+        { std::nextafter (44100.0, 1.0e9), true }, { 1.0e-300, true },
+        { 480.6000000238418579, false }, { 0.1 + 0.2, false }, { 1.7976931348623157e308, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto stored = restored::exactNumber (c.value);
+        EXPECT_EQ (stored.isDouble(), c.staysADouble) << stored.toString();
+        const auto back = restored::readNumber (juce::var (stored.toString()));
+        ASSERT_TRUE (back.has_value()) << stored.toString();
+        EXPECT_EQ (*back, c.value) << stored.toString();
+        EXPECT_EQ (restored::readNumber (stored).value_or (0.0), c.value);
+    }
+
+    // Non-finite values keep the framework's own form.
+    EXPECT_TRUE (restored::exactNumber (std::numeric_limits<double>::infinity()).isDouble());
+}
+
 TEST (StateNumber, ParameterValuesMustFitAFloat)
 {
     const auto floatMax = (double) std::numeric_limits<float>::max();
