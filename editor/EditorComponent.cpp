@@ -530,6 +530,10 @@ void VirodudiAudioProcessorEditorComponent::makeBackgrounds()
 //==============================================================================
 void VirodudiAudioProcessorEditorComponent::paint (juce::Graphics& g)
 {
+    // A host that shows its window again tells the plug-in nothing, but the X server asks the
+    // window to draw itself: the displays follow again from now on.
+    zod::gui::RefreshTick::windowPainted();
+
     // The opaque eye covers everything but the advanced panel's strip.
     const auto area = getLocalBounds().toFloat();
     if (background.isValid() && backgroundIsWide == extendedPanelVisible)

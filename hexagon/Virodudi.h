@@ -547,6 +547,8 @@ private:
     // pending work is handed over there); the pointer, the macro values and their activity while
     // the window shows.
     void tick() override;
+    // While the audio pauses the hand-over falls to this tick, so it keeps its full rate.
+    bool needsFullRate() const override;
     // The main tooltip box tells the eye where to blur.
     void componentVisibilityChanged (juce::Component& component) override;
     void setupMagnetSurface();

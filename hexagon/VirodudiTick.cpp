@@ -150,6 +150,15 @@ void VirodudiComponent::updateCursor (bool overPage)
     }
 }
 
+bool VirodudiComponent::needsFullRate() const
+{
+    // Longer than any block period a host uses, and short enough that the resting tick notices
+    // before the engine's work is due, 301 ms after the last block.
+    constexpr std::int64_t audioPausedAfterMilliseconds = 100;
+    static_assert (audioPausedAfterMilliseconds + 1000 / zod::gui::RefreshTick::restingHz <= 301);
+    return processor != nullptr && processor->millisecondsSinceLastBlock() >= audioPausedAfterMilliseconds;
+}
+
 void VirodudiComponent::setPluginBypassed()
 {
     // Asked on every tick, whatever the switch says: with no block for 301 ms this is where the

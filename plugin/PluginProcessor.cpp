@@ -427,6 +427,12 @@ void PluginAudioProcessor::setMillisecondClock (MillisecondClock clockToUse) noe
     clock.store (clockToUse != nullptr ? clockToUse : &zod::steadyMilliseconds);
 }
 
+std::int64_t PluginAudioProcessor::millisecondsSinceLastBlock() const noexcept
+{
+    const auto last = lastProcessedBlockTime.load();
+    return last == neverProcessed ? std::numeric_limits<std::int64_t>::max() : nowMilliseconds() - last;
+}
+
 bool PluginAudioProcessor::processBypassed()
 {
     const auto last = lastProcessedBlockTime.load();

@@ -90,6 +90,8 @@ public:
     // Message thread: true before the first processed block and from 301 ms after the last one;
     // the movement engine's pending operations then run here.
     bool processBypassed();
+    // Message thread: milliseconds since the last processed block; before the first, the largest value.
+    std::int64_t millisecondsSinceLastBlock() const noexcept;
     // The monotonic clock, in milliseconds, that times processBypassed. A steady clock unless a test
     // puts in its own, before any block is processed.
     using MillisecondClock = zod::MillisecondClock;

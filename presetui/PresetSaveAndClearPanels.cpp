@@ -124,16 +124,29 @@ PresetSaveWindow::PresetSaveWindow (PresetManager& manager)
     messageLabel.setMinimumHorizontalScale (1.0f);
     messageLabel.setBorderSize ({});
     messageLabel.setColour (juce::Label::textColourId, colors::sidebarOrange);
+}
 
-    addAndMakeVisible (nameEditor);
-    nameEditor.setFont (getLabelsFont());
-    nameEditor.setJustification (juce::Justification::centredLeft);
-    nameEditor.setTextToShowWhenEmpty ("Preset Name", colors::mainControl.withAlpha (placeholderAlpha));
-    nameEditor.setColour (juce::TextEditor::outlineColourId, colors::greyLinesButtons);
+void PresetSaveWindow::createNameEditor()
+{
+    nameEditor = std::make_unique<juce::TextEditor>();
+    nameEditor->setFont (getLabelsFont());
+    nameEditor->setJustification (juce::Justification::centredLeft);
+    nameEditor->setTextToShowWhenEmpty ("Preset Name", colors::mainControl.withAlpha (placeholderAlpha));
+    nameEditor->setColour (juce::TextEditor::outlineColourId, colors::greyLinesButtons);
+    nameEditor->setBounds (nameEditorArea);
     // A message about the last name goes once the name changes.
-    nameEditor.onTextChange = [this] { showMessage ({}); };
-    // The field keeps Escape to itself: there it closes the panel too.
-    nameEditor.onEscapeKey = [this] { setVisible (false); };
+    nameEditor->onTextChange = [this] { showMessage ({}); };
+    // The field keeps Escape to itself: there it closes the panel too. Closing deletes the field,
+    // so it happens once the field's own handler has returned.
+    nameEditor->onEscapeKey = [this]
+    {
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PresetSaveWindow> (this)]
+        {
+            if (safe != nullptr)
+                safe->setVisible (false);
+        });
+    };
+    addAndMakeVisible (*nameEditor);
 }
 
 PresetSaveWindow::~PresetSaveWindow() = default;
@@ -145,7 +158,7 @@ void PresetSaveWindow::setReplaceQuestion (ReplaceQuestion question)
 
 bool PresetSaveWindow::savePreset() const
 {
-    const auto name = nameEditor.getText();
+    const auto name = nameEditor != nullptr ? nameEditor->getText() : juce::String();
     return name.isNotEmpty() && library.savePreset (name);
 }
 
@@ -168,7 +181,7 @@ juce::Array<juce::File> PresetSaveWindow::findPresetsReplacedBy (const juce::Str
 
 void PresetSaveWindow::actionClicked()
 {
-    const auto typed = nameEditor.getText();
+    const auto typed = nameEditor != nullptr ? nameEditor->getText() : juce::String();
     if (PresetManager::sanitisePresetName (typed).isEmpty())
     {
         showMessage (typed.trim().isEmpty() ? juce::String ("Type a name for the preset.")
@@ -232,13 +245,23 @@ void PresetSaveWindow::askWithAlertWindow (juce::Component& over, const juce::St
 
 void PresetSaveWindow::aboutToReset()
 {
-    nameEditor.setText (library.getCurrentPreset().getPresetName().toString(), true);
     showMessage ({});
+    if (! isVisible())
+    {
+        nameEditor.reset();
+        return;
+    }
+
+    if (nameEditor == nullptr)
+        createNameEditor();
+    nameEditor->setText (library.getCurrentPreset().getPresetName().toString(), true);
 }
 
 void PresetSaveWindow::layOutAboveToggles (juce::Rectangle<int>& content)
 {
-    nameEditor.setBounds (content.removeFromTop (juce::jmin (scaled (nameEditorHeight), content.getHeight())));
+    nameEditorArea = content.removeFromTop (juce::jmin (scaled (nameEditorHeight), content.getHeight()));
+    if (nameEditor != nullptr)
+        nameEditor->setBounds (nameEditorArea);
     content.removeFromTop (juce::jmin (scaled (stripGap), content.getHeight()));
 }
 

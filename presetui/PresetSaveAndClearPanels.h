@@ -101,7 +101,9 @@ public:
     /** Null (the default): an OK/Cancel box over the panel. */
     void setReplaceQuestion (ReplaceQuestion question);
 
-    juce::TextEditor& getNameEditor() noexcept { return nameEditor; }
+    /** The name field: it exists only while the panel is visible, null otherwise. A live field keeps
+        JUCE's caret timers and a desktop-wide pointer poll running, so a closed panel holds none. */
+    juce::TextEditor* getNameEditor() noexcept { return nameEditor.get(); }
     /** Why the last save was refused or failed; empty otherwise. */
     juce::String getMessage() const { return messageLabel.getText(); }
 
@@ -111,13 +113,15 @@ private:
     void layOutAboveButtons (juce::Rectangle<int>) override;
     void actionClicked() override;
 
+    void createNameEditor();
     void saveAs (const juce::String& typedName, KinoraPresetManager::PresetTypeFlags flags);
     void showMessage (const juce::String& text);
     static void askWithAlertWindow (juce::Component& over, const juce::String& message, std::function<void (bool)> answer);
 
     ReplaceQuestion askToReplace;
     juce::Label messageLabel;
-    juce::TextEditor nameEditor;
+    std::unique_ptr<juce::TextEditor> nameEditor;
+    juce::Rectangle<int> nameEditorArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetSaveWindow)
 };

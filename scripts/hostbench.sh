@@ -3,9 +3,9 @@
 # in one host process, each on X servers of its own: one with GLX (Mesa renders OpenGL in software)
 # and one without. Run through `./kv hostbench`, which installs and builds what it needs first.
 #   scripts/hostbench.sh [editor|process|memory|frames|all] [harness options, e.g. --window 20]
-# editor:  the editor's cost with audio running (both displays), its first full paint, the audio
-#          thread's page faults after the first editor, and the pictures of each first full paint in
-#          build/hostbench/.
+# editor:  the editor's cost with audio running (both displays) beside an empty JUCE window of its
+#          size (the floor of any JUCE window), its first full paint, the audio thread's page faults
+#          after the first editor, and the pictures of each first full paint in build/hostbench/.
 # process: interleaved rounds of processing, ns per stereo frame, and ratios to Dragonfly Hall.
 # memory:  resident memory per extra instance at 44.1, 48 and 96 kHz, 16 instances at 48 kHz,
 #          construct + prepare CPU time and a re-prepare at another rate.

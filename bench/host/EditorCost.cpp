@@ -9,9 +9,13 @@
 // Hidden is what a host does to its editor window (the window unmapped through the host's JUCE);
 // minimised is a window manager's iconify. In both the plug-in's JUCE still wakes for what it runs
 // per window whatever shows: the vertical-blank timer of each window (100 Hz on a display that
-// reports no refresh rate, as Xvfb; the monitor's rate elsewhere), the desktop's 10 Hz pointer poll
-// while any text field exists, and a text field's caret timer. The editor's refresh tick keeps its
-// 30 Hz for the engine's hand-over of pending work.
+// reports no refresh rate, as Xvfb; the monitor's rate elsewhere). The editor's refresh tick rests
+// at a slow rate while the audio runs, and keeps its full rate while the audio pauses, for the
+// engine's hand-over of pending work.
+//
+// The control rows put an empty window of the host's JUCE, of the editor's size, where the editor
+// was: the floor that any JUCE 7.0.5 window costs on this display (its vertical-blank timer wakes
+// the host's JUCE timer thread, which every row also reports).
 #include "HostBench.h"
 #include "HostedPeers.h"
 #include "ProcStats.h"
@@ -65,7 +69,7 @@ struct Snapshot
 {
     Clock::time_point time;
     std::uint64_t processNs = 0, xServerNs = 0;
-    TaskCounters message, timer, audio, peerAudio;
+    TaskCounters message, timer, hostTimer, audio, peerAudio;
     ScreenWatch::Totals screen;
 };
 
@@ -73,8 +77,12 @@ struct Row
 {
     std::string name;
     double seconds = 0.0;
-    double process = 0.0, message = 0.0, timer = 0.0, audio = 0.0, peerAudio = 0.0, xServer = 0.0;
-    double repaints = 0.0, megapixels = 0.0, messageWakeups = 0.0, timerWakeups = 0.0;
+    double process = 0.0, message = 0.0, timer = 0.0, hostTimer = 0.0, audio = 0.0, peerAudio = 0.0, xServer = 0.0;
+    double repaints = 0.0, megapixels = 0.0, messageWakeups = 0.0, timerWakeups = 0.0, hostTimerWakeups = 0.0;
+
+    // What the editor's window costs in the threads that serve it: the message thread, both JUCE
+    // timer threads and the X server.
+    double ownThreads() const { return message + timer + hostTimer + xServer; }
 };
 
 Row rowBetween (const std::string& name, const Snapshot& a, const Snapshot& b)
@@ -90,6 +98,8 @@ Row rowBetween (const std::string& name, const Snapshot& a, const Snapshot& b)
     row.process = perCent (a.processNs, b.processNs);
     row.message = perCent (a.message.cpuNs, b.message.cpuNs);
     row.timer = a.timer.valid && b.timer.valid ? perCent (a.timer.cpuNs, b.timer.cpuNs) : 0.0;
+    row.hostTimer = perCent (a.hostTimer.cpuNs, b.hostTimer.cpuNs);
+    row.hostTimerWakeups = perSecond (a.hostTimer.voluntarySwitches, b.hostTimer.voluntarySwitches);
     row.audio = perCent (a.audio.cpuNs, b.audio.cpuNs);
     row.peerAudio = perCent (a.peerAudio.cpuNs, b.peerAudio.cpuNs);
     row.xServer = perCent (a.xServerNs, b.xServerNs);
@@ -139,6 +149,7 @@ private:
         return namedOpenings.back().second;
     }
     void close (EditorWindow& slot);
+    void measureEmptyWindow (juce::Rectangle<int> bounds);
     void setShown (EditorWindow& slot, bool shown);
     void findKinoraTimerThread();
     void report (const TaskCounters& faultsBefore, const TaskCounters& faultsAfter,
@@ -166,6 +177,12 @@ Snapshot EditorCostRun::take() const
     s.message = readTask (getpid(), getpid());
     if (kinoraTimerTid > 0)
         s.timer = readTask (getpid(), kinoraTimerTid);
+    for (const auto tid : hostTimerThreads)
+    {
+        const auto t = readTask (getpid(), tid);
+        s.hostTimer.cpuNs += t.cpuNs;
+        s.hostTimer.voluntarySwitches += t.voluntarySwitches;
+    }
     s.audio = readTask (getpid(), kinoraAudio->threadId());
     s.peerAudio = readTask (getpid(), dragonflyAudio->threadId());
     s.screen = screen.totals();
@@ -285,6 +302,53 @@ void EditorCostRun::setShown (EditorWindow& slot, bool shown)
         }
         sleepFor (0.01);
     }
+}
+
+void EditorCostRun::measureEmptyWindow (juce::Rectangle<int> bounds)
+{
+    struct EmptyWindow : juce::Component
+    {
+        EmptyWindow() { setOpaque (true); }
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+    };
+
+    std::unique_ptr<EmptyWindow> window;
+    unsigned long handle = 0;
+    onMessageThread ([&]
+    {
+        window = std::make_unique<EmptyWindow>();
+        window->setBounds (bounds);
+        window->addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+        window->setVisible (true);
+        flushHostConnection();
+        if (auto* peer = window->getPeer())
+            handle = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
+    });
+
+    const auto waitFor = [handle] (bool shown)
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds (5);
+        while (handle != 0 && ScreenWatch::isViewable (handle) != shown && Clock::now() < deadline)
+            sleepFor (0.01);
+    };
+
+    waitFor (true);
+    settle();
+    measure ("Control: an empty JUCE window of the editor's size, idle", options.windowSeconds);
+    onMessageThread ([&]
+    {
+        window->setVisible (false);
+        flushHostConnection();
+    });
+    waitFor (false);
+    settle();
+    measure ("Control: the same window hidden, idle", options.windowSeconds);
+    onMessageThread ([&]
+    {
+        window->removeFromDesktop();
+        window.reset();
+        installQuietXErrorHandler();
+    });
 }
 
 void EditorCostRun::findKinoraTimerThread()
@@ -414,7 +478,12 @@ int EditorCostRun::run()
     measure ("Editor minimised, Play", w);
     ScreenWatch::restore (editor.window);
     setPlay (false);
+    const auto editorBounds = editor.bounds;
     close (editor);
+    settle();
+
+    // JUCE's floor: the same size of window, empty, with Kinora Vastel idle and no editor.
+    measureEmptyWindow (editorBounds);
     settle();
 
     openNamed ("Kinora Vastel, a later editor", *kinora, editor);
@@ -475,13 +544,13 @@ void EditorCostRun::report (const TaskCounters& faultsBefore, const TaskCounters
     const auto label = options.displayLabel.isNotEmpty() ? options.displayLabel.toStdString() : std::string ("this display");
     std::printf ("\n### Editor cost on %s (48 kHz / 512, noise in, Kinora Vastel with the welcome preset, "
                  "Dragonfly Hall beside it)\n\n", label.c_str());
-    std::printf ("| Case | Process %% | Message thread %% | Timer thread %% | Audio thread %% | X server %% | "
-                 "Repaints/s | Mpixel/s | Message wake-ups/s | Timer wake-ups/s | Dragonfly audio %% |\n");
-    std::printf ("|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf ("| Case | Process %% | Message thread %% | Timer thread %% | Host timer thread %% | Audio thread %% | X server %% | "
+                 "Repaints/s | Mpixel/s | Message wake-ups/s | Timer wake-ups/s | Host timer wake-ups/s | Dragonfly audio %% |\n");
+    std::printf ("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& r : rows)
-        std::printf ("| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.2f | %.0f | %.0f | %.1f |\n", r.name.c_str(),
-                     r.process, r.message, r.timer, r.audio, r.xServer, r.repaints, r.megapixels, r.messageWakeups,
-                     r.timerWakeups, r.peerAudio);
+        std::printf ("| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.2f | %.0f | %.0f | %.0f | %.1f |\n", r.name.c_str(),
+                     r.process, r.message, r.timer, r.hostTimer, r.audio, r.xServer, r.repaints, r.megapixels,
+                     r.messageWakeups, r.timerWakeups, r.hostTimerWakeups, r.peerAudio);
 
     std::printf ("\n| Opening | Open call (ms) | First full paint (ms) | Child processes started |\n");
     std::printf ("|---|---|---|---|\n");
@@ -528,6 +597,25 @@ void EditorCostRun::report (const TaskCounters& faultsBefore, const TaskCounters
     difference ("Dragonfly Hall's editor over none", find ("Dragonfly Hall editor (Kinora Vastel idle, no editor)"), idle, 0.0);
     if (const auto* e = find ("Editor, idle"))
         std::printf ("- X server with the idle editor: %.1f %% (target 0.5)\n", e->xServer);
+
+    // The same differences over the threads that serve a window, which the audio threads' swings
+    // do not reach.
+    const auto ownDifference = [] (const char* what, const Row* with, const Row* without)
+    {
+        if (with != nullptr && without != nullptr)
+            std::printf ("- %s: %+.1f %% of a core\n", what, with->ownThreads() - without->ownThreads());
+    };
+    std::printf ("\nDifferences in the threads that serve a window (message, both JUCE timer threads, X server), this run:\n");
+    ownDifference ("Idle editor over no editor", find ("Editor, idle"), idle);
+    ownDifference ("Editor with Play over Play without an editor", find ("Editor, Play"), playing);
+    ownDifference ("Hidden editor over Play without an editor", find ("Editor hidden (window unmapped), Play"), playing);
+    ownDifference ("Minimised editor over Play without an editor", find ("Editor minimised, Play"), playing);
+    const auto* control = find ("Control: an empty JUCE window of the editor's size, idle");
+    const auto* controlHidden = find ("Control: the same window hidden, idle");
+    ownDifference ("An empty JUCE window over no editor", control, idle);
+    ownDifference ("The empty JUCE window hidden over no editor", controlHidden, idle);
+    ownDifference ("Idle editor over the empty JUCE window", find ("Editor, idle"), control);
+    ownDifference ("Hidden editor (Play) over the hidden empty window (idle)", find ("Editor hidden (window unmapped), Play"), controlHidden);
 }
 } // namespace
 

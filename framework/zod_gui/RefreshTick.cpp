@@ -73,6 +73,30 @@ bool RefreshTick::isTicking() noexcept
     return liveTick != nullptr && liveTick->isTimerRunning();
 }
 
+bool RefreshTick::isResting() noexcept
+{
+    return isTicking() && liveTick->resting;
+}
+
+void RefreshTick::windowPainted()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    if (liveTick == nullptr || ! liveTick->resting || ! liveTick->isTimerRunning())
+        return;
+
+    liveTick->windows.clear();
+    liveTick->setResting (false);
+}
+
+void RefreshTick::setResting (bool shouldRest)
+{
+    if (resting == shouldRest)
+        return;
+
+    resting = shouldRest;
+    startTimerHz (resting ? restingHz : hz);
+}
+
 void RefreshTick::add (Client& client)
 {
     clients.push_back (&client);
@@ -93,13 +117,17 @@ void RefreshTick::remove (Client& client)
         clients.erase (found);
 
     if (clients.empty())
+    {
         stopTimer();
+        resting = false;
+    }
 }
 
 void RefreshTick::timerCallback()
 {
     windows.clear();
     inTick = true;
+    bool displayShown = false, displayHidden = false, fullRateAsked = false;
 
     // Clients that join during the tick wait for the next one.
     const auto count = clients.size();
@@ -112,17 +140,34 @@ void RefreshTick::timerCallback()
         if (client->tiedToWindow)
         {
             auto* component = client->window.get();
-            if (component == nullptr || ! windowShows (*component))
+            if (component == nullptr)
                 continue;
+            if (! windowShows (*component))
+            {
+                displayHidden = true;
+                continue;
+            }
+            displayShown = true;
+            client->tick();
+            continue;
         }
 
         client->tick();
+        // The client may have left during its tick.
+        fullRateAsked = fullRateAsked || (clients[i] != nullptr && client->needsFullRate());
     }
 
     inTick = false;
     clients.erase (std::remove (clients.begin(), clients.end(), nullptr), clients.end());
     if (clients.empty())
+    {
         stopTimer();
+        resting = false;
+        return;
+    }
+
+    // Nothing to draw: wake only to notice a window that shows again, unless a client has work due.
+    setResting (displayHidden && ! displayShown && ! fullRateAsked);
 }
 
 //==============================================================================

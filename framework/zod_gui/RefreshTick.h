@@ -9,6 +9,9 @@
 // A display joins with the component it draws on, and is skipped while that component's window is
 // not on the screen: hidden, minimised, or inside a host's window that is hidden. A check that must
 // run whatever the window shows (handing the engine its pending work) joins with no component.
+// While displays are joined but none of their windows shows, the tick rests at a slow rate unless a
+// client asks for the full one; a window that paints, or a display's window found on the screen
+// again, brings the full rate back.
 // Message thread only.
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,6 +26,9 @@ class RefreshTick : private juce::Timer
 {
 public:
     static constexpr int hz = 30;
+    // While no display shows: often enough to notice a window that shows again without painting,
+    // and, on a client's word, to be back at the full rate before work it hands over is due.
+    static constexpr int restingHz = 5;
 
     class Client
     {
@@ -32,6 +38,10 @@ public:
 
         /** Called on every tick while joined; with a component, only while its window shows. */
         virtual void tick() = 0;
+
+        /** Asked of a client joined with no component after each of its ticks: true keeps the
+            tick at its full rate while no display shows. */
+        virtual bool needsFullRate() const { return false; }
 
         /** Joins the tick, tied to the window of the component (which may be null: no tie).
             Joining again only changes the component. */
@@ -66,19 +76,27 @@ public:
     using WindowCheck = bool (*) (juce::ComponentPeer&);
     static void setWindowCheck (WindowCheck check) noexcept;
 
-    /** Clients joined, and whether the timer runs: for tests and measurements. */
+    /** A window of the program painted, so it is on the screen: the tick goes back to its full
+        rate at once if it rests, and asks the windowing system afresh on its next tick. */
+    static void windowPainted();
+
+    /** Clients joined, whether the timer runs, and whether it runs at the resting rate: for tests
+        and measurements. */
     static int getNumClients() noexcept;
     static bool isTicking() noexcept;
+    static bool isResting() noexcept;
 
 private:
     void timerCallback() override;
     void add (Client& client);
     void remove (Client& client);
     bool windowShowsCached (const juce::Component& top);
+    void setResting (bool shouldRest);
 
     std::vector<Client*> clients;
     std::vector<std::pair<const juce::Component*, bool>> windows; // this tick's answers
     bool inTick = false;
+    bool resting = false;
 
     JUCE_DECLARE_NON_COPYABLE (RefreshTick)
 };

@@ -1,18 +1,22 @@
 // The real editor at rest, in a host-like window of the display with audio running: an idle editor
-// repaints no widget whose value did not change; a path that plays repaints only what moves, only
-// around it, and leaves no stale pixel behind; a hidden editor paints nothing and runs no timer of
-// its own but the refresh tick, which still hands the engine the work waiting for it. Repaints are
-// counted per component by a hook on every component of the editor.
+// repaints no widget whose value did not change and keeps no text field (whose caret timers and
+// desktop-wide pointer poll run for its whole life) while the save panel is closed; a path that
+// plays repaints only what moves, only around it, and leaves no stale pixel behind; a hidden editor
+// paints nothing and runs no timer of its own but the refresh tick, resting, which still hands the
+// engine the work waiting for it and is back at its full rate by the first paint once the window
+// shows. Repaints are counted per component by a hook on every component of the editor.
 #include "editor/EditorRig.h"
 #include "engine/KinoraProcessor.h"
 #include "engine/movement/VirodudiProcessor.h"
 #include "framework/zod_gui/RefreshTick.h"
+#include "presetui/PresetSaveAndClearPanels.h"
 #include "support/RepaintCounter.h"
 #include "support/TestClock.h"
 #include "support/TimerRegistry.h"
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -176,6 +180,31 @@ protected:
         return test_support::captureScreen (area.getX(), area.getY(), area.getWidth(), area.getHeight());
     }
 
+    // The timers a live text field brings: its caret's, its text holder's and the desktop's pointer
+    // poll for its clicks outside.
+    static std::string textFieldTimers()
+    {
+        std::string found;
+        for (const auto& timer : test_support::timers::running())
+            if (timer.type.find ("TextEditor") != std::string::npos || timer.type.find ("CaretComponent") != std::string::npos
+                || timer.type == "juce::Desktop")
+                found += "\n  " + timer.type;
+        return found;
+    }
+
+    int textFieldsInEditor() const
+    {
+        int fields = 0;
+        std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+        {
+            fields += dynamic_cast<juce::TextEditor*> (&c) != nullptr ? 1 : 0;
+            for (auto* child : c.getChildren())
+                visit (*child);
+        };
+        visit (*rig.editor);
+        return fields;
+    }
+
     RestHostWindow host;
     EditorRig rig;
     std::unique_ptr<RestAudio> audio;
@@ -208,6 +237,23 @@ TEST_F (EditorAtRestWindow, AnIdleEditorRepaintsOnlyTheWidgetsWhoseValueMoved)
     for (auto* c : moving)
         EXPECT_GT (counter->requestsOf (*c), 0) << test_support::RepaintCounter::describe (*c) << " did not follow its level";
     EXPECT_EQ (counter->requestsOf (*macroKnob), 0);
+}
+
+TEST_F (EditorAtRestWindow, AnIdleEditorKeepsNoTextFieldWhileTheSavePanelIsClosed)
+{
+    EXPECT_EQ (textFieldsInEditor(), 0);
+    EXPECT_EQ (textFieldTimers(), "");
+
+    // The save panel makes its name field, with the field's timers, and takes both away again.
+    auto& save = *rig.inner().getPresetSaveWindow();
+    save.setVisible (true);
+    ASSERT_NE (save.getNameEditor(), nullptr);
+    EXPECT_EQ (textFieldsInEditor(), 1);
+    EXPECT_NE (textFieldTimers(), "");
+    save.getCancelButton().triggerClick();
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! save.isVisible(); }));
+    EXPECT_EQ (textFieldsInEditor(), 0);
+    EXPECT_EQ (textFieldTimers(), "");
 }
 
 TEST_F (EditorAtRestWindow, APlayingPathRepaintsOnlyWhatMovesOnlyAroundItAndLeavesNoStalePixel)
@@ -271,24 +317,38 @@ TEST_F (EditorAtRestWindow, AHiddenEditorPaintsNothingRunsNoTimerOfItsOwnButTheR
     EXPECT_EQ (counter->totalRequests(), 0) << requesters();
     EXPECT_EQ (counter->paintsOf (rig.inner()), 0);
 
-    // Running: JUCE's own timers, the engine's (which run without an editor too) and the refresh tick.
+    // Running: JUCE's own timers, the engine's (which run without an editor too) and the refresh
+    // tick, resting while the audio flows: none of ours more than ten times a second, and no text
+    // field's.
     const std::set<std::string> allowed { "zod::gui::RefreshTick", "KinoraDelay", "VirodudiProcessor" };
     const auto running = test_support::timers::running();
     for (const auto& timer : running)
-        EXPECT_TRUE (allowed.count (timer.type) > 0 || timer.type.rfind ("juce::", 0) == 0)
+    {
+        const bool juces = timer.type.rfind ("juce::", 0) == 0;
+        EXPECT_TRUE (allowed.count (timer.type) > 0 || juces)
             << timer.type << " runs while the editor is hidden\n" << test_support::timers::describe (running);
-    EXPECT_TRUE (zod::gui::RefreshTick::isTicking());
+        if (! juces)
+            EXPECT_GE (timer.intervalMs, 100) << timer.type << " runs at " << 1000 / juce::jmax (1, timer.intervalMs)
+                                               << " Hz while the editor is hidden";
+    }
+    EXPECT_EQ (textFieldTimers(), "");
+    EXPECT_TRUE (zod::gui::RefreshTick::isResting());
 
-    // With no audio block for 301 ms, the tick hands the engine a Delete Path waiting for it.
+    // Shown again, it paints, and by then the displays follow at the full rate.
+    const int paints = counter->paintsOf (rig.inner());
+    host.setVisible (true);
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return counter->paintsOf (rig.inner()) > paints; }));
+    EXPECT_FALSE (zod::gui::RefreshTick::isResting());
+
+    // Hidden again: with no audio block for 301 ms, the tick hands the engine a Delete Path waiting
+    // for it.
+    host.setVisible (false);
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return zod::gui::RefreshTick::isResting(); }));
     audio->stop();
     ASSERT_TRUE (engine().hasDrawPath());
     engine().deleteDrawPath();
     EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! engine().hasDrawPath(); }));
-
-    // Shown again, it paints.
-    const int paints = counter->paintsOf (rig.inner());
-    host.setVisible (true);
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return counter->paintsOf (rig.inner()) > paints; }));
+    EXPECT_FALSE (zod::gui::RefreshTick::isResting()) << "the hand-over waits on a resting tick";
 }
 
 TEST_F (EditorAtRestWindow, AHiddenEditorsLevelsAreNotComputedUntilItShowsAgain)

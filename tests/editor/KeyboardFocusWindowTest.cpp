@@ -139,11 +139,11 @@ TEST (PresetPanelsEscapeWindow, EscapeClosesTheSaveAndClearPanels)
         { "save panel with a name typed", bar->getSaveButton(), *save,
           [&]
           {
-              FocusRig::clickOn (save->getNameEditor());
-              test_support::pumpMessagesUntil ([&] { return save->getNameEditor().hasKeyboardFocus (false); }, 5000);
+              FocusRig::clickOn (*save->getNameEditor());
+              test_support::pumpMessagesUntil ([&] { return save->getNameEditor()->hasKeyboardFocus (false); }, 5000);
               xdotool ({ "key", "--clearmodifiers", "ctrl+a" });
               xdotool ({ "type", "--delay", "40", "Escaped" });
-              test_support::pumpMessagesUntil ([&] { return save->getNameEditor().getText() == "Escaped"; }, 5000);
+              test_support::pumpMessagesUntil ([&] { return save->getNameEditor()->getText() == "Escaped"; }, 5000);
           } },
         { "clear panel at once", bar->getClearButton(), *clear, [] {} },
         { "clear panel with a toggle clicked", bar->getClearButton(), *clear, [&] { FocusRig::clickOn (clear->getPathToggle()); } },
@@ -162,6 +162,7 @@ TEST (PresetPanelsEscapeWindow, EscapeClosesTheSaveAndClearPanels)
         }
         FocusRig::press ("Escape");
         EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! c.panel.isVisible(); }, 5000)) << "Escape left it open";
+        EXPECT_EQ (save->getNameEditor(), nullptr) << "the closed save panel kept its name field";
     }
     EXPECT_EQ (userPresets(), presetsBefore) << "a preset was saved";
     EXPECT_EQ (rig.get ("delayreverse0"), 1.0f) << "the settings were cleared";

@@ -179,7 +179,7 @@ TEST (EditorLandmarks, ALongSessionFindsThePresetBarPanelsPagesAndKnobsWhereTheE
 
     auto& savePanel = *inner.getPresetSaveWindow();
     savePanel.setVisible (true);
-    EXPECT_EQ (inEditor (savePanel.getNameEditor()), toRectangle (landmarks::savePanelName));
+    EXPECT_EQ (inEditor (*savePanel.getNameEditor()), toRectangle (landmarks::savePanelName));
     EXPECT_EQ (inEditor (savePanel.getActionButton()), toRectangle (landmarks::savePanelSave));
     EXPECT_EQ (inEditor (savePanel.getCancelButton()), toRectangle (landmarks::savePanelCancel));
     savePanel.setVisible (false);

@@ -139,7 +139,7 @@ TEST (PresetBarInEditor, PicturesOfTheBarAndThePanels)
     // A refused name says so.
     presets.clear().setVisible (false);
     presets.save().setVisible (true);
-    presets.save().getNameEditor().setText ("   ", true);
+    presets.save().getNameEditor()->setText ("   ", true);
     test_support::pumpMessages (50);
     presets.save().getActionButton().triggerClick();
     test_support::pumpMessages (50);

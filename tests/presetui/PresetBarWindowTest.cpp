@@ -116,7 +116,7 @@ TEST (PresetBarWindow, TheReplaceQuestionIsAnOkCancelBox)
     {
         SCOPED_TRACE (answer);
         save.setVisible (true);
-        save.getNameEditor().setText ("Kept", true);
+        save.getNameEditor()->setText ("Kept", true);
         pressButton (save.getActionButton());
 
         juce::AlertWindow* box = nullptr;

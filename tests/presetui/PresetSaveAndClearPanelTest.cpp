@@ -31,6 +31,10 @@ TEST (PresetSaveAndClearPanels, LayoutTextsAndLooks)
     PanelsRig rig;
     auto& save = *rig.save;
     auto& clear = *rig.clear;
+    // The name field lives only while the panel shows.
+    EXPECT_EQ (save.getNameEditor(), nullptr);
+    save.setVisible (true);
+    ASSERT_NE (save.getNameEditor(), nullptr);
 
     struct Case
     {
@@ -39,7 +43,7 @@ TEST (PresetSaveAndClearPanels, LayoutTextsAndLooks)
     };
     const Case cases[] = {
         { save.getTitle(), { 48, 40, 276, 20 } },
-        { save.getNameEditor(), { 48, 80, 276, 36 } },
+        { *save.getNameEditor(), { 48, 80, 276, 36 } },
         { save.getPathToggle(), { 48, 136, 138, 20 } },
         { save.getEffectMappingToggle(), { 186, 136, 138, 20 } },
         { save.getActionButton(), { 170, 188, 72, 24 } },
@@ -58,8 +62,8 @@ TEST (PresetSaveAndClearPanels, LayoutTextsAndLooks)
     EXPECT_EQ (clear.getTitle().getText(), "Clear Preset");
     EXPECT_EQ (save.getActionButton().getButtonText(), "Save");
     EXPECT_EQ (clear.getActionButton().getButtonText(), "Clear");
-    EXPECT_EQ (save.getNameEditor().getTextToShowWhenEmpty(), "Preset Name");
-    EXPECT_EQ (save.getNameEditor().findColour (juce::TextEditor::outlineColourId), colors::greyLinesButtons);
+    EXPECT_EQ (save.getNameEditor()->getTextToShowWhenEmpty(), "Preset Name");
+    EXPECT_EQ (save.getNameEditor()->findColour (juce::TextEditor::outlineColourId), colors::greyLinesButtons);
 
     for (PresetPartsPanel* panel : { (PresetPartsPanel*) &save, (PresetPartsPanel*) &clear })
     {
@@ -115,6 +119,7 @@ TEST (PresetSaveAndClearPanels, FlagsAreZeroBeforeTheFirstShowAndSixAfterEveryHi
 
         pressButton (panel->getCancelButton());
         EXPECT_FALSE (panel->isVisible());
+        EXPECT_EQ (rig.save->getNameEditor(), nullptr);
         EXPECT_EQ (flags.load(), 6);
         EXPECT_TRUE (panel->getPathToggle().getToggleState());
         EXPECT_TRUE (panel->getEffectMappingToggle().getToggleState());
@@ -144,10 +149,10 @@ TEST (PresetSaveAndClearPanels, SaveWritesTheTypeTheTogglesChoose)
         SCOPED_TRACE (juce::String (c.pathAndCursor ? "path " : "") + (c.effectMapping ? "effects" : ""));
         save.setVisible (true);
         if (n == 0)
-            EXPECT_EQ (save.getNameEditor().getText(), current);
+            EXPECT_EQ (save.getNameEditor()->getText(), current);
 
         const auto name = "Mine " + juce::String (++n);
-        save.getNameEditor().setText (name, true);
+        save.getNameEditor()->setText (name, true);
         if (! c.pathAndCursor)
             pressButton (save.getPathToggle());
         if (! c.effectMapping)
@@ -245,7 +250,7 @@ TEST (PresetSaveAndClearPanels, NamesThatWouldLeaveTheUserFolderChangeNothingOut
         const auto outsideBefore = filesOutsideUser();
 
         save.setVisible (true);
-        save.getNameEditor().setText (c.typed, true);
+        save.getNameEditor()->setText (c.typed, true);
         pressButton (save.getActionButton());
 
         EXPECT_EQ (filesOutsideUser(), outsideBefore);
@@ -275,7 +280,7 @@ TEST (PresetSaveAndClearPanels, ReplacingAUserPresetOfAnyTypeAsksFirst)
     const auto current = rig.manager->getCurrentPreset();
 
     save.setVisible (true);
-    save.getNameEditor().setText ("Same", true);
+    save.getNameEditor()->setText ("Same", true);
     question.replace = false;
     pressButton (save.getActionButton());
 
@@ -297,7 +302,7 @@ TEST (PresetSaveAndClearPanels, ReplacingAUserPresetOfAnyTypeAsksFirst)
 
     // A new name asks nothing.
     save.setVisible (true);
-    save.getNameEditor().setText ("Fresh", true);
+    save.getNameEditor()->setText ("Fresh", true);
     pressButton (save.getActionButton());
     EXPECT_EQ (question.asked.size(), 2);
     EXPECT_TRUE (rig.userFolder().getChildFile ("Fresh.kva").existsAsFile());
@@ -314,7 +319,7 @@ TEST (PresetSaveAndClearPanels, AnAnswerAfterTheToggleResetSavesWhatWasChosen)
     ASSERT_TRUE (rig.userFolder().getChildFile ("Late.kva").replaceWithText ("old"));
 
     save.setVisible (true);
-    save.getNameEditor().setText ("Late", true);
+    save.getNameEditor()->setText ("Late", true);
     pressButton (save.getEffectMappingToggle());
     pressButton (save.getActionButton());
     ASSERT_NE (pending, nullptr);
@@ -342,7 +347,7 @@ TEST (PresetSaveAndClearPanels, AFailedSaveKeepsThePanelOpenAndClaimsNothing)
     const auto current = rig.manager->getCurrentPreset();
 
     save.setVisible (true);
-    save.getNameEditor().setText ("Nowhere", true);
+    save.getNameEditor()->setText ("Nowhere", true);
     pressButton (save.getActionButton());
 
     EXPECT_TRUE (save.isVisible());
@@ -352,7 +357,7 @@ TEST (PresetSaveAndClearPanels, AFailedSaveKeepsThePanelOpenAndClaimsNothing)
     EXPECT_TRUE (question.asked.isEmpty());
 
     // Typing clears the message.
-    save.getNameEditor().setText ("Elsewhere", true);
+    save.getNameEditor()->setText ("Elsewhere", true);
     test_support::pumpMessages (50);
     EXPECT_TRUE (save.getMessage().isEmpty());
 }

@@ -139,7 +139,8 @@ TEST_F (TutorialPresetStepsWindow, SaveAPresetStepWithRealClicks)
     EXPECT_TRUE (panel.getEffectMappingToggle().getToggleState());
 
     // The name typed on the keyboard over the one the field offers.
-    auto& name = panel.getNameEditor();
+    ASSERT_NE (panel.getNameEditor(), nullptr);
+    auto& name = *panel.getNameEditor();
     EXPECT_TRUE (tutorial_steps_test::clickOn (name));
     EXPECT_TRUE (test_support::pumpPointerEventsUntil ([&] { return name.hasKeyboardFocus (false); }, 30000));
     test_support::xdotool ({ "key", "ctrl+a" });

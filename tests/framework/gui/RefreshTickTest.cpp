@@ -77,6 +77,63 @@ TEST (RefreshTick, CallsADisplayOnlyWhileItsWindowShowsAndACheckAlways)
     EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return display.ticks > displayTicks; }, 5000));
 }
 
+TEST (RefreshTick, RestsWhileNoDisplayShowsUnlessACheckHasWorkDueAndWakesOnAPaint)
+{
+    if (! gui_test::haveDisplay())
+        GTEST_SKIP() << "no display: the test command runs this under Xvfb";
+
+    struct Check : CountingClient
+    {
+        bool needsFullRate() const override { return workDue; }
+        bool workDue = false;
+    };
+
+    TickWindow window;
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+    window.setVisible (true);
+    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return RefreshTick::windowShows (window.child); }, 5000));
+
+    CountingClient display;
+    Check check;
+    display.joinRefreshTick (&window.child);
+    check.joinRefreshTick (nullptr);
+    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return display.ticks >= 2; }, 5000));
+    EXPECT_FALSE (RefreshTick::isResting());
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        bool resting;
+    };
+    const Step steps[] = {
+        { "the window hidden", [&] { window.setVisible (false); }, true },
+        { "a check with work due", [&] { check.workDue = true; }, false },
+        { "the work done", [&] { check.workDue = false; }, true },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.act();
+        EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return RefreshTick::isResting() == step.resting; }, 5000));
+    }
+
+    // The check still runs while the tick rests.
+    const int checkTicks = check.ticks;
+    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return check.ticks > checkTicks; }, 5000));
+
+    // A paint is a window on the screen: the full rate comes back at once, and goes again while
+    // nothing shows.
+    RefreshTick::windowPainted();
+    EXPECT_FALSE (RefreshTick::isResting());
+    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return RefreshTick::isResting(); }, 5000));
+
+    const int displayTicks = display.ticks;
+    window.setVisible (true);
+    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return display.ticks > displayTicks; }, 5000));
+    EXPECT_FALSE (RefreshTick::isResting());
+}
+
 TEST (RefreshTick, AComponentOffTheDesktopCountsAsShownAndAHiddenParentDoesNotShow)
 {
     juce::Component parent, child;
