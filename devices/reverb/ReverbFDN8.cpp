@@ -114,6 +114,25 @@ void ReverbFDN8::setLineDelay (size_t k, size_t side, double ms) noexcept
     lineOneMinusFraction[k][side] = 1.0 - lineFraction[k][side];
 }
 
+void ReverbFDN8::extendMirror() noexcept
+{
+    int longest = 0;
+    for (const auto& pair : lineWhole)
+        longest = std::max ({ longest, pair[0], pair[1] });
+    const auto from = std::max (0, lineLength - 1 - longest);
+    if (from >= lineMirrorFrom)
+        return;
+
+    const auto lineSpan = 2 * (size_t) lineLength;
+    const auto count = (size_t) (lineMirrorFrom - from);
+    for (size_t line = 0; line < 2 * (size_t) numPairs; ++line)
+    {
+        auto* ring = lineRing.data() + line * lineSpan;
+        std::memcpy (ring + from, ring + lineLength + from, count * sizeof (float));
+    }
+    lineMirrorFrom = from;
+}
+
 void ReverbFDN8::syncDampingLanes() noexcept
 {
     for (size_t k = 0; k < (size_t) numPairs; ++k)
@@ -218,12 +237,14 @@ void ReverbFDN8::initialize (const juce::dsp::ProcessSpec& spec)
     lineRing.assign ((size_t) (4 * numPairs) * (size_t) lineLength, 0.0f);
     lineWrite = 0;
     lineFilled = lineLength;
+    lineMirrorFrom = lineLength;
     for (size_t k = 0; k < (size_t) numPairs; ++k)
         for (size_t side = 0; side < 2; ++side)
         {
             lineReadStart[k][side] = (std::ptrdiff_t) ((2 * k + side) * 2 * (size_t) lineLength) + lineLength - 1;
             setLineDelay (k, side, lineDelayMs[k][side]);
         }
+    extendMirror();
 
     for (auto* filters : { &highDamping, &lowDamping })
         for (auto& f : *filters)
@@ -449,13 +470,17 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
 
     if (linesReady)
     {
+        const auto mirror = lineWrite >= lineMirrorFrom;
         for (size_t k = 0; k < (size_t) numPairs; ++k)
         {
             float* left = lineRing.data() + 2 * k * lineSpan + lineWrite;
             float* right = left + lineSpan;
-            storeFlushed (mixed[k] * Pair::load (gains[k]) + input, left[0], right[0]);
-            left[lineLength] = left[0];
-            right[lineLength] = right[0];
+            storeFlushed (mixed[k] * Pair::load (gains[k]) + input, left[lineLength], right[lineLength]);
+            if (mirror)
+            {
+                left[0] = left[lineLength];
+                right[0] = right[lineLength];
+            }
         }
         if (++lineWrite >= lineLength)
             lineWrite = 0;
@@ -484,16 +509,17 @@ namespace
         return _mm256_andnot_pd (_mm256_cmp_pd (magnitude, _mm256_set1_pd (1.0e-30), _CMP_LT_OQ), v);
     }
 
-    // Lane j of v into line + j x span, in both copies of that ring.
-    __attribute__ ((target ("avx"))) inline void storeLanes (float* line, __m128 v, size_t span, size_t length) noexcept
+    // Lane j of v into line + j x span, in the second copy of that ring, and in the first too where
+    // `mirror` says a read may reach it there.
+    __attribute__ ((target ("avx"))) inline void storeLanes (float* line, __m128 v, size_t span, size_t length, bool mirror) noexcept
     {
         const int bits[4] { _mm_cvtsi128_si32 (_mm_castps_si128 (v)), _mm_extract_ps (v, 1), _mm_extract_ps (v, 2),
                             _mm_extract_ps (v, 3) };
         for (size_t j = 0; j < 4; ++j)
-        {
-            std::memcpy (line + j * span, bits + j, sizeof (float));
             std::memcpy (line + j * span + length, bits + j, sizeof (float));
-        }
+        if (mirror)
+            for (size_t j = 0; j < 4; ++j)
+                std::memcpy (line + j * span, bits + j, sizeof (float));
     }
 
     // wrapPhase on eight lanes, as quadSine's wrap does on four: lanes one subtraction and one
@@ -692,12 +718,13 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
         }
 
         auto* ring = lineRing.data() + lineWrite;
+        const auto mirror = lineWrite >= lineMirrorFrom;
         for (size_t q = 0; q < (size_t) numPairs / 2; ++q)
         {
             auto v = _mm256_add_pd (_mm256_mul_pd (_mm256_mul_pd (mixed[q], scale), _mm256_loadu_pd (gains[2 * q])), input);
             auto f = _mm256_cvtpd_ps (v);
             f = _mm_andnot_ps (_mm_cmplt_ps (_mm_andnot_ps (signMaskF, f), flushLimitF), f);
-            storeLanes (ring + 4 * q * lineSpan, f, lineSpan, lineLen);
+            storeLanes (ring + 4 * q * lineSpan, f, lineSpan, lineLen, mirror);
         }
         if (++lineWrite >= lineLength)
             lineWrite = 0;
@@ -770,6 +797,7 @@ __attribute__ ((target ("avx"))) void ReverbFDN8::setLineDelaysWide (double scal
     }
     static_assert (sizeof (lineUnderOneSample) == sizeof (underOne));
     std::memcpy (lineUnderOneSample, &underOne, sizeof (underOne));
+    extendMirror();
 }
 
 __attribute__ ((target ("avx"))) void ReverbFDN8::stepGlideWide (double scale, double moved) noexcept
@@ -844,6 +872,7 @@ void ReverbFDN8::setLineDelays (double scale) noexcept
             lineReadOffset[k][1] = base + 2 * (std::ptrdiff_t) lineLength - w1;
             lineUnderOneSample[k] = w0 == 0 || w1 == 0;
         }
+        extendMirror();
         return;
     }
 #endif
@@ -852,6 +881,7 @@ void ReverbFDN8::setLineDelays (double scale) noexcept
         setLineDelay (k, 0, leftBaseMs[k] * scale);
         setLineDelay (k, 1, rightBaseMs[k] * scale);
     }
+    extendMirror();
 }
 
 namespace

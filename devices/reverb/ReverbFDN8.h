@@ -141,14 +141,21 @@ private:
     // Every line's feedback gain for a room scale and the current length and hold settings.
     void figureGains (double scale, double (&out)[numPairs][2]) const noexcept;
     void syncDampingLanes() noexcept;
+    // Moves lineMirrorFrom down to what the longest whole delay now reads, the slots it gains copied
+    // from the second copy. Called wherever whole delays are set; it never moves back up.
+    void extendMirror() noexcept;
 
     // Every array indexed [pair][side] holds the left line of a pair in lane 0 and the right in lane 1.
 
     // The sixteen lines share one length and one write position. Each line's ring is stored twice
-    // in a row (line (k, side) at (2 k + side) x 2 x lineLength), so a read never wraps.
+    // in a row (line (k, side) at (2 k + side) x 2 x lineLength), so a read never wraps. A read
+    // reaches into the first copy only from slot lineLength - 1 - (its whole delay) on: the first
+    // copy is written from lineMirrorFrom on only, which halves the stores to memory that is not in
+    // the cache any more.
     std::vector<float> lineRing;
     int lineLength = 0;
     int lineWrite = 0;
+    int lineMirrorFrom = 0;
     double lineSampleRate = 48000.0;
     alignas (16) double lineDelayMs[numPairs][2] {};
     alignas (16) double lineFraction[numPairs][2] {};
