@@ -921,7 +921,64 @@ namespace
         out[0] = std::exp (x[0]);
         out[1] = std::exp (x[1]);
     }
+
+#if KV_FDN_WIDE
+    // fdnExpPair on two pairs at once, with the same double operations, so the same bits. Four lanes
+    // that are not all inside -700 ... 700 go through fdnExpPair two at a time.
+    __attribute__ ((target ("avx"))) void fdnExpQuad (const double* x, double* out) noexcept
+    {
+        const auto v = _mm256_loadu_pd (x);
+        const auto inside = _mm256_and_pd (_mm256_cmp_pd (v, _mm256_set1_pd (-700.0), _CMP_GE_OS),
+                                           _mm256_cmp_pd (v, _mm256_set1_pd (700.0), _CMP_LE_OS));
+        if (_mm256_movemask_pd (inside) != 15)
+        {
+            fdnExpPair (x, out);
+            fdnExpPair (x + 2, out + 2);
+            return;
+        }
+
+        const auto n = _mm256_cvtpd_epi32 (_mm256_mul_pd (v, _mm256_set1_pd (1.4426950408889634))); // to nearest
+        const auto nd = _mm256_cvtepi32_pd (n);
+        auto r = _mm256_sub_pd (v, _mm256_mul_pd (nd, _mm256_set1_pd (6.93145751953125e-1)));
+        r = _mm256_sub_pd (r, _mm256_mul_pd (nd, _mm256_set1_pd (1.42860682030941723212e-6)));
+
+        constexpr double inverseFactorials[] = { 1.0 / 6227020800.0, 1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0,
+                                                 1.0 / 362880.0,     1.0 / 40320.0,     1.0 / 5040.0,     1.0 / 720.0,
+                                                 1.0 / 120.0,        1.0 / 24.0,        1.0 / 6.0,        0.5 };
+        auto p = _mm256_set1_pd (inverseFactorials[0]);
+        for (size_t k = 1; k < std::size (inverseFactorials); ++k)
+            p = _mm256_add_pd (_mm256_mul_pd (p, r), _mm256_set1_pd (inverseFactorials[k]));
+        p = _mm256_add_pd (_mm256_mul_pd (_mm256_mul_pd (p, r), r), r);
+        p = _mm256_add_pd (p, _mm256_set1_pd (1.0));
+
+        const auto biased = _mm_add_epi32 (n, _mm_set1_epi32 (1023));
+        const auto low = _mm_slli_epi64 (_mm_unpacklo_epi32 (biased, _mm_setzero_si128()), 52);
+        const auto high = _mm_slli_epi64 (_mm_unpackhi_epi32 (biased, _mm_setzero_si128()), 52);
+        const auto scale = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_castsi128_pd (low)), _mm_castsi128_pd (high), 1);
+        _mm256_storeu_pd (out, _mm256_mul_pd (p, scale));
+    }
+#endif
 } // namespace
+
+#if KV_FDN_WIDE
+// figureGains' loop two pairs at a time: the exponents (the same operations in the same order, on
+// interleavedBaseMs), their exponentials, then the clamp of a held loop.
+__attribute__ ((target ("avx"))) void ReverbFDN8::figureGainsWide (double s, double decayMs, double (&out)[numPairs][2]) const noexcept
+{
+    constexpr double lnOneThousandth = -6.907755278982137;
+    const auto scale = _mm256_set1_pd (s), decay = _mm256_set1_pd (decayMs), ln = _mm256_set1_pd (lnOneThousandth);
+    for (size_t k = 0; k < (size_t) numPairs; k += 2)
+    {
+        alignas (32) double exponents[4];
+        _mm256_store_pd (exponents, _mm256_mul_pd (_mm256_div_pd (_mm256_mul_pd (scale, _mm256_load_pd (interleavedBaseMs + 2 * k)), decay), ln));
+        fdnExpQuad (exponents, out[k]);
+    }
+    if (hold)
+        for (auto& pair : out)
+            for (auto& g : pair)
+                g = std::clamp (holdGain, 0.0, g);
+}
+#endif
 
 void ReverbFDN8::figureGains (double s, double (&out)[numPairs][2]) const noexcept
 {
@@ -936,6 +993,13 @@ void ReverbFDN8::figureGains (double s, double (&out)[numPairs][2]) const noexce
 
     // A held loop never gains: the configured hold gain is capped by a very slow decay.
     const auto decayMs = hold ? heldDecayMs : lengthMs;
+#if KV_FDN_WIDE
+    if (wideKernel)
+    {
+        figureGainsWide (s, decayMs, out);
+        return;
+    }
+#endif
     for (size_t k = 0; k < (size_t) numPairs; ++k)
     {
         const double exponents[2] = { s * leftBaseMs[k] / decayMs * lnOneThousandth, s * rightBaseMs[k] / decayMs * lnOneThousandth };

@@ -140,6 +140,10 @@ private:
     void stepGlideWide (double scale, double moved) noexcept;
     // Every line's feedback gain for a room scale and the current length and hold settings.
     void figureGains (double scale, double (&out)[numPairs][2]) const noexcept;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __attribute__ ((target ("avx")))
+#endif
+    void figureGainsWide (double scale, double decayMs, double (&out)[numPairs][2]) const noexcept;
     void syncDampingLanes() noexcept;
     // Moves lineMirrorFrom down to what the longest whole delay now reads, the slots it gains copied
     // from the second copy. Called wherever whole delays are set; it never moves back up.
