@@ -133,6 +133,32 @@ void ReverbFDN8::extendMirror() noexcept
     lineMirrorFrom = from;
 }
 
+void ReverbFDN8::extendDetuneMirror() noexcept
+{
+    if (detuneLength == 0)
+        return;
+    float deepest = 0.0f;
+    for (const auto depth : detuneDepthF)
+        deepest = std::max (deepest, depth);
+    // The sweep's sine stays within -1 ... 1, so no whole delay passes depth x samples per ms; two
+    // frames more cover the single-precision rounding.
+    const auto maxDetune = std::max (0, detuneLength / 2 - 1);
+    const auto reach = (double) deepest * (double) detuneSamplesPerMs;
+    const auto longest = reach + 2.0 < (double) maxDetune ? (int) reach + 2 : maxDetune;
+    const auto from = std::max (0, detuneLength - 2 * longest - 2);
+    if (from >= detuneMirrorFrom)
+        return;
+
+    const auto detuneSpan = 2 * (size_t) detuneLength;
+    const auto count = (size_t) (detuneMirrorFrom - from);
+    for (size_t k = 0; k < (size_t) numPairs; ++k)
+    {
+        auto* ring = detuneRing.data() + k * detuneSpan;
+        std::memcpy (ring + from, ring + detuneLength + from, count * sizeof (float));
+    }
+    detuneMirrorFrom = from;
+}
+
 void ReverbFDN8::syncDampingLanes() noexcept
 {
     for (size_t k = 0; k < (size_t) numPairs; ++k)
@@ -265,6 +291,7 @@ void ReverbFDN8::initialize (const juce::dsp::ProcessSpec& spec)
     detuneLength = std::max (length, 4);
     detuneRing.assign ((size_t) (2 * numPairs) * (size_t) detuneLength, 0.0f);
     detuneWrite = 0;
+    detuneMirrorFrom = detuneLength;
     detuneFilled = detuneLength / 2;
     ringsFresh = false;
     detuneSampleRate = spec.sampleRate;
@@ -283,6 +310,7 @@ void ReverbFDN8::processBuffer (juce::AudioBuffer<float>& buffer)
 
 void ReverbFDN8::process (float* left, float* right, int n) noexcept
 {
+    extendDetuneMirror();
     int i = 0;
 #if KV_FDN_WIDE
     while (i < n && wideKernel && fitsSteadyState())
@@ -338,6 +366,7 @@ void ReverbFDN8::process (float* left, float* right, int n) noexcept
 void ReverbFDN8::processSample (double& left, double& right)
 {
     const auto inL = flushTiny ((float) left), inR = flushTiny ((float) right);
+    extendDetuneMirror();
     callLeft = 1;
     if (ringsFresh)
     {
@@ -442,8 +471,11 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
                 detuned = fraction < 0.5 ? newer : older;
             else
                 detuned = (Pair::both (fraction) * older + Pair::both (1.0 - fraction) * newer).throughFloat();
-            ring[0] = x[0];
-            ring[1] = x[1];
+            if (detuneWrite >= detuneMirrorFrom)
+            {
+                ring[0] = x[0];
+                ring[1] = x[1];
+            }
         }
 
         // Damping: low-pass, then high-pass; a held loop bypasses it but the filters keep running.
@@ -612,6 +644,7 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
         const auto input = _mm256_cvtps_pd (_mm_set_ps (inR, inL, inR, inL));
         const auto* lines = lineRing.data() + lineWrite;
         auto* detunes = detuneRing.data() + detuneWrite;
+        const auto detuneMirror = detuneWrite >= detuneMirrorFrom;
 
         __m256d mixed[numPairs / 2];
         auto sum = _mm_setzero_pd();
@@ -673,8 +706,11 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
             else
                 detuned = _mm256_cvtps_pd (_mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (fraction, dOlder),
                                                                            _mm256_mul_pd (_mm256_sub_pd (one, fraction), dNewer))));
-            _mm_storel_pi (reinterpret_cast<__m64*> (ringK), frameF);
-            _mm_storeh_pi (reinterpret_cast<__m64*> (ringK1), frameF);
+            if (detuneMirror)
+            {
+                _mm_storel_pi (reinterpret_cast<__m64*> (ringK), frameF);
+                _mm_storeh_pi (reinterpret_cast<__m64*> (ringK1), frameF);
+            }
 
             // Damping.
             auto h = _mm256_sub_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_loadu_pd (high.b0[k]), detuned),

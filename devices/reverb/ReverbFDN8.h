@@ -148,6 +148,8 @@ private:
     // Moves lineMirrorFrom down to what the longest whole delay now reads, the slots it gains copied
     // from the second copy. Called wherever whole delays are set; it never moves back up.
     void extendMirror() noexcept;
+    // The same for the detune rings, from the sweep depths, at the start of each process().
+    void extendDetuneMirror() noexcept;
 
     // Every array indexed [pair][side] holds the left line of a pair in lane 0 and the right in lane 1.
 
@@ -175,6 +177,8 @@ private:
     std::vector<float> detuneRing;
     int detuneLength = 0;
     int detuneWrite = 0;
+    // As lineMirrorFrom for the detune rings, from the deepest sweep (in floats of a copy).
+    int detuneMirrorFrom = 0;
     float detuneSamplesPerMs = 48.0f;
     double detuneSampleRate = 48000.0;
     std::array<double, numPairs> detuneDepthMs {};

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 using Tarsk::ReverbFDN8;
 
@@ -317,5 +319,44 @@ TEST (ReverbFDN8, ResetMatchesAFullClearBitForBit)
                 ASSERT_EQ (r, cr) << c.name << ", sample " << i;
             }
         }
+    }
+}
+
+// A sweep made deeper while the tail rings reaches further back into the detune rings. A network
+// that swept deep for one silent sample before (which changes nothing it holds) must give the same
+// bits as one that never did, before and after the change.
+TEST (ReverbFDN8, DeeperDetuneMidTailReadsWhatTheRingsHold)
+{
+    constexpr double rate = 48000.0;
+    ReverbFDN8 grown, deepFirst;
+    for (auto* fdn : { &grown, &deepFirst })
+    {
+        prepared (*fdn, rate);
+        fdn->setLengthMs (4000.0);
+        fdn->setDetuneSpeed (0.7);
+    }
+    deepFirst.setDetuneDepth (90.0);
+    grown.setDetuneDepth (2.0);
+    runSilence (deepFirst, 1);
+    runSilence (grown, 1);
+    deepFirst.setDetuneDepth (2.0);
+
+    juce::Random random (58);
+    std::vector<float> a[2] { std::vector<float> (2048), std::vector<float> (2048) };
+    std::vector<float> b[2] { std::vector<float> (2048), std::vector<float> (2048) };
+    for (int block = 0; block < 60; ++block)
+    {
+        if (block == 40) // after 1.7 s: the 100 ms rings have wrapped many times
+            for (auto* fdn : { &grown, &deepFirst })
+                fdn->setDetuneDepth (60.0);
+        for (size_t i = 0; i < 2048; ++i)
+        {
+            a[0][i] = b[0][i] = block < 50 ? random.nextFloat() - 0.5f : 0.0f;
+            a[1][i] = b[1][i] = block < 50 ? random.nextFloat() - 0.5f : 0.0f;
+        }
+        grown.process (a[0].data(), a[1].data(), 2048);
+        deepFirst.process (b[0].data(), b[1].data(), 2048);
+        for (size_t ch = 0; ch < 2; ++ch)
+            ASSERT_EQ (std::memcmp (a[ch].data(), b[ch].data(), 2048 * sizeof (float)), 0) << "block " << block << ", channel " << ch;
     }
 }
