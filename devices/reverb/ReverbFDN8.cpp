@@ -135,6 +135,7 @@ void ReverbFDN8::extendMirror() noexcept
 
 void ReverbFDN8::extendDetuneMirror() noexcept
 {
+    detuneDepthChanged = false;
     if (detuneLength == 0)
         return;
     float deepest = 0.0f;
@@ -212,6 +213,7 @@ void ReverbFDN8::setDetuneDepth (double ms)
         detuneDepthMs[k] = ms;
         detuneDepthF[k] = (float) ms;
     }
+    detuneDepthChanged = true;
 }
 
 void ReverbFDN8::setDetuneSpeed (double hz)
@@ -292,6 +294,7 @@ void ReverbFDN8::initialize (const juce::dsp::ProcessSpec& spec)
     detuneRing.assign ((size_t) (2 * numPairs) * (size_t) detuneLength, 0.0f);
     detuneWrite = 0;
     detuneMirrorFrom = detuneLength;
+    detuneDepthChanged = true;
     detuneFilled = detuneLength / 2;
     ringsFresh = false;
     detuneSampleRate = spec.sampleRate;
@@ -310,7 +313,8 @@ void ReverbFDN8::processBuffer (juce::AudioBuffer<float>& buffer)
 
 void ReverbFDN8::process (float* left, float* right, int n) noexcept
 {
-    extendDetuneMirror();
+    if (detuneDepthChanged)
+        extendDetuneMirror();
     int i = 0;
 #if KV_FDN_WIDE
     while (i < n && wideKernel && fitsSteadyState())
@@ -366,7 +370,8 @@ void ReverbFDN8::process (float* left, float* right, int n) noexcept
 void ReverbFDN8::processSample (double& left, double& right)
 {
     const auto inL = flushTiny ((float) left), inR = flushTiny ((float) right);
-    extendDetuneMirror();
+    if (detuneDepthChanged)
+        extendDetuneMirror();
     callLeft = 1;
     if (ringsFresh)
     {

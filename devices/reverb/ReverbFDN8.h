@@ -148,7 +148,7 @@ private:
     // Moves lineMirrorFrom down to what the longest whole delay now reads, the slots it gains copied
     // from the second copy. Called wherever whole delays are set; it never moves back up.
     void extendMirror() noexcept;
-    // The same for the detune rings, from the sweep depths, at the start of each process().
+    // The same for the detune rings, from the sweep depths, at the first process() after they change.
     void extendDetuneMirror() noexcept;
 
     // Every array indexed [pair][side] holds the left line of a pair in lane 0 and the right in lane 1.
@@ -179,6 +179,7 @@ private:
     int detuneWrite = 0;
     // As lineMirrorFrom for the detune rings, from the deepest sweep (in floats of a copy).
     int detuneMirrorFrom = 0;
+    bool detuneDepthChanged = true; // the mirror follows at the next process()
     float detuneSamplesPerMs = 48.0f;
     double detuneSampleRate = 48000.0;
     std::array<double, numPairs> detuneDepthMs {};
