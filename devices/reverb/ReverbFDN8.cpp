@@ -261,7 +261,13 @@ void ReverbFDN8::initialize (const juce::dsp::ProcessSpec& spec)
     roomInEffect = roomSmoother.getCurrentValue();
 
     lineSampleRate = spec.sampleRate;
-    lineLength = std::max (2, (int) spec.sampleRate);
+    // A second, or what the longest line needs at the longest room the owner asked for, two samples
+    // over for the rounding of the delays.
+    const auto longestBaseMs = std::max (*std::max_element (leftBaseMs.begin(), leftBaseMs.end()),
+                                         *std::max_element (rightBaseMs.begin(), rightBaseMs.end()));
+    const auto longestLine = longestRoomScale > 0.0 ? std::ceil (longestBaseMs * longestRoomScale * 0.001 * spec.sampleRate) + 2.0
+                                                    : spec.sampleRate;
+    lineLength = std::max (2, (int) std::min (longestLine, spec.sampleRate));
     lineRing.assign ((size_t) (4 * numPairs) * (size_t) lineLength, 0.0f);
     lineWrite = 0;
     lineFilled = lineLength;

@@ -64,6 +64,9 @@ public:
     void setHoldGain (double gain) noexcept;
     void setHold (bool shouldHold) noexcept;
     void requestUpdate() noexcept { updateFlag = true; }
+    // The lines hold a second, or less where no room scale beyond this one will be set (0: no such
+    // bound); takes effect at the next prepare. A larger scale then reads at most the line's length.
+    void setLongestRoomScale (double scale) noexcept { longestRoomScale = std::isfinite (scale) ? std::max (0.0, scale) : 0.0; }
 
     // The room smoother's step and the delays and gains that follow from it. While the room glides, the
     // smoother takes the steps of the next glideInterval samples (fewer where process() ends sooner) at
@@ -162,6 +165,7 @@ private:
     int lineLength = 0;
     int lineWrite = 0;
     int lineMirrorFrom = 0;
+    double longestRoomScale = 0.0;
     double lineSampleRate = 48000.0;
     alignas (16) double lineDelayMs[numPairs][2] {};
     alignas (16) double lineFraction[numPairs][2] {};
