@@ -59,6 +59,7 @@ void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
     // ping-pong topology, so only tape B needs watching there).
     bool aInStep = stereo && tapeA.isLockstep();
     bool bInStep = crossed;
+    const bool sameTapeLengths = crossed && sameBits (a0.maximumDelay, b1.maximumDelay);
 
     // The times shown for the block are those of its first sample, as the loop works them out.
     if (n > 0)
@@ -98,9 +99,26 @@ void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
             float acc0, acc1 = 0.0f;
             if constexpr (crossed)
             {
-                acc0 = b0.readAt (dL) + a0.readAt (dL + dR);
-                acc1 = b1.readAt (dL + dR) + a1.readAt (dL + dR);
-                bInStep = bInStep && sameBits (dL, dL + dR);
+                // Tape A's channels and tape B's right channel all read at dL + dR: one division
+                // serves the tapes of one length, one search both channels of tape A in lockstep.
+                const auto both = dL + dR;
+                const auto stepA = 1.0 / a0.heldDelay (both);
+                const auto pointA = a0.advance (stepA);
+                float fromA0, fromA1;
+                if (aInStep)
+                {
+                    a1.follow (pointA);
+                    TapeDelay::Cursor::interpolatePair (a0, a1, pointA, fromA0, fromA1);
+                }
+                else
+                {
+                    fromA0 = a0.interpolate (pointA.read, pointA.next, pointA.fraction);
+                    fromA1 = a1.readAt (both);
+                }
+                const auto pointB1 = b1.advance (sameTapeLengths ? stepA : 1.0 / b1.heldDelay (both));
+                acc0 = b0.readAt (dL) + fromA0;
+                acc1 = b1.interpolate (pointB1.read, pointB1.next, pointB1.fraction) + fromA1;
+                bInStep = bInStep && sameBits (dL, both);
             }
             else if constexpr (twin)
             {

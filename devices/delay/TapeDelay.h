@@ -83,15 +83,23 @@ public:
             return interpolate (point.read, point.next, point.fraction);
         }
 
-        // The state change of a read, and where it lands, without the interpolation.
-        Point locate (double delayInSamples) noexcept
+        // The delay a read at delayInSamples uses. NaN fails both comparisons and lands on the shortest.
+        double heldDelay (double delayInSamples) const noexcept
         {
-            // NaN fails both comparisons and lands on the shortest delay.
-            const auto delay = delayInSamples > minimumDelay ? (delayInSamples < maximumDelay ? delayInSamples : maximumDelay)
-                                                             : minimumDelay;
+            return delayInSamples > minimumDelay ? (delayInSamples < maximumDelay ? delayInSamples : maximumDelay)
+                                                 : minimumDelay;
+        }
+
+        // The state change of a read, and where it lands, without the interpolation.
+        Point locate (double delayInSamples) noexcept { return advance (1.0 / heldDelay (delayInSamples)); }
+
+        // locate() with its step, 1 / heldDelay (delay), worked out already: tapes of one length read
+        // at one delay share the division.
+        Point advance (double step) noexcept
+        {
             auto* p = positions;
 
-            position += 1.0 / delay;
+            position += step;
             p[write] = position;
             const auto target = position - 1.0;
 

@@ -23,6 +23,12 @@ const ReverbSection& reverbSectionOf (juce::AudioProcessorValueTreeState& tree)
 
 using zod::dsp::finiteOrSilent;
 
+// The tails' size for a "Size" of 0 ... 1: 0 ... 0.72.
+float tailSizeOf (float size) noexcept { return size * 0.9f * 0.8f; }
+
+// The network's room scale for a tail size.
+double roomScaleOf (double tailSize) noexcept { return std::pow (25.0, tailSize) * 0.2; }
+
 juce::dsp::AudioBlock<float> viewOf (juce::AudioBuffer<float>& buffer, size_t numChannels, size_t numSamples) noexcept
 {
     return juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples);
@@ -83,6 +89,7 @@ KinoraReverb::KinoraReverb (juce::AudioProcessorValueTreeState& tree)
     hall.setDetuneSpeed (0.25);
 
     network.setRoomScale (1.0);
+    network.setLongestRoomScale (roomScaleOf ((double) tailSizeOf (1.0f))); // "Size" at its top
     network.setHoldGain (1.022);
     network.requestUpdate();
     network.setDampHi (5000.0);
@@ -287,7 +294,7 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
     for (size_t i = 0; i < n; ++i)
     {
         earlySizes[i] = (sizes[i] * 0.8f + 0.05f) * 160.0f + 1.0f;
-        sizes[i] = sizes[i] * 0.9f * 0.8f;
+        sizes[i] = tailSizeOf (sizes[i]);
     }
 
     early.process (juce::dsp::ProcessContextReplacing<float> (earlyPath), viewOf (earlySizeBuffer, 1, n));
@@ -451,7 +458,7 @@ void KinoraReverb::runNetwork (juce::dsp::AudioBlock<float> path, const float* t
         if (! (s == networkSize)) // the same size gives the same scale: skip the pow
         {
             networkSize = s;
-            networkRoomScale = std::pow (25.0, s) * 0.2;
+            networkRoomScale = roomScaleOf (s);
         }
         network.setLengthMs (lengthMs[i]);
         network.setRoomScale (networkRoomScale);

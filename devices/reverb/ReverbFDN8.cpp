@@ -114,6 +114,52 @@ void ReverbFDN8::setLineDelay (size_t k, size_t side, double ms) noexcept
     lineOneMinusFraction[k][side] = 1.0 - lineFraction[k][side];
 }
 
+void ReverbFDN8::extendMirror() noexcept
+{
+    int longest = 0;
+    for (const auto& pair : lineWhole)
+        longest = std::max ({ longest, pair[0], pair[1] });
+    const auto from = std::max (0, lineLength - 1 - longest);
+    if (from >= lineMirrorFrom)
+        return;
+
+    const auto lineSpan = 2 * (size_t) lineLength;
+    const auto count = (size_t) (lineMirrorFrom - from);
+    for (size_t line = 0; line < 2 * (size_t) numPairs; ++line)
+    {
+        auto* ring = lineRing.data() + line * lineSpan;
+        std::memcpy (ring + from, ring + lineLength + from, count * sizeof (float));
+    }
+    lineMirrorFrom = from;
+}
+
+void ReverbFDN8::extendDetuneMirror() noexcept
+{
+    detuneDepthChanged = false;
+    if (detuneLength == 0)
+        return;
+    float deepest = 0.0f;
+    for (const auto depth : detuneDepthF)
+        deepest = std::max (deepest, depth);
+    // The sweep's sine stays within -1 ... 1, so no whole delay passes depth x samples per ms; two
+    // frames more cover the single-precision rounding.
+    const auto maxDetune = std::max (0, detuneLength / 2 - 1);
+    const auto reach = (double) deepest * (double) detuneSamplesPerMs;
+    const auto longest = reach + 2.0 < (double) maxDetune ? (int) reach + 2 : maxDetune;
+    const auto from = std::max (0, detuneLength - 2 * longest - 2);
+    if (from >= detuneMirrorFrom)
+        return;
+
+    const auto detuneSpan = 2 * (size_t) detuneLength;
+    const auto count = (size_t) (detuneMirrorFrom - from);
+    for (size_t k = 0; k < (size_t) numPairs; ++k)
+    {
+        auto* ring = detuneRing.data() + k * detuneSpan;
+        std::memcpy (ring + from, ring + detuneLength + from, count * sizeof (float));
+    }
+    detuneMirrorFrom = from;
+}
+
 void ReverbFDN8::syncDampingLanes() noexcept
 {
     for (size_t k = 0; k < (size_t) numPairs; ++k)
@@ -167,6 +213,7 @@ void ReverbFDN8::setDetuneDepth (double ms)
         detuneDepthMs[k] = ms;
         detuneDepthF[k] = (float) ms;
     }
+    detuneDepthChanged = true;
 }
 
 void ReverbFDN8::setDetuneSpeed (double hz)
@@ -214,16 +261,24 @@ void ReverbFDN8::initialize (const juce::dsp::ProcessSpec& spec)
     roomInEffect = roomSmoother.getCurrentValue();
 
     lineSampleRate = spec.sampleRate;
-    lineLength = std::max (2, (int) spec.sampleRate);
+    // A second, or what the longest line needs at the longest room the owner asked for, two samples
+    // over for the rounding of the delays.
+    const auto longestBaseMs = std::max (*std::max_element (leftBaseMs.begin(), leftBaseMs.end()),
+                                         *std::max_element (rightBaseMs.begin(), rightBaseMs.end()));
+    const auto longestLine = longestRoomScale > 0.0 ? std::ceil (longestBaseMs * longestRoomScale * 0.001 * spec.sampleRate) + 2.0
+                                                    : spec.sampleRate;
+    lineLength = std::max (2, (int) std::min (longestLine, spec.sampleRate));
     lineRing.assign ((size_t) (4 * numPairs) * (size_t) lineLength, 0.0f);
     lineWrite = 0;
     lineFilled = lineLength;
+    lineMirrorFrom = lineLength;
     for (size_t k = 0; k < (size_t) numPairs; ++k)
         for (size_t side = 0; side < 2; ++side)
         {
             lineReadStart[k][side] = (std::ptrdiff_t) ((2 * k + side) * 2 * (size_t) lineLength) + lineLength - 1;
             setLineDelay (k, side, lineDelayMs[k][side]);
         }
+    extendMirror();
 
     for (auto* filters : { &highDamping, &lowDamping })
         for (auto& f : *filters)
@@ -244,6 +299,8 @@ void ReverbFDN8::initialize (const juce::dsp::ProcessSpec& spec)
     detuneLength = std::max (length, 4);
     detuneRing.assign ((size_t) (2 * numPairs) * (size_t) detuneLength, 0.0f);
     detuneWrite = 0;
+    detuneMirrorFrom = detuneLength;
+    detuneDepthChanged = true;
     detuneFilled = detuneLength / 2;
     ringsFresh = false;
     detuneSampleRate = spec.sampleRate;
@@ -262,6 +319,8 @@ void ReverbFDN8::processBuffer (juce::AudioBuffer<float>& buffer)
 
 void ReverbFDN8::process (float* left, float* right, int n) noexcept
 {
+    if (detuneDepthChanged)
+        extendDetuneMirror();
     int i = 0;
 #if KV_FDN_WIDE
     while (i < n && wideKernel && fitsSteadyState())
@@ -317,6 +376,8 @@ void ReverbFDN8::process (float* left, float* right, int n) noexcept
 void ReverbFDN8::processSample (double& left, double& right)
 {
     const auto inL = flushTiny ((float) left), inR = flushTiny ((float) right);
+    if (detuneDepthChanged)
+        extendDetuneMirror();
     callLeft = 1;
     if (ringsFresh)
     {
@@ -421,8 +482,11 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
                 detuned = fraction < 0.5 ? newer : older;
             else
                 detuned = (Pair::both (fraction) * older + Pair::both (1.0 - fraction) * newer).throughFloat();
-            ring[0] = x[0];
-            ring[1] = x[1];
+            if (detuneWrite >= detuneMirrorFrom)
+            {
+                ring[0] = x[0];
+                ring[1] = x[1];
+            }
         }
 
         // Damping: low-pass, then high-pass; a held loop bypasses it but the filters keep running.
@@ -449,13 +513,17 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
 
     if (linesReady)
     {
+        const auto mirror = lineWrite >= lineMirrorFrom;
         for (size_t k = 0; k < (size_t) numPairs; ++k)
         {
             float* left = lineRing.data() + 2 * k * lineSpan + lineWrite;
             float* right = left + lineSpan;
-            storeFlushed (mixed[k] * Pair::load (gains[k]) + input, left[0], right[0]);
-            left[lineLength] = left[0];
-            right[lineLength] = right[0];
+            storeFlushed (mixed[k] * Pair::load (gains[k]) + input, left[lineLength], right[lineLength]);
+            if (mirror)
+            {
+                left[0] = left[lineLength];
+                right[0] = right[lineLength];
+            }
         }
         if (++lineWrite >= lineLength)
             lineWrite = 0;
@@ -484,16 +552,17 @@ namespace
         return _mm256_andnot_pd (_mm256_cmp_pd (magnitude, _mm256_set1_pd (1.0e-30), _CMP_LT_OQ), v);
     }
 
-    // Lane j of v into line + j x span, in both copies of that ring.
-    __attribute__ ((target ("avx"))) inline void storeLanes (float* line, __m128 v, size_t span, size_t length) noexcept
+    // Lane j of v into line + j x span, in the second copy of that ring, and in the first too where
+    // `mirror` says a read may reach it there.
+    __attribute__ ((target ("avx"))) inline void storeLanes (float* line, __m128 v, size_t span, size_t length, bool mirror) noexcept
     {
         const int bits[4] { _mm_cvtsi128_si32 (_mm_castps_si128 (v)), _mm_extract_ps (v, 1), _mm_extract_ps (v, 2),
                             _mm_extract_ps (v, 3) };
         for (size_t j = 0; j < 4; ++j)
-        {
-            std::memcpy (line + j * span, bits + j, sizeof (float));
             std::memcpy (line + j * span + length, bits + j, sizeof (float));
-        }
+        if (mirror)
+            for (size_t j = 0; j < 4; ++j)
+                std::memcpy (line + j * span, bits + j, sizeof (float));
     }
 
     // wrapPhase on eight lanes, as quadSine's wrap does on four: lanes one subtraction and one
@@ -586,6 +655,7 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
         const auto input = _mm256_cvtps_pd (_mm_set_ps (inR, inL, inR, inL));
         const auto* lines = lineRing.data() + lineWrite;
         auto* detunes = detuneRing.data() + detuneWrite;
+        const auto detuneMirror = detuneWrite >= detuneMirrorFrom;
 
         __m256d mixed[numPairs / 2];
         auto sum = _mm_setzero_pd();
@@ -647,8 +717,11 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
             else
                 detuned = _mm256_cvtps_pd (_mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (fraction, dOlder),
                                                                            _mm256_mul_pd (_mm256_sub_pd (one, fraction), dNewer))));
-            _mm_storel_pi (reinterpret_cast<__m64*> (ringK), frameF);
-            _mm_storeh_pi (reinterpret_cast<__m64*> (ringK1), frameF);
+            if (detuneMirror)
+            {
+                _mm_storel_pi (reinterpret_cast<__m64*> (ringK), frameF);
+                _mm_storeh_pi (reinterpret_cast<__m64*> (ringK1), frameF);
+            }
 
             // Damping.
             auto h = _mm256_sub_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_loadu_pd (high.b0[k]), detuned),
@@ -692,12 +765,13 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
         }
 
         auto* ring = lineRing.data() + lineWrite;
+        const auto mirror = lineWrite >= lineMirrorFrom;
         for (size_t q = 0; q < (size_t) numPairs / 2; ++q)
         {
             auto v = _mm256_add_pd (_mm256_mul_pd (_mm256_mul_pd (mixed[q], scale), _mm256_loadu_pd (gains[2 * q])), input);
             auto f = _mm256_cvtpd_ps (v);
             f = _mm_andnot_ps (_mm_cmplt_ps (_mm_andnot_ps (signMaskF, f), flushLimitF), f);
-            storeLanes (ring + 4 * q * lineSpan, f, lineSpan, lineLen);
+            storeLanes (ring + 4 * q * lineSpan, f, lineSpan, lineLen, mirror);
         }
         if (++lineWrite >= lineLength)
             lineWrite = 0;
@@ -770,6 +844,7 @@ __attribute__ ((target ("avx"))) void ReverbFDN8::setLineDelaysWide (double scal
     }
     static_assert (sizeof (lineUnderOneSample) == sizeof (underOne));
     std::memcpy (lineUnderOneSample, &underOne, sizeof (underOne));
+    extendMirror();
 }
 
 __attribute__ ((target ("avx"))) void ReverbFDN8::stepGlideWide (double scale, double moved) noexcept
@@ -844,6 +919,7 @@ void ReverbFDN8::setLineDelays (double scale) noexcept
             lineReadOffset[k][1] = base + 2 * (std::ptrdiff_t) lineLength - w1;
             lineUnderOneSample[k] = w0 == 0 || w1 == 0;
         }
+        extendMirror();
         return;
     }
 #endif
@@ -852,6 +928,7 @@ void ReverbFDN8::setLineDelays (double scale) noexcept
         setLineDelay (k, 0, leftBaseMs[k] * scale);
         setLineDelay (k, 1, rightBaseMs[k] * scale);
     }
+    extendMirror();
 }
 
 namespace
@@ -891,7 +968,64 @@ namespace
         out[0] = std::exp (x[0]);
         out[1] = std::exp (x[1]);
     }
+
+#if KV_FDN_WIDE
+    // fdnExpPair on two pairs at once, with the same double operations, so the same bits. Four lanes
+    // that are not all inside -700 ... 700 go through fdnExpPair two at a time.
+    __attribute__ ((target ("avx"))) void fdnExpQuad (const double* x, double* out) noexcept
+    {
+        const auto v = _mm256_loadu_pd (x);
+        const auto inside = _mm256_and_pd (_mm256_cmp_pd (v, _mm256_set1_pd (-700.0), _CMP_GE_OS),
+                                           _mm256_cmp_pd (v, _mm256_set1_pd (700.0), _CMP_LE_OS));
+        if (_mm256_movemask_pd (inside) != 15)
+        {
+            fdnExpPair (x, out);
+            fdnExpPair (x + 2, out + 2);
+            return;
+        }
+
+        const auto n = _mm256_cvtpd_epi32 (_mm256_mul_pd (v, _mm256_set1_pd (1.4426950408889634))); // to nearest
+        const auto nd = _mm256_cvtepi32_pd (n);
+        auto r = _mm256_sub_pd (v, _mm256_mul_pd (nd, _mm256_set1_pd (6.93145751953125e-1)));
+        r = _mm256_sub_pd (r, _mm256_mul_pd (nd, _mm256_set1_pd (1.42860682030941723212e-6)));
+
+        constexpr double inverseFactorials[] = { 1.0 / 6227020800.0, 1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0,
+                                                 1.0 / 362880.0,     1.0 / 40320.0,     1.0 / 5040.0,     1.0 / 720.0,
+                                                 1.0 / 120.0,        1.0 / 24.0,        1.0 / 6.0,        0.5 };
+        auto p = _mm256_set1_pd (inverseFactorials[0]);
+        for (size_t k = 1; k < std::size (inverseFactorials); ++k)
+            p = _mm256_add_pd (_mm256_mul_pd (p, r), _mm256_set1_pd (inverseFactorials[k]));
+        p = _mm256_add_pd (_mm256_mul_pd (_mm256_mul_pd (p, r), r), r);
+        p = _mm256_add_pd (p, _mm256_set1_pd (1.0));
+
+        const auto biased = _mm_add_epi32 (n, _mm_set1_epi32 (1023));
+        const auto low = _mm_slli_epi64 (_mm_unpacklo_epi32 (biased, _mm_setzero_si128()), 52);
+        const auto high = _mm_slli_epi64 (_mm_unpackhi_epi32 (biased, _mm_setzero_si128()), 52);
+        const auto scale = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_castsi128_pd (low)), _mm_castsi128_pd (high), 1);
+        _mm256_storeu_pd (out, _mm256_mul_pd (p, scale));
+    }
+#endif
 } // namespace
+
+#if KV_FDN_WIDE
+// figureGains' loop two pairs at a time: the exponents (the same operations in the same order, on
+// interleavedBaseMs), their exponentials, then the clamp of a held loop.
+__attribute__ ((target ("avx"))) void ReverbFDN8::figureGainsWide (double s, double decayMs, double (&out)[numPairs][2]) const noexcept
+{
+    constexpr double lnOneThousandth = -6.907755278982137;
+    const auto scale = _mm256_set1_pd (s), decay = _mm256_set1_pd (decayMs), ln = _mm256_set1_pd (lnOneThousandth);
+    for (size_t k = 0; k < (size_t) numPairs; k += 2)
+    {
+        alignas (32) double exponents[4];
+        _mm256_store_pd (exponents, _mm256_mul_pd (_mm256_div_pd (_mm256_mul_pd (scale, _mm256_load_pd (interleavedBaseMs + 2 * k)), decay), ln));
+        fdnExpQuad (exponents, out[k]);
+    }
+    if (hold)
+        for (auto& pair : out)
+            for (auto& g : pair)
+                g = std::clamp (holdGain, 0.0, g);
+}
+#endif
 
 void ReverbFDN8::figureGains (double s, double (&out)[numPairs][2]) const noexcept
 {
@@ -906,6 +1040,13 @@ void ReverbFDN8::figureGains (double s, double (&out)[numPairs][2]) const noexce
 
     // A held loop never gains: the configured hold gain is capped by a very slow decay.
     const auto decayMs = hold ? heldDecayMs : lengthMs;
+#if KV_FDN_WIDE
+    if (wideKernel)
+    {
+        figureGainsWide (s, decayMs, out);
+        return;
+    }
+#endif
     for (size_t k = 0; k < (size_t) numPairs; ++k)
     {
         const double exponents[2] = { s * leftBaseMs[k] / decayMs * lnOneThousandth, s * rightBaseMs[k] / decayMs * lnOneThousandth };

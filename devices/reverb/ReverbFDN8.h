@@ -64,6 +64,9 @@ public:
     void setHoldGain (double gain) noexcept;
     void setHold (bool shouldHold) noexcept;
     void requestUpdate() noexcept { updateFlag = true; }
+    // The lines hold a second, or less where no room scale beyond this one will be set (0: no such
+    // bound); takes effect at the next prepare. A larger scale then reads at most the line's length.
+    void setLongestRoomScale (double scale) noexcept { longestRoomScale = std::isfinite (scale) ? std::max (0.0, scale) : 0.0; }
 
     // The room smoother's step and the delays and gains that follow from it. While the room glides, the
     // smoother takes the steps of the next glideInterval samples (fewer where process() ends sooner) at
@@ -140,15 +143,29 @@ private:
     void stepGlideWide (double scale, double moved) noexcept;
     // Every line's feedback gain for a room scale and the current length and hold settings.
     void figureGains (double scale, double (&out)[numPairs][2]) const noexcept;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __attribute__ ((target ("avx")))
+#endif
+    void figureGainsWide (double scale, double decayMs, double (&out)[numPairs][2]) const noexcept;
     void syncDampingLanes() noexcept;
+    // Moves lineMirrorFrom down to what the longest whole delay now reads, the slots it gains copied
+    // from the second copy. Called wherever whole delays are set; it never moves back up.
+    void extendMirror() noexcept;
+    // The same for the detune rings, from the sweep depths, at the first process() after they change.
+    void extendDetuneMirror() noexcept;
 
     // Every array indexed [pair][side] holds the left line of a pair in lane 0 and the right in lane 1.
 
     // The sixteen lines share one length and one write position. Each line's ring is stored twice
-    // in a row (line (k, side) at (2 k + side) x 2 x lineLength), so a read never wraps.
+    // in a row (line (k, side) at (2 k + side) x 2 x lineLength), so a read never wraps. A read
+    // reaches into the first copy only from slot lineLength - 1 - (its whole delay) on: the first
+    // copy is written from lineMirrorFrom on only, which halves the stores to memory that is not in
+    // the cache any more.
     std::vector<float> lineRing;
     int lineLength = 0;
     int lineWrite = 0;
+    int lineMirrorFrom = 0;
+    double longestRoomScale = 0.0;
     double lineSampleRate = 48000.0;
     alignas (16) double lineDelayMs[numPairs][2] {};
     alignas (16) double lineFraction[numPairs][2] {};
@@ -164,6 +181,9 @@ private:
     std::vector<float> detuneRing;
     int detuneLength = 0;
     int detuneWrite = 0;
+    // As lineMirrorFrom for the detune rings, from the deepest sweep (in floats of a copy).
+    int detuneMirrorFrom = 0;
+    bool detuneDepthChanged = true; // the mirror follows at the next process()
     float detuneSamplesPerMs = 48.0f;
     double detuneSampleRate = 48000.0;
     std::array<double, numPairs> detuneDepthMs {};

@@ -81,8 +81,7 @@ public:
             {
                 auto* first = buffer.getWritePointer (0);
 
-                for (size_t i = 0; i < n; ++i)
-                    first[i] = smoother.getNextValue();
+                smoother.fill (first, n);
 
                 for (int ch = 1; ch < numChannels; ++ch)
                     juce::FloatVectorOperations::copy (buffer.getWritePointer (ch), first, (int) n);
@@ -110,10 +109,94 @@ private:
         return samples >= (double) std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : (int) samples;
     }
 
+    // juce::SmoothedValue's linear ramp with its very arithmetic (the same values, step for step), and a
+    // fill of many values at once whose loop keeps the ramp in registers and tests its end once.
+    struct LinearRamp
+    {
+        SampleType current = 0, target = 0, step = 0;
+        int countdown = 0, stepsToTarget = 0;
+
+        bool isSmoothing() const noexcept { return countdown > 0; }
+        SampleType getCurrentValue() const noexcept { return current; }
+        SampleType getTargetValue() const noexcept { return target; }
+
+        void setCurrentAndTargetValue (SampleType newValue) noexcept
+        {
+            target = current = newValue;
+            countdown = 0;
+        }
+
+        void reset (int numSteps) noexcept
+        {
+            stepsToTarget = numSteps;
+            setCurrentAndTargetValue (target);
+        }
+
+        void setTargetValue (SampleType newValue) noexcept
+        {
+            if (newValue == target)
+                return;
+            if (stepsToTarget <= 0)
+            {
+                setCurrentAndTargetValue (newValue);
+                return;
+            }
+            target = newValue;
+            countdown = stepsToTarget;
+            step = (target - current) / (SampleType) countdown;
+        }
+
+        SampleType getNextValue() noexcept
+        {
+            if (! isSmoothing())
+                return target;
+            --countdown;
+            if (isSmoothing())
+                current += step;
+            else
+                current = target;
+            return current;
+        }
+
+        SampleType skip (int numSamples) noexcept
+        {
+            if (numSamples >= countdown)
+            {
+                setCurrentAndTargetValue (target);
+                return target;
+            }
+            current += step * (SampleType) numSamples;
+            countdown -= numSamples;
+            return current;
+        }
+
+        // The next n values of getNextValue(): the steps before the last add the step, the last and
+        // any after it are the target (a finished ramp holds current == target).
+        void fill (SampleType* out, size_t n) noexcept
+        {
+            const auto adding = juce::jmin (n, (size_t) juce::jmax (0, countdown - 1));
+            auto value = current;
+            for (size_t i = 0; i < adding; ++i)
+            {
+                value += step;
+                out[i] = value;
+            }
+            current = value;
+            countdown -= (int) adding;
+            if (adding < n)
+            {
+                current = target;
+                countdown = 0;
+                for (auto i = adding; i < n; ++i)
+                    out[i] = target;
+            }
+        }
+    };
+
     double sampleRate = -1.0;
     // One step above the float nearest 0.02 s, so the ramp is a whole 882 samples at 44.1 kHz, not 881.
     float rampLengthSeconds = 0.020000001f;
-    juce::SmoothedValue<SampleType, juce::ValueSmoothingTypes::Linear> smoother;
+    LinearRamp smoother;
     juce::AudioBuffer<SampleType> buffer;
 };
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 using Tarsk::ReverbFDN8;
 
@@ -318,4 +320,78 @@ TEST (ReverbFDN8, ResetMatchesAFullClearBitForBit)
             }
         }
     }
+}
+
+// A sweep made deeper while the tail rings reaches further back into the detune rings. A network
+// that swept deep for one silent sample before (which changes nothing it holds) must give the same
+// bits as one that never did, before and after the change.
+TEST (ReverbFDN8, DeeperDetuneMidTailReadsWhatTheRingsHold)
+{
+    constexpr double rate = 48000.0;
+    ReverbFDN8 grown, deepFirst;
+    for (auto* fdn : { &grown, &deepFirst })
+    {
+        prepared (*fdn, rate);
+        fdn->setLengthMs (4000.0);
+        fdn->setDetuneSpeed (0.7);
+    }
+    deepFirst.setDetuneDepth (90.0);
+    grown.setDetuneDepth (2.0);
+    runSilence (deepFirst, 1);
+    runSilence (grown, 1);
+    deepFirst.setDetuneDepth (2.0);
+
+    juce::Random random (58);
+    std::vector<float> a[2] { std::vector<float> (2048), std::vector<float> (2048) };
+    std::vector<float> b[2] { std::vector<float> (2048), std::vector<float> (2048) };
+    for (int block = 0; block < 60; ++block)
+    {
+        if (block == 40) // after 1.7 s: the 100 ms rings have wrapped many times
+            for (auto* fdn : { &grown, &deepFirst })
+                fdn->setDetuneDepth (60.0);
+        for (size_t i = 0; i < 2048; ++i)
+        {
+            a[0][i] = b[0][i] = block < 50 ? random.nextFloat() - 0.5f : 0.0f;
+            a[1][i] = b[1][i] = block < 50 ? random.nextFloat() - 0.5f : 0.0f;
+        }
+        grown.process (a[0].data(), a[1].data(), 2048);
+        deepFirst.process (b[0].data(), b[1].data(), 2048);
+        for (size_t ch = 0; ch < 2; ++ch)
+            ASSERT_EQ (std::memcmp (a[ch].data(), b[ch].data(), 2048 * sizeof (float)), 0) << "block " << block << ", channel " << ch;
+    }
+}
+
+// Lines sized for the longest room read exactly what second-long lines read, up to that room.
+TEST (ReverbFDN8, LinesSizedForTheLongestRoomSoundAsSecondLongLines)
+{
+    const double longest = std::pow (25.0, (double) (1.0f * 0.9f * 0.8f)) * 0.2; // the reverb's largest size
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (double scale : { longest, 1.0, 0.2 })
+        {
+            ReverbFDN8 sized, second;
+            sized.setLongestRoomScale (longest);
+            for (auto* fdn : { &sized, &second })
+            {
+                prepared (*fdn, rate);
+                fdn->setLengthMs (3000.0);
+                fdn->setRoomScale (scale);
+                fdn->requestUpdate();
+            }
+            juce::Random random (7);
+            std::vector<float> a[2] { std::vector<float> (1024), std::vector<float> (1024) };
+            std::vector<float> b[2] { std::vector<float> (1024), std::vector<float> (1024) };
+            for (int block = 0; block < (int) (rate * 1.5) / 1024; ++block)
+            {
+                for (size_t i = 0; i < 1024; ++i)
+                {
+                    a[0][i] = b[0][i] = block < 20 ? random.nextFloat() - 0.5f : 0.0f;
+                    a[1][i] = b[1][i] = block < 20 ? random.nextFloat() - 0.5f : 0.0f;
+                }
+                sized.process (a[0].data(), a[1].data(), 1024);
+                second.process (b[0].data(), b[1].data(), 1024);
+                for (size_t ch = 0; ch < 2; ++ch)
+                    ASSERT_EQ (std::memcmp (a[ch].data(), b[ch].data(), 1024 * sizeof (float)), 0)
+                        << rate << " Hz, scale " << scale << ", block " << block;
+            }
+        }
 }

@@ -198,3 +198,50 @@ TEST (SmootherRamp, FillingAllocatesNothing)
     s.fillBlock (512);
     EXPECT_EQ (counter.getAllocations(), 0u);
 }
+
+// The buffer's ramp keeps juce::SmoothedValue's arithmetic: a script of retargets, single values,
+// skips and fills of every length round the ramp's end gives the same bits as the library's ramp
+// taking the same steps one value at a time.
+TEST (SmootherRamp, GivesTheLibraryRampsBitsThroughRetargetsSkipsAndFills)
+{
+    struct Step
+    {
+        char op;     // 't' retarget, 'c' set current and target, 'f' fill, 'n' one value, 's' skip
+        float value; // target for 't' and 'c'
+        int count;   // samples for 'f' and 's'
+    };
+    const std::vector<Step> script {
+        { 't', 0.7f, 0 },   { 'f', 0.0f, 1 },    { 'f', 0.0f, 7 },     { 't', -0.3f, 0 }, { 'f', 0.0f, 512 },
+        { 'n', 0.0f, 0 },   { 's', 0.0f, 100 },  { 'f', 0.0f, 346 },   { 'f', 0.0f, 2 },  { 'f', 0.0f, 64 },
+        { 't', 1.0e-3f, 0 }, { 'f', 0.0f, 959 }, { 'f', 0.0f, 1 },     { 'f', 0.0f, 1 },  { 't', 5.0f, 0 },
+        { 'f', 0.0f, 960 }, { 't', 2.5f, 0 },    { 'f', 0.0f, 961 },   { 'c', 0.1f, 0 },  { 't', 0.9f, 0 },
+        { 's', 0.0f, 2000 }, { 't', -0.9f, 0 },  { 'f', 0.0f, 480 },   { 't', 0.9f, 0 },  { 'f', 0.0f, 1000 },
+    };
+
+    LinearSmoothedBuffer<float> s;
+    s.prepare (makeSpec (48000.0, 1024, 1));
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> library;
+    library.reset (s.getRampLengthInSamples());
+
+    int index = 0;
+    for (const auto& step : script)
+    {
+        SCOPED_TRACE ("step " + std::to_string (index++));
+        switch (step.op)
+        {
+            case 't': s.setTargetValue (step.value); library.setTargetValue (step.value); break;
+            case 'c': s.setCurrentAndTargetValue (step.value); library.setCurrentAndTargetValue (step.value); break;
+            case 'n': EXPECT_EQ (s.getNextValue(), library.getNextValue()); break;
+            case 's': s.skip (step.count); library.skip (step.count); break;
+            default:
+            {
+                auto block = s.fillBlock ((size_t) step.count);
+                ASSERT_EQ (block.getNumSamples(), (size_t) step.count);
+                for (int i = 0; i < step.count; ++i)
+                    ASSERT_EQ (block.getSample (0, i), library.getNextValue()) << "sample " << i;
+            }
+        }
+        EXPECT_EQ (s.getCurrentValue(), library.getCurrentValue());
+        EXPECT_EQ (s.isSmoothing(), library.isSmoothing());
+    }
+}
