@@ -33,14 +33,18 @@ void FollowerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
 void FollowerProcessor::processBeforeMeter (const juce::dsp::ProcessContextReplacing<float>& context)
 {
+    processEnvelope (context);
+    envelopeToDecibels (context);
+}
+
+void FollowerProcessor::processEnvelope (const juce::dsp::ProcessContextReplacing<float>& context)
+{
     auto block = context.getOutputBlock();
     const auto numChannels = juce::jmin (block.getNumChannels(), (size_t) numFilterChannels);
     const auto numSamples = block.getNumSamples();
 
     filter.setAttackTime (parameters.getParameter (sidechain::attack));
     filter.setReleaseTime (parameters.getParameter (sidechain::followrelease));
-
-    const auto gainDb = parameters.getParameter (sidechain::followgain);
 
     const bool rms = filter.isRms();
     const auto attack = filter.getAttackCoefficient(), release = filter.getReleaseCoefficient();
@@ -49,8 +53,8 @@ void FollowerProcessor::processBeforeMeter (const juce::dsp::ProcessContextRepla
     {
         auto* samples = block.getChannelPointer (ch);
 
-        // First the envelope's magnitude in place (channels the filter was not prepared for have none of
-        // their own: the input's stands for it), then its level: the recursion runs free of the logarithm.
+        // Channels the filter was not prepared for have no envelope of their own: the input's magnitude
+        // stands for it.
         if (ch < numChannels)
         {
             // The filter's step inline, its state in a register.
@@ -69,6 +73,18 @@ void FollowerProcessor::processBeforeMeter (const juce::dsp::ProcessContextRepla
             for (size_t i = 0; i < numSamples; ++i)
                 samples[i] = std::isfinite (samples[i]) ? std::abs (samples[i]) : 0.0f;
         }
+    }
+}
+
+void FollowerProcessor::envelopeToDecibels (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    auto block = context.getOutputBlock();
+    const auto numSamples = block.getNumSamples();
+    const auto gainDb = parameters.getParameter (sidechain::followgain);
+
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        auto* samples = block.getChannelPointer (ch);
 
         // juce::Decibels::gainToDecibels (magnitude, -200): zero gives -inf and NaN stays NaN from the
         // logarithm, and both end at the floor as the comparison there has them.

@@ -16,8 +16,14 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
 
-    // Envelope of each channel in place, as decibels (floor -200) plus "followgain".
+    // Envelope of each channel in place, as decibels (floor -200) plus "followgain": processEnvelope
+    // and then envelopeToDecibels.
     void processBeforeMeter (const juce::dsp::ProcessContextReplacing<float>& context);
+    // The envelope's recursion alone: each channel's magnitude in place. It runs every block, so the
+    // levels a later block reads are the same whether or not this block's were taken.
+    void processEnvelope (const juce::dsp::ProcessContextReplacing<float>& context);
+    // Magnitudes in place to decibels (floor -200) plus "followgain".
+    void envelopeToDecibels (const juce::dsp::ProcessContextReplacing<float>& context);
     // Decibels in place to the 0 .. 1 modulation value.
     void processAfterMeter (const juce::dsp::ProcessContextReplacing<float>& context);
 

@@ -1,6 +1,7 @@
 #include "engine/KinoraProcessor.h"
 
 #include <cmath>
+#include <utility>
 
 KinoraProcessor::KinoraProcessor (juce::AudioProcessorValueTreeState& tree,
                                   const zod::synth::ModulationsConfiguration& configuration)
@@ -29,6 +30,7 @@ void KinoraProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 void KinoraProcessor::setInputBlock (juce::dsp::AudioBlock<const float> block)
 {
     auto& input = outputBuffers[followerIndex];
+    followerSamplesPending = 0;
     numInputSamples = (int) juce::jmin (block.getNumSamples(), (size_t) input.getNumSamples());
 
     const auto numCopied = juce::jmin ((size_t) input.getNumChannels(), block.getNumChannels());
@@ -60,13 +62,27 @@ void KinoraProcessor::generate (int numSamples)
             juce::FloatVectorOperations::copy (output.getWritePointer (ch), values.getChannelPointer ((size_t) ch), n);
     }
 
+    // The envelope runs every block; its levels and values only once something reads them (a destination
+    // the follower moves, or the meter), since most sessions read neither.
+    juce::dsp::AudioBlock<float> followerBlock (outputBuffers[followerIndex]);
+    followerBlock = followerBlock.getSubBlock (0, (size_t) n);
+    follower.processEnvelope (juce::dsp::ProcessContextReplacing<float> (followerBlock));
+    followerSamplesPending = n;
+}
+
+void KinoraProcessor::finishFollower()
+{
+    const auto n = std::exchange (followerSamplesPending, 0);
+    if (n == 0)
+        return;
+
     auto& followerBuffer = outputBuffers[followerIndex];
     auto& levelBuffer = outputBuffers[followerLevelIndex];
     juce::dsp::AudioBlock<float> followerBlock (followerBuffer);
     followerBlock = followerBlock.getSubBlock (0, (size_t) n);
     const juce::dsp::ProcessContextReplacing<float> context (followerBlock);
 
-    follower.processBeforeMeter (context);
+    follower.envelopeToDecibels (context);
 
     const auto numLevelChannels = juce::jmin (followerBuffer.getNumChannels(), levelBuffer.getNumChannels());
     for (int ch = 0; ch < numLevelChannels; ++ch)
@@ -81,6 +97,9 @@ juce::dsp::AudioBlock<float> KinoraProcessor::blockOf (int bufferIndex, int numS
     jassert (valid);
     if (! valid)
         return {};
+
+    if (bufferIndex >= followerIndex)
+        finishFollower();
 
     auto& buffer = outputBuffers[(size_t) bufferIndex];
     const auto start = juce::jlimit (0, buffer.getNumSamples(), startSample);

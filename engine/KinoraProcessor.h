@@ -48,10 +48,13 @@ public:
 
 private:
     juce::dsp::AudioBlock<float> blockOf (int bufferIndex, int numSamples, int startSample);
+    // The follower's levels and values of the last generated block, on their first read.
+    void finishFollower();
 
     std::array<std::atomic<float>, numChannels> channelValues;
     std::array<zod::dsp::LinearSmoothedBuffer<float>, numChannels> channelRamps;
     int numInputSamples = 0;
+    int followerSamplesPending = 0; // generated samples whose envelope is not yet in levels and values
     // Channel ramps 0 .. 5, the follower's input and then its value (6), its level in dB (7).
     std::vector<juce::AudioBuffer<float>> outputBuffers;
     FollowerProcessor follower;

@@ -109,3 +109,46 @@ TEST (Follower, StepsUpAndDownFollowTheOnePoleLawOfTheirAttackAndReleaseTimes)
         }
     }
 }
+
+// Levels and values are taken from the envelope only when read, but the envelope runs every block: a
+// follower read in some blocks only (as when a destination is assigned to it mid-session, or the meter
+// shows) gives the very values of one read in every block, whichever of the two it is read through first.
+TEST (Follower, BlocksNobodyReadsLeaveLaterReadsUnchanged)
+{
+    constexpr int blockSize = 97;
+    ModulationRig everyBlock (48000.0, blockSize), someBlocks (48000.0, blockSize);
+    for (auto* rig : { &everyBlock, &someBlocks })
+        rig->set ("followerAttack", 5.0f);
+
+    juce::Random random (3);
+    juce::AudioBuffer<float> in (1, blockSize);
+    for (int block = 0; block < 24; ++block)
+    {
+        const auto loudness = block % 6 < 3 ? 0.8f : 0.01f;
+        for (int i = 0; i < blockSize; ++i)
+            in.setSample (0, i, loudness * (random.nextFloat() * 2.0f - 1.0f));
+
+        for (auto* rig : { &everyBlock, &someBlocks })
+        {
+            rig->source.setInputBlock (juce::dsp::AudioBlock<const float> (in));
+            rig->source.generate (blockSize);
+        }
+        const auto expectedValues = everyBlock.source.getModulationBlock (KinoraProcessor::followerIndex, blockSize, 0);
+        const auto expectedLevels = everyBlock.source.getFollowerLevelBlock (blockSize);
+        if (block % 5 != 4)
+            continue;
+
+        // Read in two pieces, level first on every other read.
+        const auto levelFirst = block % 10 == 4;
+        const auto levels = levelFirst ? someBlocks.source.getFollowerLevelBlock (blockSize) : juce::dsp::AudioBlock<float>();
+        const auto head = someBlocks.source.getModulationBlock (KinoraProcessor::followerIndex, 40, 0);
+        const auto tail = someBlocks.source.getModulationBlock (KinoraProcessor::followerIndex, blockSize - 40, 40);
+        const auto levelsAfter = levelFirst ? levels : someBlocks.source.getFollowerLevelBlock (blockSize);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            ASSERT_EQ (levelsAfter.getSample (0, i), expectedLevels.getSample (0, i)) << "block " << block << ", sample " << i;
+            ASSERT_EQ (i < 40 ? head.getSample (0, i) : tail.getSample (0, i - 40), expectedValues.getSample (0, i))
+                << "block " << block << ", sample " << i;
+        }
+    }
+}
