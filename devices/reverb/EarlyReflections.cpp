@@ -532,8 +532,21 @@ void EarlyReflections::runMoving (int channel, int start, int end, const float* 
     const auto n = end - start;
     const float* taps[numSecondStageTaps];
 
+    // Most taps keep their delay over a stretch: their windows are found here, without the call.
+    const auto firstBase = wrap (firstNow + start), secondBase = wrap (secondNow + start);
+    auto heldWindow = [this, n] (const float* line, int base, int delay) -> const float*
+    {
+        const auto index = wrap (base - delay);
+        return index + n <= lineLength ? line + index : nullptr;
+    };
+
     for (int k = 0; k < numFirstStageTaps; ++k)
-        taps[k] = tapWindow (channel, k, first, firstNow, start, end, sizes, atStart[(size_t) k], atEnd[(size_t) k], movingTaps[k]);
+    {
+        const auto delay = atStart[(size_t) k];
+        const float* window = delay == atEnd[(size_t) k] ? heldWindow (first, firstBase, delay) : nullptr;
+        taps[k] = window != nullptr ? window
+                                    : tapWindow (channel, k, first, firstNow, start, end, sizes, delay, atEnd[(size_t) k], movingTaps[k]);
+    }
     firstStageRun (taps, tapFactors, out + start, movingFeed, n);
 
     for (int i = 0; i < n;)
@@ -547,7 +560,10 @@ void EarlyReflections::runMoving (int channel, int start, int end, const float* 
     for (int k = 0; k < numSecondStageTaps; ++k)
     {
         const auto tap = numFirstStageTaps + k;
-        taps[k] = tapWindow (channel, tap, second, secondNow, start, end, sizes, atStart[(size_t) tap], atEnd[(size_t) tap], movingTaps[k]);
+        const auto delay = atStart[(size_t) tap];
+        const float* window = delay == atEnd[(size_t) tap] ? heldWindow (second, secondBase, delay) : nullptr;
+        taps[k] = window != nullptr ? window
+                                    : tapWindow (channel, tap, second, secondNow, start, end, sizes, delay, atEnd[(size_t) tap], movingTaps[k]);
     }
     secondStageRun (taps, tapFactors + numFirstStageTaps, out + start, n);
 }
