@@ -31,12 +31,6 @@ void FollowerProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     numFilterChannels = (int) spec.numChannels;
 }
 
-void FollowerProcessor::processBeforeMeter (const juce::dsp::ProcessContextReplacing<float>& context)
-{
-    processEnvelope (context);
-    envelopeToDecibels (context);
-}
-
 void FollowerProcessor::processEnvelope (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     auto block = context.getOutputBlock();

@@ -8,7 +8,8 @@
 
 // Envelope follower of the modulation source: turns a block of input into a level in decibels and
 // then into a modulation value of 0 at or below the threshold, 1 at 0 dB, linear in decibels between.
-// The two halves are separate so that the level in decibels can be copied for the meter in between.
+// The steps are separate so that the level in decibels can be copied for the meter in between, and so
+// that the envelope can run every block while its levels are taken only when read.
 class FollowerProcessor
 {
 public:
@@ -16,9 +17,6 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
 
-    // Envelope of each channel in place, as decibels (floor -200) plus "followgain": processEnvelope
-    // and then envelopeToDecibels.
-    void processBeforeMeter (const juce::dsp::ProcessContextReplacing<float>& context);
     // The envelope's recursion alone: each channel's magnitude in place. It runs every block, so the
     // levels a later block reads are the same whether or not this block's were taken.
     void processEnvelope (const juce::dsp::ProcessContextReplacing<float>& context);
