@@ -11,6 +11,7 @@ import argparse
 import bisect
 import collections
 import os
+import signal
 import subprocess
 import sys
 
@@ -67,6 +68,7 @@ class Symbols:
 
 
 def main():
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     parser = argparse.ArgumentParser()
     parser.add_argument('trace')
     parser.add_argument('--at', type=float, default=None)
