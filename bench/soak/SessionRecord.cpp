@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace soak
 {
@@ -26,6 +28,40 @@ double heapMebibytesNow()
 {
     const auto info = mallinfo2();
     return (double) (info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// Resident memory by kind, from the kernel's own counts: anonymous pages, and pages of mapped files
+// with shared memory (the display's buffers).
+struct ResidentKinds
+{
+    double anonymous = 0.0, file = 0.0;
+};
+
+ResidentKinds residentKindsNow()
+{
+    ResidentKinds kinds;
+    if (auto* f = std::fopen ("/proc/self/status", "r"))
+    {
+        char line[256];
+        while (std::fgets (line, sizeof line, f) != nullptr)
+        {
+            double kibibytes = 0.0;
+            if (std::sscanf (line, "RssAnon: %lf", &kibibytes) == 1)
+                kinds.anonymous = kibibytes / 1024.0;
+            else if (std::sscanf (line, "RssFile: %lf", &kibibytes) == 1 || std::sscanf (line, "RssShmem: %lf", &kibibytes) == 1)
+                kinds.file += kibibytes / 1024.0;
+        }
+        std::fclose (f);
+    }
+    return kinds;
+}
+
+double medianOf (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
 }
 } // namespace
 
@@ -111,9 +147,24 @@ void SessionRecord::problem (const std::string& text)
         ++problemsDropped;
 }
 
-void SessionRecord::sampleMemoryWithEditorClosed()
+void SessionRecord::sampleMemoryWithEditorClosed (int readings, const std::function<void()>& between)
 {
-    const MemorySample sample { secondsSinceStart(), mebibytesNow(), heapMebibytesNow() };
+    MemorySample sample { secondsSinceStart(), mebibytesNow(), heapMebibytesNow() };
+    // Freed memory that the allocator keeps for later is resident until it is handed back; how much
+    // of it there is depends on what the last editor freed, not on what the session holds.
+    malloc_trim (0);
+    std::vector<double> resident, anonymous, file;
+    for (int i = 0; i < std::max (1, readings); ++i)
+    {
+        between();
+        const auto kinds = residentKindsNow();
+        resident.push_back (mebibytesNow());
+        anonymous.push_back (kinds.anonymous);
+        file.push_back (kinds.file);
+    }
+    sample.trimmedMebibytes = medianOf (resident);
+    sample.anonymousMebibytes = medianOf (anonymous);
+    sample.fileMebibytes = medianOf (file);
     const std::lock_guard<std::mutex> guard (lock);
     closedEditorMemory.push_back (sample);
 }

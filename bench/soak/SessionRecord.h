@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 
 namespace soak
@@ -43,7 +44,9 @@ public:
     // The session's user.
     void count (const std::string& name, std::int64_t n = 1);
     void problem (const std::string& text);
-    void sampleMemoryWithEditorClosed();
+    // Resident memory as found and the heap in use; then, after the allocator's free pages are handed
+    // back, `readings` readings of resident memory with `between` run before each, their medians kept.
+    void sampleMemoryWithEditorClosed (int readings, const std::function<void()>& between);
     void progress();
     void setRealtimePriority (bool granted) noexcept { realtime = granted; }
     void setLateBlocks (std::int64_t late) noexcept { lateBlocks = late; }

@@ -648,13 +648,18 @@ void SessionUser::editorRound (double until)
     closeEditor();
 }
 
+void SessionUser::sampleMemory()
+{
+    record.sampleMemoryWithEditorClosed (5, [] { runHostFor (200); });
+}
+
 void SessionUser::closedRound (double until)
 {
     roundTripState();
     if (random.nextBool())
         restoreEarlierState();
     runHostFor (1000);
-    record.sampleMemoryWithEditorClosed();
+    sampleMemory();
     while (now() < until)
     {
         record.progress();
@@ -675,7 +680,7 @@ void SessionUser::run()
             editorRound (juce::jmin (end - 2.0, now() + options.editorOpenSeconds));
     }
     // The last figure of memory, with the editor closed as at the start of every round.
-    record.sampleMemoryWithEditorClosed();
+    sampleMemory();
 }
 
 } // namespace soak

@@ -117,6 +117,7 @@ private:
     void closeEditor();
     void editorRound (double until);
     void closedRound (double until);
+    void sampleMemory();
 
     void loadNeighbourPreset();
     void loadFromBrowser (const juce::File& wanted);

@@ -81,7 +81,8 @@ std::string toText (const Figures& f)
     out << "nan\t" << f.nanSamples << "\ninf\t" << f.infSamples << "\nclipped\t" << f.clippedSamples << "\nlimited\t"
         << f.limitedBlocks << "\npeak\t" << f.largestLimitedPeak << '\n';
     for (const auto& m : f.closedEditorMemory)
-        out << "memory\t" << m.atSeconds << '\t' << m.mebibytes << '\t' << m.heapMebibytes << '\n';
+        out << "memory\t" << m.atSeconds << '\t' << m.mebibytes << '\t' << m.heapMebibytes << '\t' << m.trimmedMebibytes << '\t'
+            << m.anonymousMebibytes << '\t' << m.fileMebibytes << '\n';
     out << "largestmemory\t" << f.largestMebibytes << '\n';
     for (const auto& [name, count] : f.counts)
         out << "count\t" << oneLine (name) << '\t' << count << '\n';
@@ -141,6 +142,9 @@ bool fromText (const std::string& text, Figures& f)
             m.atSeconds = number();
             m.mebibytes = number();
             m.heapMebibytes = number();
+            m.trimmedMebibytes = number();
+            m.anonymousMebibytes = number();
+            m.fileMebibytes = number();
             f.closedEditorMemory.push_back (m);
         }
         else if (key == "largestmemory") f.largestMebibytes = number();

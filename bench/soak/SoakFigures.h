@@ -54,8 +54,12 @@ struct WorstBlock
 struct MemorySample
 {
     double atSeconds = 0.0;
-    double mebibytes = 0.0;     // resident
+    double mebibytes = 0.0;     // resident, as found
     double heapMebibytes = 0.0; // allocated and not yet freed, whether resident or not
+    // Resident once the allocator has handed its free pages back (malloc_trim), the median of a
+    // few readings; and that split into anonymous memory (heaps, stacks, buffers) and pages of
+    // mapped files (libraries, fonts), which the kernel drops and reads again under pressure.
+    double trimmedMebibytes = 0.0, anonymousMebibytes = 0.0, fileMebibytes = 0.0;
 };
 
 struct Figures

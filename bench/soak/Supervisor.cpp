@@ -183,6 +183,13 @@ SessionEnd runOneSession (const SoakOptions& options, const Display& display, in
         environment.push_back ("ASAN_OPTIONS=abort_on_error=1:detect_leaks=0");
     if (getenv ("UBSAN_OPTIONS") == nullptr)
         environment.push_back ("UBSAN_OPTIONS=print_stacktrace=1");
+    // With KV_SOAK_PRELOAD naming scripts/allocation-trace.cpp built as a shared object, each session
+    // logs its allocations of 1 MiB or more beside its figures (scripts/allocation-trace.py reads it).
+    if (const auto* preload = getenv ("KV_SOAK_PRELOAD"); preload != nullptr && *preload != 0)
+    {
+        environment.push_back (std::string ("LD_PRELOAD=") + preload);
+        environment.push_back ("KV_ALLOCATION_TRACE=" + folder.getChildFile ("session-" + juce::String (number) + ".allocations").getFullPathName().toStdString());
+    }
 
     const auto started = Clock::now();
     const auto pid = start ({ options.program.getFullPathName().toStdString(), "session", "--seconds", std::to_string (seconds), "--figures",
@@ -357,8 +364,15 @@ std::string report (const SoakOptions& options, const std::vector<SessionEnd>& s
             }
         const auto& to = samples.back();
         std::snprintf (line, sizeof line,
-                       "| Resident memory (editor closed), after the first 5 minutes → end | %.1f MiB at %.0f s → %.1f MiB at %.0f s (%+.1f MiB); largest %.1f MiB | within 10 MiB |\n",
-                       from.mebibytes, from.atSeconds, to.mebibytes, to.atSeconds, to.mebibytes - from.mebibytes, longest->figures.largestMebibytes);
+                       "| Resident memory (editor closed, after the allocator's trim; median of 5 readings), after the first 5 minutes → end | %.1f MiB at %.0f s → %.1f MiB at %.0f s (%+.1f MiB) | within 10 MiB |\n",
+                       from.trimmedMebibytes, from.atSeconds, to.trimmedMebibytes, to.atSeconds, to.trimmedMebibytes - from.trimmedMebibytes);
+        out << line;
+        std::snprintf (line, sizeof line, "| of it anonymous (heaps, stacks, buffers) / pages of mapped files | %.1f → %.1f MiB (%+.1f) / %.1f → %.1f MiB (%+.1f) | |\n",
+                       from.anonymousMebibytes, to.anonymousMebibytes, to.anonymousMebibytes - from.anonymousMebibytes, from.fileMebibytes,
+                       to.fileMebibytes, to.fileMebibytes - from.fileMebibytes);
+        out << line;
+        std::snprintf (line, sizeof line, "| Resident as found before the trim, the same two moments; largest at any time | %.1f → %.1f MiB (%+.1f MiB); largest %.1f MiB | |\n",
+                       from.mebibytes, to.mebibytes, to.mebibytes - from.mebibytes, longest->figures.largestMebibytes);
         out << line;
         std::snprintf (line, sizeof line, "| Heap in use (allocated, not freed), the same two moments | %.1f MiB → %.1f MiB (%+.1f MiB) | |\n",
                        from.heapMebibytes, to.heapMebibytes, to.heapMebibytes - from.heapMebibytes);
@@ -376,7 +390,7 @@ std::string report (const SoakOptions& options, const std::vector<SessionEnd>& s
     if (longest != nullptr)
     {
         out << "\nMemory with the editor closed, at the start of a round of the longest session (about every five minutes):\n\n"
-               "| At | Resident | Heap in use |\n|---|---|---|\n";
+               "| At | Resident as found | Resident after the trim | anonymous | mapped files | Heap in use |\n|---|---|---|---|---|---|\n";
         double nextMark = 0.0;
         const auto& samples = longest->figures.closedEditorMemory;
         for (size_t i = 0; i < samples.size(); ++i)
@@ -385,7 +399,8 @@ std::string report (const SoakOptions& options, const std::vector<SessionEnd>& s
             if (m.atSeconds < nextMark && i + 1 != samples.size())
                 continue;
             nextMark = (std::floor (m.atSeconds / 300.0) + 1.0) * 300.0;
-            std::snprintf (line, sizeof line, "| %.0f s | %.1f MiB | %.1f MiB |\n", m.atSeconds, m.mebibytes, m.heapMebibytes);
+            std::snprintf (line, sizeof line, "| %.0f s | %.1f MiB | %.1f MiB | %.1f MiB | %.1f MiB | %.1f MiB |\n", m.atSeconds, m.mebibytes,
+                           m.trimmedMebibytes, m.anonymousMebibytes, m.fileMebibytes, m.heapMebibytes);
             out << line;
         }
     }
