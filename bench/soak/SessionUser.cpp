@@ -159,8 +159,12 @@ void SessionUser::checkLoadedPreset (const juce::String& file, const char* count
         return;
     }
     const auto state = currentTree();
-    // A load starts Play when the preset has a timeline, and Play switches Record off.
-    auto differences = parameterDifferences (preset, state, { "timelineplay", "timelinearmRecord" });
+    // A load starts Play when the preset has a timeline, and Play switches Record off; an armed Record
+    // starts a fresh recording, which sets the trims to the whole.
+    juce::StringArray ignored { "timelineplay", "timelinearmRecord" };
+    if (armsRecord (preset))
+        ignored.addArray (freshRecordingParameters);
+    auto differences = parameterDifferences (preset, state, ignored);
     for (auto& d : pathDifferences (preset, state))
         differences.push_back (d);
 
@@ -351,7 +355,12 @@ void SessionUser::roundTripState()
     // Whatever the restore set going settles with the message loop and the audio running.
     runHostFor (300);
     const auto settled = saveState();
-    if (settled != first)
+    if (settled != first && armsRecord (productState (first))
+        && parameterDifferences (productState (first), productState (settled), freshRecordingParameters).empty())
+    {
+        record.count ("states whose armed Record started a fresh recording after their restore");
+    }
+    else if (settled != first)
     {
         record.count ("states that changed in the 300 ms after their restore");
         record.problem ("300 ms after a restore: " + firstDifference (productStateBytes (first), productStateBytes (settled)));

@@ -104,6 +104,14 @@ std::vector<std::string> parameterDifferences (const juce::ValueTree& expected, 
     return differences;
 }
 
+const juce::StringArray freshRecordingParameters { "timelinetrimRecordingStart", "timelinetrimRecordingEnd" };
+
+bool armsRecord (const juce::ValueTree& tree)
+{
+    const auto record = parameterRecord (tree, "timelinearmRecord");
+    return record.isValid() && (double) record.getProperty (valueProperty) >= 0.5;
+}
+
 std::vector<std::string> editorValueDifferences (const juce::ValueTree& expected, const juce::ValueTree& actual)
 {
     std::vector<std::string> differences;

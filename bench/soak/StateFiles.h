@@ -35,6 +35,12 @@ juce::Array<juce::File> presetFiles();
 std::vector<std::string> parameterDifferences (const juce::ValueTree& expected, const juce::ValueTree& actual,
                                                const juce::StringArray& ignored);
 
+// Whether the tree arms Record. A state or preset that does starts a fresh recording when it arrives, and
+// a fresh recording sets the trims to the whole recording: the IDs `freshRecordingParameters` names then
+// differ by the product's own rules.
+bool armsRecord (const juce::ValueTree& tree);
+extern const juce::StringArray freshRecordingParameters;
+
 // What differs between the root's properties and the editor's values ("NonAudioParameters") of two
 // states.
 std::vector<std::string> editorValueDifferences (const juce::ValueTree& expected, const juce::ValueTree& actual);
