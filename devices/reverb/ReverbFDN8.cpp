@@ -933,6 +933,17 @@ void ReverbFDN8::setLineDelays (double scale) noexcept
 
 namespace
 {
+#if KV_FDN_WIDE
+    // e^x = 2^n e^r with x = n ln 2 + r: log2(e), ln 2 in two parts (the first short enough that n times
+    // it is exact), and the series' coefficients from 1/13! down to 1/2.
+    constexpr double fdnExpLog2e = 1.4426950408889634;
+    constexpr double fdnExpLn2High = 6.93145751953125e-1;
+    constexpr double fdnExpLn2Low = 1.42860682030941723212e-6;
+    constexpr double fdnExpInverseFactorials[] = { 1.0 / 6227020800.0, 1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0,
+                                                   1.0 / 362880.0,     1.0 / 40320.0,     1.0 / 5040.0,     1.0 / 720.0,
+                                                   1.0 / 120.0,        1.0 / 24.0,        1.0 / 6.0,        0.5 };
+#endif
+
     // e^x for both lanes, within about an ulp of std::exp: x = n ln 2 + r with |r| <= ln 2 / 2, e^r by
     // its series to r^13 (the next term is below 1e-17 of the result), times 2^n. Lanes outside
     // -700 ... 700 or NaN take std::exp itself.
@@ -943,18 +954,14 @@ namespace
         const auto inside = _mm_and_pd (_mm_cmpge_pd (v, _mm_set1_pd (-700.0)), _mm_cmple_pd (v, _mm_set1_pd (700.0)));
         if (_mm_movemask_pd (inside) == 3)
         {
-            const auto n = _mm_cvtpd_epi32 (_mm_mul_pd (v, _mm_set1_pd (1.4426950408889634))); // to nearest
+            const auto n = _mm_cvtpd_epi32 (_mm_mul_pd (v, _mm_set1_pd (fdnExpLog2e))); // to nearest
             const auto nd = _mm_cvtepi32_pd (n);
-            // ln 2 in two parts, the first short enough that n times it is exact.
-            auto r = _mm_sub_pd (v, _mm_mul_pd (nd, _mm_set1_pd (6.93145751953125e-1)));
-            r = _mm_sub_pd (r, _mm_mul_pd (nd, _mm_set1_pd (1.42860682030941723212e-6)));
+            auto r = _mm_sub_pd (v, _mm_mul_pd (nd, _mm_set1_pd (fdnExpLn2High)));
+            r = _mm_sub_pd (r, _mm_mul_pd (nd, _mm_set1_pd (fdnExpLn2Low)));
 
-            constexpr double inverseFactorials[] = { 1.0 / 6227020800.0, 1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0,
-                                                     1.0 / 362880.0,     1.0 / 40320.0,     1.0 / 5040.0,     1.0 / 720.0,
-                                                     1.0 / 120.0,        1.0 / 24.0,        1.0 / 6.0,        0.5 };
-            auto p = _mm_set1_pd (inverseFactorials[0]);
-            for (size_t k = 1; k < std::size (inverseFactorials); ++k)
-                p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (inverseFactorials[k]));
+            auto p = _mm_set1_pd (fdnExpInverseFactorials[0]);
+            for (size_t k = 1; k < std::size (fdnExpInverseFactorials); ++k)
+                p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (fdnExpInverseFactorials[k]));
             // 1 + r + r^2 (1/2 + ...): the small terms added first.
             p = _mm_add_pd (_mm_mul_pd (_mm_mul_pd (p, r), r), r);
             p = _mm_add_pd (p, _mm_set1_pd (1.0));
@@ -984,17 +991,14 @@ namespace
             return;
         }
 
-        const auto n = _mm256_cvtpd_epi32 (_mm256_mul_pd (v, _mm256_set1_pd (1.4426950408889634))); // to nearest
+        const auto n = _mm256_cvtpd_epi32 (_mm256_mul_pd (v, _mm256_set1_pd (fdnExpLog2e))); // to nearest
         const auto nd = _mm256_cvtepi32_pd (n);
-        auto r = _mm256_sub_pd (v, _mm256_mul_pd (nd, _mm256_set1_pd (6.93145751953125e-1)));
-        r = _mm256_sub_pd (r, _mm256_mul_pd (nd, _mm256_set1_pd (1.42860682030941723212e-6)));
+        auto r = _mm256_sub_pd (v, _mm256_mul_pd (nd, _mm256_set1_pd (fdnExpLn2High)));
+        r = _mm256_sub_pd (r, _mm256_mul_pd (nd, _mm256_set1_pd (fdnExpLn2Low)));
 
-        constexpr double inverseFactorials[] = { 1.0 / 6227020800.0, 1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0,
-                                                 1.0 / 362880.0,     1.0 / 40320.0,     1.0 / 5040.0,     1.0 / 720.0,
-                                                 1.0 / 120.0,        1.0 / 24.0,        1.0 / 6.0,        0.5 };
-        auto p = _mm256_set1_pd (inverseFactorials[0]);
-        for (size_t k = 1; k < std::size (inverseFactorials); ++k)
-            p = _mm256_add_pd (_mm256_mul_pd (p, r), _mm256_set1_pd (inverseFactorials[k]));
+        auto p = _mm256_set1_pd (fdnExpInverseFactorials[0]);
+        for (size_t k = 1; k < std::size (fdnExpInverseFactorials); ++k)
+            p = _mm256_add_pd (_mm256_mul_pd (p, r), _mm256_set1_pd (fdnExpInverseFactorials[k]));
         p = _mm256_add_pd (_mm256_mul_pd (_mm256_mul_pd (p, r), r), r);
         p = _mm256_add_pd (p, _mm256_set1_pd (1.0));
 
