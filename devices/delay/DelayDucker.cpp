@@ -1,5 +1,6 @@
 #include "devices/delay/DelayDucker.h"
 
+#include "framework/zod_dsp/Ballistics.h"
 #include "framework/zod_dsp/Compressor.h"
 #include "framework/zod_dsp/LevelBlocks.h"
 #include "framework/zod_dsp/Samples.h"
@@ -57,12 +58,6 @@ bool anyAtOrAbove (const float* x, int n, float limit) noexcept
     for (int i = 0; i < n; ++i)
         found |= x[i] < limit ? 0 : 1;
     return found != 0;
-}
-
-void negate (float* x, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-        x[i] = -x[i];
 }
 
 // |reduction| where the level is not under the gate, 0 where it is.
@@ -211,6 +206,7 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
         auto level = detector.state[(size_t) ch];
         auto held = gainBallistics.state[(size_t) ch];
         bool allUnity = true;
+        bool restingAtUnity = false;
 
         // First the detector's RMS levels, then the decibels of the levels over the gate (a block at a
         // time), then the reductions through their ballistics: the conversions stay out of the recursions.
@@ -253,16 +249,25 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
             zod::dsp::levels::gainsToDecibels (levels, inputs, (size_t) n);
             zod::dsp::kneeReductions (inputs, inputs, (size_t) n, threshold, knee, inverseKnee, reductionSlope());
             duckerBlocks::keepLoud (levels, inputs, n, below);
-            for (int i = 0; i < n; ++i)
+            if (zod::dsp::Ballistics<float>::instantAttackRunFits (held, heldAttack, heldRelease))
             {
-                const auto input = inputs[i];
-                held = input + (input > held ? heldAttack : heldRelease) * (held - input);
-                g[i] = held;
+                held = zod::dsp::Ballistics<float>::runInstantAttack (held, inputs, g, n, heldRelease);
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto input = inputs[i];
+                    held = input + (input > held ? heldAttack : heldRelease) * (held - input);
+                    g[i] = held;
+                }
             }
         }
         else if (held == 0.0f)
         {
+            // At rest: every reduction is 0, so every gain is exactly 1.
             std::fill (g, g + n, 0.0f);
+            restingAtUnity = true;
         }
         else
         {
@@ -273,15 +278,14 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
             }
         }
 
-        if (! duckerBlocks::anyAbove (g, n, unityHeld))
+        if (restingAtUnity || ! duckerBlocks::anyAbove (g, n, unityHeld))
         {
             std::fill (g, g + n, 1.0f);
         }
         else
         {
             // Reductions up to unityHeld convert to exactly 1 (checked at construction).
-            duckerBlocks::negate (g, n);
-            zod::dsp::levels::decibelsToGains (g, g, (size_t) n);
+            zod::dsp::levels::reductionsToGains (g, g, (size_t) n);
             allUnity = ! duckerBlocks::anyAbove (g, n, 1.0f) && ! duckerBlocks::anyBelow (g, n, 1.0f);
         }
 

@@ -207,10 +207,19 @@ private:
 
             // Pass 2: the gain envelope in dB, then the linear gains of the whole block.
             auto gainState = gainBallistics.getState (ch);
-            for (int i = 0; i < n; ++i)
+            if (Ballistics<SampleType>::instantAttackRunFits (gainState, gainAttack, gainRelease))
             {
-                gainState = Ballistics<SampleType>::step (gainState, std::abs (g[i]), gainAttack, gainRelease);
-                g[i] = gainState;
+                for (int i = 0; i < n; ++i)
+                    g[i] = std::abs (g[i]);
+                gainState = Ballistics<SampleType>::runInstantAttack (gainState, g, g, n, gainRelease);
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    gainState = Ballistics<SampleType>::step (gainState, std::abs (g[i]), gainAttack, gainRelease);
+                    g[i] = gainState;
+                }
             }
             gainBallistics.setState (ch, gainState);
 
@@ -344,8 +353,8 @@ private:
         if (n <= 0)
             return;
         bool steady = true;
-        for (int i = 1; i < n; ++i)
-            steady = steady && std::memcmp (&g[i], &g[0], sizeof (SampleType)) == 0;
+        for (int i = 1; i < n && steady; ++i)
+            steady = std::memcmp (&g[i], &g[0], sizeof (SampleType)) == 0;
 
         if constexpr (std::is_same_v<SampleType, float>)
         {
@@ -355,9 +364,7 @@ private:
                 std::fill (g, g + n, gain);
                 return;
             }
-            for (int i = 0; i < n; ++i)
-                g[i] = -g[i];
-            levels::decibelsToGains (g, g, (size_t) n);
+            levels::reductionsToGains (g, g, (size_t) n);
         }
         else
         {
