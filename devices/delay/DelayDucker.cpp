@@ -66,6 +66,34 @@ void keepLoud (const float* levels, float* reductions, int n, float gate) noexce
     for (int i = 0; i < n; ++i)
         reductions[i] = levels[i] < gate ? 0.0f : std::abs (reductions[i]);
 }
+
+// The reductions of the levels in dB through the knee, kept where the level is not under the gate: the
+// level conversion, kneeReductions and keepLoud in turn, in one pass. Four levels under the gate skip
+// their logarithm, since keepLoud throws it away.
+void gatedReductions (const float* levels, float* reductions, int n, float gate, float threshold, float knee,
+                      float inverseKnee, float slope) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__) && ZOD_LEVEL_BLOCKS_SSE2
+    const zod::dsp::Knee4 four (threshold, knee, inverseKnee, slope);
+    const auto vGate = _mm_set1_ps (gate), sign = _mm_set1_ps (-0.0f);
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto v = _mm_loadu_ps (levels + i);
+        const auto quiet = _mm_cmplt_ps (v, vGate);
+        if (_mm_movemask_ps (quiet) == 0xf)
+        {
+            _mm_storeu_ps (reductions + i, _mm_setzero_ps());
+            continue;
+        }
+        const auto y = four.reductions (zod::dsp::levels::detail::gainsToDecibels4 (v));
+        _mm_storeu_ps (reductions + i, _mm_andnot_ps (quiet, _mm_andnot_ps (sign, y)));
+    }
+#endif
+    zod::dsp::levels::gainsToDecibels (levels + i, reductions + i, (size_t) (n - i));
+    zod::dsp::kneeReductions (reductions + i, reductions + i, (size_t) (n - i), threshold, knee, inverseKnee, slope);
+    keepLoud (levels + i, reductions + i, n - i, gate);
+}
 } // namespace duckerBlocks
 } // namespace
 
@@ -246,9 +274,7 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
         auto* inputs = decibels;
         if (duckerBlocks::anyAtOrAbove (levels, n, below))
         {
-            zod::dsp::levels::gainsToDecibels (levels, inputs, (size_t) n);
-            zod::dsp::kneeReductions (inputs, inputs, (size_t) n, threshold, knee, inverseKnee, reductionSlope());
-            duckerBlocks::keepLoud (levels, inputs, n, below);
+            duckerBlocks::gatedReductions (levels, inputs, n, below, threshold, knee, inverseKnee, reductionSlope());
             if (zod::dsp::Ballistics<float>::instantAttackRunFits (held, heldAttack, heldRelease))
             {
                 held = zod::dsp::Ballistics<float>::runInstantAttack (held, inputs, g, n, heldRelease);
