@@ -22,16 +22,39 @@ using zod::dsp::levels::decibelsToGainLikeBlocks;
 
 namespace duckerBlocks
 {
-// x[i] = sqrt (x[i]) for squares, four at a time: the correctly rounded root, as std::sqrt gives it.
-void squareRoots (float* x, int n) noexcept
+// levels[i] = sqrt (key[i]^2), four at a time with the correctly rounded root, in one pass that also
+// tells whether any level is not below the gate (NaN too). False, with levels unfinished, when a square
+// is not finite (NaN too); otherwise lastSquare is the last key sample squared.
+bool rootsOfSquares (const float* key, float* levels, int n, float gate, float& lastSquare, bool& anyNotBelowGate) noexcept
 {
-    int i = 0;
+    int i = 0, infinite = 0, loud = 0;
 #if defined(__SSE2__)
+    const auto vMax = _mm_set1_ps (std::numeric_limits<float>::max()), vGate = _mm_set1_ps (gate);
+    auto vInfinite = _mm_setzero_ps(), vLoud = _mm_setzero_ps();
     for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps (x + i, _mm_sqrt_ps (_mm_loadu_ps (x + i)));
+    {
+        const auto v = _mm_loadu_ps (key + i);
+        const auto squares = _mm_mul_ps (v, v);
+        vInfinite = _mm_or_ps (vInfinite, _mm_cmpnle_ps (squares, vMax));
+        const auto roots = _mm_sqrt_ps (squares);
+        _mm_storeu_ps (levels + i, roots);
+        vLoud = _mm_or_ps (vLoud, _mm_cmpnlt_ps (roots, vGate));
+    }
+    infinite = _mm_movemask_ps (vInfinite);
+    loud = _mm_movemask_ps (vLoud);
 #endif
     for (; i < n; ++i)
-        x[i] = std::sqrt (x[i]);
+    {
+        const auto square = key[i] * key[i];
+        infinite |= square <= std::numeric_limits<float>::max() ? 0 : 1;
+        levels[i] = std::sqrt (square);
+        loud |= levels[i] < gate ? 0 : 1;
+    }
+    if (infinite != 0 || n <= 0)
+        return false;
+    lastSquare = key[n - 1] * key[n - 1];
+    anyNotBelowGate = loud != 0;
+    return true;
 }
 
 // Whether any value is above the limit; whether any is below it; whether any is not below it (NaN too).
@@ -238,24 +261,11 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
 
         // First the detector's RMS levels, then the decibels of the levels over the gate (a block at a
         // time), then the reductions through their ballistics: the conversions stay out of the recursions.
-        bool detected = false;
+        // With both times 0, a finite level and finite squares, each new level is exactly the squared
+        // key sample (the old level is weighed by 0).
+        bool detected = false, loud = false;
         if (instantDetector && k != nullptr && n <= keySamples && std::isfinite (level))
-        {
-            // With both times 0, a finite level and finite squares, each new level is exactly the squared
-            // key sample (the old level is weighed by 0).
-            int infinite = 0;
-            for (int i = 0; i < n; ++i)
-            {
-                levels[i] = k[i] * k[i];
-                infinite |= levels[i] <= std::numeric_limits<float>::max() ? 0 : 1;
-            }
-            if (infinite == 0)
-            {
-                level = levels[n - 1];
-                duckerBlocks::squareRoots (levels, n);
-                detected = true;
-            }
-        }
+            detected = duckerBlocks::rootsOfSquares (k, levels, n, below, level, loud);
         if (! detected)
         {
             for (int i = 0; i < n; ++i)
@@ -272,7 +282,9 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
         // take their decibels and knees as one block. The ballistics then run on the reductions, the
         // quiet ones 0 (which only releases, and leaves a rest at 0 alone).
         auto* inputs = decibels;
-        if (duckerBlocks::anyAtOrAbove (levels, n, below))
+        if (! detected)
+            loud = duckerBlocks::anyAtOrAbove (levels, n, below);
+        if (loud)
         {
             duckerBlocks::gatedReductions (levels, inputs, n, below, threshold, knee, inverseKnee, reductionSlope());
             if (zod::dsp::Ballistics<float>::instantAttackRunFits (held, heldAttack, heldRelease))
