@@ -225,8 +225,11 @@ private:
             auto gainState = gainBallistics.getState (ch);
             if (Ballistics<SampleType>::instantAttackRunFits (gainState, gainAttack, gainRelease))
             {
-                for (int i = 0; i < n; ++i)
-                    g[i] = std::abs (g[i]);
+                // The knee gives +0 or more: with a slope and range that are not negative, so is every
+                // reduction, and |x| changes nothing.
+                if (! (slope >= SampleType (0) && (! rangeLimit || range > SampleType (0))))
+                    for (int i = 0; i < n; ++i)
+                        g[i] = std::abs (g[i]);
                 gainState = Ballistics<SampleType>::runInstantAttack (gainState, g, g, n, gainRelease);
             }
             else
