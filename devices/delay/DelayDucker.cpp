@@ -303,8 +303,7 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
         }
         else if (held == 0.0f)
         {
-            // At rest: every reduction is 0, so every gain is exactly 1.
-            std::fill (g, g + n, 0.0f);
+            // At rest: every reduction is 0, so every gain is exactly 1 (filled in below).
             restingAtUnity = true;
         }
         else
