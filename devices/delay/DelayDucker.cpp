@@ -1,5 +1,6 @@
 #include "devices/delay/DelayDucker.h"
 
+#include "framework/zod_dsp/Ballistics.h"
 #include "framework/zod_dsp/Compressor.h"
 #include "framework/zod_dsp/LevelBlocks.h"
 #include "framework/zod_dsp/Samples.h"
@@ -21,16 +22,39 @@ using zod::dsp::levels::decibelsToGainLikeBlocks;
 
 namespace duckerBlocks
 {
-// x[i] = sqrt (x[i]) for squares, four at a time: the correctly rounded root, as std::sqrt gives it.
-void squareRoots (float* x, int n) noexcept
+// levels[i] = sqrt (key[i]^2), four at a time with the correctly rounded root, in one pass that also
+// tells whether any level is not below the gate (NaN too). False, with levels unfinished, when a square
+// is not finite (NaN too); otherwise lastSquare is the last key sample squared.
+bool rootsOfSquares (const float* key, float* levels, int n, float gate, float& lastSquare, bool& anyNotBelowGate) noexcept
 {
-    int i = 0;
+    int i = 0, infinite = 0, loud = 0;
 #if defined(__SSE2__)
+    const auto vMax = _mm_set1_ps (std::numeric_limits<float>::max()), vGate = _mm_set1_ps (gate);
+    auto vInfinite = _mm_setzero_ps(), vLoud = _mm_setzero_ps();
     for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps (x + i, _mm_sqrt_ps (_mm_loadu_ps (x + i)));
+    {
+        const auto v = _mm_loadu_ps (key + i);
+        const auto squares = _mm_mul_ps (v, v);
+        vInfinite = _mm_or_ps (vInfinite, _mm_cmpnle_ps (squares, vMax));
+        const auto roots = _mm_sqrt_ps (squares);
+        _mm_storeu_ps (levels + i, roots);
+        vLoud = _mm_or_ps (vLoud, _mm_cmpnlt_ps (roots, vGate));
+    }
+    infinite = _mm_movemask_ps (vInfinite);
+    loud = _mm_movemask_ps (vLoud);
 #endif
     for (; i < n; ++i)
-        x[i] = std::sqrt (x[i]);
+    {
+        const auto square = key[i] * key[i];
+        infinite |= square <= std::numeric_limits<float>::max() ? 0 : 1;
+        levels[i] = std::sqrt (square);
+        loud |= levels[i] < gate ? 0 : 1;
+    }
+    if (infinite != 0 || n <= 0)
+        return false;
+    lastSquare = key[n - 1] * key[n - 1];
+    anyNotBelowGate = loud != 0;
+    return true;
 }
 
 // Whether any value is above the limit; whether any is below it; whether any is not below it (NaN too).
@@ -59,17 +83,39 @@ bool anyAtOrAbove (const float* x, int n, float limit) noexcept
     return found != 0;
 }
 
-void negate (float* x, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-        x[i] = -x[i];
-}
-
 // |reduction| where the level is not under the gate, 0 where it is.
 void keepLoud (const float* levels, float* reductions, int n, float gate) noexcept
 {
     for (int i = 0; i < n; ++i)
         reductions[i] = levels[i] < gate ? 0.0f : std::abs (reductions[i]);
+}
+
+// The reductions of the levels in dB through the knee, kept where the level is not under the gate: the
+// level conversion, kneeReductions and keepLoud in turn, in one pass. Four levels under the gate skip
+// their logarithm, since keepLoud throws it away.
+void gatedReductions (const float* levels, float* reductions, int n, float gate, float threshold, float knee,
+                      float inverseKnee, float slope) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__) && ZOD_LEVEL_BLOCKS_SSE2
+    const zod::dsp::Knee4 four (threshold, knee, inverseKnee, slope);
+    const auto vGate = _mm_set1_ps (gate), sign = _mm_set1_ps (-0.0f);
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto v = _mm_loadu_ps (levels + i);
+        const auto quiet = _mm_cmplt_ps (v, vGate);
+        if (_mm_movemask_ps (quiet) == 0xf)
+        {
+            _mm_storeu_ps (reductions + i, _mm_setzero_ps());
+            continue;
+        }
+        const auto y = four.reductions (zod::dsp::levels::detail::gainsToDecibels4 (v));
+        _mm_storeu_ps (reductions + i, _mm_andnot_ps (quiet, _mm_andnot_ps (sign, y)));
+    }
+#endif
+    zod::dsp::levels::gainsToDecibels (levels + i, reductions + i, (size_t) (n - i));
+    zod::dsp::kneeReductions (reductions + i, reductions + i, (size_t) (n - i), threshold, knee, inverseKnee, slope);
+    keepLoud (levels + i, reductions + i, n - i, gate);
 }
 } // namespace duckerBlocks
 } // namespace
@@ -211,27 +257,15 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
         auto level = detector.state[(size_t) ch];
         auto held = gainBallistics.state[(size_t) ch];
         bool allUnity = true;
+        bool restingAtUnity = false;
 
         // First the detector's RMS levels, then the decibels of the levels over the gate (a block at a
         // time), then the reductions through their ballistics: the conversions stay out of the recursions.
-        bool detected = false;
+        // With both times 0, a finite level and finite squares, each new level is exactly the squared
+        // key sample (the old level is weighed by 0).
+        bool detected = false, loud = false;
         if (instantDetector && k != nullptr && n <= keySamples && std::isfinite (level))
-        {
-            // With both times 0, a finite level and finite squares, each new level is exactly the squared
-            // key sample (the old level is weighed by 0).
-            int infinite = 0;
-            for (int i = 0; i < n; ++i)
-            {
-                levels[i] = k[i] * k[i];
-                infinite |= levels[i] <= std::numeric_limits<float>::max() ? 0 : 1;
-            }
-            if (infinite == 0)
-            {
-                level = levels[n - 1];
-                duckerBlocks::squareRoots (levels, n);
-                detected = true;
-            }
-        }
+            detected = duckerBlocks::rootsOfSquares (k, levels, n, below, level, loud);
         if (! detected)
         {
             for (int i = 0; i < n; ++i)
@@ -248,21 +282,29 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
         // take their decibels and knees as one block. The ballistics then run on the reductions, the
         // quiet ones 0 (which only releases, and leaves a rest at 0 alone).
         auto* inputs = decibels;
-        if (duckerBlocks::anyAtOrAbove (levels, n, below))
+        if (! detected)
+            loud = duckerBlocks::anyAtOrAbove (levels, n, below);
+        if (loud)
         {
-            zod::dsp::levels::gainsToDecibels (levels, inputs, (size_t) n);
-            zod::dsp::kneeReductions (inputs, inputs, (size_t) n, threshold, knee, inverseKnee, reductionSlope());
-            duckerBlocks::keepLoud (levels, inputs, n, below);
-            for (int i = 0; i < n; ++i)
+            duckerBlocks::gatedReductions (levels, inputs, n, below, threshold, knee, inverseKnee, reductionSlope());
+            if (zod::dsp::Ballistics<float>::instantAttackRunFits (held, heldAttack, heldRelease))
             {
-                const auto input = inputs[i];
-                held = input + (input > held ? heldAttack : heldRelease) * (held - input);
-                g[i] = held;
+                held = zod::dsp::Ballistics<float>::runInstantAttack (held, inputs, g, n, heldRelease);
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto input = inputs[i];
+                    held = input + (input > held ? heldAttack : heldRelease) * (held - input);
+                    g[i] = held;
+                }
             }
         }
         else if (held == 0.0f)
         {
-            std::fill (g, g + n, 0.0f);
+            // At rest: every reduction is 0, so every gain is exactly 1 (filled in below).
+            restingAtUnity = true;
         }
         else
         {
@@ -273,15 +315,14 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
             }
         }
 
-        if (! duckerBlocks::anyAbove (g, n, unityHeld))
+        if (restingAtUnity || ! duckerBlocks::anyAbove (g, n, unityHeld))
         {
             std::fill (g, g + n, 1.0f);
         }
         else
         {
             // Reductions up to unityHeld convert to exactly 1 (checked at construction).
-            duckerBlocks::negate (g, n);
-            zod::dsp::levels::decibelsToGains (g, g, (size_t) n);
+            zod::dsp::levels::reductionsToGains (g, g, (size_t) n);
             allUnity = ! duckerBlocks::anyAbove (g, n, 1.0f) && ! duckerBlocks::anyBelow (g, n, 1.0f);
         }
 

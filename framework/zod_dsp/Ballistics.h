@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace zod::dsp
@@ -89,6 +90,29 @@ public:
     {
         const auto coefficient = input > previous ? attack : release;
         return input + coefficient * (previous - input);
+    }
+
+    // step over a run of non-negative finite inputs with an attack coefficient of 0 and a release in
+    // [0, 1], from a non-negative finite state: out[i] is the state after input i (in and out may be
+    // the same). With an instant attack a rising input is taken as it is, and a falling one releases
+    // to at least itself, so each step is the larger of the input and its release, the same bits as
+    // step gives. Returns the last state. Callers check the conditions (instantAttackRunFits).
+    static SampleType runInstantAttack (SampleType state, const SampleType* in, SampleType* out, int n, SampleType release) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto input = in[i];
+            const auto released = input + release * (state - input);
+            state = input > released ? input : released;
+            out[i] = state;
+        }
+        return state;
+    }
+
+    static bool instantAttackRunFits (SampleType state, SampleType attack, SampleType release) noexcept
+    {
+        return attack == SampleType (0) && release >= SampleType (0) && release <= SampleType (1)
+               && state >= SampleType (0) && state <= std::numeric_limits<SampleType>::max();
     }
 
     // numSamples calls of processSample with one input value, returning the last output. Once the

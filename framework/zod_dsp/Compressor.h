@@ -22,24 +22,40 @@ namespace zod::dsp
 // The soft knee's gain reduction in dB for each level in dB, before any range limit, with the
 // compressor's arithmetic: over = max (0, level - threshold); over < 2 knee ? (over / 2)^2 / knee :
 // over - knee; times the slope. Four levels at a time where SSE2 is there. The arrays may be the same.
+#if defined(__SSE2__) || defined(_M_X64)
+// The knee's constants for four levels at a time.
+struct Knee4
+{
+    Knee4 (float threshold, float knee, float inverseKnee, float slope) noexcept
+        : threshold (_mm_set1_ps (threshold)), knee (_mm_set1_ps (knee)), inverseKnee (_mm_set1_ps (inverseKnee)),
+          twoKnee (_mm_set1_ps (2.0f * knee)), slope (_mm_set1_ps (slope))
+    {
+    }
+
+    __m128 reductions (__m128 levelsDb) const noexcept
+    {
+        // max (x, 0) as jmax (0, x) gives it: NaN becomes 0.
+        const auto over = _mm_max_ps (_mm_sub_ps (levelsDb, threshold), _mm_setzero_ps());
+        const auto halfOver = _mm_mul_ps (over, _mm_set1_ps (0.5f));
+        const auto inKnee = _mm_mul_ps (_mm_mul_ps (halfOver, halfOver), inverseKnee);
+        const auto aboveKnee = _mm_sub_ps (over, knee);
+        const auto within = _mm_cmplt_ps (over, twoKnee);
+        const auto y = _mm_or_ps (_mm_and_ps (within, inKnee), _mm_andnot_ps (within, aboveKnee));
+        return _mm_mul_ps (y, slope);
+    }
+
+    __m128 threshold, knee, inverseKnee, twoKnee, slope;
+};
+#endif
+
 inline void kneeReductions (const float* levelsDb, float* out, size_t n, float threshold, float knee, float inverseKnee,
                             float slope) noexcept
 {
     size_t i = 0;
 #if defined(__SSE2__) || defined(_M_X64)
-    const auto vThreshold = _mm_set1_ps (threshold), vKnee = _mm_set1_ps (knee), vInverse = _mm_set1_ps (inverseKnee);
-    const auto vTwoKnee = _mm_set1_ps (2.0f * knee), vSlope = _mm_set1_ps (slope), half = _mm_set1_ps (0.5f);
+    const Knee4 four (threshold, knee, inverseKnee, slope);
     for (; i + 4 <= n; i += 4)
-    {
-        // max (x, 0) as jmax (0, x) gives it: NaN becomes 0.
-        const auto over = _mm_max_ps (_mm_sub_ps (_mm_loadu_ps (levelsDb + i), vThreshold), _mm_setzero_ps());
-        const auto halfOver = _mm_mul_ps (over, half);
-        const auto inKnee = _mm_mul_ps (_mm_mul_ps (halfOver, halfOver), vInverse);
-        const auto aboveKnee = _mm_sub_ps (over, vKnee);
-        const auto within = _mm_cmplt_ps (over, vTwoKnee);
-        const auto y = _mm_or_ps (_mm_and_ps (within, inKnee), _mm_andnot_ps (within, aboveKnee));
-        _mm_storeu_ps (out + i, _mm_mul_ps (y, vSlope));
-    }
+        _mm_storeu_ps (out + i, four.reductions (_mm_loadu_ps (levelsDb + i)));
 #endif
     for (; i < n; ++i)
     {
@@ -207,10 +223,22 @@ private:
 
             // Pass 2: the gain envelope in dB, then the linear gains of the whole block.
             auto gainState = gainBallistics.getState (ch);
-            for (int i = 0; i < n; ++i)
+            if (Ballistics<SampleType>::instantAttackRunFits (gainState, gainAttack, gainRelease))
             {
-                gainState = Ballistics<SampleType>::step (gainState, std::abs (g[i]), gainAttack, gainRelease);
-                g[i] = gainState;
+                // The knee gives +0 or more: with a slope and range that are not negative, so is every
+                // reduction, and |x| changes nothing.
+                if (! (slope >= SampleType (0) && (! rangeLimit || range > SampleType (0))))
+                    for (int i = 0; i < n; ++i)
+                        g[i] = std::abs (g[i]);
+                gainState = Ballistics<SampleType>::runInstantAttack (gainState, g, g, n, gainRelease);
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    gainState = Ballistics<SampleType>::step (gainState, std::abs (g[i]), gainAttack, gainRelease);
+                    g[i] = gainState;
+                }
             }
             gainBallistics.setState (ch, gainState);
 
@@ -280,21 +308,29 @@ private:
                 return;
             }
 
+            // Four quiet levels at a time skip their logarithm: their reduction is quietReduction whatever it gives.
             auto* reductions = loudDecibels.data();
-            levels::gainsToDecibels (g, reductions, (size_t) n);
-            kneeReductions (reductions, reductions, (size_t) n, threshold, knee, inverseKnee, slope);
             i = 0;
-#if defined(__SSE2__) || defined(_M_X64)
+#if (defined(__SSE2__) || defined(_M_X64)) && ZOD_LEVEL_BLOCKS_SSE2
+            const Knee4 four (threshold, knee, inverseKnee, slope);
             const auto top = _mm_set1_ps (rangeLimit ? range : std::numeric_limits<float>::infinity());
             const auto quiet = _mm_set1_ps (quietReduction);
             for (; i + 4 <= n; i += 4)
             {
+                const auto v = _mm_loadu_ps (g + i);
+                const auto isQuiet = _mm_cmple_ps (v, bound);
+                if (_mm_movemask_ps (isQuiet) == 0xf)
+                {
+                    _mm_storeu_ps (g + i, quiet);
+                    continue;
+                }
                 // jmin (y, range) is y unless range < y: minps with y first.
-                const auto limited = _mm_min_ps (_mm_loadu_ps (reductions + i), top);
-                const auto isQuiet = _mm_cmple_ps (_mm_loadu_ps (g + i), bound);
+                const auto limited = _mm_min_ps (four.reductions (levels::detail::gainsToDecibels4 (v)), top);
                 _mm_storeu_ps (g + i, _mm_or_ps (_mm_and_ps (isQuiet, quiet), _mm_andnot_ps (isQuiet, limited)));
             }
 #endif
+            levels::gainsToDecibels (g + i, reductions + i, (size_t) (n - i));
+            kneeReductions (reductions + i, reductions + i, (size_t) (n - i), threshold, knee, inverseKnee, slope);
             for (; i < n; ++i)
             {
                 const auto limited = rangeLimit ? juce::jmin (reductions[i], range) : reductions[i];
@@ -344,8 +380,8 @@ private:
         if (n <= 0)
             return;
         bool steady = true;
-        for (int i = 1; i < n; ++i)
-            steady = steady && std::memcmp (&g[i], &g[0], sizeof (SampleType)) == 0;
+        for (int i = 1; i < n && steady; ++i)
+            steady = std::memcmp (&g[i], &g[0], sizeof (SampleType)) == 0;
 
         if constexpr (std::is_same_v<SampleType, float>)
         {
@@ -355,9 +391,7 @@ private:
                 std::fill (g, g + n, gain);
                 return;
             }
-            for (int i = 0; i < n; ++i)
-                g[i] = -g[i];
-            levels::decibelsToGains (g, g, (size_t) n);
+            levels::reductionsToGains (g, g, (size_t) n);
         }
         else
         {

@@ -163,6 +163,19 @@ inline void decibelsToGains (const float* decibels, float* gains, size_t n) noex
 #endif
 }
 
+// gains[i] = the gain of a reduction of reductions[i] dB: decibelsToGains of the negated values, the
+// same bits, without a pass to negate them first. The arrays may be the same.
+inline void reductionsToGains (const float* reductions, float* gains, size_t n) noexcept
+{
+#if ZOD_LEVEL_BLOCKS_SSE2
+    detail::convertBlock (reductions, gains, n, [] (__m128 x) { return detail::decibelsToGains4 (_mm_xor_ps (x, _mm_set1_ps (-0.0f))); },
+                          [] (float x) { return x; });
+#else
+    detail::convertBlock (reductions, gains, n, 0, [] (float x)
+    { return -x > -200.0f ? std::pow (10.0f, std::fmin (-x, 200.0f) * 0.05f) : 0.0f; });
+#endif
+}
+
 // One value as the blocks convert it.
 inline float gainToDecibelsLikeBlocks (float gain) noexcept
 {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -151,3 +152,40 @@ TEST (MeterDataSourceEnvelope, BlockProcessingAndResetsFollowTheFilter)
     }
 }
 } // namespace
+
+// The instant-attack run (larger of input and release) against step, bit for bit: ties, zeros, rises
+// and falls, a state far above or below the inputs, and release coefficients at both ends of [0, 1].
+TEST (Ballistics, InstantAttackRunGivesTheStepsBitForBit)
+{
+    using B = zod::dsp::Ballistics<float>;
+    std::vector<float> inputs;
+    juce::Random random (11);
+    for (int i = 0; i < 400; ++i)
+        inputs.push_back (random.nextFloat() < 0.7f ? 0.0f : random.nextFloat() * 30.0f);
+    for (auto v : { 5.0f, 5.0f, 4.0f, 4.0f, 0.0f, std::numeric_limits<float>::denorm_min(), 1.0e30f,
+                    std::numeric_limits<float>::max(), 0.0f, 1.0e-30f })
+        inputs.push_back (v);
+
+    for (const auto release : { 0.0f, 0.5f, 0.99891f, std::nextafter (1.0f, 0.0f), 1.0f })
+        for (const auto start : { 0.0f, 2.0f, 1.0e20f })
+        {
+            SCOPED_TRACE (testing::Message() << "release " << release << ", state " << start);
+            ASSERT_TRUE (B::instantAttackRunFits (start, 0.0f, release));
+            std::vector<float> run (inputs.size());
+            const auto last = B::runInstantAttack (start, inputs.data(), run.data(), (int) inputs.size(), release);
+
+            auto state = start;
+            for (size_t i = 0; i < inputs.size(); ++i)
+            {
+                state = B::step (state, inputs[i], 0.0f, release);
+                ASSERT_TRUE (sameBits (run[i], state)) << "at " << i << ": " << run[i] << " against " << state;
+            }
+            EXPECT_TRUE (sameBits (last, state));
+        }
+
+    // Where the shortcut would not hold, callers must take the steps.
+    const auto nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const auto& [state, attack, release] : { std::tuple { 0.0f, 0.1f, 0.5f }, { 0.0f, 0.0f, 1.5f }, { 0.0f, 0.0f, -0.1f },
+                                                  { 0.0f, 0.0f, nan }, { nan, 0.0f, 0.5f }, { inf, 0.0f, 0.5f }, { -1.0f, 0.0f, 0.5f } })
+        EXPECT_FALSE (B::instantAttackRunFits (state, attack, release)) << state << " " << attack << " " << release;
+}
