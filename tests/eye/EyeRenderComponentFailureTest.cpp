@@ -148,7 +148,7 @@ TEST_F (EyeFailure, LegacyContextChild)
     if (std::getenv (childVariable) == nullptr)
         GTEST_SKIP() << "runs as the child of EyeFailure.WithALegacyContextTheEditorRunsWithoutTheEye";
 
-    ASSERT_TRUE (waitForWindowManager());
+    ASSERT_TRUE (waitForWindowManager()) << "window manager: " << test_support::describeWindowManager();
     test_support::LogCapture log;
     open (size, size);
     ASSERT_TRUE (logHas (log, "Failed to initialize GLAD."));
@@ -167,7 +167,7 @@ TEST_F (EyeFailure, NoOpenGLChild)
     if (std::getenv (childVariable) == nullptr)
         GTEST_SKIP() << "runs as the child of the next two tests";
 
-    ASSERT_TRUE (waitForWindowManager());
+    ASSERT_TRUE (waitForWindowManager()) << "window manager: " << test_support::describeWindowManager();
     const auto overBlobColour = juce::Colour (0x80ff0000);
     open (size, size,
           [overBlobColour] (EditorStandIn& e)
@@ -198,12 +198,12 @@ TEST_F (EyeFailure, WithoutGLXTheContextIsNeverAttachedAndTheEditorIsPaintedInSo
     // An X server without GLX, with a window manager of its own. JUCE would crash on its render
     // thread if the context were attached there.
     // The window manager starts once the server's socket is there; the child waits for it.
-    const auto number = std::to_string (1000 + getpid() % 1000);
-    const auto display = ":" + number;
-    runChild ("sh -c 'Xvfb " + display + " -screen 0 640x480x24 -nolisten tcp -extension GLX >/dev/null 2>&1 & x=$!; "
-              "for i in $(seq 600); do [ -e /tmp/.X11-unix/X" + number + " ] && break; sleep 0.1; done; "
-              "DISPLAY=" + display + " matchbox-window-manager -use_titlebar no >/dev/null 2>&1 & w=$!; "
-              "DISPLAY=" + display + " \"$0\" \"$@\"; r=$?; kill $w $x; exit $r'",
+    // From a number no other server holds, so the child cannot end up on someone else's display.
+    runChild ("sh -c 'n=$((1000 + $$ % 1000)); while [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; do n=$((n + 1)); done; "
+              "Xvfb :$n -screen 0 640x480x24 -nolisten tcp -noreset -extension GLX >/dev/null 2>&1 & x=$!; "
+              "for i in $(seq 600); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done; "
+              "DISPLAY=:$n matchbox-window-manager -use_titlebar no >/dev/null 2>&1 & w=$!; "
+              "DISPLAY=:$n \"$0\" \"$@\"; r=$?; kill $w $x; exit $r'",
               "EyeFailure.NoOpenGLChild");
 }
 

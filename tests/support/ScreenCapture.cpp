@@ -36,32 +36,60 @@ std::vector<std::uint8_t> captureScreen (int x, int y, int w, int h)
     return pixels;
 }
 
-bool windowManagerRuns()
+namespace
+{
+// The window a window's _NET_SUPPORTING_WM_CHECK names, or None (also where the window is gone).
+Window checkWindowOf (Display* display, Atom check, Window window)
+{
+    Window named = None;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty (display, window, check, 0, 1, False, XA_WINDOW, &type, &format, &items, &remaining, &data)
+            == Success
+        && data != nullptr)
+    {
+        if (type == XA_WINDOW && format == 32 && items == 1)
+            named = *reinterpret_cast<Window*> (data);
+        XFree (data);
+    }
+    return named;
+}
+
+int ignoreErrors (Display*, XErrorEvent*) { return 0; }
+} // namespace
+
+std::string describeWindowManager()
 {
     Display* display = XOpenDisplay (nullptr);
     if (display == nullptr)
-        return false;
+        return "the display cannot be opened";
 
-    bool runs = false;
+    std::string state;
     const Atom check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check != None)
+    const Window named = check != None ? checkWindowOf (display, check, DefaultRootWindow (display)) : None;
+    if (named == None)
     {
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, remaining = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                &items, &remaining, &data)
-                == Success
-            && data != nullptr)
-        {
-            runs = type == XA_WINDOW && items == 1;
-            XFree (data);
-        }
+        state = "the root window names no window manager";
+    }
+    else
+    {
+        // A window manager that stopped leaves the root's property naming a window that is gone.
+        const auto previous = XSetErrorHandler (ignoreErrors);
+        const Window self = checkWindowOf (display, check, named);
+        XSync (display, False);
+        XSetErrorHandler (previous);
+        state = self == named ? "runs" : "the window manager's check window is gone: it stopped";
     }
 
     XCloseDisplay (display);
-    return runs;
+    return state;
+}
+
+bool windowManagerRuns()
+{
+    return describeWindowManager() == "runs";
 }
 
 } // namespace test_support

@@ -4,6 +4,7 @@
 // snapshots do not hold them, and llvmpipe's front buffer reads back black). JUCE-free header.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace test_support
@@ -13,8 +14,11 @@ namespace test_support
 // cannot be read.
 std::vector<std::uint8_t> captureScreen (int x, int y, int w, int h);
 
-// True once a window manager runs on the display: it names its check window on the root window
-// (_NET_SUPPORTING_WM_CHECK), as matchbox and every EWMH window manager do.
+// True while a window manager runs on the display: the root window names its check window
+// (_NET_SUPPORTING_WM_CHECK), and that window, still there, names itself, as matchbox and every
+// EWMH window manager do.
 bool windowManagerRuns();
+// "runs", or what stands in the way, for a test's failure message.
+std::string describeWindowManager();
 
 } // namespace test_support
