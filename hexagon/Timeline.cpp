@@ -258,7 +258,9 @@ std::unique_ptr<Timeline::Curve> Timeline::buildCurve() const
     {
         const auto* point = points[i];
         auto p = point->loaded.value_or (toCurvePoint (point->getBounds().getCentre()));
-        const auto pinned = i == 0 ? 0.0f : (i == last ? 1.0f : p.x);
+        // A loaded breakpoint keeps its exact x, which its pixel shows rounded down: one moved or
+        // added onto that pixel would map left of it. The curve never runs backwards.
+        const auto pinned = i == 0 ? 0.0f : (i == last ? 1.0f : juce::jmax (p.x, curve->back().x));
 
         if (p.x != pinned)
         {

@@ -210,3 +210,26 @@ TEST (TimelineCurve, LoadedEndsArePinnedToTheEdges)
     EXPECT_EQ (centres (*timeline), (std::vector<P> { { 5, 5 }, { 105, 5 } }));
     expectCurve (timeline->getPath().get(), { { 0.0f, 1.0f, 0.0f }, { 1.0f, 1.0f, 1.0f } }, "pinned");
 }
+
+TEST (TimelineCurve, ABreakpointMovedOntoALoadedNeighboursPixelStaysRightOfIt)
+{
+    // A loaded breakpoint shows on the pixel its x rounds down to; at this width 0.4 falls inside a
+    // pixel, so that pixel maps back left of 0.4.
+    auto timeline = makeTimeline (347, 68);
+    ASSERT_TRUE (timeline->loadPath ({ { 0.0f, 0.1f, 0.0f }, { 0.4f, 0.9f, 0.2f }, { 1.0f, 0.3f, 0.56f } }));
+    timeline->getPath();
+    const auto loaded = centres (*timeline)[1];
+
+    doubleClick (*timeline, { loaded.x + 20, 40 });
+    ASSERT_EQ (centres (*timeline).size(), 3u + 1u);
+    dragPoint (*timeline, 2, { loaded.x - 30, 40 });
+    ASSERT_EQ (centres (*timeline)[2].x, loaded.x) << "held at its left neighbour";
+
+    const auto curve = timeline->getPath();
+    ASSERT_NE (curve, nullptr);
+    ASSERT_EQ (curve->size(), 4u);
+    EXPECT_FLOAT_EQ ((*curve)[1].x, 0.4f) << "the loaded breakpoint keeps its x";
+    EXPECT_GE ((*curve)[2].x, (*curve)[1].x) << "the curve never runs backwards";
+    for (size_t i = 1; i < curve->size(); ++i)
+        EXPECT_GE ((*curve)[i].distanceFromStart, (*curve)[i - 1].distanceFromStart) << "point " << i;
+}
