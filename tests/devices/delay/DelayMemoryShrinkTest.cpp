@@ -197,3 +197,42 @@ TEST (DelayMemoryShrink, AReachThatComesBackWithinTheQuietPeriodKeepsTheMemory)
     rig.run (shrinkNoise ((size_t) at (2.0), 6));
     EXPECT_LT (device.getDelayCapacity(), grown / 2);
 }
+
+TEST (DelayMemoryShrink, ALongTimeArrivingAsMemoryGoesBackCallsTheShrinkOff)
+{
+    // The long time comes back in the block after the shorter memory was asked for: the shrink is
+    // called off, the memory stays, and the long time hears the history a kept delay hears.
+    std::array<delay_test::Stereo, 2> outputs;
+    int askedAt = -1, lowest = 0;
+    for (int gives = 1; gives >= 0; --gives)
+    {
+        DelayRig rig (48000.0, 256, 2);
+        setUpShrinkCase (rig, { "crossfading", false, false, false }, 3000.0f);
+        auto& device = rig.device();
+        device.setKeepsGrownMemory (gives == 0);
+        const auto grown = device.getDelayCapacity();
+        lowest = grown;
+        const auto shortFrom = rig.samplesFor (1.0) / rig.blockSize * rig.blockSize;
+
+        outputs[(size_t) gives] = renderShrinkBlocks (rig, shrinkNoise ((size_t) rig.samplesFor (9.0), 7), [&] (int from)
+        {
+            if (gives == 1 && askedAt < 0 && from > shortFrom && device.isMemoryChanging())
+                askedAt = from;
+            const bool isLong = from < shortFrom || (askedAt >= 0 && from >= askedAt);
+            rig.setDelay ("timeLeft", isLong ? 3000.0f : 300.0f);
+            rig.setDelay ("timeRight", isLong ? 2400.0f : 240.0f);
+            if (gives == 1)
+                lowest = juce::jmin (lowest, device.getDelayCapacity());
+        });
+        if (gives == 1)
+            EXPECT_EQ (lowest, grown);
+    }
+
+    EXPECT_GE (askedAt, 48000 * 5) << "shorter memory asked for after the quiet period";
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        size_t first = 0;
+        EXPECT_EQ (differingSamples (outputs[0].channel (ch), outputs[1].channel (ch), first), 0u)
+            << "channel " << ch << ", first at sample " << first;
+    }
+}
