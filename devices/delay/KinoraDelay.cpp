@@ -237,6 +237,9 @@ void KinoraDelay::prepare (const juce::dsp::ProcessSpec& spec)
     headGrowthStride = 0;
     headCopied = 0;
     memoryMoving = false;
+    shrinks = {};
+    // About 4 s of audio.
+    shrinkAfter = samplesFor (4.0, sampleRate);
 
     // The ramps the first blocks play count too: a time set before this prepare glides in from the old one.
     const auto reach = reachOfSettings (zod::tempoOrDefault (processor != nullptr ? processor->bpm.load() : 0.0), true);

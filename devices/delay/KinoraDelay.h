@@ -99,6 +99,9 @@ public:
     bool isMemoryChanging() const noexcept;
     // True while the worker has not yet served an ask: memory is on its way for a later block.
     bool isWaitingForMemory() const noexcept;
+    // Audio thread. Kept, the memory the lines and tapes grew into stays until the next prepare instead
+    // of going back once the times in use have needed less for a while: a reference to compare with.
+    void setKeepsGrownMemory (bool kept) noexcept { keepsGrownMemory = kept; }
 
     // Message thread, every 100 ms: keeps the graph's on flag current while no block runs.
     void timerCallback() override;
@@ -313,6 +316,25 @@ private:
     int headCopied = 0;
     // Set while memory is asked for, on its way, being moved into or handed back: blocks then look at it.
     bool memoryMoving = false;
+
+    // A line or tape whose reach has needed at most half of what it holds for `shrinkAfter` samples moves
+    // into memory for the most it needed meanwhile, through the same steps as growth.
+    struct Shrink
+    {
+        int quiet = 0;   // samples since the reach last needed more than half
+        int longest = 0; // the most memory the reach needed meanwhile
+        int target = 0;  // the memory a shrink under way moves into; 0: none
+    };
+    // Line A, line B, tape A, tape B.
+    std::array<Shrink, 4> shrinks {};
+    int shrinkAfter = 0;
+    bool keepsGrownMemory = false;
+    // The memory of ring r of shrinks: its longest delay now, and the slots a request asks for to hold
+    // `capacity`.
+    int ringCapacityNow (size_t r) const noexcept;
+    size_t ringSlotsFor (size_t r, int capacity) const noexcept;
+    // Line A's reverse captures still read slots of every age below this.
+    bool capturesFitLineA (int size) const noexcept;
 
     // Tilt of 12 dB at most around 635 Hz, then high and low cut.
     FilterCascade filters { { FilterCascade::Stage::tiltLow, FilterCascade::Stage::tiltHigh, FilterCascade::Stage::highCut,

@@ -31,9 +31,9 @@ void KinoraDelay::giveUp (std::unique_ptr<RingMemory> memory) noexcept
 namespace
 {
 // Moves a line or a tape on: takes mapped memory, copies history, and changes over once it is all
-// there. Returns what the ring leaves.
+// there. Returns what the ring leaves. `shorter`: a shrink is under way, and the memory taken is for it.
 template <typename Ring>
-std::unique_ptr<RingMemory> stepRing (Ring& ring, RingMemoryRequest& request, int budget) noexcept
+std::unique_ptr<RingMemory> stepRing (Ring& ring, RingMemoryRequest& request, int budget, bool shorter) noexcept
 {
     if (! ring.isGrowing())
     {
@@ -41,8 +41,8 @@ std::unique_ptr<RingMemory> stepRing (Ring& ring, RingMemoryRequest& request, in
         if (memory == nullptr)
             return {};
 
-        ring.beginGrowth (memory);
-        // No longer than what the ring holds (a prepare came in between): straight back.
+        ring.beginGrowth (memory, shorter);
+        // Not what the ring moves into (a prepare came in between, or a shrink was called off): straight back.
         if (memory != nullptr)
             return memory;
     }
@@ -51,44 +51,135 @@ std::unique_ptr<RingMemory> stepRing (Ring& ring, RingMemoryRequest& request, in
 }
 } // namespace
 
+int KinoraDelay::ringCapacityNow (size_t r) const noexcept
+{
+    switch (r)
+    {
+        case 0: return lineA.getMaximumDelayInSamples();
+        case 1: return lineB.getMaximumDelayInSamples();
+        case 2: return (int) tapeA.getMaximumDelay();
+        default: return (int) tapeB.getMaximumDelay();
+    }
+}
+
+size_t KinoraDelay::ringSlotsFor (size_t r, int capacity) const noexcept
+{
+    switch (r)
+    {
+        case 0: return (size_t) lineA.getNumChannels() * (size_t) (capacity + 1);
+        case 1: return (size_t) lineB.getNumChannels() * (size_t) (capacity + 1);
+        case 2: return (size_t) tapeA.getNumChannels() * (size_t) (capacity + TapeDelay::slotsBeyondLongestDelay);
+        default: return (size_t) tapeB.getNumChannels() * (size_t) (capacity + TapeDelay::slotsBeyondLongestDelay);
+    }
+}
+
+bool KinoraDelay::capturesFitLineA (int size) const noexcept
+{
+    for (int ch = 0; ch < juce::jmin (2, lineA.getNumChannels()); ++ch)
+        for (int head = 0; head < 2; ++head)
+            for (const auto* capture : { &pendingCaptures[(size_t) ch][(size_t) head], &previousCaptures[(size_t) ch][(size_t) head] })
+                if (capture->length > 0)
+                {
+                    // Slot 0's age now, as growth keeps it; the slots after it are older by their order.
+                    const auto writeAtCapture = capture->lineIndex - 1 - capture->age;
+                    const auto age = capture->age + lineA.pushesSince (ch, writeAtCapture);
+                    if ((long long) age + capture->length >= size)
+                        return false;
+                }
+    return true;
+}
+
 void KinoraDelay::updateMemory (Reach reach, bool reverse, int numSamples) noexcept
 {
     // Beyond the limits at this rate reads stop at them, as they always have.
     reach.ring = juce::jmin (reach.ring, maximumLineDelay);
     reach.chunk = juce::jmin (reach.chunk, longestChunk);
 
+    // What growth would ask for now, per ring of shrinks. A ring whose reach has needed at most half its
+    // memory since `quiet` samples is due to shrink; one that shrinks needs a look at every block.
+    const auto ringWanted = ringCapacityFor (reach.ring);
+    const auto wantedOf = [&] (size_t r) { return r == 0 ? lineACapacityFor (reach.ring, reach.chunk) : ringWanted; };
+    bool shrinkDue = false;
+    for (size_t r = 0; r < shrinks.size(); ++r)
+    {
+        auto& shrink = shrinks[r];
+        const auto wanted = wantedOf (r);
+        if (shrink.target > 0)
+        {
+            shrinkDue = true;
+        }
+        else if (! keepsGrownMemory && 2 * (long long) wanted <= ringCapacityNow (r))
+        {
+            shrink.quiet = juce::jmin (shrink.quiet + numSamples, shrinkAfter);
+            shrink.longest = juce::jmax (shrink.longest, wanted);
+            shrinkDue = shrinkDue || shrink.quiet >= shrinkAfter;
+        }
+        else
+        {
+            shrink.quiet = 0;
+            shrink.longest = 0;
+        }
+    }
+
     // Most blocks: nothing on its way, and the reach within what is there.
     const bool fits = reach.ring <= lineB.getMaximumDelayInSamples() && (double) reach.ring <= tapeA.getMaximumDelay()
                    && (double) reach.ring <= tapeB.getMaximumDelay()
                    && juce::jmax (reach.ring, 2 * reach.chunk) <= lineA.getMaximumDelayInSamples()
                    && (reverse ? headMemory != nullptr && reach.chunk <= headStride : headMemory == nullptr);
-    if (fits && ! memoryMoving)
+    if (fits && ! memoryMoving && ! shrinkDue)
         return;
 
     const auto budget = copySlotsPerSample * juce::jmax (1, numSamples);
+    RingMemoryRequest* const requests[] { &lineARequest, &lineBRequest, &tapeARequest, &tapeBRequest };
+    const auto isGrowing = [this] (size_t r)
+    {
+        return r == 0 ? lineA.isGrowing() : r == 1 ? lineB.isGrowing() : r == 2 ? tapeA.isGrowing() : tapeB.isGrowing();
+    };
+
+    // A reach that needs more than a shrink under way gives calls it off, and growth takes over. Until
+    // its memory is handed back the ring does not move on.
+    std::array<bool, 4> held {};
+    for (size_t r = 0; r < shrinks.size(); ++r)
+    {
+        auto& shrink = shrinks[r];
+        if (shrink.target == 0 || wantedOf (r) <= shrink.target)
+            continue;
+        if (isGrowing (r))
+        {
+            if (! hasRoomToFree())
+            {
+                held[r] = true;
+                continue;
+            }
+            giveUp (r == 0 ? lineA.abandonGrowth() : r == 1 ? lineB.abandonGrowth() : r == 2 ? tapeA.abandonGrowth() : tapeB.abandonGrowth());
+        }
+        requests[r]->forget();
+        shrink.target = 0;
+    }
 
     // Each step gives up one piece of memory at most.
-    if (hasRoomToFree())
-        giveUp (stepRing (lineB, lineBRequest, budget));
-    if (hasRoomToFree())
-        giveUp (stepRing (tapeA, tapeARequest, budget));
-    if (hasRoomToFree())
-        giveUp (stepRing (tapeB, tapeBRequest, budget));
+    if (hasRoomToFree() && ! held[1])
+        giveUp (stepRing (lineB, lineBRequest, budget, shrinks[1].target > 0));
+    if (hasRoomToFree() && ! held[2])
+        giveUp (stepRing (tapeA, tapeARequest, budget, shrinks[2].target > 0));
+    if (hasRoomToFree() && ! held[3])
+        giveUp (stepRing (tapeB, tapeBRequest, budget, shrinks[3].target > 0));
 
     // Line A also feeds the reverse captures, which read it by slot: across the change they keep
-    // their place as an age.
-    if (hasRoomToFree())
+    // their place as an age, and shorter memory waits until every slot they read fits in it.
+    if (hasRoomToFree() && ! held[0])
     {
         if (! lineA.isGrowing())
         {
             auto memory = lineARequest.take();
             if (memory != nullptr)
-                lineA.beginGrowth (memory);
+                lineA.beginGrowth (memory, shrinks[0].target > 0);
             if (memory != nullptr)
                 giveUp (std::move (memory));
         }
 
-        if (hasRoomToFree() && lineA.continueGrowth (budget))
+        if (hasRoomToFree() && lineA.continueGrowth (budget)
+            && (lineA.getGrowthMaximumDelay() > lineA.getMaximumDelayInSamples() || capturesFitLineA (lineA.getGrowthMaximumDelay() + 1)))
         {
             const auto forEachCapture = [this] (auto&& f)
             {
@@ -109,15 +200,39 @@ void KinoraDelay::updateMemory (Reach reach, bool reverse, int numSamples) noexc
         }
     }
 
+    // A shrink is over once its ring moved or the worker could not map the memory: the next ask of any
+    // size counts again.
+    for (size_t r = 0; r < shrinks.size(); ++r)
+        if (shrinks[r].target > 0 && ! held[r] && ! isGrowing (r) && ! requests[r]->isBusy())
+        {
+            shrinks[r].target = 0;
+            requests[r]->forget();
+        }
+
     // More memory where a reach outgrows what is there or on its way.
-    if (lineA.getNumChannels() > 0 && juce::jmax (reach.ring, 2 * reach.chunk) > lineA.getGrowthMaximumDelay())
+    if (lineA.getNumChannels() > 0 && ! held[0] && juce::jmax (reach.ring, 2 * reach.chunk) > lineA.getGrowthMaximumDelay())
         lineARequest.ask ((size_t) lineA.getNumChannels() * (size_t) (lineACapacityFor (reach.ring, reach.chunk) + 1));
-    if (lineB.getNumChannels() > 0 && reach.ring > lineB.getGrowthMaximumDelay())
+    if (lineB.getNumChannels() > 0 && ! held[1] && reach.ring > lineB.getGrowthMaximumDelay())
         lineBRequest.ask ((size_t) lineB.getNumChannels() * (size_t) (ringCapacityFor (reach.ring) + 1));
-    if (tapeA.getNumChannels() > 0 && (double) reach.ring > tapeA.getGrowthMaximumDelay())
+    if (tapeA.getNumChannels() > 0 && ! held[2] && (double) reach.ring > tapeA.getGrowthMaximumDelay())
         tapeARequest.ask ((size_t) tapeA.getNumChannels() * (size_t) (ringCapacityFor (reach.ring) + TapeDelay::slotsBeyondLongestDelay));
-    if (tapeB.getNumChannels() > 0 && (double) reach.ring > tapeB.getGrowthMaximumDelay())
+    if (tapeB.getNumChannels() > 0 && ! held[3] && (double) reach.ring > tapeB.getGrowthMaximumDelay())
         tapeBRequest.ask ((size_t) tapeB.getNumChannels() * (size_t) (ringCapacityFor (reach.ring) + TapeDelay::slotsBeyondLongestDelay));
+
+    // Less memory where a reach has needed at most half of it for a while, and nothing else moves it.
+    for (size_t r = 0; r < shrinks.size(); ++r)
+    {
+        auto& shrink = shrinks[r];
+        if (shrink.target > 0 || shrink.quiet < shrinkAfter || ringSlotsFor (r, 1) == 0 || isGrowing (r) || requests[r]->isBusy())
+            continue;
+        if (shrink.longest < ringCapacityNow (r))
+        {
+            requests[r]->ask (ringSlotsFor (r, shrink.longest));
+            shrink.target = shrink.longest;
+        }
+        shrink.quiet = 0;
+        shrink.longest = 0;
+    }
 
     // The reverse heads: there while reverse is on, as long as its chunks.
     if (reverse)

@@ -164,13 +164,13 @@ void copyAges (const float* source, int sourceSize, int sourceNewest, float* tar
 }
 } // namespace
 
-void LagrangeDelayLine::beginGrowth (std::unique_ptr<RingMemory>& newMemory) noexcept
+void LagrangeDelayLine::beginGrowth (std::unique_ptr<RingMemory>& newMemory, bool shorter) noexcept
 {
     if (newMemory == nullptr || growth != nullptr || spareGrowth == nullptr || numChannels == 0)
         return;
 
     const auto size = (int) juce::jmin ((size_t) std::numeric_limits<int>::max() / 2, newMemory->getNumSlots() / (size_t) numChannels);
-    if (size <= totalSize)
+    if (shorter ? (size >= totalSize || size < 4) : size <= totalSize)
         return;
 
     growth = std::move (spareGrowth);
@@ -183,8 +183,8 @@ void LagrangeDelayLine::beginGrowth (std::unique_ptr<RingMemory>& newMemory) noe
         auto& g = growth->channels[(size_t) ch];
         g.newWrite = state.write;
         g.lastWrite = state.write;
-        g.uncopied = state.written;
-        g.written = state.written;
+        g.uncopied = juce::jmin (state.written, size);
+        g.written = g.uncopied;
     }
 }
 
@@ -210,17 +210,18 @@ bool LagrangeDelayLine::continueGrowth (int slots) noexcept
         if (cleared)
         {
             // The history copied so far is gone; what was pushed since is all there is.
-            g.uncopied = state.written;
-            g.written = state.written;
+            g.uncopied = juce::jmin (state.written, growth->size);
+            g.written = g.uncopied;
         }
         else
         {
             // Each push moved every age on by one: the new memory's write index follows, and the
             // newest slots join the ones still to copy. The new memory keeps every slot it has once
-            // taken, also those the old one has since overwritten.
+            // taken, also those the old one has since overwritten. Shorter memory holds only the
+            // newest ages.
             const auto pushes = wrapIndex ((long long) g.lastWrite - state.write, totalSize);
             g.newWrite = wrapIndex ((long long) g.newWrite - pushes, growth->size);
-            g.uncopied = juce::jmin (g.uncopied + pushes, state.written);
+            g.uncopied = juce::jmin (g.uncopied + pushes, state.written, growth->size);
             g.written = juce::jmin (g.written + pushes, growth->size);
         }
         g.lastWrite = state.write;
@@ -265,6 +266,16 @@ std::unique_ptr<RingMemory> LagrangeDelayLine::finishGrowth() noexcept
     memory = std::move (growth->memory);
     spareGrowth = std::move (growth);
     return old;
+}
+
+std::unique_ptr<RingMemory> LagrangeDelayLine::abandonGrowth() noexcept
+{
+    if (growth == nullptr)
+        return {};
+
+    auto unused = std::move (growth->memory);
+    spareGrowth = std::move (growth);
+    return unused;
 }
 
 int LagrangeDelayLine::ageOfIndex (int channel, int index) const noexcept

@@ -89,13 +89,17 @@ public:
     // overwrite them; once all of it is there, finishGrowth() moves the line over and returns the
     // memory it leaves. Reads and writes go to the old memory until then.
     // Takes the memory from `memory` when it holds more than the line has; otherwise leaves it there.
-    void beginGrowth (std::unique_ptr<RingMemory>& memory) noexcept;
+    // With `shorter`, memory that holds less is taken instead: only the newest history it has room for
+    // moves over, and the line gives the rest of its memory back.
+    void beginGrowth (std::unique_ptr<RingMemory>& memory, bool shorter = false) noexcept;
     bool isGrowing() const noexcept { return growth != nullptr; }
     // The maximum delay the line grows to, or its own while it is not growing.
     int getGrowthMaximumDelay() const noexcept;
     // True once the history is all copied and finishGrowth() may be called.
     bool continueGrowth (int slots) noexcept;
     std::unique_ptr<RingMemory> finishGrowth() noexcept;
+    // Stops a growth; returns the memory it was moving into.
+    std::unique_ptr<RingMemory> abandonGrowth() noexcept;
 
     // The age of a slot index of a channel (0: the newest push), and the index of an age: a position
     // kept across finishGrowth() as an age comes back as the index of the same sample.

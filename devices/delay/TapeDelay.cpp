@@ -91,14 +91,14 @@ void copyTapeAges (const Value* source, int sourceLength, int sourceNewest, Valu
 }
 } // namespace
 
-void TapeDelay::beginGrowth (std::unique_ptr<RingMemory>& newMemory) noexcept
+void TapeDelay::beginGrowth (std::unique_ptr<RingMemory>& newMemory, bool shorter) noexcept
 {
     if (newMemory == nullptr || growth != nullptr || spareGrowth == nullptr || numChannels == 0)
         return;
 
     const auto newLength = (int) juce::jmin ((size_t) std::numeric_limits<int>::max() / 2,
                                              newMemory->getNumSlots() / (size_t) numChannels);
-    if (newLength <= length)
+    if (shorter ? (newLength >= length || newLength < (int) minimumDelay + 2 * slotsBeyondLongestDelay) : newLength <= length)
         return;
 
     growth = std::move (spareGrowth);
@@ -112,6 +112,8 @@ void TapeDelay::beginGrowth (std::unique_ptr<RingMemory>& newMemory) noexcept
         g.newWrite = state.write;
         g.lastWrite = state.write;
         g.uncopied = wrapSlot ((long long) state.write - state.read, length);
+        if (shorter)
+            g.uncopied = juce::jmin (g.uncopied, newLength - slotsBeyondLongestDelay);
     }
 }
 
@@ -136,12 +138,14 @@ bool TapeDelay::continueGrowth (int slots) noexcept
     {
         const auto& state = channels[(size_t) ch];
         auto& g = growth->channels[(size_t) ch];
-        // Reads reach the slots from the read index up to the newest.
+        // Reads reach the slots from the read index up to the newest. A shorter tape holds only those
+        // of its longest delay.
         const auto reachable = wrapSlot ((long long) state.write - state.read, length);
+        const auto held = growth->length < length ? growth->length - slotsBeyondLongestDelay : growth->length;
 
         if (cleared)
         {
-            g.uncopied = reachable;
+            g.uncopied = juce::jmin (reachable, held);
         }
         else
         {
@@ -149,7 +153,7 @@ bool TapeDelay::continueGrowth (int slots) noexcept
             // slots join the ones still to copy.
             const auto writes = wrapSlot ((long long) state.write - g.lastWrite, length);
             g.newWrite = wrapSlot ((long long) g.newWrite + writes, growth->length);
-            g.uncopied = juce::jmin (g.uncopied + writes, reachable);
+            g.uncopied = juce::jmin (g.uncopied + writes, reachable, held);
         }
         g.lastWrite = state.write;
 
@@ -162,7 +166,7 @@ bool TapeDelay::continueGrowth (int slots) noexcept
         copyTapeAges (state.positions, length, sourceNewest, newPositions + (size_t) ch * (size_t) growth->length,
                       growth->length, targetNewest, g.uncopied - count, g.uncopied);
         g.uncopied -= count;
-        done = done && g.uncopied == 0;
+        done = done && g.uncopied == 0 && reachable <= held;
     }
 
     return done;
@@ -197,4 +201,14 @@ std::unique_ptr<RingMemory> TapeDelay::finishGrowth() noexcept
     memory = std::move (growth->memory);
     spareGrowth = std::move (growth);
     return old;
+}
+
+std::unique_ptr<RingMemory> TapeDelay::abandonGrowth() noexcept
+{
+    if (growth == nullptr)
+        return {};
+
+    auto unused = std::move (growth->memory);
+    spareGrowth = std::move (growth);
+    return unused;
 }

@@ -203,12 +203,16 @@ public:
     // holds more; each continueGrowth() copies up to `slots` of the slots that reads can still reach
     // per channel, oldest first; once they are all there, finishGrowth() moves the tape over and
     // returns the memory it leaves. Reads and writes go to the old tape until then.
-    void beginGrowth (std::unique_ptr<RingMemory>& memory) noexcept;
+    // With `shorter`, memory for a shorter tape is taken instead: it holds the slots reads still reach,
+    // and the change waits until they are no more than the shorter tape's longest delay.
+    void beginGrowth (std::unique_ptr<RingMemory>& memory, bool shorter = false) noexcept;
     bool isGrowing() const noexcept { return growth != nullptr; }
     // The longest delay the tape grows to, or its own while it is not growing.
     double getGrowthMaximumDelay() const noexcept;
     bool continueGrowth (int slots) noexcept;
     std::unique_ptr<RingMemory> finishGrowth() noexcept;
+    // Stops a growth; returns the memory it was moving into.
+    std::unique_ptr<RingMemory> abandonGrowth() noexcept;
 
 private:
     bool isValidChannel (int channel) const noexcept { return channel >= 0 && channel < numChannels; }

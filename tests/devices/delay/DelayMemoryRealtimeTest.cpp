@@ -1,5 +1,5 @@
 // The delays' memory changes while blocks run in a real-time context: times that outgrow it, reverse
-// switched on and off, and preset loads that jump the times. Nothing on the audio thread allocates,
+// switched on and off, preset loads that jump the times, and short times held until memory goes back. Nothing on the audio thread allocates,
 // locks or waits for it (counted here, and checked by the RealtimeSanitizer build): the worker maps
 // and frees, and the history moves a piece per block.
 #include <gtest/gtest.h>
@@ -134,6 +134,19 @@ TEST (DelayMemoryRealtime, GrowthReverseAndPresetLoadsChangeTheMemoryWithoutTheA
     }
     EXPECT_GE (a.getDelayCapacity(), 2 * rig.samplesForMs (5000.0)) << "ping-pong reads both times added";
     EXPECT_GE (b.getChunkCapacity(), rig.samplesForMs (5000.0));
+
+    // The defaults again, held for longer than the quiet period: both delays give memory back, moved
+    // and freed the way growth does it.
+    const auto grownA = a.getDelayCapacity(), grownB = b.getDelayCapacity();
+    {
+        const juce::TemporaryFile file (".kva");
+        file.getFile().replaceWithData (defaultState.getData(), defaultState.getSize());
+        ASSERT_TRUE (rig.processor->getPresetManager()->loadPreset (PresetManager::Preset (file.getFile(), "User")));
+    }
+    blocks.run (rig.samplesFor (4.5) / rig.blockSize);
+    blocks.runUntilSettled();
+    EXPECT_LT (a.getDelayCapacity(), grownA / 2);
+    EXPECT_LT (b.getDelayCapacity(), grownB / 2);
 
     EXPECT_EQ (blocks.allocations, 0u);
 }
