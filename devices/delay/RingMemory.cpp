@@ -28,7 +28,13 @@ RingMemory::RingMemory (size_t slotsToMap, size_t slotBytes)
    #if defined(MADV_DONTFORK)
     madvise (mapped, bytes, MADV_DONTFORK);
    #endif
-   #if ! defined(MAP_POPULATE)
+   #if defined(MAP_POPULATE)
+    // A write to every page here, on the worker: under a hypervisor with shadow page tables a populated
+    // page still costs microseconds at its first write, which would otherwise land on the audio thread's
+    // copy into it (about 1.3 ms per MiB measured). The pages are zero already.
+    for (size_t offset = 0; offset < bytes; offset += 4096)
+        static_cast<volatile char*> (mapped)[offset] = 0;
+   #else
     std::memset (mapped, 0, bytes);
    #endif
     memory = mapped;
