@@ -4,8 +4,9 @@
 # crosses a chunk boundary (with the same time, right after a time change, and right after a second
 # time change that follows the first at once), the blocks of a time swept on a reversed delay, the
 # blocks of a routing change and the blocks in which both delays move into longer memory (their times
-# turned far past it: the memory taken, the history copied a piece per block, the change-over), at 64
-# and 512 samples and 48 kHz.
+# turned far past it: the memory taken, the history copied a piece per block, the change-over) and
+# back into shorter memory (their times held short until the memory goes back), at 64 and 512 samples
+# and 48 kHz.
 #
 # Each BM_WorstBlockCounted benchmark runs, twice, a window of blocks without the event and then a
 # window of the same length that starts with it. Every one of those blocks runs through the function
@@ -23,7 +24,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BENCH=${1:-${KV_BUILD_DIR:-build}/bench/KinoraBench}
 shift || true
-EVENTS=${*:-stateLoad presetLoad reverseChunk reverseCut reverseRecut reverseSweep routingChange ringGrowth}
+EVENTS=${*:-stateLoad presetLoad reverseChunk reverseCut reverseRecut reverseSweep routingChange ringGrowth ringShrink}
 [ -x "$BENCH" ] || { echo "No benchmark binary at $BENCH (build the KinoraBench target first)" >&2; exit 1; }
 command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 1; }
 

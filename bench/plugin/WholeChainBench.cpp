@@ -126,7 +126,8 @@ enum class WorstEvent
     reverseSweep,  // the same with both delays' times swept between 5 s and 3.7 s across the window
     reverseRecut,  // a cut, and right after its boundary another one back to the first time
     routingChange, // serial <-> all parallel: fade out, devices reset, fade in
-    ringGrowth     // both delays' times turned far past their memory: the longer memory taken, the history moved, the change-over
+    ringGrowth,    // both delays' times turned far past their memory: the longer memory taken, the history moved, the change-over
+    ringShrink     // both delays' times held short for long enough: the shorter memory taken, the newest history moved, the change-over
 };
 
 constexpr double reverseTimeMs = 5000.0;
@@ -164,7 +165,7 @@ struct WorstRig : Rig
             processor->setPlayHead (&playHead);
         }
 
-        if (event == WorstEvent::ringGrowth)
+        if (event == WorstEvent::ringGrowth || event == WorstEvent::ringShrink)
         {
             // Re-pitched, so the tapes move too; memory for 300 ms times to start with.
             for (const juce::String d : { "0", "1" })
@@ -275,14 +276,43 @@ struct WorstRig : Rig
                 chain::setPlain (*processor, "generalrouting", parallelNext ? 3.0f : 0.0f);
                 break;
             case WorstEvent::ringGrowth:
-                // Memory grows and never shrinks while running: each event reaches further, the last
-                // with ping-pong reading both times added.
+                // Each event reaches further than the memory the last one grew, the last with ping-pong
+                // reading both times added.
                 setTimes (growthTimesMs[(size_t) juce::jmin (growths, 2)]);
                 if (growths++ >= 2)
                     for (const juce::String d : { "0", "1" })
                         chain::setPlain (*processor, "delaypingpong" + d, 1.0f);
                 break;
+            case WorstEvent::ringShrink:
+                shrinkSoon();
+                break;
         }
+    }
+
+    // Long times until their memory is there, then short ones held until a few blocks before the
+    // delays give the memory back, unmeasured: the window holds the ask, the copy and the change-over.
+    void shrinkSoon()
+    {
+        setTimes (growthTimesMs[1]);
+        for (int i = 0; i < (int) bench::sampleRate / blockSize; ++i)
+        {
+            waitForMemory();
+            processOnce();
+        }
+        setTimes (300.0);
+        capacityBeforeShrink = delayCapacity();
+        const auto quietBlocks = (int) std::ceil (4.0 * bench::sampleRate / blockSize);
+        for (int i = 0; i < quietBlocks - windowLength() / 2; ++i)
+        {
+            waitForMemory();
+            processOnce();
+        }
+    }
+
+    int delayCapacity() const
+    {
+        auto& p = dynamic_cast<PluginAudioProcessor&> (*processor);
+        return p.delayA.getDelayCapacity() + p.delayB.getDelayCapacity();
     }
 
     // Outside the measured blocks: memory a block asked for is mapped before the next one, as it is
@@ -306,6 +336,7 @@ struct WorstRig : Rig
     int blocksToRecut = 0;
     static constexpr double growthTimesMs[] { 2000.0, 4000.0, 5000.0 };
     int growths = 0;
+    int capacityBeforeShrink = 0;
 };
 } // namespace
 
@@ -346,6 +377,10 @@ void runWorstBlock (benchmark::State& state, WorstEvent event)
         const double slowest = slowestBlock (rig);
         worstSeconds = std::max (worstSeconds, slowest);
         state.SetIterationTime (slowest);
+
+        // The event must fall inside its window, or the figure measures nothing.
+        if (event == WorstEvent::ringShrink && rig.delayCapacity() >= rig.capacityBeforeShrink)
+            state.SkipWithError ("the delays did not give memory back inside the window");
     }
 
     // Against the 64-sample block at 48 kHz, the duration every block must stay well inside.
@@ -365,6 +400,7 @@ void BM_WorstBlockReverseCut (benchmark::State& state) { runWorstBlock (state, W
 void BM_WorstBlockReverseSweep (benchmark::State& state) { runWorstBlock (state, WorstEvent::reverseSweep); }
 void BM_WorstBlockReverseRecut (benchmark::State& state) { runWorstBlock (state, WorstEvent::reverseRecut); }
 void BM_WorstBlockRingGrowth (benchmark::State& state) { runWorstBlock (state, WorstEvent::ringGrowth); }
+void BM_WorstBlockRingShrink (benchmark::State& state) { runWorstBlock (state, WorstEvent::ringShrink); }
 } // namespace
 
 BENCHMARK (BM_WholeChainDefault)->Arg (512)->Unit (benchmark::kMicrosecond);
@@ -393,3 +429,4 @@ BENCHMARK (BM_WorstBlockReverseSweep)->Name ("BM_WorstBlockCounted/reverseSweep"
 BENCHMARK (BM_WorstBlockReverseRecut)->Name ("BM_WorstBlockCounted/reverseRecut")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
 BENCHMARK (BM_WorstBlockRoutingChange)->Name ("BM_WorstBlockCounted/routingChange")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
 BENCHMARK (BM_WorstBlockRingGrowth)->Name ("BM_WorstBlockCounted/ringGrowth")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
+BENCHMARK (BM_WorstBlockRingShrink)->Name ("BM_WorstBlockCounted/ringShrink")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
