@@ -72,7 +72,7 @@ if [ -n "${KV_NS_PER_INSTRUCTION:-}" ]; then
   NS=$KV_NS_PER_INSTRUCTION
   echo "ns per instruction: $NS (given)"
 else
-  [ -n "$STEADY_512" ] || STEADY_512=$(count_blocks stateLoad/512 | head -n 12 | awk '{ s += $1 } END { printf "%.1f", s / NR / 512 }')
+  [ -n "$STEADY_512" ] || STEADY_512=$(count_blocks stateLoad/512 | awk 'NR <= 12' | awk '{ s += $1 } END { printf "%.1f", s / NR / 512 }')
   NS_FRAME=$("$BENCH" --benchmark_filter='^BM_WholeChainDefault/512' --benchmark_repetitions=5 --benchmark_format=json 2>/dev/null \
     | awk -F': ' '/"run_type": "iteration"/ { it = 1 } /"run_type": "aggregate"/ { it = 0 }
                   it && /"ns_per_frame"/ { gsub(/[ ,]/, "", $2); v = $2 + 0; if (m == "" || v < m) m = v } END { print m }')
