@@ -442,10 +442,21 @@ KV_WIDE_INLINE __m256 wideStep (WideCascade& s, __m256 x, const WideCoefficients
     const auto hp = _mm256_mul_ps (_mm256_sub_ps (_mm256_sub_ps (x, _mm256_mul_ps (c.gk, s.z1)), s.z2), c.h);
     const auto ghp = _mm256_mul_ps (c.g, hp);
     const auto bp = _mm256_add_ps (s.z1, ghp);
-    const auto newZ1 = wideFlush (_mm256_add_ps (bp, ghp));
+    auto newZ1 = _mm256_add_ps (bp, ghp);
     const auto gbp = _mm256_mul_ps (c.g, bp);
     const auto lp = _mm256_add_ps (s.z2, gbp);
-    const auto newZ2 = wideFlush (_mm256_add_ps (lp, gbp));
+    auto newZ2 = _mm256_add_ps (lp, gbp);
+
+    // Zero unless |v| > 1e-15 (NaN fails it too). The test takes a branch, which is hardly ever taken
+    // while a signal runs, so that the next step need not wait for it.
+    const auto absMask = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    const auto keep1 = _mm256_cmp_ps (_mm256_set1_ps (tiny), _mm256_and_ps (newZ1, absMask), _CMP_LT_OS);
+    const auto keep2 = _mm256_cmp_ps (_mm256_set1_ps (tiny), _mm256_and_ps (newZ2, absMask), _CMP_LT_OS);
+    if (__builtin_expect (_mm256_movemask_ps (_mm256_and_ps (keep1, keep2)) != 0xff, 0))
+    {
+        newZ1 = _mm256_and_ps (newZ1, keep1);
+        newZ2 = _mm256_and_ps (newZ2, keep2);
+    }
 
     const auto shelf = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (c.m0, x), _mm256_mul_ps (c.m1, bp)), _mm256_mul_ps (c.m2, lp));
     const auto y = _mm256_or_ps (_mm256_or_ps (_mm256_and_ps (outputs.shelf, shelf), _mm256_and_ps (outputs.lowPass, lp)),
