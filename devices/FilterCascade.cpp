@@ -432,23 +432,35 @@ KV_WIDE_INLINE __m256 wideBroadcast (const float* lanes) noexcept
 
 struct WideCascade
 {
-    __m256 z1, z2, y;
+    __m256 z1, z2;
 };
 
+// One step; returns the lanes' outputs.
 template <bool masked>
-KV_WIDE_INLINE void wideStep (WideCascade& s, __m256 x, const WideCoefficients& c, const WideCascadeOutputs& outputs, __m256 valid) noexcept
+KV_WIDE_INLINE __m256 wideStep (WideCascade& s, __m256 x, const WideCoefficients& c, const WideCascadeOutputs& outputs, __m256 valid) noexcept
 {
     const auto hp = _mm256_mul_ps (_mm256_sub_ps (_mm256_sub_ps (x, _mm256_mul_ps (c.gk, s.z1)), s.z2), c.h);
     const auto ghp = _mm256_mul_ps (c.g, hp);
     const auto bp = _mm256_add_ps (s.z1, ghp);
-    const auto newZ1 = wideFlush (_mm256_add_ps (bp, ghp));
+    auto newZ1 = _mm256_add_ps (bp, ghp);
     const auto gbp = _mm256_mul_ps (c.g, bp);
     const auto lp = _mm256_add_ps (s.z2, gbp);
-    const auto newZ2 = wideFlush (_mm256_add_ps (lp, gbp));
+    auto newZ2 = _mm256_add_ps (lp, gbp);
+
+    // Zero unless |v| > 1e-15 (NaN fails it too). The test takes a branch, which is hardly ever taken
+    // while a signal runs, so that the next step need not wait for it.
+    const auto absMask = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    const auto keep1 = _mm256_cmp_ps (_mm256_set1_ps (tiny), _mm256_and_ps (newZ1, absMask), _CMP_LT_OS);
+    const auto keep2 = _mm256_cmp_ps (_mm256_set1_ps (tiny), _mm256_and_ps (newZ2, absMask), _CMP_LT_OS);
+    if (__builtin_expect (_mm256_movemask_ps (_mm256_and_ps (keep1, keep2)) != 0xff, 0))
+    {
+        newZ1 = _mm256_and_ps (newZ1, keep1);
+        newZ2 = _mm256_and_ps (newZ2, keep2);
+    }
 
     const auto shelf = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (c.m0, x), _mm256_mul_ps (c.m1, bp)), _mm256_mul_ps (c.m2, lp));
-    s.y = _mm256_or_ps (_mm256_or_ps (_mm256_and_ps (outputs.shelf, shelf), _mm256_and_ps (outputs.lowPass, lp)),
-                        _mm256_and_ps (outputs.highPass, hp));
+    const auto y = _mm256_or_ps (_mm256_or_ps (_mm256_and_ps (outputs.shelf, shelf), _mm256_and_ps (outputs.lowPass, lp)),
+                                 _mm256_and_ps (outputs.highPass, hp));
 
     if constexpr (masked)
     {
@@ -460,31 +472,33 @@ KV_WIDE_INLINE void wideStep (WideCascade& s, __m256 x, const WideCoefficients& 
         s.z1 = newZ1;
         s.z2 = newZ2;
     }
+    return y;
 }
 
 // Each half's outputs moved on one lane, the new samples of the two channels in lanes 0 and 4.
-KV_WIDE_INLINE __m256 wideNext (const WideCascade& s, float left, float right) noexcept
+KV_WIDE_INLINE __m256 wideNext (__m256 y, float left, float right) noexcept
 {
-    const auto moved = _mm256_permute_ps (s.y, _MM_SHUFFLE (2, 1, 0, 3));
+    const auto moved = _mm256_permute_ps (y, _MM_SHUFFLE (2, 1, 0, 3));
     const auto fresh = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_set_ss (left)), _mm_set_ss (right), 1);
     return _mm256_blend_ps (moved, fresh, 0x11);
 }
 
-KV_WIDE_INLINE void wideLast (const WideCascade& s, float& left, float& right) noexcept
+KV_WIDE_INLINE void wideLast (__m256 y, float& left, float& right) noexcept
 {
-    const auto lo = _mm256_castps256_ps128 (s.y);
-    const auto hi = _mm256_extractf128_ps (s.y, 1);
+    const auto lo = _mm256_castps256_ps128 (y);
+    const auto hi = _mm256_extractf128_ps (y, 1);
     left = _mm_cvtss_f32 (_mm_shuffle_ps (lo, lo, 0xff));
     right = _mm_cvtss_f32 (_mm_shuffle_ps (hi, hi, 0xff));
 }
 
-// Lanes of either half before their first sample or past their last one keep their state.
-KV_WIDE_INLINE __m256 wideValid (int t, int numSamples) noexcept
+// Lanes of either half before their first sample or past their last one keep their state; lane k
+// works on sample t - lag k.
+KV_WIDE_INLINE __m256 wideValid (int t, int numSamples, int lag) noexcept
 {
-    const auto laneIndex = _mm_setr_epi32 (0, 1, 2, 3);
+    const auto laneOffset = _mm_setr_epi32 (0, lag, 2 * lag, 3 * lag);
     const auto tv = _mm_set1_epi32 (t);
-    const auto valid = _mm_castsi128_ps (_mm_andnot_si128 (_mm_cmpgt_epi32 (laneIndex, tv),
-                                                           _mm_cmpgt_epi32 (laneIndex, _mm_sub_epi32 (tv, _mm_set1_epi32 (numSamples)))));
+    const auto valid = _mm_castsi128_ps (_mm_andnot_si128 (_mm_cmpgt_epi32 (laneOffset, tv),
+                                                           _mm_cmpgt_epi32 (laneOffset, _mm_sub_epi32 (tv, _mm_set1_epi32 (numSamples)))));
     return _mm256_insertf128_ps (_mm256_castps128_ps256 (valid), valid, 1);
 }
 } // namespace
@@ -498,7 +512,7 @@ void FilterCascade::processWide (float* left, float* right, int numSamples, int 
         z[k] = stages[k].z1[0];
         z[k + 4] = stages[k].z1[1];
     }
-    WideCascade cascade { _mm256_load_ps (z), _mm256_setzero_ps(), _mm256_setzero_ps() };
+    WideCascade cascade { _mm256_load_ps (z), _mm256_setzero_ps() };
     for (size_t k = 0; k < 4; ++k)
     {
         z[k] = stages[k].z2[0];
@@ -513,49 +527,60 @@ void FilterCascade::processWide (float* left, float* right, int numSamples, int 
     WideCoefficients c { wideBroadcast (lanes.g), wideBroadcast (lanes.gk), wideBroadcast (lanes.h),
                          wideBroadcast (lanes.m0), wideBroadcast (lanes.m1), wideBroadcast (lanes.m2) };
 
-    auto input = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_set_ss (left[0])), _mm_set_ss (right[0]), 1);
-    const auto steps = numSamples + 3;
+    // Lane k works on the sample two steps per stage behind lane 0 and takes its input from lane k - 1's
+    // output of two steps before: a step waits for the step before only through the filters' states,
+    // not through the lanes' outputs, so two steps' outputs are on their way at once. Stage k takes
+    // update u when it reaches sample 16 u, at step 16 u + 2 k (an even step); the steps run in pairs.
+    constexpr int lag = 2;
+    const auto steps = numSamples + 3 * lag;
     const auto lastSample = numSamples - 1;
+    const auto bulkEnd = numSamples - 1; // a pair from here on has a step past the last sample
+    // The outputs of the even and the odd steps before.
+    auto even = _mm256_setzero_ps(), odd = _mm256_setzero_ps();
 
-    // The order of the four-lane path: step t feeds sample t, stage k takes update u at step 16 u + k.
     for (int base = 0; base < steps; base += updateInterval)
     {
         const auto u = base / updateInterval;
         const auto end = juce::jmin (steps, base + updateInterval);
         const bool changes = u > 0 && u < numUpdates && track[(size_t) u].changed;
-        const auto inside = juce::jmin (end, numSamples);
 
-        for (int t = base; t < end; ++t)
+        for (int t = base; t < end;)
         {
-            if (changes && t < base + 4)
+            auto stop = end;
+            if (changes && t < base + 4 * lag)
             {
-                const auto k = t - base;
+                const auto k = (t - base) / lag;
                 lanes.takeStage (track[(size_t) u], k);
                 c = { wideBroadcast (lanes.g), wideBroadcast (lanes.gk), wideBroadcast (lanes.h),
                       wideBroadcast (lanes.m0), wideBroadcast (lanes.m1), wideBroadcast (lanes.m2) };
+                stop = t + lag;
             }
 
-            if (t >= 3 && t < inside)
+            // Every lane holds a sample in both steps: the bulk of the block.
+            for (; t < stop && t >= 3 * lag && t < bulkEnd; t += 2)
             {
-                // Every lane holds a sample: the bulk of the block.
-                for (;;)
-                {
-                    wideStep<false> (cascade, input, c, wideOutputs, _mm256_setzero_ps());
-                    wideLast (cascade, left[t - 3], right[t - 3]);
-                    const auto n = t + 1 < numSamples ? t + 1 : lastSample;
-                    input = wideNext (cascade, left[n], right[n]);
-                    if (++t >= inside || (changes && t < base + 4))
-                        break;
-                }
-                --t;
-                continue;
+                even = wideStep<false> (cascade, wideNext (even, left[t], right[t]), c, wideOutputs, _mm256_setzero_ps());
+                wideLast (even, left[t - 3 * lag], right[t - 3 * lag]);
+                odd = wideStep<false> (cascade, wideNext (odd, left[t + 1], right[t + 1]), c, wideOutputs, _mm256_setzero_ps());
+                wideLast (odd, left[t + 1 - 3 * lag], right[t + 1 - 3 * lag]);
             }
 
-            wideStep<true> (cascade, input, c, wideOutputs, wideValid (t, numSamples));
-            if (t >= 3)
-                wideLast (cascade, left[t - 3], right[t - 3]);
-            const auto n = t + 1 < numSamples ? t + 1 : lastSample;
-            input = wideNext (cascade, left[n], right[n]);
+            for (; t < stop && ! (t >= 3 * lag && t < bulkEnd); t += 2)
+            {
+                const auto n = t < numSamples ? t : lastSample;
+                even = wideStep<true> (cascade, wideNext (even, left[n], right[n]), c, wideOutputs, wideValid (t, numSamples, lag));
+                if (t >= 3 * lag)
+                    wideLast (even, left[t - 3 * lag], right[t - 3 * lag]);
+                if (t + 1 >= end)
+                {
+                    t = end;
+                    break;
+                }
+                const auto m = t + 1 < numSamples ? t + 1 : lastSample;
+                odd = wideStep<true> (cascade, wideNext (odd, left[m], right[m]), c, wideOutputs, wideValid (t + 1, numSamples, lag));
+                if (t + 1 >= 3 * lag)
+                    wideLast (odd, left[t + 1 - 3 * lag], right[t + 1 - 3 * lag]);
+            }
         }
     }
 

@@ -177,7 +177,7 @@ void DelayDucker::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const auto numChannels = (int) spec.numChannels;
     gains.setSize (numChannels, (int) spec.maximumBlockSize);
-    keyLevels.setSize (2, (int) spec.maximumBlockSize);
+    keyLevels.setSize (1, (int) spec.maximumBlockSize);
     unity.assign ((size_t) numChannels, false);
     meterStart.assign ((size_t) numChannels, 0.0f);
 
@@ -225,6 +225,65 @@ void DelayDucker::updateGate() noexcept
     gateValid = true;
 }
 
+void DelayDucker::followReductions (int ch, bool loud, int n) noexcept
+{
+    auto* g = gains.getWritePointer (ch);
+    auto held = gainBallistics.state[(size_t) ch];
+    const auto heldAttack = gainBallistics.cteAttack, heldRelease = gainBallistics.cteRelease;
+    bool restingAtUnity = false;
+
+    if (loud)
+    {
+        // The reductions wait in g; the envelope runs in place.
+        if (zod::dsp::Ballistics<float>::instantAttackRunFits (held, heldAttack, heldRelease))
+        {
+            held = zod::dsp::Ballistics<float>::runInstantAttack (held, g, g, n, heldRelease);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const auto input = g[i];
+                held = input + (input > held ? heldAttack : heldRelease) * (held - input);
+                g[i] = held;
+            }
+        }
+    }
+    else if (held == 0.0f)
+    {
+        // At rest: every reduction is 0, so every gain is exactly 1 (filled in below).
+        restingAtUnity = true;
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            held = held == 0.0f ? 0.0f : heldRelease * held;
+            g[i] = held;
+        }
+    }
+
+    gainBallistics.state[(size_t) ch] = held;
+    finishGains (ch, restingAtUnity, n);
+}
+
+void DelayDucker::finishGains (int ch, bool restingAtUnity, int n) noexcept
+{
+    auto* g = gains.getWritePointer (ch);
+    bool allUnity = true;
+    if (restingAtUnity || ! duckerBlocks::anyAbove (g, n, unityHeld))
+    {
+        std::fill (g, g + n, 1.0f);
+    }
+    else
+    {
+        // Reductions up to unityHeld convert to exactly 1 (checked at construction).
+        zod::dsp::levels::reductionsToGains (g, g, (size_t) n);
+        allUnity = ! duckerBlocks::anyAbove (g, n, 1.0f) && ! duckerBlocks::anyBelow (g, n, 1.0f);
+    }
+    unity[(size_t) ch] = allUnity;
+}
+
 void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numSamples, int blockChannels) noexcept
 {
     const auto gainChannels = gains.getNumChannels();
@@ -247,7 +306,13 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
     const bool instantDetector = oneDetectorCte && sameBits (detectorAttack, 0.0f);
 
     auto* levels = keyLevels.getWritePointer (0);
-    auto* decibels = keyLevels.getWritePointer (1);
+
+    // Per channel: its detector's level and its gain envelope's state, and whether any level is over
+    // the gate (the reductions then wait in the channel's gains).
+    constexpr int maxPaired = 2;
+    float heldOf[maxPaired] {};
+    bool loudOf[maxPaired] {};
+    const bool paired = gainChannels == maxPaired;
 
     for (int ch = 0; ch < gainChannels; ++ch)
     {
@@ -255,9 +320,6 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
         const auto* k = keyChannels > 0 && keySamples > 0 ? key.getChannelPointer ((size_t) juce::jmin (ch, keyChannels - 1)) : nullptr;
         const auto lastKey = keySamples - 1;
         auto level = detector.state[(size_t) ch];
-        auto held = gainBallistics.state[(size_t) ch];
-        bool allUnity = true;
-        bool restingAtUnity = false;
 
         // First the detector's RMS levels, then the decibels of the levels over the gate (a block at a
         // time), then the reductions through their ballistics: the conversions stay out of the recursions.
@@ -277,61 +339,59 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
                 levels[i] = std::sqrt (level);
             }
         }
+        detector.state[(size_t) ch] = level;
 
         // Under the gate the level is at or below the threshold, which reduces by exactly 0; the others
         // take their decibels and knees as one block. The ballistics then run on the reductions, the
         // quiet ones 0 (which only releases, and leaves a rest at 0 alone).
-        auto* inputs = decibels;
         if (! detected)
             loud = duckerBlocks::anyAtOrAbove (levels, n, below);
         if (loud)
-        {
-            duckerBlocks::gatedReductions (levels, inputs, n, below, threshold, knee, inverseKnee, reductionSlope());
-            if (zod::dsp::Ballistics<float>::instantAttackRunFits (held, heldAttack, heldRelease))
-            {
-                held = zod::dsp::Ballistics<float>::runInstantAttack (held, inputs, g, n, heldRelease);
-            }
-            else
-            {
-                for (int i = 0; i < n; ++i)
-                {
-                    const auto input = inputs[i];
-                    held = input + (input > held ? heldAttack : heldRelease) * (held - input);
-                    g[i] = held;
-                }
-            }
-        }
-        else if (held == 0.0f)
-        {
-            // At rest: every reduction is 0, so every gain is exactly 1 (filled in below).
-            restingAtUnity = true;
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                held = held == 0.0f ? 0.0f : heldRelease * held;
-                g[i] = held;
-            }
-        }
+            duckerBlocks::gatedReductions (levels, g, n, below, threshold, knee, inverseKnee, reductionSlope());
 
-        if (restingAtUnity || ! duckerBlocks::anyAbove (g, n, unityHeld))
+        if (ch < maxPaired)
         {
-            std::fill (g, g + n, 1.0f);
+            heldOf[ch] = gainBallistics.state[(size_t) ch];
+            loudOf[ch] = loud;
         }
-        else
+        if (! paired)
+            followReductions (ch, loud, n);
+    }
+
+    // Two loud channels with an instant attack run their envelopes side by side, so that the two
+    // recursions overlap.
+    if (paired && loudOf[0] && loudOf[1] && zod::dsp::Ballistics<float>::instantAttackRunFits (heldOf[0], heldAttack, heldRelease)
+        && zod::dsp::Ballistics<float>::instantAttackRunFits (heldOf[1], heldAttack, heldRelease))
+    {
+        auto* g0 = gains.getWritePointer (0);
+        auto* g1 = gains.getWritePointer (1);
+        auto held0 = heldOf[0], held1 = heldOf[1];
+        for (int i = 0; i < n; ++i)
         {
-            // Reductions up to unityHeld convert to exactly 1 (checked at construction).
-            zod::dsp::levels::reductionsToGains (g, g, (size_t) n);
-            allUnity = ! duckerBlocks::anyAbove (g, n, 1.0f) && ! duckerBlocks::anyBelow (g, n, 1.0f);
+            // Ballistics::runInstantAttack's step, once per channel.
+            const auto input0 = g0[i], input1 = g1[i];
+            const auto released0 = input0 + heldRelease * (held0 - input0);
+            const auto released1 = input1 + heldRelease * (held1 - input1);
+            held0 = input0 > released0 ? input0 : released0;
+            held1 = input1 > released1 ? input1 : released1;
+            g0[i] = held0;
+            g1[i] = held1;
         }
+        gainBallistics.state[0] = held0;
+        gainBallistics.state[1] = held1;
+        finishGains (0, false, n);
+        finishGains (1, false, n);
+    }
+    else if (paired)
+    {
+        followReductions (0, loudOf[0], n);
+        followReductions (1, loudOf[1], n);
+    }
 
-        detector.state[(size_t) ch] = level;
-        gainBallistics.state[(size_t) ch] = held;
-        unity[(size_t) ch] = allUnity;
-
+    for (int ch = 0; ch < gainChannels; ++ch)
+    {
         // The reduction at the block's last sample is what the ballistics hold now.
-        if (held >= 1.0e-15f)
+        if (gainBallistics.state[(size_t) ch] >= 1.0e-15f)
             settled = false;
     }
 

@@ -62,10 +62,15 @@ private:
     // The knee's reduction is scaled by this (1 - 1 / ratio).
     float reductionSlope() const noexcept;
     void updateGate() noexcept;
+    // A channel's gain envelope from the reductions waiting in its gains (over the gate), or from none
+    // (all quiet), then its gains.
+    void followReductions (int channel, bool loud, int numSamples) noexcept;
+    // The gains of a channel's envelope, in place; resting at unity, all of them 1.
+    void finishGains (int channel, bool restingAtUnity, int numSamples) noexcept;
 
     Ballistics detector, gainBallistics, meterBallistics;
     juce::AudioBuffer<float> gains;
-    // One channel's key levels, then their decibels; sized in prepare.
+    // One channel's key levels; sized in prepare.
     juce::AudioBuffer<float> keyLevels;
     std::vector<bool> unity;
     // The meter's output at the first sample of the last block, per gain channel.

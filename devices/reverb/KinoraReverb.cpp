@@ -439,8 +439,11 @@ void KinoraReverb::applyPreDelay (juce::dsp::AudioBlock<float> path, const float
             ++end;
         preDelay.setDelay (delay);
 
-        for (int ch = 0; ch < numChannels; ++ch)
-            preDelay.processRun (ch, path.getChannelPointer ((size_t) ch) + start, (int) (end - start));
+        if (numChannels == 2)
+            preDelay.processStereoRun (path.getChannelPointer (0) + start, path.getChannelPointer (1) + start, (int) (end - start));
+        else
+            for (int ch = 0; ch < numChannels; ++ch)
+                preDelay.processRun (ch, path.getChannelPointer ((size_t) ch) + start, (int) (end - start));
         start = end;
     }
 }

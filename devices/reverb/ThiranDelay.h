@@ -132,6 +132,59 @@ public:
         state[(size_t) ch] = v;
     }
 
+    // processRun (0, left, n) then processRun (1, right, n), with the two channels' all-pass recursions
+    // in one loop so that their latencies overlap.
+    void processStereoRun (float* left, float* right, int n) noexcept
+    {
+        if (n <= 0)
+            return;
+
+        const auto length = size, w = whole;
+        const auto longest = length - w - 1;
+        if (channels < 2 || fraction == 0.0f || longest < 16 || writes[0] != writes[1])
+        {
+            processRun (0, left, n);
+            if (channels >= 2)
+                processRun (1, right, n);
+            return;
+        }
+
+        auto* r0 = ring.data();
+        auto* r1 = r0 + 2 * length;
+        auto write = writes[0];
+        auto v0 = state[0], v1 = state[1];
+        const auto a = alpha;
+
+        for (int done = 0; done < n;)
+        {
+            const auto m = std::min ({ n - done, longest, length - write });
+            auto* chunk0 = left + done;
+            auto* chunk1 = right + done;
+            std::copy (chunk0, chunk0 + m, r0 + write);
+            std::copy (chunk0, chunk0 + m, r0 + write + length);
+            std::copy (chunk1, chunk1 + m, r1 + write);
+            std::copy (chunk1, chunk1 + m, r1 + write + length);
+            const auto* value1 = r0 + write + length - w;
+            const auto* value2 = value1 - 1;
+            const auto* other1 = r1 + write + length - w;
+            const auto* other2 = other1 - 1;
+            for (int i = 0; i < m; ++i)
+            {
+                v0 = value2[i] + a * (value1[i] - v0);
+                v1 = other2[i] + a * (other1[i] - v1);
+                chunk0[i] = v0;
+                chunk1[i] = v1;
+            }
+            done += m;
+            write += m;
+            if (write >= length)
+                write = 0;
+        }
+        writes[0] = writes[1] = write;
+        state[0] = v0;
+        state[1] = v1;
+    }
+
 private:
     // Writes n samples into the channel's ring, both copies, advancing its write position.
     void writeStretches (int ch, const float* x, int n) noexcept

@@ -176,7 +176,6 @@ private:
         for (int ch = 0; ch < gainChannels; ++ch)
         {
             auto* g = gain.getWritePointer (ch);
-            auto* out = keyIsSeparate && ch < blockChannels ? block.getChannelPointer ((size_t) ch) : nullptr;
             const auto* k = keyChannels > 0 && keySamples > 0 ? key.getChannelPointer ((size_t) juce::jmin (ch, keyChannels - 1)) : nullptr;
 
             // Pass 1: the detector's envelope, then the target reduction of each sample, into g. A key
@@ -221,30 +220,75 @@ private:
 
             targetReductions (g, n, detectorRms, slope, quietReduction);
 
-            // Pass 2: the gain envelope in dB, then the linear gains of the whole block.
-            auto gainState = gainBallistics.getState (ch);
-            if (Ballistics<SampleType>::instantAttackRunFits (gainState, gainAttack, gainRelease))
-            {
-                // The knee gives +0 or more: with a slope and range that are not negative, so is every
-                // reduction, and |x| changes nothing.
-                if (! (slope >= SampleType (0) && (! rangeLimit || range > SampleType (0))))
-                    for (int i = 0; i < n; ++i)
-                        g[i] = std::abs (g[i]);
-                gainState = Ballistics<SampleType>::runInstantAttack (gainState, g, g, n, gainRelease);
-            }
-            else
-            {
-                for (int i = 0; i < n; ++i)
-                {
-                    gainState = Ballistics<SampleType>::step (gainState, std::abs (g[i]), gainAttack, gainRelease);
-                    g[i] = gainState;
-                }
-            }
-            gainBallistics.setState (ch, gainState);
+        }
 
+        // Pass 2: the gain envelopes in dB, then the linear gains of the whole block. Two channels that
+        // both take the instant attack's run go side by side, so that their recursions overlap.
+        // The knee gives +0 or more: with a slope and range that are not negative, so is every
+        // reduction, and |x| changes nothing.
+        const bool reductionsNotNegative = slope >= SampleType (0) && (! rangeLimit || range > SampleType (0));
+        auto fitsInstantAttack = [&] (int ch)
+        {
+            return Ballistics<SampleType>::instantAttackRunFits (gainBallistics.getState (ch), gainAttack, gainRelease);
+        };
+        auto makeNotNegative = [&] (SampleType* g)
+        {
+            if (! reductionsNotNegative)
+                for (int i = 0; i < n; ++i)
+                    g[i] = std::abs (g[i]);
+        };
+
+        if (gainChannels == 2 && fitsInstantAttack (0) && fitsInstantAttack (1))
+        {
+            auto* g0 = gain.getWritePointer (0);
+            auto* g1 = gain.getWritePointer (1);
+            makeNotNegative (g0);
+            makeNotNegative (g1);
+            auto state0 = gainBallistics.getState (0), state1 = gainBallistics.getState (1);
+            for (int i = 0; i < n; ++i)
+            {
+                // Ballistics::runInstantAttack's step, once per channel.
+                const auto input0 = g0[i], input1 = g1[i];
+                const auto released0 = input0 + gainRelease * (state0 - input0);
+                const auto released1 = input1 + gainRelease * (state1 - input1);
+                state0 = input0 > released0 ? input0 : released0;
+                state1 = input1 > released1 ? input1 : released1;
+                g0[i] = state0;
+                g1[i] = state1;
+            }
+            gainBallistics.setState (0, state0);
+            gainBallistics.setState (1, state1);
+        }
+        else
+        {
+            for (int ch = 0; ch < gainChannels; ++ch)
+            {
+                auto* g = gain.getWritePointer (ch);
+                auto gainState = gainBallistics.getState (ch);
+                if (fitsInstantAttack (ch))
+                {
+                    makeNotNegative (g);
+                    gainState = Ballistics<SampleType>::runInstantAttack (gainState, g, g, n, gainRelease);
+                }
+                else
+                {
+                    for (int i = 0; i < n; ++i)
+                    {
+                        gainState = Ballistics<SampleType>::step (gainState, std::abs (g[i]), gainAttack, gainRelease);
+                        g[i] = gainState;
+                    }
+                }
+                gainBallistics.setState (ch, gainState);
+            }
+        }
+
+        for (int ch = 0; ch < gainChannels; ++ch)
+        {
+            auto* g = gain.getWritePointer (ch);
+            auto* out = keyIsSeparate && ch < blockChannels ? block.getChannelPointer ((size_t) ch) : nullptr;
             toGains (g, n);
 
-            if (n > 0 && gainState >= SampleType (1.0e-15))
+            if (n > 0 && gainBallistics.getState (ch) >= SampleType (1.0e-15))
                 settled = false;
 
             if (out != nullptr)

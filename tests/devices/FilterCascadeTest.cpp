@@ -161,3 +161,47 @@ TEST (FilterCascade, EachStagesFilterHoldsItsSettings)
     EXPECT_EQ (filters.getFilter (Stage::tiltLow).getType(), zod::dsp::SVFType::lowShelf);
     EXPECT_EQ (filters.getFilter (Stage::highCut).getType(), zod::dsp::SVFType::lowPass);
 }
+
+// Silence after a signal: the states decay until the flush zeroes them, lane by lane and sample by
+// sample as the framework filters do, on both paths, and the output ends exactly 0.
+TEST (FilterCascade, SilenceAfterASignalFlushesAsTheFrameworkFiltersDo)
+{
+    constexpr int blockSize = 512;
+    for (bool widePath : { true, false })
+    {
+        const juce::dsp::ProcessSpec spec { 48000.0, blockSize, 2 };
+        Reference reference;
+        FilterCascade filters (delayOrder, 12.0f, 635.0f);
+        reference.prepare (spec);
+        filters.prepare (spec);
+        filters.setWidePath (widePath);
+
+        std::vector<float> tone (blockSize, 0.3f), lo (blockSize, 200.0f), hi (blockSize, 3000.0f);
+        juce::AudioBuffer<float> mine (2, blockSize), theirs (2, blockSize);
+        juce::Random random (8);
+        for (int block = 0; block < 60; ++block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const auto x = block < 2 ? random.nextFloat() - 0.5f : 0.0f;
+                    mine.setSample (ch, i, x);
+                    theirs.setSample (ch, i, x);
+                }
+
+            juce::dsp::AudioBlock<float> theirBlock (theirs);
+            reference.process (theirBlock, tone.data(), lo.data(), hi.data(), true);
+            filters.process (mine.getWritePointer (0), mine.getWritePointer (1), blockSize, tone.data(), lo.data(), hi.data());
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    ASSERT_EQ (std::memcmp (mine.getReadPointer (ch) + i, theirs.getReadPointer (ch) + i, sizeof (float)), 0)
+                        << "block " << block << " channel " << ch << " sample " << i << ": " << mine.getSample (ch, i)
+                        << " against " << theirs.getSample (ch, i) << (filters.usesWidePath() ? " (wide path)" : " (four-lane path)");
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (mine.getSample (ch, i), 0.0f) << "channel " << ch << " sample " << i;
+    }
+}

@@ -1,6 +1,6 @@
 // The delay's ducker against the framework's ducking compressor it stands in for: the same gains,
 // sample for sample and bit for bit, through silence, quiet keys below the threshold, loud bursts,
-// long release tails, moving thresholds, mono blocks and non-finite keys.
+// long release tails, moving thresholds, mono blocks, channels whose keys differ and non-finite keys.
 #include <gtest/gtest.h>
 
 #include "devices/delay/DelayDucker.h"
@@ -19,6 +19,7 @@ struct Case
     int preparedChannels;
     int blockChannels;
     int blockSize;
+    int rightKeyLag = 0; // blocks by which the second channel's key runs behind the first's
 };
 
 // Key amplitude for a block: long stretches under any threshold, bursts above it, then silence long
@@ -39,8 +40,9 @@ bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) =
 
 TEST (DelayDucker, GivesTheFrameworkDuckersGainsBitForBit)
 {
-    for (const auto& c : { Case { "stereo", 2, 2, 256 }, Case { "mono block, stereo prepare", 2, 1, 97 },
-                           Case { "mono", 1, 1, 64 } })
+    // Keys apart: one channel's key is loud while the other's is quiet, silent or releasing.
+    for (const auto& c : { Case { "stereo", 2, 2, 256 }, Case { "stereo, keys apart", 2, 2, 256, 13 },
+                           Case { "mono block, stereo prepare", 2, 1, 97 }, Case { "mono", 1, 1, 64 } })
     {
         const juce::dsp::ProcessSpec spec { 48000.0, (juce::uint32) c.blockSize, (juce::uint32) c.preparedChannels };
         zod::dsp::Ducker reference;
@@ -58,7 +60,7 @@ TEST (DelayDucker, GivesTheFrameworkDuckersGainsBitForBit)
             for (int ch = 0; ch < c.blockChannels; ++ch)
                 for (int i = 0; i < n; ++i)
                 {
-                    key.setSample (ch, i, keySample (random, block, i));
+                    key.setSample (ch, i, keySample (random, ch == 1 ? juce::jmax (0, block - c.rightKeyLag) : block, i));
                     wet.setSample (ch, i, random.nextFloat() - 0.5f);
                 }
             ducked.makeCopyOf (wet);

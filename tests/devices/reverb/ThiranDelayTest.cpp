@@ -149,3 +149,53 @@ TEST (ThiranDelay, RunsGiveTheBitsOfSingleSamples)
         }
     }
 }
+
+// Stereo runs give the bits of each channel's own runs: fractional, whole and zero delays, the longest
+// delay (too long for a run to be recorded first), runs across the ring's end, and channels whose
+// positions differ after one of them ran alone.
+TEST (ThiranDelay, StereoRunsGiveTheBitsOfChannelRuns)
+{
+    constexpr int maxDelay = 700;
+    ThiranDelay stereo, channels;
+    stereo.prepare (2, maxDelay);
+    channels.prepare (2, maxDelay);
+
+    const float delays[] = { 37.3f, 0.0f, 1.0f, 699.5f, 700.0f, 2.25f, 120.0f, 450.8f, 685.1f };
+    juce::Random random (17);
+    for (int run = 0; run < 500; ++run)
+    {
+        const auto d = delays[(size_t) (run / 4) % std::size (delays)];
+        const auto length = 1 + random.nextInt (run % 6 == 0 ? 1600 : 120);
+        stereo.setDelay (d);
+        channels.setDelay (d);
+
+        std::vector<float> left ((size_t) length), right ((size_t) length);
+        for (int i = 0; i < length; ++i)
+        {
+            left[(size_t) i] = random.nextFloat() - 0.5f;
+            right[(size_t) i] = run % 9 == 0 ? -0.0f : random.nextFloat() * 2.0f - 1.0f;
+        }
+        auto expectedLeft = left, expectedRight = right;
+
+        if (run % 50 == 49)
+        {
+            // The left channel runs alone: the two channels' positions part.
+            stereo.processRun (0, left.data(), length);
+            channels.processRun (0, expectedLeft.data(), length);
+        }
+        else
+        {
+            stereo.processStereoRun (left.data(), right.data(), length);
+            channels.processRun (0, expectedLeft.data(), length);
+            channels.processRun (1, expectedRight.data(), length);
+        }
+
+        for (int i = 0; i < length; ++i)
+        {
+            ASSERT_EQ (std::memcmp (&left[(size_t) i], &expectedLeft[(size_t) i], sizeof (float)), 0)
+                << "run " << run << ", delay " << d << ", left sample " << i;
+            ASSERT_EQ (std::memcmp (&right[(size_t) i], &expectedRight[(size_t) i], sizeof (float)), 0)
+                << "run " << run << ", delay " << d << ", right sample " << i;
+        }
+    }
+}
