@@ -366,17 +366,7 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
         auto* g0 = gains.getWritePointer (0);
         auto* g1 = gains.getWritePointer (1);
         auto held0 = heldOf[0], held1 = heldOf[1];
-        for (int i = 0; i < n; ++i)
-        {
-            // Ballistics::runInstantAttack's step, once per channel.
-            const auto input0 = g0[i], input1 = g1[i];
-            const auto released0 = input0 + heldRelease * (held0 - input0);
-            const auto released1 = input1 + heldRelease * (held1 - input1);
-            held0 = input0 > released0 ? input0 : released0;
-            held1 = input1 > released1 ? input1 : released1;
-            g0[i] = held0;
-            g1[i] = held1;
-        }
+        zod::dsp::Ballistics<float>::runInstantAttackPair (held0, held1, g0, g1, n, heldRelease);
         gainBallistics.state[0] = held0;
         gainBallistics.state[1] = held1;
         finishGains (0, false, n);

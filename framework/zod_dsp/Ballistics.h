@@ -109,6 +109,26 @@ public:
         return state;
     }
 
+    // runInstantAttack in place over two channels at once, so that their recursions overlap; the same
+    // bits as two runs. Updates both states.
+    static void runInstantAttackPair (SampleType& state0, SampleType& state1, SampleType* g0, SampleType* g1, int n,
+                                      SampleType release) noexcept
+    {
+        auto held0 = state0, held1 = state1;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto input0 = g0[i], input1 = g1[i];
+            const auto released0 = input0 + release * (held0 - input0);
+            const auto released1 = input1 + release * (held1 - input1);
+            held0 = input0 > released0 ? input0 : released0;
+            held1 = input1 > released1 ? input1 : released1;
+            g0[i] = held0;
+            g1[i] = held1;
+        }
+        state0 = held0;
+        state1 = held1;
+    }
+
     static bool instantAttackRunFits (SampleType state, SampleType attack, SampleType release) noexcept
     {
         return attack == SampleType (0) && release >= SampleType (0) && release <= SampleType (1)

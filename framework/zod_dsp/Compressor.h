@@ -245,17 +245,7 @@ private:
             makeNotNegative (g0);
             makeNotNegative (g1);
             auto state0 = gainBallistics.getState (0), state1 = gainBallistics.getState (1);
-            for (int i = 0; i < n; ++i)
-            {
-                // Ballistics::runInstantAttack's step, once per channel.
-                const auto input0 = g0[i], input1 = g1[i];
-                const auto released0 = input0 + gainRelease * (state0 - input0);
-                const auto released1 = input1 + gainRelease * (state1 - input1);
-                state0 = input0 > released0 ? input0 : released0;
-                state1 = input1 > released1 ? input1 : released1;
-                g0[i] = state0;
-                g1[i] = state1;
-            }
+            Ballistics<SampleType>::runInstantAttackPair (state0, state1, g0, g1, n, gainRelease);
             gainBallistics.setState (0, state0);
             gainBallistics.setState (1, state1);
         }

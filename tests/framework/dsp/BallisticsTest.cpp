@@ -181,6 +181,16 @@ TEST (Ballistics, InstantAttackRunGivesTheStepsBitForBit)
                 ASSERT_TRUE (sameBits (run[i], state)) << "at " << i << ": " << run[i] << " against " << state;
             }
             EXPECT_TRUE (sameBits (last, state));
+
+            // Two channels side by side, the second fed the inputs backwards from another state.
+            std::vector<float> first (inputs), second (inputs.rbegin(), inputs.rend());
+            auto state0 = start, state1 = release * start;
+            B::runInstantAttackPair (state0, state1, first.data(), second.data(), (int) inputs.size(), release);
+            std::vector<float> backwards (inputs.rbegin(), inputs.rend()), single (inputs.size());
+            const auto last1 = B::runInstantAttack (release * start, backwards.data(), single.data(), (int) inputs.size(), release);
+            for (size_t i = 0; i < inputs.size(); ++i)
+                ASSERT_TRUE (sameBits (first[i], run[i]) && sameBits (second[i], single[i])) << "pair at " << i;
+            EXPECT_TRUE (sameBits (state0, last) && sameBits (state1, last1));
         }
 
     // Where the shortcut would not hold, callers must take the steps.
