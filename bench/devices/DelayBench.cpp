@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "devices/FilterCascade.h"
+#include "devices/delay/TapeDelay.h"
 #include "plugin/PluginProcessor.h"
 
 #include <algorithm>
@@ -142,8 +143,45 @@ void delayToneStage (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * n);
     state.counters["wide"] = wide ? 1.0 : 0.0;
 }
+
+// A stereo tape of 24 s, full, read at its longest delay; then one 64-sample block in which the delay
+// drops to the shortest: the read point crosses the whole tape in that block.
+void tapeDelayDrop (benchmark::State& state)
+{
+    constexpr int n = 64;
+    constexpr int longest = 24 * (int) bench::sampleRate;
+    TapeDelay tape;
+    tape.prepare ({ bench::sampleRate, (juce::uint32) n, 2 }, longest);
+    double worst = 0.0;
+    float sink = 0.0f;
+    for (auto _ : state)
+    {
+        tape.clear();
+        for (int i = 0; i < longest + 2 * n; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                sink += tape.read (ch, (double) longest);
+                tape.write (ch, 0.25f);
+            }
+
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                sink += tape.read (ch, TapeDelay::minimumDelay);
+                tape.write (ch, 0.25f);
+            }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        worst = std::max (worst, took.count());
+        state.SetIterationTime (took.count());
+    }
+    benchmark::DoNotOptimize (sink);
+    state.counters["worst_block_us"] = worst * 1.0e6;
+    state.counters["block_duration_us"] = n / bench::sampleRate * 1.0e6;
+}
 } // namespace
 
+BENCHMARK (tapeDelayDrop)->UseManualTime()->Iterations (3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (delaySteadyBlock)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (delayBlockAfterClear)->DenseRange (0, 2)->Unit (benchmark::kMicrosecond)->Iterations (200);
 BENCHMARK (delayToneStage)->DenseRange (0, 1);

@@ -127,7 +127,8 @@ enum class WorstEvent
     reverseRecut,  // a cut, and right after its boundary another one back to the first time
     routingChange, // serial <-> all parallel: fade out, devices reset, fade in
     ringGrowth,    // both delays' times turned far past their memory: the longer memory taken, the history moved, the change-over
-    ringShrink     // both delays' times held short for long enough: the shorter memory taken, the newest history moved, the change-over
+    ringShrink,    // both delays' times held short for long enough: the shorter memory taken, the newest history moved, the change-over
+    timeDrop       // both delays' times turned from their longest, with the history full, to their shortest
 };
 
 constexpr double reverseTimeMs = 5000.0;
@@ -165,7 +166,7 @@ struct WorstRig : Rig
             processor->setPlayHead (&playHead);
         }
 
-        if (event == WorstEvent::ringGrowth || event == WorstEvent::ringShrink)
+        if (event == WorstEvent::ringGrowth || event == WorstEvent::ringShrink || event == WorstEvent::timeDrop)
         {
             // Re-pitched, so the tapes move too; memory for 300 ms times to start with.
             for (const juce::String d : { "0", "1" })
@@ -286,6 +287,21 @@ struct WorstRig : Rig
             case WorstEvent::ringShrink:
                 shrinkSoon();
                 break;
+            case WorstEvent::timeDrop:
+                fillLongestHistory();
+                setTimes (1.0);
+                break;
+        }
+    }
+
+    // The longest times, unmeasured, until the tapes hold a whole delay's history behind their reads.
+    void fillLongestHistory()
+    {
+        setTimes (reverseTimeMs);
+        for (int i = 0; i < (int) std::ceil (6.0 * bench::sampleRate / blockSize); ++i)
+        {
+            waitForMemory();
+            processOnce();
         }
     }
 
@@ -401,6 +417,7 @@ void BM_WorstBlockReverseSweep (benchmark::State& state) { runWorstBlock (state,
 void BM_WorstBlockReverseRecut (benchmark::State& state) { runWorstBlock (state, WorstEvent::reverseRecut); }
 void BM_WorstBlockRingGrowth (benchmark::State& state) { runWorstBlock (state, WorstEvent::ringGrowth); }
 void BM_WorstBlockRingShrink (benchmark::State& state) { runWorstBlock (state, WorstEvent::ringShrink); }
+void BM_WorstBlockTimeDrop (benchmark::State& state) { runWorstBlock (state, WorstEvent::timeDrop); }
 } // namespace
 
 BENCHMARK (BM_WholeChainDefault)->Arg (512)->Unit (benchmark::kMicrosecond);
@@ -430,3 +447,4 @@ BENCHMARK (BM_WorstBlockReverseRecut)->Name ("BM_WorstBlockCounted/reverseRecut"
 BENCHMARK (BM_WorstBlockRoutingChange)->Name ("BM_WorstBlockCounted/routingChange")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
 BENCHMARK (BM_WorstBlockRingGrowth)->Name ("BM_WorstBlockCounted/ringGrowth")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
 BENCHMARK (BM_WorstBlockRingShrink)->Name ("BM_WorstBlockCounted/ringShrink")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
+BENCHMARK (BM_WorstBlockTimeDrop)->Name ("BM_WorstBlockCounted/timeDrop")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);

@@ -147,9 +147,10 @@ void SessionRecord::problem (const std::string& text)
         ++problemsDropped;
 }
 
-void SessionRecord::sampleMemoryWithEditorClosed (int readings, const std::function<void()>& between)
+void SessionRecord::sampleMemoryWithEditorClosed (int readings, const std::function<void()>& between, bool atStartingSettings)
 {
     MemorySample sample { secondsSinceStart(), mebibytesNow(), heapMebibytesNow() };
+    sample.atStartingSettings = atStartingSettings;
     // Freed memory that the allocator keeps for later is resident until it is handed back; how much
     // of it there is depends on what the last editor freed, not on what the session holds.
     malloc_trim (0);

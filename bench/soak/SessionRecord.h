@@ -46,7 +46,7 @@ public:
     void problem (const std::string& text);
     // Resident memory as found and the heap in use; then, after the allocator's free pages are handed
     // back, `readings` readings of resident memory with `between` run before each, their medians kept.
-    void sampleMemoryWithEditorClosed (int readings, const std::function<void()>& between);
+    void sampleMemoryWithEditorClosed (int readings, const std::function<void()>& between, bool atStartingSettings = false);
     void progress();
     void setRealtimePriority (bool granted) noexcept { realtime = granted; }
     void setLateBlocks (std::int64_t late) noexcept { lateBlocks = late; }

@@ -662,6 +662,25 @@ void SessionUser::sampleMemory()
     record.sampleMemoryWithEditorClosed (5, [] { runHostFor (200); });
 }
 
+// The session's first state back, the automation held, and the delays given time to hand back what
+// longer times had them take (they do after about 4 s of needing at most half of it): memory sized by
+// the settings in use then reads the same at every such sample, and what is left to grow is the rest.
+void SessionUser::sampleMemoryAtStartingSettings()
+{
+    if (startingState.isEmpty())
+        return;
+    const Doing doing (record, Activity::oldStateRestore);
+    const AutomationPause pause (audio);
+    const auto resume = saveState();
+    restoreState (startingState);
+    runHostFor (6000);
+    record.sampleMemoryWithEditorClosed (5, [] { runHostFor (200); }, true);
+    restoreState (resume);
+    runHostFor (300);
+    lastStartingSettingsSample = now();
+    trace ("memory read at the session's starting settings");
+}
+
 void SessionUser::closedRound (double until)
 {
     roundTripState();
@@ -669,6 +688,8 @@ void SessionUser::closedRound (double until)
         restoreEarlierState();
     runHostFor (1000);
     sampleMemory();
+    if (now() - lastStartingSettingsSample >= 290.0)
+        sampleMemoryAtStartingSettings();
     while (now() < until)
     {
         record.progress();
@@ -681,6 +702,7 @@ void SessionUser::run()
     if (! pointer.isUsable() || ! keyboard.isUsable())
         record.problem ("the display has no XTEST extension: the editor is opened but not driven");
 
+    startingState = saveState();
     const auto end = options.seconds;
     while (now() < end)
     {
@@ -688,8 +710,9 @@ void SessionUser::run()
         if (now() + 10.0 < end)
             editorRound (juce::jmin (end - 2.0, now() + options.editorOpenSeconds));
     }
-    // The last figure of memory, with the editor closed as at the start of every round.
+    // The last figures of memory, with the editor closed as at the start of every round.
     sampleMemory();
+    sampleMemoryAtStartingSettings();
 }
 
 } // namespace soak

@@ -118,6 +118,7 @@ private:
     void editorRound (double until);
     void closedRound (double until);
     void sampleMemory();
+    void sampleMemoryAtStartingSettings();
 
     void loadNeighbourPreset();
     void loadFromBrowser (const juce::File& wanted);
@@ -141,6 +142,8 @@ private:
     host_test::RealPointer pointer;
     RealKeyboard keyboard;
     std::deque<juce::MemoryBlock> earlierStates;
+    juce::MemoryBlock startingState;
+    double lastStartingSettingsSample = -1.0e9;
     std::set<juce::String> picturesTaken;
     int savedPresetNumber = 0;
     int mismatchesKept = 0;

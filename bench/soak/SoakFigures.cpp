@@ -82,7 +82,7 @@ std::string toText (const Figures& f)
         << f.limitedBlocks << "\npeak\t" << f.largestLimitedPeak << '\n';
     for (const auto& m : f.closedEditorMemory)
         out << "memory\t" << m.atSeconds << '\t' << m.mebibytes << '\t' << m.heapMebibytes << '\t' << m.trimmedMebibytes << '\t'
-            << m.anonymousMebibytes << '\t' << m.fileMebibytes << '\n';
+            << m.anonymousMebibytes << '\t' << m.fileMebibytes << '\t' << (m.atStartingSettings ? 1 : 0) << '\n';
     out << "largestmemory\t" << f.largestMebibytes << '\n';
     for (const auto& [name, count] : f.counts)
         out << "count\t" << oneLine (name) << '\t' << count << '\n';
@@ -145,6 +145,7 @@ bool fromText (const std::string& text, Figures& f)
             m.trimmedMebibytes = number();
             m.anonymousMebibytes = number();
             m.fileMebibytes = number();
+            m.atStartingSettings = whole() != 0;
             f.closedEditorMemory.push_back (m);
         }
         else if (key == "largestmemory") f.largestMebibytes = number();

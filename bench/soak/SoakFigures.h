@@ -60,6 +60,9 @@ struct MemorySample
     // few readings; and that split into anonymous memory (heaps, stacks, buffers) and pages of
     // mapped files (libraries, fonts), which the kernel drops and reads again under pressure.
     double trimmedMebibytes = 0.0, anonymousMebibytes = 0.0, fileMebibytes = 0.0;
+    // Taken with the session's first state restored and the host's automation held for a while, so
+    // that memory sized by the settings in use (the delays' lines) compares like with like.
+    bool atStartingSettings = false;
 };
 
 struct Figures

@@ -354,17 +354,38 @@ std::string report (const SoakOptions& options, const std::vector<SessionEnd>& s
     out << line;
     if (longest != nullptr)
     {
-        const auto& samples = longest->figures.closedEditorMemory;
-        auto from = samples.front();
-        for (const auto& m : samples)
-            if (m.atSeconds >= 300.0)
+        // The first sample after five minutes and the last, of one kind.
+        const auto firstAndLast = [longest] (bool atStartingSettings) -> std::pair<const MemorySample*, const MemorySample*>
+        {
+            const MemorySample *first = nullptr, *last = nullptr;
+            for (const auto& m : longest->figures.closedEditorMemory)
             {
-                from = m;
-                break;
+                if (m.atStartingSettings != atStartingSettings)
+                    continue;
+                if (first == nullptr || (first->atSeconds < 300.0 && m.atSeconds >= 300.0))
+                    first = &m;
+                last = &m;
             }
-        const auto& to = samples.back();
+            return { first, last };
+        };
+        const auto [settledFrom, settledTo] = firstAndLast (true);
+        if (settledFrom != nullptr && settledTo != settledFrom)
+        {
+            std::snprintf (line, sizeof line,
+                           "| Resident memory at the session's starting settings (its first state restored, automation held 6 s; editor closed, after the trim; median of 5 readings), after the first 5 minutes → end | %.1f MiB at %.0f s → %.1f MiB at %.0f s (%+.1f MiB) | within 10 MiB |\n",
+                           settledFrom->trimmedMebibytes, settledFrom->atSeconds, settledTo->trimmedMebibytes, settledTo->atSeconds,
+                           settledTo->trimmedMebibytes - settledFrom->trimmedMebibytes);
+            out << line;
+            std::snprintf (line, sizeof line, "| of it anonymous / pages of mapped files; heap in use | %.1f → %.1f MiB (%+.1f) / %.1f → %.1f MiB (%+.1f); %.1f → %.1f MiB (%+.1f) | |\n",
+                           settledFrom->anonymousMebibytes, settledTo->anonymousMebibytes, settledTo->anonymousMebibytes - settledFrom->anonymousMebibytes,
+                           settledFrom->fileMebibytes, settledTo->fileMebibytes, settledTo->fileMebibytes - settledFrom->fileMebibytes,
+                           settledFrom->heapMebibytes, settledTo->heapMebibytes, settledTo->heapMebibytes - settledFrom->heapMebibytes);
+            out << line;
+        }
+        const auto& from = *firstAndLast (false).first;
+        const auto& to = *firstAndLast (false).second;
         std::snprintf (line, sizeof line,
-                       "| Resident memory (editor closed, after the allocator's trim; median of 5 readings), after the first 5 minutes → end | %.1f MiB at %.0f s → %.1f MiB at %.0f s (%+.1f MiB) | within 10 MiB |\n",
+                       "| Resident memory at the settings the session had reached (editor closed, after the allocator's trim; median of 5 readings), after the first 5 minutes → end | %.1f MiB at %.0f s → %.1f MiB at %.0f s (%+.1f MiB) | |\n",
                        from.trimmedMebibytes, from.atSeconds, to.trimmedMebibytes, to.atSeconds, to.trimmedMebibytes - from.trimmedMebibytes);
         out << line;
         std::snprintf (line, sizeof line, "| of it anonymous (heaps, stacks, buffers) / pages of mapped files | %.1f → %.1f MiB (%+.1f) / %.1f → %.1f MiB (%+.1f) | |\n",
@@ -390,16 +411,20 @@ std::string report (const SoakOptions& options, const std::vector<SessionEnd>& s
     if (longest != nullptr)
     {
         out << "\nMemory with the editor closed, at the start of a round of the longest session (about every five minutes):\n\n"
-               "| At | Resident as found | Resident after the trim | anonymous | mapped files | Heap in use |\n|---|---|---|---|---|---|\n";
+               "| At | Settings | Resident as found | Resident after the trim | anonymous | mapped files | Heap in use |\n|---|---|---|---|---|---|---|\n";
         double nextMark = 0.0;
         const auto& samples = longest->figures.closedEditorMemory;
         for (size_t i = 0; i < samples.size(); ++i)
         {
             const auto& m = samples[i];
-            if (m.atSeconds < nextMark && i + 1 != samples.size())
-                continue;
-            nextMark = (std::floor (m.atSeconds / 300.0) + 1.0) * 300.0;
-            std::snprintf (line, sizeof line, "| %.0f s | %.1f MiB | %.1f MiB | %.1f MiB | %.1f MiB | %.1f MiB |\n", m.atSeconds, m.mebibytes,
+            if (! m.atStartingSettings)
+            {
+                if (m.atSeconds < nextMark && i + 2 < samples.size())
+                    continue;
+                nextMark = (std::floor (m.atSeconds / 300.0) + 1.0) * 300.0;
+            }
+            std::snprintf (line, sizeof line, "| %.0f s | %s | %.1f MiB | %.1f MiB | %.1f MiB | %.1f MiB | %.1f MiB |\n", m.atSeconds,
+                           m.atStartingSettings ? "starting" : "reached", m.mebibytes,
                            m.trimmedMebibytes, m.anonymousMebibytes, m.fileMebibytes, m.heapMebibytes);
             out << line;
         }

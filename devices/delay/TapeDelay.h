@@ -104,14 +104,21 @@ public:
             const auto target = position - 1.0;
 
             // The read point only ever moves forward. The slot being recorded holds the running
-            // position, above the target, so the walk stops there at the latest, within one lap.
+            // position, above the target, so it stops there at the latest, within one lap. It moves a
+            // slot or two a sample; further than that it is searched for.
             auto r = read;
             auto next = r + 1 < length ? r + 1 : 0;
 
-            while (p[next] <= target)
+            if (p[next] <= target)
             {
                 r = next;
                 next = r + 1 < length ? r + 1 : 0;
+
+                if (__builtin_expect (p[next] <= target, 0))
+                {
+                    r = lastSlotUpTo (next, target);
+                    next = r + 1 < length ? r + 1 : 0;
+                }
             }
 
             read = r;
@@ -121,6 +128,28 @@ public:
             fraction = fraction > 0.0 ? (fraction < 1.0 ? fraction : 1.0) : 0.0;
 
             return { position, fraction, r, next };
+        }
+
+        // The last slot from `from` (at or below the target) to the one being recorded (above it) at or
+        // below the target. Positions only grow along that stretch, so a search finds the slot a
+        // slot-by-slot walk stops at, in steps that double and then halve: a delay that drops from
+        // seconds to a few samples at once costs a few dozen looks instead of a walk over the tape.
+        __attribute__ ((noinline, cold)) int lastSlotUpTo (int from, double target) const noexcept
+        {
+            const auto slot = [this, from] (int k) { return from + k < length ? from + k : from + k - length; };
+            const auto span = write >= from ? write - from : write + length - from;
+            int low = 0, high = 1;
+            while (high < span && positions[slot (high)] <= target)
+            {
+                low = high;
+                high = high < span - high ? 2 * high : span;
+            }
+            while (high - low > 1)
+            {
+                const auto middle = low + (high - low) / 2;
+                (positions[slot (middle)] <= target ? low : high) = middle;
+            }
+            return slot (low);
         }
 
         // The same read as a channel in lockstep with this one (same state, same delay) just made.

@@ -4,6 +4,7 @@
 
 #include "devices/delay/TapeDelay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -121,6 +122,76 @@ TEST (TapeDelay, DelayLongerThanTheTapeIsHeldAtItsLength)
             arrival = i;
 
     EXPECT_EQ (arrival, longest);
+}
+
+namespace
+{
+// The tape as a walk from slot to slot: the read point steps forward one slot at a time until the
+// next slot's position passes the target.
+struct WalkedTape
+{
+    explicit WalkedTape (int tapeLength) : positions ((size_t) tapeLength), samples ((size_t) tapeLength), length (tapeLength)
+    {
+        positions[0] = -1.0;
+    }
+
+    float step (double delay, double maximumDelay, float input)
+    {
+        const auto held = delay > TapeDelay::minimumDelay ? (delay < maximumDelay ? delay : maximumDelay) : TapeDelay::minimumDelay;
+        position += 1.0 / held;
+        positions[(size_t) write] = position;
+        const auto target = position - 1.0;
+        auto next = read + 1 < length ? read + 1 : 0;
+        while (positions[(size_t) next] <= target)
+        {
+            read = next;
+            next = read + 1 < length ? read + 1 : 0;
+        }
+        const auto span = positions[(size_t) next] - positions[(size_t) read];
+        auto fraction = span > 0.0 ? (target - positions[(size_t) read]) / span : 0.0;
+        fraction = fraction > 0.0 ? (fraction < 1.0 ? fraction : 1.0) : 0.0;
+        const auto out = (float) ((double) samples[(size_t) read] + ((double) samples[(size_t) next] - (double) samples[(size_t) read]) * fraction);
+        samples[(size_t) write] = input;
+        write = write + 1 < length ? write + 1 : 0;
+        return out;
+    }
+
+    std::vector<double> positions;
+    std::vector<float> samples;
+    int length, write = 2, read = 0;
+    double position = 0.0;
+};
+} // namespace
+
+TEST (TapeDelay, DelaysThatDropFarReadWhatASlotBySlotWalkReads)
+{
+    // Drops from the longest delay to the shortest at once, and by every size between, on a short
+    // tape that wraps often: the read point lands where a walk over every slot lands, bit for bit.
+    constexpr int longest = 997;
+    TapeDelay tape;
+    tape.prepare ({ 48000.0, 64, 1 }, longest);
+    WalkedTape walked (tape.getLength());
+    juce::Random random (3);
+
+    double delay = longest;
+    for (int i = 0; i < 200000; ++i)
+    {
+        const auto kind = random.nextInt (100);
+        if (kind < 2)
+            delay = kind == 0 ? (double) longest + 50.0 : 1.0; // beyond both ends, held there
+        else if (kind < 6)
+            delay = 2.0 + random.nextDouble() * (longest - 2.0); // a jump anywhere
+        else if (kind < 8)
+            delay = std::max (2.0, delay * random.nextDouble()); // a drop of any size
+        else
+            delay = std::clamp (delay + random.nextDouble() * 6.0 - 3.0, 2.0, (double) longest); // a glide
+
+        const auto x = random.nextFloat() - 0.5f;
+        const auto expected = walked.step (delay, tape.getMaximumDelay(), x);
+        const auto out = tape.read (0, delay);
+        tape.write (0, x);
+        ASSERT_EQ (out, expected) << "sample " << i << ", delay " << delay;
+    }
 }
 
 TEST (TapeDelay, ChannelsInLockstepShareOneSearch)
