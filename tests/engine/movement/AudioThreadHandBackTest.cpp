@@ -206,8 +206,9 @@ TEST (AudioThreadHandBack, LoadsInARowReuseTheRoomOfTheRecordingInThePendingSlot
 
     for (const float v : { -0.25f, 0.5f, 0.75f })
     {
-        auto next = bigRecording (v);
-        next.resize (10);
+        std::vector<TimestampedPosition> next;
+        for (int i = 0; i < 10; ++i)
+            next.push_back ({ v, 0.0f, i * 64, 0.0f, false });
         {
             ScopedAllocationCounter counter;
             ASSERT_TRUE (rig.engine->loadRecording (std::move (next), 48000.0));
