@@ -31,9 +31,13 @@ endif()
 if(KV_FUZZ)
     # Coverage feedback comes from the product's code; JUCE's own files are still checked by the
     # sanitizers but not traced, which would otherwise take most of each input's time (every string
-    # comparison of its value trees and XML parser calls the tracer).
-    file(WRITE ${CMAKE_BINARY_DIR}/fuzz-coverage-ignore.txt "src:${JUCE_MODULES_DIR}/*\n")
-    add_compile_options(-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=${CMAKE_BINARY_DIR}/fuzz-coverage-ignore.txt
+    # comparison of its value trees and XML parser calls the tracer). JUCE's inline functions are
+    # compiled into the product's files as well, and the linker keeps one copy for the whole program,
+    # often a traced one: functions of namespace juce are left untraced wherever they are compiled.
+    # (The file's name changes with its content: a compiler cache does not read it.)
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz-coverage-ignore-juce.txt
+         "src:${JUCE_MODULES_DIR}/*\nfun:_ZN4juce*\nfun:_ZNK4juce*\nfun:_ZZN4juce*\nfun:_ZZNK4juce*\n")
+    add_compile_options(-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=${CMAKE_BINARY_DIR}/fuzz-coverage-ignore-juce.txt
         -fno-omit-frame-pointer -gline-tables-only)
 endif()
 

@@ -240,10 +240,20 @@ bool VirodudiProcessor::loadRecording (std::vector<TimestampedPosition> position
 
     const ScopedEngineLock recordingScope (recordingLock);
     // The taken-over vector becomes the live recording, which the audio thread only appends to
-    // within its capacity.
-    positions.reserve (std::max (positions.size(), recordingRoom.load()) + 1);
+    // within its capacity. A recording still in the pending slot (one not taken over yet, or the one
+    // a take-over replaced) has that room already: loads in a row reuse it instead of allocating and
+    // freeing the whole room each time.
+    const auto room = std::max (positions.size(), recordingRoom.load()) + 1;
     waitingRecordingSize = (int) juce::jmin (positions.size(), (size_t) std::numeric_limits<int>::max());
-    pendingRecording = std::move (positions);
+    if (pendingRecording.capacity() >= room)
+    {
+        pendingRecording.assign (positions.begin(), positions.end());
+    }
+    else
+    {
+        positions.reserve (room);
+        pendingRecording = std::move (positions);
+    }
     retiredRecordingWaiting = false;
     pendingRecordingSampleRate = recordingRate;
     loadedRecordingPending = true;

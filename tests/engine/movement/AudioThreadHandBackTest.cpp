@@ -196,6 +196,37 @@ TEST (AudioThreadHandBack, EditorHandOversWaitWhileTheMessageThreadIsBehind)
     EXPECT_EQ (rig.engine->serializeDrawnPath().getChild (1).getProperty (movement::trees::pointXId), juce::var (waiting));
 }
 
+TEST (AudioThreadHandBack, LoadsInARowReuseTheRoomOfTheRecordingInThePendingSlot)
+{
+    // The pending slot holds a room-sized recording in both cases: the one a take-over replaced, still
+    // waiting for the message thread, or one loaded and not taken over yet.
+    HandBackRig rig;
+    ASSERT_TRUE (rig.engine->loadRecording (bigRecording (0.25f), 48000.0));
+    rig.run();
+
+    for (const float v : { -0.25f, 0.5f, 0.75f })
+    {
+        std::vector<TimestampedPosition> next;
+        for (int i = 0; i < 10; ++i)
+            next.push_back ({ v, 0.0f, i * 64, 0.0f, false });
+        {
+            ScopedAllocationCounter counter;
+            ASSERT_TRUE (rig.engine->loadRecording (std::move (next), 48000.0));
+            EXPECT_EQ (counter.getAllocations(), 0u) << v;
+        }
+        if (v == 0.5f) // replaced by the next load before a block takes it over
+            continue;
+
+        rig.run();
+        const auto loaded = rig.engine->getRecording().positions;
+        ASSERT_EQ (loaded.size(), 10u) << v;
+        EXPECT_EQ (loaded.front().x, v);
+        EXPECT_EQ (loaded.back().samplePosition, 9 * 64);
+    }
+
+    rig.engine->timerCallback();
+}
+
 TEST (AudioThreadHandBack, RestoringAStateWithARecordingFreesNothingInTheProcessBlock)
 {
     auto processor = state_test::makeProcessor();
