@@ -219,10 +219,10 @@ private:
         s2[0] = b[0]; s2[1] = b[1];
     }
 
-    // All bits set in the lanes flushTiny leaves alone.
+    // All bits set in the lanes flushTiny leaves alone: |v| > 1e-15 (never NaN).
     static __m128 keepLanes (__m128 v) noexcept
     {
-        return _mm_or_ps (_mm_cmplt_ps (v, _mm_set1_ps (-1.0e-15f)), _mm_cmpgt_ps (v, _mm_set1_ps (1.0e-15f)));
+        return _mm_cmplt_ps (_mm_set1_ps (1.0e-15f), _mm_andnot_ps (_mm_set1_ps (-0.0f), v));
     }
 
     // processSample's arithmetic, lane by lane.
