@@ -76,6 +76,27 @@ static void BM_SVF (benchmark::State& state)
 }
 BENCHMARK (BM_SVF)->DenseRange (0, 5)->ArgName ("type");
 
+// Both channels of a high shelf in one pass, 16 samples per update, as the reverb's shelf runs.
+static void BM_SVFStereoShelf (benchmark::State& state)
+{
+    zod::dsp::SVF<float> filter;
+    filter.setType (zod::dsp::SVFType::highShelf);
+    filter.setCutoffFrequency (4000.0f);
+    filter.setGain (-3.0f);
+    filter.prepare (spec);
+    runBlocks (state, [&] (juce::dsp::AudioBlock<float>& block) {
+        if (block.getNumChannels() < 2)
+            return;
+        for (size_t i = 0; i < block.getNumSamples(); i += 16)
+        {
+            filter.update();
+            const auto count = std::min ((size_t) 16, block.getNumSamples() - i);
+            zod::dsp::SVF<float>::processStereo (filter, nullptr, block.getChannelPointer (0) + i, block.getChannelPointer (1) + i, count);
+        }
+    });
+}
+BENCHMARK (BM_SVFStereoShelf);
+
 // A moving cut-off, with coefficients refreshed every 16 samples as the devices do.
 static void BM_SVFModulated (benchmark::State& state)
 {

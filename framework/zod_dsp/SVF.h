@@ -219,10 +219,10 @@ private:
         s2[0] = b[0]; s2[1] = b[1];
     }
 
-    static __m128 flushTinyLanes (__m128 v) noexcept
+    // All bits set in the lanes flushTiny leaves alone: |v| > 1e-15 (never NaN).
+    static __m128 keepLanes (__m128 v) noexcept
     {
-        const auto keep = _mm_or_ps (_mm_cmplt_ps (v, _mm_set1_ps (-1.0e-15f)), _mm_cmpgt_ps (v, _mm_set1_ps (1.0e-15f)));
-        return _mm_and_ps (v, keep);
+        return _mm_cmplt_ps (_mm_set1_ps (1.0e-15f), _mm_andnot_ps (_mm_set1_ps (-0.0f), v));
     }
 
     // processSample's arithmetic, lane by lane.
@@ -232,10 +232,20 @@ private:
         const auto hp = _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (l.gk, l.z1)), l.z2), l.h);
         const auto ghp = _mm_mul_ps (l.g, hp);
         const auto bp = _mm_add_ps (l.z1, ghp);
-        l.z1 = flushTinyLanes (_mm_add_ps (bp, ghp));
+        auto z1 = _mm_add_ps (bp, ghp);
         const auto gbp = _mm_mul_ps (l.g, bp);
         const auto lp = _mm_add_ps (l.z2, gbp);
-        l.z2 = flushTinyLanes (_mm_add_ps (lp, gbp));
+        auto z2 = _mm_add_ps (lp, gbp);
+        // The channels' lanes (0 and 1) are hardly ever tiny while a signal runs: a branch the
+        // processor predicts keeps the flush out of the recursion, so the next step need not wait for it.
+        const auto keep1 = keepLanes (z1), keep2 = keepLanes (z2);
+        if (__builtin_expect ((_mm_movemask_ps (_mm_and_ps (keep1, keep2)) & 3) != 3, 0))
+        {
+            z1 = _mm_and_ps (z1, keep1);
+            z2 = _mm_and_ps (z2, keep2);
+        }
+        l.z1 = z1;
+        l.z2 = z2;
 
         if constexpr (outputType == SVFType::bandPass)       return bp;
         else if constexpr (outputType == SVFType::highPass)  return hp;
