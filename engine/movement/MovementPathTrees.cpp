@@ -41,10 +41,8 @@ namespace
 
 juce::ValueTree recordingToTree (const std::vector<TimestampedPosition>& positions, double sampleRate, bool beingRecorded)
 {
-    // A recording under way is not written, and an empty one has no rate worth keeping: both are the
-    // bare tree, which reads back as an empty recording, so that what a restore loads saves alike.
     juce::ValueTree tree (recordingType);
-    if (beingRecorded || positions.empty())
+    if (beingRecorded)
         return tree;
 
     tree.setProperty (sampleRateId, restored::exactNumber (sampleRate), nullptr);

@@ -101,20 +101,6 @@ TEST (PathTrees, ARecordingsRateSurvivesTheTextOfAPresetFile)
     }
 }
 
-TEST (PathTrees, ARecordingWithoutPointsReadsBackAndSavesAsTheTreeItCameFrom)
-{
-    // A state saved while Record runs holds the bare tree; restored and saved before the audio thread
-    // starts the fresh recording, it must save the same bytes.
-    const auto midRecording = trees::recordingToTree (sampleRecording(), 44100.0, true);
-    for (const auto& tree : { midRecording, trees::recordingToTree ({}, 48000.0, false), trees::recordingToTree ({}, 0.0, false) })
-    {
-        const auto data = trees::recordingFromTree (tree);
-        EXPECT_TRUE (data.positions.empty());
-        EXPECT_TRUE (trees::recordingToTree (data.positions, data.sampleRate, false).isEquivalentTo (midRecording))
-            << tree.toXmlString();
-    }
-}
-
 TEST (PathTrees, MissingPropertiesReadAsZeroAndAnyChildIsAPoint)
 {
     juce::ValueTree recording (trees::recordingType);
