@@ -242,9 +242,9 @@ AudioParametersPanel::AudioParametersPanel (juce::AudioProcessorValueTreeState& 
     setTooltipsAndNames();
 
     // The substitute right-feedback knobs, shown while feedback is linked.
-    linkedFeedbackAttachmentOne = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+    linkedFeedbackAttachmentOne = std::make_unique<zod::gui::SliderAttachment> (
         parameters, "delayfeedbackLeft0", linkedFeedbackSliderOne);
-    linkedFeedbackAttachmentTwo = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+    linkedFeedbackAttachmentTwo = std::make_unique<zod::gui::SliderAttachment> (
         parameters, "delayfeedbackLeft1", linkedFeedbackSliderTwo);
     for (auto [knob, id] : { std::pair { &linkedFeedbackSliderOne, "delayfeedbackLeft0" },
                              std::pair { &linkedFeedbackSliderTwo, "delayfeedbackLeft1" } })

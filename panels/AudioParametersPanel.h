@@ -161,8 +161,8 @@ public:
     juce::Slider linkedFeedbackSliderTwo;
 
 private:
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> linkedFeedbackAttachmentOne;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> linkedFeedbackAttachmentTwo;
+    std::unique_ptr<zod::gui::SliderAttachment> linkedFeedbackAttachmentOne;
+    std::unique_ptr<zod::gui::SliderAttachment> linkedFeedbackAttachmentTwo;
     juce::OwnedArray<TextBoxManager> textBoxManagers;
     KnobMouseManager knobMouseManager;
     GeneralGui& generalGui;

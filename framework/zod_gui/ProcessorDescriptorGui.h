@@ -7,6 +7,7 @@
 #include <JuceHeader.h>
 #include "framework/zod_gui/ComponentProperties.h"
 #include "framework/zod_gui/DeferredButtonAttachment.h"
+#include "framework/zod_gui/ParameterAttachments.h"
 #include "framework/zod_parameters/MomentaryButton.h"
 #include "framework/zod_parameters/NonAudioParameters.h"
 #include "framework/zod_parameters/ParameterDescriptors.h"
@@ -20,9 +21,9 @@ template <typename T>
 class ProcessorDescriptorGui
 {
 public:
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+    using SliderAttachment = zod::gui::SliderAttachment;
+    using ButtonAttachment = zod::gui::ButtonAttachment;
+    using ComboBoxAttachment = zod::gui::ComboBoxAttachment;
 
     /** `instanceSuffix` spells the instance the catalogue published: the decimal instance number
         for sections published with index suffixes, empty otherwise. A null parent builds and
@@ -72,7 +73,7 @@ public:
 
             if (auto* parameter = findParameter (parameters, fullId (s.id)))
             {
-                sliderAttachments.add (new SliderAttachment (parameters, parameter->paramID, *slider));
+                sliderAttachments.add (new SliderAttachment (*parameter, *slider));
                 readTypedTextThroughParameter (*slider, *parameter);
             }
             widgets.push_back (slider);
@@ -93,7 +94,7 @@ public:
             attachedButtons.resize ((size_t) buttonWidgets.size());
             if (auto* parameter = findParameter (parameters, fullId (b.id)))
             {
-                attachedButtons.back() = { parameter, buttonAttachments.add (new ButtonAttachment (parameters, parameter->paramID, *button)) };
+                attachedButtons.back() = { parameter, buttonAttachments.add (new ButtonAttachment (*parameter, *button)) };
             }
             if (parent != nullptr)
                 parent->addAndMakeVisible (button);
@@ -140,7 +141,7 @@ public:
             if (parent != nullptr)
                 parent->addAndMakeVisible (box);
             if (auto* parameter = findParameter (parameters, fullId (d.id)))
-                comboBoxAttachments.add (new ComboBoxAttachment (parameters, parameter->paramID, *box));
+                comboBoxAttachments.add (new ComboBoxAttachment (*parameter, *box));
             widgets.push_back (box);
         }
     }

@@ -11,6 +11,7 @@
 #include "support/PluginFactory.h"
 #include "support/RealtimeAudioBlocks.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -234,4 +235,86 @@ TEST (EditorOnlyWork, RealtimeWhileEditorsOpenAndClose)
 
     EXPECT_GT (audio.blocks.load(), 60);
     EXPECT_EQ (audio.allocations.load(), 0u);
+    EXPECT_EQ (audio.posts.load(), 0u);
+}
+
+namespace
+{
+// The value of every knob, menu and toggle in the editor, in the order of the component tree.
+std::vector<double> widgetValues (juce::Component& root)
+{
+    std::vector<double> values;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        if (auto* slider = dynamic_cast<juce::Slider*> (&c))
+            values.push_back (slider->getValue());
+        else if (auto* box = dynamic_cast<juce::ComboBox*> (&c))
+            values.push_back (box->getSelectedItemIndex());
+        else if (auto* button = dynamic_cast<juce::Button*> (&c))
+            values.push_back (button->getToggleState() ? 1.0 : 0.0);
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+    visit (root);
+    return values;
+}
+} // namespace
+
+// A host's automation arrives on the audio thread, as a VST3 host sets parameters inside its process
+// call: every automatable parameter moves while editors open and close, and what the editor's knobs,
+// menus and toggles do to follow must neither allocate nor post to the message thread (which takes
+// the queue's lock) on that thread. Once the automation stops, they show the values it left. (Not in
+// the real-time sanitizer's set: JUCE's own parameter takes its listener lock to notify anyone.)
+TEST (EditorOnlyWork, HostAutomationOnTheAudioThreadNeitherAllocatesNorPosts)
+{
+    auto processor = test_support::makeProcessor();
+    constexpr int blockSize = 64;
+    processor->setRateAndBufferSizeDetails (editorOnlyRate, blockSize);
+    processor->prepareToPlay (editorOnlyRate, blockSize);
+
+    std::vector<juce::AudioProcessorParameter*> automatable;
+    for (auto* parameter : processor->getParameters())
+        if (parameter->isAutomatable())
+            automatable.push_back (parameter);
+    ASSERT_FALSE (automatable.empty());
+
+    // Each block moves a few parameters, in turn, the way the VST3 wrapper applies a host's change.
+    const auto automate = [&automatable] (int block)
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto index = (size_t) (block * 4 + k);
+            auto* parameter = automatable[index % automatable.size()];
+            const auto value = 0.5f + 0.5f * std::sin (0.37f * (float) index);
+            parameter->setValue (value);
+            parameter->sendValueChangedMessageToListeners (value);
+        }
+    };
+
+    test_support::RealtimeAudioBlocks audio (*processor, blockSize, editorOnlyRate, automate);
+    for (int i = 0; i < 8; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        const auto opened = audio.blocks.load();
+        EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return audio.blocks.load() >= opened + 8 + i % 4; }, 5000));
+        if (i + 1 < 8)
+        {
+            editor.reset();
+            const auto closed = audio.blocks.load();
+            EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return audio.blocks.load() >= closed + 1 + i % 3; }, 5000));
+            continue;
+        }
+
+        audio.stop();
+        // The knobs and menus that followed show what a fresh editor reads from the parameters.
+        const std::unique_ptr<juce::AudioProcessorEditor> fresh (processor->createEditor());
+        EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return widgetValues (*editor) == widgetValues (*fresh); }, 5000));
+        EXPECT_EQ (widgetValues (*editor), widgetValues (*fresh));
+        editor.reset();
+    }
+
+    EXPECT_GT (audio.blocks.load(), 64);
+    EXPECT_EQ (audio.allocations.load(), 0u);
+    EXPECT_EQ (audio.posts.load(), 0u);
 }
