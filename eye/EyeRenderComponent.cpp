@@ -19,6 +19,22 @@ namespace
         return name != nullptr ? std::string (name) : std::string();
     }
 
+    // The GL_RENDERER of the first context that turned out to render in software (empty until
+    // then). The renderer stays the same while the process runs, so later editors paint without
+    // OpenGL straight away instead of making a context, a render thread and the driver's buffers
+    // only to give them up. Message thread.
+    juce::String& softwareRendererSeen()
+    {
+        static juce::String name;
+        return name;
+    }
+
+    juce::String softwareRendererMessage (const juce::String& rendererName)
+    {
+        return "OpenGL renders in software here (" + rendererName + "): the editor is painted without the eye. "
+               + EyeRenderComponent::softwareOpenGLVariable + "=1 keeps the eye.";
+    }
+
     void clearFrame (juce::Colour colour)
     {
         using namespace juce::gl;
@@ -71,6 +87,12 @@ void EyeRenderComponent::attachContext (juce::Component& editorComponent)
     if (! canCreateOpenGLContext())
     {
         paintWithoutOpenGL ("No OpenGL context can be made: the editor is painted without the eye.");
+        return;
+    }
+
+    if (! eyeOnSoftwareRenderer && ! rendererNameQuery && softwareRendererSeen().isNotEmpty())
+    {
+        paintWithoutOpenGL (softwareRendererMessage (softwareRendererSeen()));
         return;
     }
 
@@ -219,9 +241,10 @@ void EyeRenderComponent::timerCallback()
     {
         // Each frame of a software chain would hold the message thread, and the display, for tens
         // to hundreds of milliseconds: hover and drags would answer late or not at all.
-        paintWithoutOpenGL ("OpenGL renders in software here (" + softwareRendererName
-                            + "): the editor is painted without the eye. " + softwareOpenGLVariable
-                            + "=1 keeps the eye.");
+        // A faked name (rendererNameQuery) is not the display's and is not remembered.
+        if (! rendererNameQuery)
+            softwareRendererSeen() = softwareRendererName;
+        paintWithoutOpenGL (softwareRendererMessage (softwareRendererName));
     }
     else if (attached && ! created && zod::gui::RefreshTick::shows (*this))
     {

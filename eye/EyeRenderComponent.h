@@ -77,7 +77,8 @@ public:
 
     // The editor's inner component attaches the context to itself last in its constructor, and
     // detaches it first in its destructor. Where no OpenGL context can be made the context is not
-    // attached and the component paints without OpenGL.
+    // attached and the component paints without OpenGL; nor is it once an earlier context in this
+    // process found OpenGL rendering in software (unless KINORA_EYE_SOFTWARE_GL=1).
     void attachContext (juce::Component& editorComponent);
     void detachContext();
 

@@ -154,3 +154,35 @@ TEST_F (EyeSoftwareRenderer, AVariableOtherThanOneLeavesTheEyeToGiveWay)
     EXPECT_TRUE (test_support::pumpMessagesUntil ([this] { return editor->eye.isPaintingWithoutOpenGL(); }, 30000));
     EXPECT_EQ (record.renderers.load(), 0);
 }
+
+TEST_F (EyeSoftwareRenderer, OnceTheDisplaysRendererIsFoundToBeSoftwareLaterEyesMakeNoContext)
+{
+    // The display's own renderer here, not a faked name: only that reading is kept.
+    environment.emplace (EyeRenderComponent::softwareOpenGLVariable, nullptr);
+    open (softwareEyeSize, softwareEyeSize);
+    ASSERT_TRUE (test_support::pumpMessagesUntil (
+        [this] { return editor->eye.isPaintingWithoutOpenGL() || record.renderers.load() > 0; }, 30000));
+    if (! editor->eye.isPaintingWithoutOpenGL())
+        GTEST_SKIP() << "the display's renderer draws in hardware";
+    close();
+
+    // Each of these would otherwise make a context (and its render thread) only to give it up.
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE ("editor " + std::to_string (i + 2));
+        test_support::LogCapture log;
+        open (softwareEyeSize, softwareEyeSize);
+        EXPECT_TRUE (editor->eye.isPaintingWithoutOpenGL());
+        EXPECT_FALSE (editor->eye.openGLContext.isAttached());
+        EXPECT_NE (log.getText().find ("KINORA_EYE_SOFTWARE_GL=1"), std::string::npos) << log.getText();
+        close();
+    }
+    EXPECT_EQ (record.renderers.load(), 0);
+
+    // The variable still brings the eye back.
+    environment.emplace (EyeRenderComponent::softwareOpenGLVariable, "1");
+    open (softwareEyeSize, softwareEyeSize);
+    ASSERT_TRUE (waitForRenderer());
+    EXPECT_TRUE (editor->eye.openGLContext.isAttached());
+    EXPECT_FALSE (editor->eye.isPaintingWithoutOpenGL());
+}
