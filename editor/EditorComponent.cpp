@@ -497,14 +497,26 @@ void VirodudiAudioProcessorEditorComponent::makeBackgrounds()
     if (width < 1 || height < 1)
         return;
 
-    // Both plain backgrounds are the same picture; they share one image.
-    juce::Image plain (juce::Image::ARGB, width, height, true);
-    plain.clear (plain.getBounds(), colors::voidBackground);
-    backgroundNarrow = plain;
-    backgroundWide = plain;
+    // The pictures depend on the size and the dimming only, and which of them shows on the advanced
+    // panel's state; a page switch or a layout pass that changes neither keeps what was made.
+    const BackgroundsKey key { width, height, dimBackground };
+    if (key == backgroundsMadeFor && backgroundNarrow.isValid())
+    {
+        if (background.isValid() && backgroundIsWide == extendedPanelVisible)
+            return;
+    }
+    else
+    {
+        // Both plain backgrounds are the same picture; they share one image.
+        juce::Image plain (juce::Image::ARGB, width, height, true);
+        plain.clear (plain.getBounds(), colors::voidBackground);
+        backgroundNarrow = plain;
+        backgroundWide = plain;
 
-    overBlobNarrow = makeOverBlobImage (width, height, 0, dimBackground);
-    overBlobWide = makeOverBlobImage (width, height, panelStripWidth, dimBackground);
+        overBlobNarrow = makeOverBlobImage (width, height, 0, dimBackground);
+        overBlobWide = makeOverBlobImage (width, height, panelStripWidth, dimBackground);
+        backgroundsMadeFor = key;
+    }
 
     // Drawn as two images on every paint before; composed once here, in the same order.
     const auto& over = extendedPanelVisible ? overBlobWide : overBlobNarrow;

@@ -204,6 +204,16 @@ private:
     juce::Image background;
     bool backgroundIsWide = false;
     juce::Image overBlobNarrow, overBlobWide, overBlob;
+    struct BackgroundsKey
+    {
+        int width = 0, height = 0;
+        bool dim = false;
+        bool operator== (const BackgroundsKey& other) const noexcept
+        {
+            return width == other.width && height == other.height && dim == other.dim;
+        }
+    };
+    BackgroundsKey backgroundsMadeFor;
     zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::General> generalGui;
     zod::synth::MappingMatrixGui mappingMatrixGui;
     HexagonParametersPanel pathCursorPage;

@@ -108,3 +108,25 @@ TEST (EditorBackgrounds, EmptySizeLeavesTheImagesAlone)
     EXPECT_EQ (inner.getBackgroundNarrow(), plainBefore);
     EXPECT_EQ (inner.getBackgroundNarrow().getWidth(), 800);
 }
+
+TEST (EditorBackgrounds, APageSwitchThatKeepsTheSizeKeepsThePictures)
+{
+    EditorRig rig;
+    rig.openEditor();
+    auto& inner = rig.inner();
+    rig.clickPageToggle (general::audioPanel);
+    ASSERT_EQ (inner.getWidth(), 1297);
+    const auto over = inner.getOverBlobWide();
+    const auto plain = inner.getBackgroundWide();
+
+    // Editor-sized pictures are made again only for a new size or dimming.
+    rig.clickPageToggle (general::hexPanel);
+    ASSERT_EQ (inner.getWidth(), 1297);
+    EXPECT_EQ (inner.getOverBlobWide(), over);
+    EXPECT_EQ (inner.getBackgroundWide(), plain);
+
+    inner.dimBackground = true;
+    inner.makeBackgrounds();
+    EXPECT_NE (inner.getOverBlobWide(), over);
+    EXPECT_EQ (inner.getOverBlobWide().getPixelAt (5, 5), juce::Colours::black.withAlpha (0.7f));
+}
