@@ -122,6 +122,7 @@ bool FilterCascade::setWidePath (bool allowed) noexcept
 void FilterCascade::prepare (const juce::dsp::ProcessSpec& spec)
 {
     track.assign ((size_t) juce::jmax (1, ((int) spec.maximumBlockSize + updateInterval - 1) / updateInterval), {});
+    shelfTrack.assign (track.size(), {});
 
     for (auto& stage : stages)
     {
@@ -224,13 +225,9 @@ struct Cascade
 } // namespace
 #endif
 
-void FilterCascade::process (float* left, float* right, int numSamples, const float* tilt, const float* lowCutHz,
-                             const float* highCutHz) noexcept
-{
-    if (numSamples <= 0)
-        return;
-
 #if defined(__SSE2__)
+int FilterCascade::followBlock (int numSamples, const float* tilt, const float* lowCutHz, const float* highCutHz) noexcept
+{
     // The coefficients of every stage at samples 0, 16, 32, ... of the block, worked out once for both
     // channels.
     const auto numUpdates = juce::jmin ((numSamples + updateInterval - 1) / updateInterval, (int) track.size());
@@ -261,11 +258,23 @@ void FilterCascade::process (float* left, float* right, int numSamples, const fl
             entry.m2[k] = s.m2;
         }
     }
+    return numUpdates;
+}
+#endif
+
+void FilterCascade::process (float* left, float* right, int numSamples, const float* tilt, const float* lowCutHz,
+                             const float* highCutHz) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+#if defined(__SSE2__)
+    const auto numUpdates = followBlock (numSamples, tilt, lowCutHz, highCutHz);
 
    #if KV_FILTERS_WIDE
     if (wide && right != nullptr)
     {
-        processWide (left, right, numSamples, numUpdates);
+        processWide<false> (left, right, numSamples, numUpdates, nullptr);
         return;
     }
    #endif
@@ -501,11 +510,95 @@ KV_WIDE_INLINE __m256 wideValid (int t, int numSamples, int lag) noexcept
                                                            _mm_cmpgt_epi32 (laneOffset, _mm_sub_epi32 (tv, _mm_set1_epi32 (numSamples)))));
     return _mm256_insertf128_ps (_mm256_castps128_ps256 (valid), valid, 1);
 }
+
+// A following high shelf on the cascade's outputs of one step (lane 3 of each half): the arithmetic of
+// zod::dsp::SVF::processStereo, lanes 0 and 1 the two channels, lanes 2 and 3 the same again.
+KV_WIDE_INLINE void shelfStep (__m256 y, __m128& z1, __m128& z2, const float* g, const float* gk, const float* h,
+                               const float* m0, const float* m1, const float* m2, float& left, float& right) noexcept
+{
+    const auto ends = _mm_unpackhi_ps (_mm256_castps256_ps128 (y), _mm256_extractf128_ps (y, 1));
+    const auto x = _mm_movehl_ps (ends, ends);
+    const auto cg = _mm_load_ps (g);
+    const auto hp = _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (_mm_load_ps (gk), z1)), z2), _mm_load_ps (h));
+    const auto ghp = _mm_mul_ps (cg, hp);
+    const auto bp = _mm_add_ps (z1, ghp);
+    auto newZ1 = _mm_add_ps (bp, ghp);
+    const auto gbp = _mm_mul_ps (cg, bp);
+    const auto lp = _mm_add_ps (z2, gbp);
+    auto newZ2 = _mm_add_ps (lp, gbp);
+
+    const auto absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const auto keep1 = _mm_cmplt_ps (_mm_set1_ps (tiny), _mm_and_ps (newZ1, absMask));
+    const auto keep2 = _mm_cmplt_ps (_mm_set1_ps (tiny), _mm_and_ps (newZ2, absMask));
+    if (__builtin_expect (_mm_movemask_ps (_mm_and_ps (keep1, keep2)) != 0xf, 0))
+    {
+        newZ1 = _mm_and_ps (newZ1, keep1);
+        newZ2 = _mm_and_ps (newZ2, keep2);
+    }
+    z1 = newZ1;
+    z2 = newZ2;
+
+    const auto out = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_load_ps (m0), x), _mm_mul_ps (_mm_load_ps (m1), bp)),
+                                 _mm_mul_ps (_mm_load_ps (m2), lp));
+    _mm_store_ss (&left, out);
+    _mm_store_ss (&right, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+}
+// The last stage's outputs of a step, for sample `at`, through the shelf if there is one.
+template <bool withShelf, typename ShelfTrack>
+KV_WIDE_INLINE void emit (__m256 y, int at, float* left, float* right, __m128& z1, __m128& z2, const ShelfTrack* track) noexcept
+{
+    if constexpr (withShelf)
+    {
+        const auto& c = track[at / FilterCascade::updateInterval];
+        shelfStep (y, z1, z2, c.g, c.gk, c.h, c.m0, c.m1, c.m2, left[at], right[at]);
+    }
+    else
+    {
+        wideLast (y, left[at], right[at]);
+    }
+}
 } // namespace
 
-__attribute__ ((target ("avx")))
-void FilterCascade::processWide (float* left, float* right, int numSamples, int numUpdates) noexcept
+bool FilterCascade::processThenShelf (float* left, float* right, int numSamples, const float* tilt, const float* lowCutHz,
+                                      const float* highCutHz, zod::dsp::SVF<float>& shelf, const float* shelfGainDb,
+                                      const float* shelfHz) noexcept
 {
+    if (! wide || left == nullptr || right == nullptr || shelf.getType() != SVFType::highShelf || shelf.s1.size() < 2
+        || shelf.s2.size() < 2 || numSamples > updateInterval * (int) shelfTrack.size())
+        return false;
+    if (numSamples <= 0)
+        return true;
+
+    const auto numUpdates = followBlock (numSamples, tilt, lowCutHz, highCutHz);
+    for (int u = 0; u < numUpdates; ++u)
+    {
+        shelf.setGain (shelfGainDb[u * updateInterval]);
+        shelf.setCutoffFrequency (shelfHz[u * updateInterval]);
+        shelf.update();
+
+        auto& entry = shelfTrack[(size_t) u];
+        _mm_store_ps (entry.g, _mm_set1_ps (shelf.g));
+        _mm_store_ps (entry.gk, _mm_set1_ps (shelf.g + shelf.k));
+        _mm_store_ps (entry.h, _mm_set1_ps (shelf.h));
+        _mm_store_ps (entry.m0, _mm_set1_ps (shelf.m0));
+        _mm_store_ps (entry.m1, _mm_set1_ps (shelf.m1));
+        _mm_store_ps (entry.m2, _mm_set1_ps (shelf.m2));
+    }
+
+    processWide<true> (left, right, numSamples, numUpdates, &shelf);
+    return true;
+}
+
+template <bool withShelf>
+void FilterCascade::processWide (float* left, float* right, int numSamples, int numUpdates, zod::dsp::SVF<float>* shelf) noexcept
+{
+    // The shelf's states, channels 0 and 1 twice over.
+    __m128 shelfZ1 = _mm_setzero_ps(), shelfZ2 = _mm_setzero_ps();
+    if constexpr (withShelf)
+    {
+        shelfZ1 = _mm_setr_ps (shelf->s1[0], shelf->s1[1], shelf->s1[0], shelf->s1[1]);
+        shelfZ2 = _mm_setr_ps (shelf->s2[0], shelf->s2[1], shelf->s2[0], shelf->s2[1]);
+    }
     alignas (32) float z[8];
     for (size_t k = 0; k < 4; ++k)
     {
@@ -560,9 +653,9 @@ void FilterCascade::processWide (float* left, float* right, int numSamples, int 
             for (; t < stop && t >= 3 * lag && t < bulkEnd; t += 2)
             {
                 even = wideStep<false> (cascade, wideNext (even, left[t], right[t]), c, wideOutputs, _mm256_setzero_ps());
-                wideLast (even, left[t - 3 * lag], right[t - 3 * lag]);
+                emit<withShelf> (even, t - 3 * lag, left, right, shelfZ1, shelfZ2, shelfTrack.data());
                 odd = wideStep<false> (cascade, wideNext (odd, left[t + 1], right[t + 1]), c, wideOutputs, _mm256_setzero_ps());
-                wideLast (odd, left[t + 1 - 3 * lag], right[t + 1 - 3 * lag]);
+                emit<withShelf> (odd, t + 1 - 3 * lag, left, right, shelfZ1, shelfZ2, shelfTrack.data());
             }
 
             for (; t < stop && ! (t >= 3 * lag && t < bulkEnd); t += 2)
@@ -570,7 +663,7 @@ void FilterCascade::processWide (float* left, float* right, int numSamples, int 
                 const auto n = t < numSamples ? t : lastSample;
                 even = wideStep<true> (cascade, wideNext (even, left[n], right[n]), c, wideOutputs, wideValid (t, numSamples, lag));
                 if (t >= 3 * lag)
-                    wideLast (even, left[t - 3 * lag], right[t - 3 * lag]);
+                    emit<withShelf> (even, t - 3 * lag, left, right, shelfZ1, shelfZ2, shelfTrack.data());
                 if (t + 1 >= end)
                 {
                     t = end;
@@ -579,7 +672,7 @@ void FilterCascade::processWide (float* left, float* right, int numSamples, int 
                 const auto m = t + 1 < numSamples ? t + 1 : lastSample;
                 odd = wideStep<true> (cascade, wideNext (odd, left[m], right[m]), c, wideOutputs, wideValid (t + 1, numSamples, lag));
                 if (t + 1 >= 3 * lag)
-                    wideLast (odd, left[t + 1 - 3 * lag], right[t + 1 - 3 * lag]);
+                    emit<withShelf> (odd, t + 1 - 3 * lag, left, right, shelfZ1, shelfZ2, shelfTrack.data());
             }
         }
     }
@@ -596,5 +689,26 @@ void FilterCascade::processWide (float* left, float* right, int numSamples, int 
         stages[k].z2[0] = z[k];
         stages[k].z2[1] = z[k + 4];
     }
+
+    if constexpr (withShelf)
+    {
+        alignas (16) float a[4], b[4];
+        _mm_store_ps (a, shelfZ1);
+        _mm_store_ps (b, shelfZ2);
+        shelf->s1[0] = a[0];
+        shelf->s1[1] = a[1];
+        shelf->s2[0] = b[0];
+        shelf->s2[1] = b[1];
+    }
+    else
+    {
+        juce::ignoreUnused (shelf);
+    }
+}
+#else
+bool FilterCascade::processThenShelf (float*, float*, int, const float*, const float*, const float*, zod::dsp::SVF<float>&,
+                                      const float*, const float*) noexcept
+{
+    return false;
 }
 #endif

@@ -37,6 +37,14 @@ public:
     void process (float* left, float* right, int numSamples, const float* tilt, const float* lowCutHz,
                   const float* highCutHz) noexcept;
 
+    // As process on a stereo block, then `shelf` (a high shelf) over the result, its gain and cut-off
+    // taken at every updateInterval-th sample, as zod::dsp::SVF::processStereo would run it over each
+    // interval. The shelf steps in the cascade's loop: their recursions do not wait for each other.
+    // Only on the wide path with a stereo high shelf; elsewhere returns false and touches nothing.
+    bool processThenShelf (float* left, float* right, int numSamples, const float* tilt, const float* lowCutHz,
+                           const float* highCutHz, zod::dsp::SVF<float>& shelf, const float* shelfGainDb,
+                           const float* shelfHz) noexcept;
+
     // A stage's filter, which holds its settings (for a response view, or settings before the first block).
     zod::dsp::SVF<float>& getFilter (Stage stage) noexcept { return stageOf (stage).filter; }
     const zod::dsp::SVF<float>& getFilter (Stage stage) const noexcept { return stages[(size_t) positionOf[(size_t) stage]].filter; }
@@ -103,8 +111,27 @@ private:
         alignas (16) std::int32_t highPass[4];
     };
 
-    // Both channels of a stereo block, eight lanes wide (AVX only).
-    void processWide (float* left, float* right, int numSamples, int numUpdates) noexcept;
+    // The coefficients of each update of the block into track; returns the number of updates.
+    int followBlock (int numSamples, const float* tilt, const float* lowCutHz, const float* highCutHz) noexcept;
+
+    // A following shelf's coefficients at one update, each in four lanes.
+    struct ShelfLanes
+    {
+        alignas (16) float g[4];
+        alignas (16) float gk[4];
+        alignas (16) float h[4];
+        alignas (16) float m0[4];
+        alignas (16) float m1[4];
+        alignas (16) float m2[4];
+    };
+
+    // Both channels of a stereo block, eight lanes wide (AVX only); with a shelf, shelfTrack holds its
+    // coefficients per update.
+    template <bool withShelf>
+   #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+    __attribute__ ((target ("avx")))
+   #endif
+    void processWide (float* left, float* right, int numSamples, int numUpdates, zod::dsp::SVF<float>* shelf) noexcept;
 
     float maxTilt;
     bool wide = false;
@@ -113,4 +140,5 @@ private:
     OutputLanes outputs {};
     // One entry per update of a block, sized in prepare.
     std::vector<CoefficientLanes> track;
+    std::vector<ShelfLanes> shelfTrack;
 };

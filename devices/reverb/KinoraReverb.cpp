@@ -341,9 +341,18 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
         }
     }
 
-    outputFilters.process (tail.getChannelPointer (0), numChannels >= 2 ? tail.getChannelPointer (1) : nullptr, (int) n,
-                           tone.getChannelPointer (0), loFreq.getChannelPointer (0), hiFreq.getChannelPointer (0));
-    applyShelf (tail, shelfGain.getChannelPointer (0), shelfFreq.getChannelPointer (0));
+    // The shelf takes its settings every controlInterval samples; where the cascade's updates fall on
+    // the same samples, it runs in the cascade's loop.
+    static_assert (controlInterval == FilterCascade::updateInterval);
+    if (numChannels != 2
+        || ! outputFilters.processThenShelf (tail.getChannelPointer (0), tail.getChannelPointer (1), (int) n,
+                                             tone.getChannelPointer (0), loFreq.getChannelPointer (0), hiFreq.getChannelPointer (0),
+                                             shelf, shelfGain.getChannelPointer (0), shelfFreq.getChannelPointer (0)))
+    {
+        outputFilters.process (tail.getChannelPointer (0), numChannels >= 2 ? tail.getChannelPointer (1) : nullptr, (int) n,
+                               tone.getChannelPointer (0), loFreq.getChannelPointer (0), hiFreq.getChannelPointer (0));
+        applyShelf (tail, shelfGain.getChannelPointer (0), shelfFreq.getChannelPointer (0));
+    }
 
     // Ducking: the tail gives way to the device's own input.
     auto* amount = duck.getChannelPointer (0);

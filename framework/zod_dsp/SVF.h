@@ -12,6 +12,8 @@
  #include <emmintrin.h>
 #endif
 
+class FilterCascade;
+
 namespace zod::dsp
 {
 
@@ -166,6 +168,8 @@ public:
 private:
     // Runs both shelves over whole chunks with the coefficients and states held in registers.
     friend class TiltFilter;
+    // Runs a following shelf in its own loop.
+    friend class ::FilterCascade;
 
     template <SVFType outputType>
     void run (int channel, SampleType* samples, size_t n) noexcept

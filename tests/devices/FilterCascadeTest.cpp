@@ -9,6 +9,7 @@
 #include "framework/zod_dsp/TiltFilter.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -203,5 +204,132 @@ TEST (FilterCascade, SilenceAfterASignalFlushesAsTheFrameworkFiltersDo)
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < blockSize; ++i)
                 ASSERT_EQ (mine.getSample (ch, i), 0.0f) << "channel " << ch << " sample " << i;
+    }
+}
+
+namespace
+{
+struct ShelfCase
+{
+    const char* name;
+    bool movingCascade, movingShelf;
+    int silentFrom; // block from which the input is silence, to the shelf's flush
+};
+
+// A stereo high shelf after the stage, its settings taken every 16 samples of a block, as the reverb
+// runs it on its own.
+void runShelfAlone (zod::dsp::SVF<float>& shelf, float* left, float* right, int n, const float* gain, const float* hz)
+{
+    for (int i = 0; i < n; i += 16)
+    {
+        shelf.setGain (gain[i]);
+        shelf.setCutoffFrequency (hz[i]);
+        shelf.update();
+        zod::dsp::SVF<float>::processStereo (shelf, nullptr, left + i, right + i, (size_t) juce::jmin (16, n - i));
+    }
+}
+
+void expectShelfAfterTheStage (const ShelfCase& c)
+{
+    const juce::dsp::ProcessSpec spec { 48000.0, 300, 2 };
+    FilterCascade mine (reverbOrder, 12.0f, 635.0f), theirs (reverbOrder, 12.0f, 635.0f);
+    zod::dsp::SVF<float> myShelf, theirShelf;
+    for (auto* f : { &mine, &theirs })
+        f->prepare (spec);
+    for (auto* s : { &myShelf, &theirShelf })
+    {
+        s->setType (zod::dsp::SVFType::highShelf);
+        s->prepare (spec);
+    }
+    ASSERT_TRUE (mine.usesWidePath());
+
+    juce::Random random (11);
+    std::vector<float> tone (300), lo (300), hi (300), gain (300), hz (300);
+    juce::AudioBuffer<float> a (2, 300), b (2, 300);
+    int done = 0;
+
+    for (int block = 0; block < 240; ++block)
+    {
+        const int sizes[] = { 300, 1, 2, 3, 17, 64, 250, 5, 7, 33 };
+        const auto n = sizes[block % 10];
+        for (int i = 0; i < n; ++i, ++done)
+        {
+            const auto t = (float) std::sin (done * 0.0009);
+            tone[(size_t) i] = c.movingCascade ? t : 0.25f;
+            lo[(size_t) i] = c.movingCascade ? 20.0f + 900.0f * (0.5f + 0.5f * t) : 60.0f;
+            hi[(size_t) i] = c.movingCascade ? 1500.0f + 8000.0f * t * t : 12000.0f;
+            gain[(size_t) i] = c.movingShelf ? 12.0f * t : -6.0f;
+            hz[(size_t) i] = c.movingShelf ? (block % 20 < 10 ? 20000.0f : 800.0f + 4000.0f * t * t) : 3000.0f;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto x = block < c.silentFrom ? (random.nextFloat() - 0.5f) * (ch == 0 ? 1.0f : 0.5f) : 0.0f;
+                a.setSample (ch, i, x);
+                b.setSample (ch, i, x);
+            }
+        }
+
+        ASSERT_TRUE (mine.processThenShelf (a.getWritePointer (0), a.getWritePointer (1), n, tone.data(), lo.data(), hi.data(),
+                                            myShelf, gain.data(), hz.data()));
+        theirs.process (b.getWritePointer (0), b.getWritePointer (1), n, tone.data(), lo.data(), hi.data());
+        runShelfAlone (theirShelf, b.getWritePointer (0), b.getWritePointer (1), n, gain.data(), hz.data());
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (std::memcmp (a.getReadPointer (ch) + i, b.getReadPointer (ch) + i, sizeof (float)), 0)
+                    << c.name << ": block " << block << " channel " << ch << " sample " << i << ": " << a.getSample (ch, i)
+                    << " against " << b.getSample (ch, i);
+    }
+}
+} // namespace
+
+// The shelf that follows the reverb's stage, run in the stage's own loop, against the stage and then
+// the shelf on their own: bit for bit, with either's settings steady or moving, at block lengths that
+// are not multiples of 16, and through silence until both flush their states.
+TEST (FilterCascade, ShelfInTheStagesLoopGivesTheShelfAfterTheStageBitForBit)
+{
+    if (! FilterCascade (reverbOrder, 12.0f, 635.0f).usesWidePath())
+        GTEST_SKIP() << "the shelf runs in the stage's loop on the wide path only";
+
+    const ShelfCase shelfCases[] = { { "both steady", false, false, 240 },
+                                     { "stage moving", true, false, 240 },
+                                     { "shelf moving", false, true, 240 },
+                                     { "both moving", true, true, 240 },
+                                     { "silence after a signal", true, true, 40 } };
+    for (const auto& c : shelfCases)
+        expectShelfAfterTheStage (c);
+}
+
+// Where the shelf cannot run in the stage's loop, the call says so and leaves samples and states alone.
+TEST (FilterCascade, ShelfOutsideTheWidePathIsRefusedUntouched)
+{
+    const juce::dsp::ProcessSpec spec { 48000.0, 64, 2 };
+    std::vector<float> tone (64, 0.5f), lo (64, 150.0f), hi (64, 9000.0f), gain (64, 6.0f), hz (64, 2000.0f);
+
+    struct Refusal
+    {
+        const char* name;
+        bool widePath, stereo, highShelf, prepared;
+    };
+    const Refusal refusals[] = { { "four-lane path", false, true, true, true },
+                                 { "mono block", true, false, true, true },
+                                 { "not a high shelf", true, true, false, true },
+                                 { "shelf without two channels", true, true, true, false } };
+    for (const auto& r : refusals)
+    {
+        FilterCascade filters (reverbOrder, 12.0f, 635.0f);
+        filters.prepare (spec);
+        filters.setWidePath (r.widePath);
+        zod::dsp::SVF<float> shelf;
+        shelf.setType (r.highShelf ? zod::dsp::SVFType::highShelf : zod::dsp::SVFType::lowShelf);
+        if (r.prepared)
+            shelf.prepare (spec);
+
+        std::vector<float> left (64, 0.25f), right (64, -0.25f);
+        EXPECT_FALSE (filters.processThenShelf (left.data(), r.stereo ? right.data() : nullptr, 64, tone.data(), lo.data(),
+                                                hi.data(), shelf, gain.data(), hz.data()))
+            << r.name;
+        EXPECT_EQ (left, std::vector<float> (64, 0.25f)) << r.name;
+        EXPECT_EQ (right, std::vector<float> (64, -0.25f)) << r.name;
+        EXPECT_EQ (filters.getFilter (Stage::highCut).getCutoffFrequency(), 1000.0f) << r.name << ": no setting taken";
     }
 }
