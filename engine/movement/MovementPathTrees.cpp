@@ -59,6 +59,11 @@ juce::ValueTree recordingToTree (const std::vector<TimestampedPosition>& positio
     return tree;
 }
 
+bool isRecordingInProgress (const juce::ValueTree& tree)
+{
+    return ! tree.hasProperty (sampleRateId) && tree.getNumChildren() == 0;
+}
+
 juce::ValueTree drawnPathToTree (const DrawnPath* path)
 {
     // A path without points counts as none, so that an empty tree reads back as one that writes empty again.
@@ -172,10 +177,13 @@ juce::ValueTree VirodudiProcessor::serializeRecordedPath() const
     if (recordingActive.load())
         return movement::trees::recordingToTree ({}, 0.0, true);
 
+    // A recording restored from one saved while recording goes back as it came, as long as nothing
+    // was recorded into it.
     if (loadedRecordingPending.load())
-        return movement::trees::recordingToTree (pendingRecording, pendingRecordingSampleRate, false);
+        return movement::trees::recordingToTree (pendingRecording, pendingRecordingSampleRate,
+                                                 pendingRecordingInProgress && pendingRecording.empty());
 
-    return movement::trees::recordingToTree (recording, recordingSampleRate, false);
+    return movement::trees::recordingToTree (recording, recordingSampleRate, recordingInProgress && recording.empty());
 }
 
 juce::ValueTree VirodudiProcessor::serializeDrawnPath() const
@@ -201,7 +209,7 @@ juce::ValueTree VirodudiProcessor::serializeTimelinePath() const
 bool VirodudiProcessor::setNewRecordedPath (const juce::ValueTree& tree)
 {
     auto data = movement::trees::recordingFromTree (tree);
-    return loadRecording (std::move (data.positions), data.sampleRate);
+    return loadRecording (std::move (data.positions), data.sampleRate, movement::trees::isRecordingInProgress (tree));
 }
 
 bool VirodudiProcessor::setNewDrawnPath (const juce::ValueTree& tree)

@@ -103,6 +103,7 @@ void VirodudiProcessor::takeOverLoadedPaths()
             recording.swap (pendingRecording);
             recordingSampleRate = pendingRecordingSampleRate;
             pendingRecordingSampleRate = -1.0;
+            recordingInProgress = std::exchange (pendingRecordingInProgress, false);
             retiredRecordingWaiting = true;
             pendingRecordingClear = false;
             recordingChangedFlag = true;

@@ -195,6 +195,7 @@ private:
     void recordMousePosition();
     void endFullRecording();
     void publishRecordingState();
+    bool loadRecording (std::vector<TimestampedPosition> positions, double recordingSampleRate, bool inProgress);
 
     //==============================================================================
     // Recording, written on the audio thread (or under the main lock), copied by the editor under recordingLock.
@@ -202,6 +203,8 @@ private:
     double recordingSampleRate = -1.0;
     std::vector<TimestampedPosition> pendingRecording;
     double pendingRecordingSampleRate = -1.0;
+    // Restored from a state saved while recording: saved that way again until replaced or cleared.
+    bool recordingInProgress = false, pendingRecordingInProgress = false;
 
     std::atomic<bool> drawnPathToEditor { false };
     std::atomic<bool> loadedDrawnPathPending { false };

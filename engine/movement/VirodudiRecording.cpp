@@ -38,6 +38,7 @@ void VirodudiProcessor::applyPendingRecordingClear()
 
     recording.clear(); // keeps its capacity: nothing is allocated here, which may be the audio thread
     recordingSampleRate = sampleRate;
+    recordingInProgress = false;
     pendingRecordingClear = false;
     publishRecordingState();
     computeStartAndEndSamples();
@@ -108,6 +109,7 @@ void VirodudiProcessor::deleteRecordingIfRequested()
 
     recording.clear();
     recordingSampleRate = -1.0;
+    recordingInProgress = false;
     recordingChangedFlag = true;
     publishRecordingState();
     computeStartAndEndSamples();
@@ -235,6 +237,11 @@ void VirodudiProcessor::consolidateRecordingRequest()
 
 bool VirodudiProcessor::loadRecording (std::vector<TimestampedPosition> positions, double recordingRate)
 {
+    return loadRecording (std::move (positions), recordingRate, false);
+}
+
+bool VirodudiProcessor::loadRecording (std::vector<TimestampedPosition> positions, double recordingRate, bool inProgress)
+{
     if (! movement::isPlayableRecording (positions) || ! std::isfinite (recordingRate))
         return false;
 
@@ -256,6 +263,7 @@ bool VirodudiProcessor::loadRecording (std::vector<TimestampedPosition> position
     }
     retiredRecordingWaiting = false;
     pendingRecordingSampleRate = recordingRate;
+    pendingRecordingInProgress = inProgress;
     loadedRecordingPending = true;
     return true;
 }
