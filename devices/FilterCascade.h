@@ -114,17 +114,6 @@ private:
     // The coefficients of each update of the block into track; returns the number of updates.
     int followBlock (int numSamples, const float* tilt, const float* lowCutHz, const float* highCutHz) noexcept;
 
-    // A following shelf's coefficients at one update, each in four lanes.
-    struct ShelfLanes
-    {
-        alignas (16) float g[4];
-        alignas (16) float gk[4];
-        alignas (16) float h[4];
-        alignas (16) float m0[4];
-        alignas (16) float m1[4];
-        alignas (16) float m2[4];
-    };
-
     // Both channels of a stereo block, eight lanes wide (AVX only); with a shelf, shelfTrack holds its
     // coefficients per update.
     template <bool withShelf>
@@ -140,5 +129,6 @@ private:
     OutputLanes outputs {};
     // One entry per update of a block, sized in prepare.
     std::vector<CoefficientLanes> track;
-    std::vector<ShelfLanes> shelfTrack;
+    // A following shelf's coefficients per update, each in four lanes (`changed` unused).
+    std::vector<CoefficientLanes> shelfTrack;
 };
