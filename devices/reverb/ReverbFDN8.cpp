@@ -643,14 +643,17 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
 
     const auto lineLen = (size_t) lineLength;
 
+    // The detune delays of a frame are taken at the end of the frame before (nothing in a frame
+    // changes them), so that a frame's reads need not wait for them.
+    alignas (32) int detuneWhole[numPairs];
+    alignas (32) float detuneFraction[numPairs];
+    if (n > 0)
+        wideSweptDelays (detunePhase, detuneOffset, detuneIncrement, held, detuneDepthF, detuneSamplesPerMs, maxDetune,
+                         detuneWhole, detuneFraction);
+
     for (int i = 0; i < n; ++i)
     {
         const auto inL = flushTiny (left[i]), inR = flushTiny (right[i]);
-
-        alignas (32) int detuneWhole[numPairs];
-        alignas (32) float detuneFraction[numPairs];
-        wideSweptDelays (detunePhase, detuneOffset, detuneIncrement, held, detuneDepthF, detuneSamplesPerMs, maxDetune,
-                         detuneWhole, detuneFraction);
 
         const auto input = _mm256_cvtps_pd (_mm_set_ps (inR, inL, inR, inL));
         const auto* lines = lineRing.data() + lineWrite;
@@ -792,6 +795,9 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
 
         if (leave)
             return i + 1;
+        if (i + 1 < n)
+            wideSweptDelays (detunePhase, detuneOffset, detuneIncrement, held, detuneDepthF, detuneSamplesPerMs, maxDetune,
+                             detuneWhole, detuneFraction);
     }
     return n;
 }
