@@ -561,7 +561,7 @@ KV_WIDE_INLINE void emit (__m256 y, int at, float* left, float* right, __m128& z
 
 bool FilterCascade::processThenShelf (float* left, float* right, int numSamples, const float* tilt, const float* lowCutHz,
                                       const float* highCutHz, zod::dsp::SVF<float>& shelf, const float* shelfGainDb,
-                                      const float* shelfHz) noexcept
+                                      const float* shelfHz, zod::dsp::Ballistics<float>::InstantAttackPair* envelopes) noexcept
 {
     if (! wide || left == nullptr || right == nullptr || shelf.getType() != SVFType::highShelf || shelf.s1.size() < 2
         || shelf.s2.size() < 2 || numSamples > updateInterval * (int) shelfTrack.size())
@@ -585,7 +585,10 @@ bool FilterCascade::processThenShelf (float* left, float* right, int numSamples,
         _mm_store_ps (entry.m2, _mm_set1_ps (shelf.m2));
     }
 
-    processWide<true> (left, right, numSamples, numUpdates, &shelf);
+    if (envelopes != nullptr)
+        processWide<true, true> (left, right, numSamples, numUpdates, &shelf, envelopes);
+    else
+        processWide<true> (left, right, numSamples, numUpdates, &shelf);
     return true;
 }
 
@@ -737,7 +740,7 @@ void FilterCascade::processWide (float* left, float* right, int numSamples, int 
 }
 #else
 bool FilterCascade::processThenShelf (float*, float*, int, const float*, const float*, const float*, zod::dsp::SVF<float>&,
-                                      const float*, const float*) noexcept
+                                      const float*, const float*, zod::dsp::Ballistics<float>::InstantAttackPair*) noexcept
 {
     return false;
 }

@@ -42,9 +42,10 @@ public:
     // taken at every updateInterval-th sample, as zod::dsp::SVF::processStereo would run it over each
     // interval. The shelf steps in the cascade's loop: their recursions do not wait for each other.
     // Only on the wide path with a stereo high shelf; elsewhere returns false and touches nothing.
+    // `envelopes`, where given, step along as in processAlongside.
     bool processThenShelf (float* left, float* right, int numSamples, const float* tilt, const float* lowCutHz,
                            const float* highCutHz, zod::dsp::SVF<float>& shelf, const float* shelfGainDb,
-                           const float* shelfHz) noexcept;
+                           const float* shelfHz, zod::dsp::Ballistics<float>::InstantAttackPair* envelopes = nullptr) noexcept;
 
     // As process on a stereo block, with `envelopes` stepped along, sample i in the cascade's step i:
     // recursions that do not wait for each other. Only on the wide path; elsewhere returns false and
