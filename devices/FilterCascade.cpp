@@ -561,7 +561,7 @@ KV_WIDE_INLINE void emit (__m256 y, int at, float* left, float* right, __m128& z
 
 bool FilterCascade::processThenShelf (float* left, float* right, int numSamples, const float* tilt, const float* lowCutHz,
                                       const float* highCutHz, zod::dsp::SVF<float>& shelf, const float* shelfGainDb,
-                                      const float* shelfHz) noexcept
+                                      const float* shelfHz, zod::dsp::Ballistics<float>::InstantAttackPair* envelopes) noexcept
 {
     if (! wide || left == nullptr || right == nullptr || shelf.getType() != SVFType::highShelf || shelf.s1.size() < 2
         || shelf.s2.size() < 2 || numSamples > updateInterval * (int) shelfTrack.size())
@@ -585,13 +585,33 @@ bool FilterCascade::processThenShelf (float* left, float* right, int numSamples,
         _mm_store_ps (entry.m2, _mm_set1_ps (shelf.m2));
     }
 
-    processWide<true> (left, right, numSamples, numUpdates, &shelf);
+    if (envelopes != nullptr)
+        processWide<true, true> (left, right, numSamples, numUpdates, &shelf, envelopes);
+    else
+        processWide<true> (left, right, numSamples, numUpdates, &shelf);
     return true;
 }
 
-template <bool withShelf>
-void FilterCascade::processWide (float* left, float* right, int numSamples, int numUpdates, zod::dsp::SVF<float>* shelf) noexcept
+bool FilterCascade::processAlongside (float* left, float* right, int numSamples, const float* tilt, const float* lowCutHz,
+                                      const float* highCutHz, zod::dsp::Ballistics<float>::InstantAttackPair& envelopes) noexcept
 {
+    if (! wide || left == nullptr || right == nullptr)
+        return false;
+    if (numSamples <= 0)
+        return true;
+
+    const auto numUpdates = followBlock (numSamples, tilt, lowCutHz, highCutHz);
+    processWide<false, true> (left, right, numSamples, numUpdates, nullptr, &envelopes);
+    return true;
+}
+
+template <bool withShelf, bool withEnvelopes>
+void FilterCascade::processWide (float* left, float* right, int numSamples, int numUpdates, zod::dsp::SVF<float>* shelf,
+                                 zod::dsp::Ballistics<float>::InstantAttackPair* envelopes) noexcept
+{
+    // Copied, so that its states stay in registers.
+    auto side = withEnvelopes ? *envelopes : zod::dsp::Ballistics<float>::InstantAttackPair {};
+
     // The shelf's states, channels 0 and 1 twice over.
     __m128 shelfZ1 = _mm_setzero_ps(), shelfZ2 = _mm_setzero_ps();
     if constexpr (withShelf)
@@ -654,8 +674,12 @@ void FilterCascade::processWide (float* left, float* right, int numSamples, int 
             {
                 even = wideStep<false> (cascade, wideNext (even, left[t], right[t]), c, wideOutputs, _mm256_setzero_ps());
                 emit<withShelf> (even, t - 3 * lag, left, right, shelfZ1, shelfZ2, shelfTrack.data());
+                if constexpr (withEnvelopes)
+                    side.step (t);
                 odd = wideStep<false> (cascade, wideNext (odd, left[t + 1], right[t + 1]), c, wideOutputs, _mm256_setzero_ps());
                 emit<withShelf> (odd, t + 1 - 3 * lag, left, right, shelfZ1, shelfZ2, shelfTrack.data());
+                if constexpr (withEnvelopes)
+                    side.step (t + 1);
             }
 
             for (; t < stop && ! (t >= 3 * lag && t < bulkEnd); t += 2)
@@ -664,6 +688,9 @@ void FilterCascade::processWide (float* left, float* right, int numSamples, int 
                 even = wideStep<true> (cascade, wideNext (even, left[n], right[n]), c, wideOutputs, wideValid (t, numSamples, lag));
                 if (t >= 3 * lag)
                     emit<withShelf> (even, t - 3 * lag, left, right, shelfZ1, shelfZ2, shelfTrack.data());
+                if constexpr (withEnvelopes)
+                    if (t < numSamples)
+                        side.step (t);
                 if (t + 1 >= end)
                 {
                     t = end;
@@ -673,6 +700,9 @@ void FilterCascade::processWide (float* left, float* right, int numSamples, int 
                 odd = wideStep<true> (cascade, wideNext (odd, left[m], right[m]), c, wideOutputs, wideValid (t + 1, numSamples, lag));
                 if (t + 1 >= 3 * lag)
                     emit<withShelf> (odd, t + 1 - 3 * lag, left, right, shelfZ1, shelfZ2, shelfTrack.data());
+                if constexpr (withEnvelopes)
+                    if (t + 1 < numSamples)
+                        side.step (t + 1);
             }
         }
     }
@@ -689,6 +719,9 @@ void FilterCascade::processWide (float* left, float* right, int numSamples, int 
         stages[k].z2[0] = z[k];
         stages[k].z2[1] = z[k + 4];
     }
+
+    if constexpr (withEnvelopes)
+        *envelopes = side;
 
     if constexpr (withShelf)
     {
@@ -707,7 +740,13 @@ void FilterCascade::processWide (float* left, float* right, int numSamples, int 
 }
 #else
 bool FilterCascade::processThenShelf (float*, float*, int, const float*, const float*, const float*, zod::dsp::SVF<float>&,
-                                      const float*, const float*) noexcept
+                                      const float*, const float*, zod::dsp::Ballistics<float>::InstantAttackPair*) noexcept
+{
+    return false;
+}
+
+bool FilterCascade::processAlongside (float*, float*, int, const float*, const float*, const float*,
+                                      zod::dsp::Ballistics<float>::InstantAttackPair&) noexcept
 {
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "framework/zod_dsp/Ballistics.h"
 #include "framework/zod_dsp/SVF.h"
 
 #include <array>
@@ -41,9 +42,16 @@ public:
     // taken at every updateInterval-th sample, as zod::dsp::SVF::processStereo would run it over each
     // interval. The shelf steps in the cascade's loop: their recursions do not wait for each other.
     // Only on the wide path with a stereo high shelf; elsewhere returns false and touches nothing.
+    // `envelopes`, where given, step along as in processAlongside.
     bool processThenShelf (float* left, float* right, int numSamples, const float* tilt, const float* lowCutHz,
                            const float* highCutHz, zod::dsp::SVF<float>& shelf, const float* shelfGainDb,
-                           const float* shelfHz) noexcept;
+                           const float* shelfHz, zod::dsp::Ballistics<float>::InstantAttackPair* envelopes = nullptr) noexcept;
+
+    // As process on a stereo block, with `envelopes` stepped along, sample i in the cascade's step i:
+    // recursions that do not wait for each other. Only on the wide path; elsewhere returns false and
+    // touches nothing.
+    bool processAlongside (float* left, float* right, int numSamples, const float* tilt, const float* lowCutHz,
+                           const float* highCutHz, zod::dsp::Ballistics<float>::InstantAttackPair& envelopes) noexcept;
 
     // A stage's filter, which holds its settings (for a response view, or settings before the first block).
     zod::dsp::SVF<float>& getFilter (Stage stage) noexcept { return stageOf (stage).filter; }
@@ -115,12 +123,13 @@ private:
     int followBlock (int numSamples, const float* tilt, const float* lowCutHz, const float* highCutHz) noexcept;
 
     // Both channels of a stereo block, eight lanes wide (AVX only); with a shelf, shelfTrack holds its
-    // coefficients per update.
-    template <bool withShelf>
+    // coefficients per update; with envelopes, they step along.
+    template <bool withShelf, bool withEnvelopes = false>
    #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
     __attribute__ ((target ("avx")))
    #endif
-    void processWide (float* left, float* right, int numSamples, int numUpdates, zod::dsp::SVF<float>* shelf) noexcept;
+    void processWide (float* left, float* right, int numSamples, int numUpdates, zod::dsp::SVF<float>* shelf,
+                      zod::dsp::Ballistics<float>::InstantAttackPair* envelopes = nullptr) noexcept;
 
     float maxTilt;
     bool wide = false;

@@ -286,17 +286,29 @@ void DelayDucker::finishGains (int ch, bool restingAtUnity, int n) noexcept
 
 void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numSamples, int blockChannels) noexcept
 {
+    beginGains (key, numSamples, blockChannels);
+    if (pairPending)
+        for (int i = 0; i < pendingSamples; ++i)
+            pair.step (i);
+    endGains();
+}
+
+void DelayDucker::beginGains (juce::dsp::AudioBlock<const float> key, int numSamples, int blockChannels) noexcept
+{
+    pairPending = false;
+    pendingSamples = 0;
+    pendingBlockChannels = blockChannels;
     const auto gainChannels = gains.getNumChannels();
     jassert (numSamples <= gains.getNumSamples());
     const auto n = juce::jmin (numSamples, gains.getNumSamples());
     if (n <= 0 || gainChannels == 0)
         return;
+    pendingSamples = n;
 
     updateGate();
 
     const auto keyChannels = (int) key.getNumChannels();
     const auto keySamples = (int) key.getNumSamples();
-    bool settled = true;
 
     const auto detectorAttack = detector.cteAttack, detectorRelease = detector.cteRelease;
     const auto heldAttack = gainBallistics.cteAttack, heldRelease = gainBallistics.cteRelease;
@@ -359,25 +371,37 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
     }
 
     // Two loud channels with an instant attack run their envelopes side by side, so that the two
-    // recursions overlap.
+    // recursions overlap (stepped by computeGains or the owner, finished in endGains).
     if (paired && loudOf[0] && loudOf[1] && zod::dsp::Ballistics<float>::instantAttackRunFits (heldOf[0], heldAttack, heldRelease)
         && zod::dsp::Ballistics<float>::instantAttackRunFits (heldOf[1], heldAttack, heldRelease))
     {
-        auto* g0 = gains.getWritePointer (0);
-        auto* g1 = gains.getWritePointer (1);
-        auto held0 = heldOf[0], held1 = heldOf[1];
-        zod::dsp::Ballistics<float>::runInstantAttackPair (held0, held1, g0, g1, n, heldRelease);
-        gainBallistics.state[0] = held0;
-        gainBallistics.state[1] = held1;
-        finishGains (0, false, n);
-        finishGains (1, false, n);
+        pair = { gains.getWritePointer (0), gains.getWritePointer (1), heldOf[0], heldOf[1], heldRelease };
+        pairPending = true;
     }
     else if (paired)
     {
         followReductions (0, loudOf[0], n);
         followReductions (1, loudOf[1], n);
     }
+}
 
+void DelayDucker::endGains() noexcept
+{
+    const auto n = std::exchange (pendingSamples, 0);
+    if (n <= 0)
+        return;
+    const auto gainChannels = gains.getNumChannels();
+    const auto blockChannels = pendingBlockChannels;
+
+    if (std::exchange (pairPending, false))
+    {
+        gainBallistics.state[0] = pair.held0;
+        gainBallistics.state[1] = pair.held1;
+        finishGains (0, false, n);
+        finishGains (1, false, n);
+    }
+
+    bool settled = true;
     for (int ch = 0; ch < gainChannels; ++ch)
     {
         // The reduction at the block's last sample is what the ballistics hold now.

@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "framework/zod_dsp/Ballistics.h"
+
 #include <vector>
 
 // The delay's ducking compressor: ratio 10, instant attack, RMS key detection, gain ballistics in dB
@@ -26,6 +28,14 @@ public:
     // channel also keys any further gain channel. blockChannels is the channel count of the block the
     // gains will be applied to, which decides how the meter reading is taken.
     void computeGains (juce::dsp::AudioBlock<const float> key, int numSamples, int blockChannels) noexcept;
+
+    // computeGains in two halves, for an owner that steps the gain envelopes of a stereo key inside a
+    // loop of its own, so that their recursions overlap its own: beginGains, then, where
+    // pendingEnvelopes() is not null, its step for every sample from 0 to numSamples - 1 in order, then
+    // endGains. Nothing else of the ducker runs in between.
+    void beginGains (juce::dsp::AudioBlock<const float> key, int numSamples, int blockChannels) noexcept;
+    zod::dsp::Ballistics<float>::InstantAttackPair* pendingEnvelopes() noexcept { return pairPending ? &pair : nullptr; }
+    void endGains() noexcept;
 
     // The gains for a channel of the block; channels beyond the prepared ones use the last.
     const float* getGains (int channel) const noexcept { return gains.getReadPointer (gainChannelFor (channel)); }
@@ -84,6 +94,10 @@ private:
     float gateThreshold = 0.0f;
     bool gateValid = false;
     float gainMeter = 0.0f;
+    // Between beginGains and endGains: the block's length and channels, and the paired envelopes.
+    zod::dsp::Ballistics<float>::InstantAttackPair pair {};
+    int pendingSamples = 0, pendingBlockChannels = 0;
+    bool pairPending = false;
     bool meterActive = true, meterRestart = false;
     // Reductions up to this many dB give a gain of exactly 1.
     float unityHeld = 0.0f;

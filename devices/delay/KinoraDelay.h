@@ -209,7 +209,8 @@ private:
     void clearHeads() noexcept;
     void processOutput (Block block, Block wet, int numChannels, bool linkDryWet);
     void processPan (int numSamples, Block wet, Block scratch);
-    void processFilters (int numSamples, bool mono, Block wet);
+    // The tone stage; envelopes, where given, step along for every sample (see DelayDucker::beginGains).
+    void processFilters (int numSamples, bool mono, Block wet, zod::dsp::Ballistics<float>::InstantAttackPair* envelopes);
     // 10^(dB / 20) per sample in place, 0 at or below the floor: exactly, unless a modulation source
     // moves the level (`modulated`), which takes the block conversion of LevelBlocks.h.
     static void decibelsToGains (float* values, int numSamples, float floorDb, bool modulated) noexcept;

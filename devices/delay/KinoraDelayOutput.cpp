@@ -71,8 +71,6 @@ void KinoraDelay::processOutput (Block block, Block wet, int numChannels, bool l
     if (stereo)
         processPan (n, wet, Block (panBuffer).getSubBlock (0, (size_t) n).getSubsetChannelBlock (0, 2));
 
-    processFilters (n, ! stereo, wet);
-
     // Modulation reaches channel 0 of a parameter's block only, so every per-sample gain below is
     // channel 0, applied to all channels.
     // Ducking keyed by the device input: the amount blends fully ducked and unducked wet signal.
@@ -84,7 +82,12 @@ void KinoraDelay::processOutput (Block block, Block wet, int numChannels, bool l
         a[i] = juce::jmin (10.0f * a[i], 1.0f);
     const auto lastAmount = a[n - 1];
 
-    ducker.computeGains (block, n, numChannels);
+    // The ducker's key is the input, which the wet path leaves alone: its gain envelopes step inside
+    // the tone stage's loop, where the two recursions overlap.
+    ducker.beginGains (block, n, numChannels);
+    processFilters (n, ! stereo, wet, ducker.pendingEnvelopes());
+    ducker.endGains();
+
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* w = wet.getChannelPointer ((size_t) ch);
@@ -202,12 +205,22 @@ void KinoraDelay::processPan (int numSamples, Block wet, Block)
     }
 }
 
-void KinoraDelay::processFilters (int numSamples, bool mono, Block wet)
+void KinoraDelay::processFilters (int numSamples, bool mono, Block wet, zod::dsp::Ballistics<float>::InstantAttackPair* envelopes)
 {
     auto tone = parameters.getModulated (delay::tone, (size_t) numSamples, 0);
     auto lowFrequency = parameters.getModulated (delay::loFreq, (size_t) numSamples, 0);
     auto highFrequency = parameters.getModulated (delay::hiFreq, (size_t) numSamples, 0);
+    auto* left = wet.getChannelPointer (0);
+    auto* right = mono ? nullptr : wet.getChannelPointer (1);
 
-    filters.process (wet.getChannelPointer (0), mono ? nullptr : wet.getChannelPointer (1), numSamples,
-                     tone.getChannelPointer (0), lowFrequency.getChannelPointer (0), highFrequency.getChannelPointer (0));
+    if (envelopes != nullptr
+        && filters.processAlongside (left, right, numSamples, tone.getChannelPointer (0), lowFrequency.getChannelPointer (0),
+                                     highFrequency.getChannelPointer (0), *envelopes))
+        return;
+
+    filters.process (left, right, numSamples, tone.getChannelPointer (0), lowFrequency.getChannelPointer (0),
+                     highFrequency.getChannelPointer (0));
+    if (envelopes != nullptr)
+        for (int i = 0; i < numSamples; ++i)
+            envelopes->step (i);
 }

@@ -341,26 +341,36 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
         }
     }
 
+    // Ducking: the tail gives way to the device's own input. The filters below leave the input alone,
+    // so the ducker's gain envelopes step inside their loop, where the recursions overlap.
+    auto* amount = duck.getChannelPointer (0);
+    ducker.setThreshold (amount[0] * -48.0f);
+    for (size_t i = 0; i < n; ++i)
+        amount[i] = juce::jmin (amount[i] * 10.0f, 1.0f);
+    const bool ducking = ducker.beginBlock (tail, juce::dsp::AudioBlock<const float> (input));
+    auto* envelopes = ducking ? ducker.pendingEnvelopes() : nullptr;
+
     // The shelf takes its settings every controlInterval samples; where the cascade's updates fall on
     // the same samples, it runs in the cascade's loop.
     static_assert (controlInterval == FilterCascade::updateInterval);
     if (numChannels != 2
         || ! outputFilters.processThenShelf (tail.getChannelPointer (0), tail.getChannelPointer (1), (int) n,
                                              tone.getChannelPointer (0), loFreq.getChannelPointer (0), hiFreq.getChannelPointer (0),
-                                             shelf, shelfGain.getChannelPointer (0), shelfFreq.getChannelPointer (0)))
+                                             shelf, shelfGain.getChannelPointer (0), shelfFreq.getChannelPointer (0), envelopes))
     {
         outputFilters.process (tail.getChannelPointer (0), numChannels >= 2 ? tail.getChannelPointer (1) : nullptr, (int) n,
                                tone.getChannelPointer (0), loFreq.getChannelPointer (0), hiFreq.getChannelPointer (0));
         applyShelf (tail, shelfGain.getChannelPointer (0), shelfFreq.getChannelPointer (0));
+        if (envelopes != nullptr)
+            for (int i = 0; i < (int) n; ++i)
+                envelopes->step (i);
     }
 
-    // Ducking: the tail gives way to the device's own input.
-    auto* amount = duck.getChannelPointer (0);
-    ducker.setThreshold (amount[0] * -48.0f);
-    for (size_t i = 0; i < n; ++i)
-        amount[i] = juce::jmin (amount[i] * 10.0f, 1.0f);
     duckMix.pushDrySamples (tail);
-    ducker.process (juce::dsp::ProcessContextReplacing<float> (tail), juce::dsp::AudioBlock<const float> (input));
+    if (ducking)
+        ducker.endBlock (tail);
+    else
+        ducker.process (juce::dsp::ProcessContextReplacing<float> (tail), juce::dsp::AudioBlock<const float> (input));
     if (! mixInOnePass (duckMix, tail, viewOf (duckMix.dryBuffer, numChannels, n), duck.getSingleChannelBlock (0)))
         duckMix.mixWetSamples (tail, duck.getSingleChannelBlock (0), true);
 

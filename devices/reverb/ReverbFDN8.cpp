@@ -643,14 +643,28 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
 
     const auto lineLen = (size_t) lineLength;
 
+    // The detune delays of a frame are taken at the start of the frame before (nothing in a frame
+    // changes them), so that a frame's reads need not wait for them.
+    alignas (32) int detuneWholes[2][numPairs];
+    alignas (32) float detuneFractions[2][numPairs];
+    if (n > 0)
+        wideSweptDelays (detunePhase, detuneOffset, detuneIncrement, held, detuneDepthF, detuneSamplesPerMs, maxDetune,
+                         detuneWholes[0], detuneFractions[0]);
+
     for (int i = 0; i < n; ++i)
     {
         const auto inL = flushTiny (left[i]), inR = flushTiny (right[i]);
-
-        alignas (32) int detuneWhole[numPairs];
-        alignas (32) float detuneFraction[numPairs];
-        wideSweptDelays (detunePhase, detuneOffset, detuneIncrement, held, detuneDepthF, detuneSamplesPerMs, maxDetune,
-                         detuneWhole, detuneFraction);
+        const int* const detuneWhole = detuneWholes[i & 1];
+        const float* const detuneFraction = detuneFractions[i & 1];
+        // The phases as this frame leaves them, for a return after it.
+        alignas (32) float phaseAfter[numPairs];
+        const bool ahead = i + 1 < n;
+        if (ahead)
+        {
+            std::memcpy (phaseAfter, detunePhase, sizeof (phaseAfter));
+            wideSweptDelays (detunePhase, detuneOffset, detuneIncrement, held, detuneDepthF, detuneSamplesPerMs, maxDetune,
+                             detuneWholes[(i + 1) & 1], detuneFractions[(i + 1) & 1]);
+        }
 
         const auto input = _mm256_cvtps_pd (_mm_set_ps (inR, inL, inR, inL));
         const auto* lines = lineRing.data() + lineWrite;
@@ -791,7 +805,11 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
         }
 
         if (leave)
+        {
+            if (ahead)
+                std::memcpy (detunePhase, phaseAfter, sizeof (phaseAfter));
             return i + 1;
+        }
     }
     return n;
 }

@@ -114,8 +114,25 @@ public:
     static void runInstantAttackPair (SampleType& state0, SampleType& state1, SampleType* g0, SampleType* g1, int n,
                                       SampleType release) noexcept
     {
-        auto held0 = state0, held1 = state1;
+        InstantAttackPair pair { g0, g1, state0, state1, release };
         for (int i = 0; i < n; ++i)
+            pair.step (i);
+        state0 = pair.held0;
+        state1 = pair.held1;
+    }
+
+    // runInstantAttackPair a sample at a time, for a caller that steps it inside a loop of its own
+    // (its recursions then overlap the caller's); held0 and held1 are the states.
+    struct InstantAttackPair
+    {
+        SampleType* g0;
+        SampleType* g1;
+        SampleType held0, held1, release;
+
+        #if defined(__GNUC__)
+        __attribute__ ((always_inline))
+        #endif
+        void step (int i) noexcept
         {
             const auto input0 = g0[i], input1 = g1[i];
             const auto released0 = input0 + release * (held0 - input0);
@@ -125,9 +142,7 @@ public:
             g0[i] = held0;
             g1[i] = held1;
         }
-        state0 = held0;
-        state1 = held1;
-    }
+    };
 
     static bool instantAttackRunFits (SampleType state, SampleType attack, SampleType release) noexcept
     {

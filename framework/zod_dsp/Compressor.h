@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <JuceHeader.h>
@@ -136,18 +137,43 @@ public:
         }
     }
 
+    // process for a block no longer than the prepared one, in two halves, for an owner that steps the
+    // gain envelopes of a stereo key inside a loop of its own, where their recursions overlap its own:
+    // beginBlock, then, where pendingEnvelopes() is not null, its step for every sample of the block in
+    // order, then endBlock with the same block, whose samples the owner may change in between (the
+    // key's may not). False, with nothing done, for a longer block.
+    bool beginBlock (juce::dsp::AudioBlock<SampleType> block, juce::dsp::AudioBlock<const SampleType> key) noexcept
+    {
+        if (gain.getNumChannels() == 0 || block.getNumSamples() > (size_t) gain.getNumSamples())
+            return false;
+        beginChunk (block, key);
+        return true;
+    }
+    typename Ballistics<SampleType>::InstantAttackPair* pendingEnvelopes() noexcept { return pairPending ? &pair : nullptr; }
+    void endBlock (juce::dsp::AudioBlock<SampleType> block) noexcept { endChunk (block, true); }
+
 protected:
     Ballistics<SampleType>& getDetector() noexcept { return detector; }
 
 private:
     void processChunk (juce::dsp::AudioBlock<SampleType> block, juce::dsp::AudioBlock<const SampleType> key, bool firstChunk) noexcept
     {
+        beginChunk (block, key);
+        if (pairPending)
+            for (int i = 0; i < (int) block.getNumSamples(); ++i)
+                pair.step (i);
+        endChunk (block, firstChunk);
+    }
+
+    // Passes 1 and 2 of a chunk, but for a pair of instant-attack envelopes, which wait in `pair`.
+    void beginChunk (juce::dsp::AudioBlock<SampleType> block, juce::dsp::AudioBlock<const SampleType> key) noexcept
+    {
         const auto n = (int) block.getNumSamples();
         const auto gainChannels = gain.getNumChannels();
         const auto blockChannels = (int) block.getNumChannels();
         const auto keyChannels = (int) key.getNumChannels();
         const auto keySamples = (int) key.getNumSamples();
-        bool settled = true;
+        pairPending = false;
 
         updateQuietBound();
         // Every key level at or below the threshold gives this one gain reduction.
@@ -160,11 +186,10 @@ private:
         const bool detectorRms = detector.isRms();
         const auto detectorAttack = detector.getAttackCoefficient(), detectorRelease = detector.getReleaseCoefficient();
         const auto gainAttack = gainBallistics.getAttackCoefficient(), gainRelease = gainBallistics.getReleaseCoefficient();
-        const auto meterAttack = meterBallistics.getAttackCoefficient(), meterRelease = meterBallistics.getReleaseCoefficient();
-        SampleType firstMetered[2] = { 0, 0 };
 
         // Scaling in the same pass is safe only while no key sample still to be read lies in the block.
-        bool keyIsSeparate = true;
+        auto& keyIsSeparate = chunkKeyIsSeparate;
+        keyIsSeparate = true;
         for (int b = 0; b < blockChannels && keyIsSeparate; ++b)
             for (int c = 0; c < keyChannels && keyIsSeparate; ++c)
             {
@@ -244,10 +269,8 @@ private:
             auto* g1 = gain.getWritePointer (1);
             makeNotNegative (g0);
             makeNotNegative (g1);
-            auto state0 = gainBallistics.getState (0), state1 = gainBallistics.getState (1);
-            Ballistics<SampleType>::runInstantAttackPair (state0, state1, g0, g1, n, gainRelease);
-            gainBallistics.setState (0, state0);
-            gainBallistics.setState (1, state1);
+            pair = { g0, g1, gainBallistics.getState (0), gainBallistics.getState (1), gainRelease };
+            pairPending = true;
         }
         else
         {
@@ -270,6 +293,24 @@ private:
                 }
                 gainBallistics.setState (ch, gainState);
             }
+        }
+    }
+
+    // The rest of a chunk after beginChunk and the steps of a waiting pair: the gains, applied.
+    void endChunk (juce::dsp::AudioBlock<SampleType> block, bool firstChunk) noexcept
+    {
+        const auto n = (int) block.getNumSamples();
+        const auto gainChannels = gain.getNumChannels();
+        const auto blockChannels = (int) block.getNumChannels();
+        const auto keyIsSeparate = chunkKeyIsSeparate;
+        const auto meterAttack = meterBallistics.getAttackCoefficient(), meterRelease = meterBallistics.getReleaseCoefficient();
+        SampleType firstMetered[2] = { 0, 0 };
+        bool settled = true;
+
+        if (std::exchange (pairPending, false))
+        {
+            gainBallistics.setState (0, pair.held0);
+            gainBallistics.setState (1, pair.held1);
         }
 
         for (int ch = 0; ch < gainChannels; ++ch)
@@ -485,6 +526,11 @@ private:
     Ballistics<SampleType> meterBallistics;
     SampleType gainMeter = 0;
     bool meterActive = true;
+    // From beginChunk to endChunk: a pair of envelopes still to step, and whether the key lay apart
+    // from the block.
+    typename Ballistics<SampleType>::InstantAttackPair pair {};
+    bool pairPending = false;
+    bool chunkKeyIsSeparate = true;
     // Work space of one channel's key levels above the quiet bound, sized in prepare.
     std::vector<int> loudIndices;
     std::vector<SampleType> loudLevels, loudDecibels;

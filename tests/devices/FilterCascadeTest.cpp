@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/FilterCascade.h"
+#include "framework/zod_dsp/Ballistics.h"
 #include "framework/zod_dsp/SVF.h"
 #include "framework/zod_dsp/TiltFilter.h"
 
@@ -331,5 +332,85 @@ TEST (FilterCascade, ShelfOutsideTheWidePathIsRefusedUntouched)
         EXPECT_EQ (left, std::vector<float> (64, 0.25f)) << r.name;
         EXPECT_EQ (right, std::vector<float> (64, -0.25f)) << r.name;
         EXPECT_EQ (filters.getFilter (Stage::highCut).getCutoffFrequency(), 1000.0f) << r.name << ": no setting taken";
+    }
+}
+
+// Gain envelopes stepped in the delay's stage loop, against the stage and then the envelopes on their
+// own: the same samples and gains bit for bit, every envelope step taken once and in order (blocks
+// shorter than the cascade is deep, not multiples of 16, with settings moving), and the states carried
+// from block to block. Where the stage cannot take them, the call refuses and touches nothing.
+TEST (FilterCascade, EnvelopesInTheStagesLoopGiveTheStageThenTheEnvelopes)
+{
+    using Pair = zod::dsp::Ballistics<float>::InstantAttackPair;
+    const juce::dsp::ProcessSpec spec { 48000.0, 300, 2 };
+    FilterCascade mine (delayOrder, 12.0f, 635.0f), theirs (delayOrder, 12.0f, 635.0f);
+    for (auto* f : { &mine, &theirs })
+        f->prepare (spec);
+    if (! mine.usesWidePath())
+        GTEST_SKIP() << "the envelopes run in the stage's loop on the wide path only";
+
+    juce::Random random (5);
+    std::vector<float> tone (300), lo (300), hi (300);
+    juce::AudioBuffer<float> a (2, 300), b (2, 300), gainsA (2, 300), gainsB (2, 300);
+    float mine0 = 0.0f, mine1 = 3.0f, their0 = 0.0f, their1 = 3.0f;
+    const auto release = 0.999f;
+    int done = 0;
+
+    for (int block = 0; block < 120; ++block)
+    {
+        const int sizes[] = { 300, 1, 2, 3, 17, 64, 250, 5, 7, 6 };
+        const auto n = sizes[block % 10];
+        for (int i = 0; i < n; ++i, ++done)
+        {
+            const auto t = (float) std::sin (done * 0.0011);
+            tone[(size_t) i] = t;
+            lo[(size_t) i] = 20.0f + 900.0f * (0.5f + 0.5f * t);
+            hi[(size_t) i] = 1500.0f + 8000.0f * t * t;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto x = random.nextFloat() - 0.5f;
+                a.setSample (ch, i, x);
+                b.setSample (ch, i, x);
+                // Reductions in dB, now and then a jump the envelope takes at once.
+                const auto r = random.nextInt (20) == 0 ? 30.0f * random.nextFloat() : 0.0f;
+                gainsA.setSample (ch, i, r);
+                gainsB.setSample (ch, i, r);
+            }
+        }
+
+        Pair pair { gainsA.getWritePointer (0), gainsA.getWritePointer (1), mine0, mine1, release };
+        ASSERT_TRUE (mine.processAlongside (a.getWritePointer (0), a.getWritePointer (1), n, tone.data(), lo.data(), hi.data(), pair));
+        mine0 = pair.held0;
+        mine1 = pair.held1;
+        theirs.process (b.getWritePointer (0), b.getWritePointer (1), n, tone.data(), lo.data(), hi.data());
+        zod::dsp::Ballistics<float>::runInstantAttackPair (their0, their1, gainsB.getWritePointer (0), gainsB.getWritePointer (1),
+                                                            n, release);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (std::memcmp (a.getReadPointer (ch) + i, b.getReadPointer (ch) + i, sizeof (float)), 0)
+                    << "block " << block << " channel " << ch << " sample " << i;
+                ASSERT_EQ (std::memcmp (gainsA.getReadPointer (ch) + i, gainsB.getReadPointer (ch) + i, sizeof (float)), 0)
+                    << "gains: block " << block << " channel " << ch << " sample " << i;
+            }
+        ASSERT_EQ (mine0, their0) << "block " << block;
+        ASSERT_EQ (mine1, their1) << "block " << block;
+    }
+
+    // A mono block on the wide path, a stereo one on the four-lane path.
+    for (const bool widePath : { true, false })
+    {
+        FilterCascade filters (delayOrder, 12.0f, 635.0f);
+        filters.prepare (spec);
+        filters.setWidePath (widePath);
+        std::vector<float> left (64, 0.25f), right (64, -0.25f), g0 (64, 1.0f), g1 (64, 2.0f);
+        Pair pair { g0.data(), g1.data(), 0.5f, 0.5f, release };
+        EXPECT_FALSE (filters.processAlongside (left.data(), widePath ? nullptr : right.data(), 64, tone.data(), lo.data(),
+                                                hi.data(), pair));
+        EXPECT_EQ (left, std::vector<float> (64, 0.25f));
+        EXPECT_EQ (right, std::vector<float> (64, -0.25f));
+        EXPECT_EQ (g0, std::vector<float> (64, 1.0f));
+        EXPECT_EQ (pair.held0, 0.5f);
     }
 }

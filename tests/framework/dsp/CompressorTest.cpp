@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 using zod::dsp::Compressor;
@@ -366,4 +367,66 @@ TEST (Compressor, GainMeterOffLeavesTheOutputAlone)
         else if (block > 8)
             EXPECT_NE (unmetered.getGainMeter(), frozen) << block;
     }
+}
+
+// A block in two halves, its envelopes stepped by the owner and its samples changed in between, against
+// process() on the changed block: the same samples, gain meter and states, block after block, through
+// loud and quiet keys, stereo and mono keys and a block shorter than prepared. A block longer than
+// prepared is refused untouched.
+TEST (Compressor, BlockInTwoHalvesMatchesProcessOnTheChangedBlock)
+{
+    const juce::dsp::ProcessSpec spec { fs, 256, 2 };
+    std::mt19937 random (9);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+
+    for (const int keyChannels : { 2, 1 })
+    {
+        Ducker halves, whole;
+        for (auto* d : { &halves, &whole })
+        {
+            d->prepare (spec);
+            d->setThreshold (-30.0f);
+        }
+        for (int block = 0; block < 40; ++block)
+        {
+            const auto n = block % 5 == 4 ? 100 : 256;
+            const auto level = block % 8 < 4 ? 0.8f : 0.001f;
+            juce::AudioBuffer<float> key (keyChannels, n), mine (2, n), theirs (2, n);
+            for (int ch = 0; ch < keyChannels; ++ch)
+                for (int i = 0; i < n; ++i)
+                    key.setSample (ch, i, level * noise (random));
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    mine.setSample (ch, i, noise (random));
+            theirs.makeCopyOf (mine);
+
+            juce::dsp::AudioBlock<float> myBlock (mine);
+            ASSERT_TRUE (halves.beginBlock (myBlock, juce::dsp::AudioBlock<const float> (key)));
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::multiply (mine.getWritePointer (ch), 0.5f, n);
+            if (auto* envelopes = halves.pendingEnvelopes())
+                for (int i = 0; i < n; ++i)
+                    envelopes->step (i);
+            halves.endBlock (myBlock);
+
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::multiply (theirs.getWritePointer (ch), 0.5f, n);
+            runCompressor (whole, theirs, key);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (std::memcmp (mine.getReadPointer (ch) + i, theirs.getReadPointer (ch) + i, sizeof (float)), 0)
+                        << keyChannels << " key channels, block " << block << " channel " << ch << " sample " << i;
+            ASSERT_EQ (halves.getGainMeter(), whole.getGainMeter()) << "block " << block;
+        }
+    }
+
+    Ducker ducker;
+    ducker.prepare (spec);
+    auto longer = constant (2, 300, 0.5f);
+    const auto key = constant (2, 300, 0.9f);
+    juce::dsp::AudioBlock<float> block (longer);
+    EXPECT_FALSE (ducker.beginBlock (block, juce::dsp::AudioBlock<const float> (key)));
+    EXPECT_EQ (ducker.pendingEnvelopes(), nullptr);
+    EXPECT_EQ (longer.getSample (1, 299), 0.5f);
 }
