@@ -367,6 +367,13 @@ void writeBinaryXml (const juce::ValueTree& tree, juce::MemoryBlock& destData)
         return;
 
     constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+    // Room for a whole state at once: the stream would otherwise grow the block a step at a time, and
+    // trims it to what was written at the end.
+    constexpr size_t typicalStateBytes = 16384;
+    if (destData.getSize() < typicalStateBytes)
+        destData.setSize (typicalStateBytes);
+
     {
         juce::MemoryOutputStream out (destData, false);
         out.writeInt ((int) magicXmlNumber);
