@@ -23,8 +23,7 @@ namespace
             ++p;
 
         // How the framework writes a non-finite double.
-        const juce::String rest (p);
-        if (rest.equalsIgnoreCase ("nan") || rest.equalsIgnoreCase ("inf"))
+        if (p.compareIgnoreCase (juce::CharPointer_ASCII ("nan")) == 0 || p.compareIgnoreCase (juce::CharPointer_ASCII ("inf")) == 0)
             return true;
 
         int digits = 0;

@@ -85,8 +85,7 @@ void ZodPluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 void ZodPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // copyState flushes the latest parameter values into the tree first.
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    writeBinaryXml (parameters.copyState(), destData);
 }
 
 void ZodPluginProcessor::setStateInformation (void const* data, int sizeInBytes)

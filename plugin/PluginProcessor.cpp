@@ -14,7 +14,6 @@
 
 #include <cmath>
 #include <limits>
-#include <unordered_set>
 #include <vector>
 
 namespace
@@ -224,8 +223,7 @@ void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     writeRestorableValues (tree);
     addKinoraPathsToTree (tree);
 
-    if (auto xml = tree.createXml())
-        copyXmlToBinary (*xml, destData);
+    zod::writeBinaryXml (tree, destData);
 }
 
 void PluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -293,16 +291,21 @@ void PluginAudioProcessor::addMissingParameterDefaults (juce::ValueTree& tree)
     // default makes it take the default instead.
     static const juce::Identifier parameterType ("PARAM"), idProperty ("id"), valueProperty ("value");
 
-    // One pass over the records: a search per parameter would cost parameters times records.
-    std::unordered_set<juce::String> recorded;
+    // One pass over the records, each looked up by its id: a search per parameter would cost
+    // parameters times records.
+    const auto& all = getParameters();
+    std::vector<bool> recorded ((size_t) all.size());
     for (const auto& child : tree)
         if (const auto* id = child.getPropertyPointer (idProperty))
-            recorded.insert (id->toString());
+            if (auto* parameter = parameters.getParameter (id->toString()))
+                if (juce::isPositiveAndBelow (parameter->getParameterIndex(), all.size())
+                    && all[parameter->getParameterIndex()] == parameter)
+                    recorded[(size_t) parameter->getParameterIndex()] = true;
 
-    for (auto* p : getParameters())
+    for (int i = 0; i < all.size(); ++i)
     {
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
-        if (parameter == nullptr || recorded.count (parameter->paramID) != 0)
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (all[i]);
+        if (parameter == nullptr || recorded[(size_t) i])
             continue;
 
         juce::ValueTree record (parameterType);

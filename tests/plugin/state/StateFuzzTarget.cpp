@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -21,18 +22,39 @@ namespace state_fuzz
 {
 namespace
 {
+// Sees every change to the tree it listens to, however small, without walking the tree.
+struct ChangeFlag : juce::ValueTree::Listener
+{
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { changed = true; }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { changed = true; }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { changed = true; }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { changed = true; }
+    void valueTreeParentChanged (juce::ValueTree&) override { changed = true; }
+    void valueTreeRedirected (juce::ValueTree&) override { changed = true; }
+
+    bool changed = false;
+};
+
 struct Instance
 {
     Instance() : processor (dynamic_cast<PluginAudioProcessor*> (createPluginFilter())), buffer (2, blockSize)
     {
         processor->setRateAndBufferSizeDetails (48000.0, blockSize);
         processor->prepareToPlay (48000.0, blockSize);
+        processor->parameters.state.addListener (&liveTree);
+    }
+
+    ~Instance()
+    {
+        processor->parameters.state.removeListener (&liveTree);
     }
 
     static constexpr int blockSize = 64;
     juce::ScopedJuceInitialiser_GUI juce;
     std::unique_ptr<PluginAudioProcessor> processor;
     juce::AudioBuffer<float> buffer;
+    ChangeFlag liveTree;
+    juce::MemoryOutputStream before, after;
 };
 
 std::unique_ptr<Instance>& instance()
@@ -48,20 +70,71 @@ juce::MemoryBlock save (PluginAudioProcessor& processor)
     return block;
 }
 
-// Everything a restore changes, without the cost of writing it as text: the live tree and the paths.
-juce::ValueTree fingerprint (PluginAudioProcessor& processor)
+// A tree as bytes that differ wherever the trees differ: types, names and texts as their UTF-8 bytes, a
+// number as its bits, any other value as ValueTree::writeToStream writes it (which copies every text
+// on the heap first).
+void writeTree (const juce::ValueTree& tree, juce::MemoryOutputStream& out)
 {
-    juce::ValueTree tree ("fingerprint");
-    tree.appendChild (processor.parameters.copyState(), nullptr);
-    processor.addKinoraPathsToTree (tree);
-    return tree;
+    const auto writeText = [&out] (char kind, const juce::String& text)
+    {
+        out.writeByte (kind);
+        out.writeCompressedInt ((int) text.getNumBytesAsUTF8());
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    };
+
+    writeText ('t', tree.getType().toString());
+    out.writeCompressedInt (tree.getNumProperties());
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        writeText ('n', name.toString());
+        const auto& value = *tree.getPropertyPointer (name);
+        if (value.isString())
+            writeText ('s', value.toString());
+        else if (value.isDouble())
+        {
+            const double number = value;
+            out.writeByte ('d');
+            out.write (&number, sizeof (number));
+        }
+        else
+        {
+            out.writeByte ('v');
+            value.writeToStream (out);
+        }
+    }
+
+    out.writeCompressedInt (tree.getNumChildren());
+    for (const auto& child : tree)
+        writeTree (child, out);
 }
 
-// What the program itself reads as a state: a whole container holding a value tree.
+// What a restore changes besides the live tree, as bytes: the parameters' values and the paths.
+void fingerprint (PluginAudioProcessor& processor, juce::MemoryOutputStream& out)
+{
+    out.reset();
+    for (const auto* parameter : processor.getParameters())
+    {
+        const auto value = parameter->getValue();
+        out.write (&value, sizeof (value));
+    }
+
+    juce::ValueTree paths ("fingerprint");
+    processor.addKinoraPathsToTree (paths);
+    writeTree (paths, out);
+}
+
+bool sameBytes (const juce::MemoryOutputStream& a, const juce::MemoryOutputStream& b)
+{
+    return a.getDataSize() == b.getDataSize() && std::memcmp (a.getData(), b.getData(), a.getDataSize()) == 0;
+}
+
+// What the program itself reads as a state: a whole container holding a value tree (ValueTree::fromXml
+// makes a valid tree of any element but a text element).
 bool isReadableState (const std::uint8_t* data, std::size_t size)
 {
     const auto xml = zod::parseBinaryXml (data, size);
-    return xml != nullptr && juce::ValueTree::fromXml (*xml).isValid();
+    return xml != nullptr && ! xml->isTextElement();
 }
 
 const char* run (const std::uint8_t* data, std::size_t size)
@@ -74,10 +147,13 @@ const char* run (const std::uint8_t* data, std::size_t size)
     const auto sizeInBytes = (int) juce::jmin (size, (std::size_t) std::numeric_limits<int>::max());
 
     // Only bytes the program reads as a state may change it. Parsing them here as well costs as much as the
-    // restore, so it is done only when something changed.
-    const auto before = fingerprint (processor);
+    // restore, so it is done only when something changed: the live tree (whose listener sees every
+    // change), a parameter's value or a path.
+    prepared->liveTree.changed = false;
+    fingerprint (processor, prepared->before);
     processor.setStateInformation (data, sizeInBytes);
-    const auto changed = ! fuzzing::sameTree (fingerprint (processor), before);
+    fingerprint (processor, prepared->after);
+    const auto changed = prepared->liveTree.changed || ! sameBytes (prepared->before, prepared->after);
     if (changed && ! isReadableState (data, size))
         return "bytes that are not a state changed the state";
     fuzzing::deliverPendingMessages();
