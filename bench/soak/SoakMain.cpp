@@ -11,12 +11,50 @@
 #include "Session.h"
 #include "Supervisor.h"
 
+#include <execinfo.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace
 {
+#if ! defined(__SANITIZE_ADDRESS__)
+// A session that crashes writes the signal, the faulting address and its stack (each frame as
+// module(+offset), for addr2line on the same binaries) to its log, then ends by the same signal.
+void onCrash (int signalNumber, siginfo_t* info, void*)
+{
+    char line[128];
+    const auto length = std::snprintf (line, sizeof (line), "Crash: signal %d at address %p; stack:\n", signalNumber,
+                                       info != nullptr ? info->si_addr : nullptr);
+    if (length > 0)
+        [[maybe_unused]] const auto written = write (STDERR_FILENO, line, (size_t) length);
+    void* frames[64];
+    backtrace_symbols_fd (frames, backtrace (frames, 64), STDERR_FILENO);
+    raise (signalNumber);
+}
+
+void writeStacksOnCrash()
+{
+    // backtrace loads libgcc on its first call: not in a handler.
+    void* frame[1];
+    backtrace (frame, 1);
+
+    struct sigaction action {};
+    action.sa_sigaction = onCrash;
+    action.sa_flags = SA_SIGINFO | SA_RESETHAND;
+    sigemptyset (&action.sa_mask);
+    for (const auto signalNumber : { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT })
+        sigaction (signalNumber, &action, nullptr);
+}
+#else
+// AddressSanitizer reports crashes itself.
+void writeStacksOnCrash() {}
+#endif
+
 int usage()
 {
     std::fprintf (stderr, "usage: KinoraSoak [--minutes M] [--rate HZ] [--block N] [--seed N] [--out FOLDER] [--profile yes]\n"
@@ -58,6 +96,7 @@ int main (int argc, char** argv)
     {
         if (sessionOptions.figuresFile == juce::File() || ! (sessionOptions.seconds > 0.0))
             return usage();
+        writeStacksOnCrash();
         return soak::runSession (sessionOptions);
     }
 
