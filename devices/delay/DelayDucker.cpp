@@ -288,8 +288,7 @@ void DelayDucker::computeGains (juce::dsp::AudioBlock<const float> key, int numS
 {
     beginGains (key, numSamples, blockChannels);
     if (pairPending)
-        for (int i = 0; i < pendingSamples; ++i)
-            pair.step (i);
+        pair.run (pendingSamples);
     endGains();
 }
 

@@ -221,6 +221,5 @@ void KinoraDelay::processFilters (int numSamples, bool mono, Block wet, zod::dsp
     filters.process (left, right, numSamples, tone.getChannelPointer (0), lowFrequency.getChannelPointer (0),
                      highFrequency.getChannelPointer (0));
     if (envelopes != nullptr)
-        for (int i = 0; i < numSamples; ++i)
-            envelopes->step (i);
+        envelopes->run (numSamples);
 }

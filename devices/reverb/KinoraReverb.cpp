@@ -362,8 +362,7 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
                                tone.getChannelPointer (0), loFreq.getChannelPointer (0), hiFreq.getChannelPointer (0));
         applyShelf (tail, shelfGain.getChannelPointer (0), shelfFreq.getChannelPointer (0));
         if (envelopes != nullptr)
-            for (int i = 0; i < (int) n; ++i)
-                envelopes->step (i);
+            envelopes->run ((int) n);
     }
 
     duckMix.pushDrySamples (tail);

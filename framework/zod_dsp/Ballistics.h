@@ -115,8 +115,7 @@ public:
                                       SampleType release) noexcept
     {
         InstantAttackPair pair { g0, g1, state0, state1, release };
-        for (int i = 0; i < n; ++i)
-            pair.step (i);
+        pair.run (n);
         state0 = pair.held0;
         state1 = pair.held1;
     }
@@ -141,6 +140,13 @@ public:
             held1 = input1 > released1 ? input1 : released1;
             g0[i] = held0;
             g1[i] = held1;
+        }
+
+        // Every step from 0 to n - 1, for a caller with no loop of its own to step it in.
+        void run (int n) noexcept
+        {
+            for (int i = 0; i < n; ++i)
+                step (i);
         }
     };
 

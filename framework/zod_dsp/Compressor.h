@@ -160,8 +160,7 @@ private:
     {
         beginChunk (block, key);
         if (pairPending)
-            for (int i = 0; i < (int) block.getNumSamples(); ++i)
-                pair.step (i);
+            pair.run ((int) block.getNumSamples());
         endChunk (block, firstChunk);
     }
 
