@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace soak
 {
@@ -54,6 +56,99 @@ ResidentKinds residentKindsNow()
         std::fclose (f);
     }
     return kinds;
+}
+
+// Every mapping's resident size, for finding where anonymous memory grew between two samples.
+struct Mapping
+{
+    std::string range, perms, name;
+    double residentMebibytes = 0.0, sizeMebibytes = 0.0;
+};
+
+std::vector<Mapping> mappingsNow()
+{
+    std::vector<Mapping> list;
+    if (auto* f = std::fopen ("/proc/self/smaps", "r"))
+    {
+        char line[1024];
+        while (std::fgets (line, sizeof line, f) != nullptr)
+        {
+            unsigned long from = 0, to = 0;
+            char perms[8] = {};
+            int nameAt = 0;
+            double kibibytes = 0.0;
+            if (std::sscanf (line, "%lx-%lx %7s %*s %*s %*s %n", &from, &to, perms, &nameAt) == 3)
+            {
+                Mapping m;
+                m.range = std::string (line, (size_t) (std::strchr (line, ' ') - line));
+                m.perms = perms;
+                m.name = nameAt > 0 ? std::string (line + nameAt) : std::string();
+                while (! m.name.empty() && (m.name.back() == '\n' || m.name.back() == ' '))
+                    m.name.pop_back();
+                m.sizeMebibytes = (double) (to - from) / (1024.0 * 1024.0);
+                list.push_back (std::move (m));
+            }
+            else if (! list.empty() && std::sscanf (line, "Rss: %lf", &kibibytes) == 1)
+                list.back().residentMebibytes = kibibytes / 1024.0;
+        }
+        std::fclose (f);
+    }
+    return list;
+}
+
+int threadsNow()
+{
+    int n = 0;
+    if (auto* f = std::fopen ("/proc/self/status", "r"))
+    {
+        char line[256];
+        while (std::fgets (line, sizeof line, f) != nullptr)
+            if (std::sscanf (line, "Threads: %d", &n) == 1)
+                break;
+        std::fclose (f);
+    }
+    return n;
+}
+
+// Writes to the session's log each anonymous mapping that grew by 1 MiB or more since the last
+// call, with its neighbours (a guard page below marks a thread's stack; a reserved tail above, an
+// allocator's arena).
+void logAnonymousGrowth (double at)
+{
+    static std::vector<Mapping> last;
+    static int lastThreads = 0;
+    auto now = mappingsNow();
+    const auto threads = threadsNow();
+    if (! last.empty())
+    {
+        std::fprintf (stderr, "Memory at %.0f s: %d threads (%+d)\n", at, threads, threads - lastThreads);
+        for (size_t i = 0; i < now.size(); ++i)
+        {
+            const auto& m = now[i];
+            if (! m.name.empty() && m.name.front() == '/')
+                continue;
+            double before = 0.0;
+            for (const auto& old : last)
+                if (old.range == m.range)
+                    before = old.residentMebibytes;
+            if (m.residentMebibytes - before < 1.0)
+                continue;
+            auto describe = [&] (size_t j)
+            {
+                if (j >= now.size())
+                    return std::string ("-");
+                char text[200];
+                std::snprintf (text, sizeof text, "%s %s %.1f MiB %s", now[j].range.c_str(), now[j].perms.c_str(),
+                               now[j].sizeMebibytes, now[j].name.c_str());
+                return std::string (text);
+            };
+            std::fprintf (stderr, "  %s %s %.1f MiB %s: resident %.1f -> %.1f MiB; below %s; above %s\n", m.range.c_str(),
+                          m.perms.c_str(), m.sizeMebibytes, m.name.c_str(), before, m.residentMebibytes,
+                          describe (i - 1).c_str(), describe (i + 1).c_str());
+        }
+    }
+    last = std::move (now);
+    lastThreads = threads;
 }
 
 double medianOf (std::vector<double> values)
@@ -166,6 +261,7 @@ void SessionRecord::sampleMemoryWithEditorClosed (int readings, const std::funct
     sample.trimmedMebibytes = medianOf (resident);
     sample.anonymousMebibytes = medianOf (anonymous);
     sample.fileMebibytes = medianOf (file);
+    logAnonymousGrowth (sample.atSeconds);
     const std::lock_guard<std::mutex> guard (lock);
     closedEditorMemory.push_back (sample);
 }
