@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/ScreenFit.h"
+#include "framework/MessageThreadAccess.h"
 #include "plugin/PluginProcessor.h"
 
 #include <cmath>
@@ -274,8 +275,8 @@ void VirodudiAudioProcessorEditor::valueTreeRedirected (juce::ValueTree&)
 
 void VirodudiAudioProcessorEditor::scaleChanged()
 {
-    // A host may restore the state on any thread; the size changes only on the message thread.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // A host may restore the state on any thread; the size changes only where the interface may.
+    if (zod::mayChangeTheInterfaceNow())
         recalcSize();
     else
         triggerAsyncUpdate();

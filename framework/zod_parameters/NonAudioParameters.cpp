@@ -1,5 +1,7 @@
 #include "framework/zod_parameters/NonAudioParameters.h"
 
+#include "framework/MessageThreadAccess.h"
+
 namespace zod::parameters
 {
 
@@ -41,7 +43,7 @@ void NonAudioParameterManager::valueTreeRedirected (juce::ValueTree& tree)
     if (! callback)
         return;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (zod::mayChangeTheInterfaceNow())
         callback (current);
     else
         juce::MessageManager::callAsync ([callback, current] { callback (current); });
@@ -82,7 +84,7 @@ void NonAudioBooleanManager::setNewCallback (std::function<void (bool)> callback
 {
     booleanCallback = std::move (callback);
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (zod::mayChangeTheInterfaceNow())
     {
         installValueChangedCallback();
         return;

@@ -22,7 +22,8 @@ public:
     // With callNow, reports the current value at once on the calling thread.
     void setValueChangedCallback (std::function<void (juce::var)> newCallback, bool callNow);
 
-    // Runs on whichever thread replaces the state; reports on the message thread only.
+    // Runs on whichever thread replaces the state; reports only where the interface may change
+    // (the message thread, or a thread that holds its lock).
     void valueTreeRedirected (juce::ValueTree& tree) override;
     void valueChanged (juce::Value& changedValue) override;
 
@@ -38,7 +39,8 @@ protected:
 };
 
 // Keeps a button in step with a bool property: a click writes the property, and a change of the
-// property from any source sets the button and then calls the callback, on the message thread.
+// property from any source sets the button and then calls the callback, on the message thread (or
+// at once on a thread that holds its lock).
 // The owner destroys the button together with the manager.
 class NonAudioBooleanManager : public NonAudioParameterManager
 {

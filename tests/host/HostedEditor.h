@@ -95,14 +95,27 @@ struct HostedEditor
     // The editor of the plug-in already loaded, placed as `open` places it.
     bool openEditor (juce::Point<int> topLeft)
     {
-        editor.reset (plugin->createEditorIfNeeded());
-        if (editor == nullptr)
+        if (! createEditor())
             return false;
+        showEditor (topLeft);
+        return true;
+    }
+
+    // The host's window around the plug-in's view, not yet on the screen: the plug-in's view is made,
+    // and the host has sized its window from it.
+    bool createEditor()
+    {
+        editor.reset (plugin->createEditorIfNeeded());
+        return editor != nullptr;
+    }
+
+    // The window made by `createEditor` on the screen, which attaches the plug-in's view to it.
+    void showEditor (juce::Point<int> topLeft)
+    {
         editor->setTopLeftPosition (topLeft);
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
         editor->setVisible (true);
         installQuietXErrorHandler();
-        return true;
     }
 
     void close()
@@ -116,6 +129,10 @@ struct HostedEditor
     {
         if (editor != nullptr)
         {
+            // JUCE's host answers a resize of the plug-in's window with a call queued to its
+            // embedding component that does not check that the component still exists: what is
+            // queued runs before the window goes.
+            runHostFor (100);
             editor->removeFromDesktop();
             editor.reset();
             installQuietXErrorHandler();
