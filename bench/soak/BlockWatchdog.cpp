@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -101,9 +102,13 @@ std::vector<long long> stealPerCpu()
         char line[512];
         while (std::fgets (line, sizeof line, f) != nullptr)
         {
+            // "cpuN" lines only: the all-CPU line "cpu  <user> ..." would read its user time as N.
+            if (std::strncmp (line, "cpu", 3) != 0 || ! std::isdigit ((unsigned char) line[3]))
+                continue;
             int cpu = -1;
             long long v[8] {};
-            if (std::sscanf (line, "cpu%d %lld %lld %lld %lld %lld %lld %lld %lld", &cpu, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]) == 9)
+            if (std::sscanf (line, "cpu%d %lld %lld %lld %lld %lld %lld %lld %lld", &cpu, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]) == 9
+                && cpu >= 0 && cpu < 4096)
             {
                 if ((int) steal.size() <= cpu)
                     steal.resize ((size_t) cpu + 1, 0);
