@@ -646,12 +646,14 @@ void FilterCascade::processWide (FilterCascade* const* cascades, float* const* l
                                  int numUpdates, zod::dsp::SVF<float>* shelf,
                                  zod::dsp::Ballistics<float>::InstantAttackPair* const* envelopes) noexcept
 {
+    // Every loop over the cascades below unrolls, so that their states stay in registers.
     static_assert (count >= 1 && (count == 1 || ! withShelf));
     constexpr auto hasEnvelopes = [] (int k) { return (envelopeMask >> k & 1u) != 0; };
 
     // Copied, so that their states stay in registers.
     zod::dsp::Ballistics<float>::InstantAttackPair side[count] {};
-    _Pragma ("GCC unroll 4") for (int k = 0; k < count; ++k)
+    #pragma GCC unroll 4
+    for (int k = 0; k < count; ++k)
         if (hasEnvelopes (k))
             side[k] = *envelopes[k];
 
@@ -668,7 +670,8 @@ void FilterCascade::processWide (FilterCascade* const* cascades, float* const* l
     WideCoefficients c[count];
     float* left[count];
     float* right[count];
-    _Pragma ("GCC unroll 4") for (int k = 0; k < count; ++k)
+    #pragma GCC unroll 4
+    for (int k = 0; k < count; ++k)
     {
         auto& f = *cascades[k];
         left[k] = lefts[k];
@@ -708,7 +711,8 @@ void FilterCascade::processWide (FilterCascade* const* cascades, float* const* l
     const auto bulkEnd = numSamples - 1; // a pair from here on has a step past the last sample
     // The outputs of the even and the odd steps before.
     __m256 even[count], odd[count];
-    _Pragma ("GCC unroll 4") for (int k = 0; k < count; ++k)
+    #pragma GCC unroll 4
+    for (int k = 0; k < count; ++k)
         even[k] = odd[k] = _mm256_setzero_ps();
 
     for (int base = 0; base < steps; base += updateInterval)
@@ -717,7 +721,8 @@ void FilterCascade::processWide (FilterCascade* const* cascades, float* const* l
         const auto end = juce::jmin (steps, base + updateInterval);
         bool changes[count];
         bool anyChanges = false;
-        _Pragma ("GCC unroll 4") for (int k = 0; k < count; ++k)
+        #pragma GCC unroll 4
+        for (int k = 0; k < count; ++k)
         {
             changes[k] = u > 0 && u < numUpdates && cascades[k]->track[(size_t) u].changed;
             anyChanges = anyChanges || changes[k];
@@ -729,7 +734,8 @@ void FilterCascade::processWide (FilterCascade* const* cascades, float* const* l
             if (anyChanges && t < base + 4 * lag)
             {
                 const auto s = (t - base) / lag;
-                _Pragma ("GCC unroll 4") for (int k = 0; k < count; ++k)
+                #pragma GCC unroll 4
+                for (int k = 0; k < count; ++k)
                 {
                     if (! changes[k])
                         continue;
@@ -743,7 +749,8 @@ void FilterCascade::processWide (FilterCascade* const* cascades, float* const* l
             // Every lane holds a sample in both steps: the bulk of the block.
             for (; t < stop && t >= 3 * lag && t < bulkEnd; t += 2)
             {
-                _Pragma ("GCC unroll 4") for (int k = 0; k < count; ++k)
+                #pragma GCC unroll 4
+                for (int k = 0; k < count; ++k)
                 {
                     even[k] = wideStep<false> (cascade[k], wideNext (even[k], left[k][t], right[k][t]), c[k], wideOutputs,
                                                _mm256_setzero_ps());
@@ -751,7 +758,8 @@ void FilterCascade::processWide (FilterCascade* const* cascades, float* const* l
                     if (hasEnvelopes (k))
                         side[k].step (t);
                 }
-                _Pragma ("GCC unroll 4") for (int k = 0; k < count; ++k)
+                #pragma GCC unroll 4
+                for (int k = 0; k < count; ++k)
                 {
                     odd[k] = wideStep<false> (cascade[k], wideNext (odd[k], left[k][t + 1], right[k][t + 1]), c[k], wideOutputs,
                                               _mm256_setzero_ps());
@@ -765,7 +773,8 @@ void FilterCascade::processWide (FilterCascade* const* cascades, float* const* l
             {
                 const auto n = t < numSamples ? t : lastSample;
                 const auto validEven = wideValid (t, numSamples, lag);
-                _Pragma ("GCC unroll 4") for (int k = 0; k < count; ++k)
+                #pragma GCC unroll 4
+                for (int k = 0; k < count; ++k)
                 {
                     even[k] = wideStep<true> (cascade[k], wideNext (even[k], left[k][n], right[k][n]), c[k], wideOutputs, validEven);
                     if (t >= 3 * lag)
@@ -780,7 +789,8 @@ void FilterCascade::processWide (FilterCascade* const* cascades, float* const* l
                 }
                 const auto m = t + 1 < numSamples ? t + 1 : lastSample;
                 const auto validOdd = wideValid (t + 1, numSamples, lag);
-                _Pragma ("GCC unroll 4") for (int k = 0; k < count; ++k)
+                #pragma GCC unroll 4
+                for (int k = 0; k < count; ++k)
                 {
                     odd[k] = wideStep<true> (cascade[k], wideNext (odd[k], left[k][m], right[k][m]), c[k], wideOutputs, validOdd);
                     if (t + 1 >= 3 * lag)
@@ -792,7 +802,8 @@ void FilterCascade::processWide (FilterCascade* const* cascades, float* const* l
         }
     }
 
-    _Pragma ("GCC unroll 4") for (int k = 0; k < count; ++k)
+    #pragma GCC unroll 4
+    for (int k = 0; k < count; ++k)
     {
         auto& f = *cascades[k];
         alignas (32) float z[8];
