@@ -274,7 +274,8 @@ void FilterCascade::process (float* left, float* right, int numSamples, const fl
    #if KV_FILTERS_WIDE
     if (wide && right != nullptr)
     {
-        processWide<false> (left, right, numSamples, numUpdates, nullptr);
+        FilterCascade* self[] { this };
+        processWide<1, false, 0> (self, &left, &right, numSamples, numUpdates, nullptr, nullptr);
         return;
     }
    #endif
@@ -585,10 +586,11 @@ bool FilterCascade::processThenShelf (float* left, float* right, int numSamples,
         _mm_store_ps (entry.m2, _mm_set1_ps (shelf.m2));
     }
 
+    FilterCascade* self[] { this };
     if (envelopes != nullptr)
-        processWide<true, true> (left, right, numSamples, numUpdates, &shelf, envelopes);
+        processWide<1, true, 1> (self, &left, &right, numSamples, numUpdates, &shelf, &envelopes);
     else
-        processWide<true> (left, right, numSamples, numUpdates, &shelf);
+        processWide<1, true, 0> (self, &left, &right, numSamples, numUpdates, &shelf, nullptr);
     return true;
 }
 
@@ -601,16 +603,59 @@ bool FilterCascade::processAlongside (float* left, float* right, int numSamples,
         return true;
 
     const auto numUpdates = followBlock (numSamples, tilt, lowCutHz, highCutHz);
-    processWide<false, true> (left, right, numSamples, numUpdates, nullptr, &envelopes);
+    FilterCascade* self[] { this };
+    auto* pair = &envelopes;
+    processWide<1, false, 1> (self, &left, &right, numSamples, numUpdates, nullptr, &pair);
     return true;
 }
 
-template <bool withShelf, bool withEnvelopes>
-void FilterCascade::processWide (float* left, float* right, int numSamples, int numUpdates, zod::dsp::SVF<float>* shelf,
-                                 zod::dsp::Ballistics<float>::InstantAttackPair* envelopes) noexcept
+bool FilterCascade::processPair (FilterCascade& first, const StereoRun& a, FilterCascade& second, const StereoRun& b,
+                                 int numSamples) noexcept
 {
-    // Copied, so that its states stay in registers.
-    auto side = withEnvelopes ? *envelopes : zod::dsp::Ballistics<float>::InstantAttackPair {};
+    if (! first.wide || ! second.wide || &first == &second || a.left == nullptr || a.right == nullptr || b.left == nullptr
+        || b.right == nullptr)
+        return false;
+    // Both must hold the block's updates alike and run their stages in one order: the loop steps
+    // through them together.
+    if (numSamples > updateInterval * (int) juce::jmin (first.track.size(), second.track.size())
+        || std::memcmp (&first.outputs, &second.outputs, sizeof (OutputLanes)) != 0)
+        return false;
+    if (numSamples <= 0)
+        return true;
+
+    const auto numUpdates = first.followBlock (numSamples, a.tilt, a.lowCutHz, a.highCutHz);
+    second.followBlock (numSamples, b.tilt, b.lowCutHz, b.highCutHz);
+
+    FilterCascade* both[] { &first, &second };
+    float* lefts[] { a.left, b.left };
+    float* rights[] { a.right, b.right };
+    zod::dsp::Ballistics<float>::InstantAttackPair* envelopes[] { a.envelopes, b.envelopes };
+    const auto mask = (a.envelopes != nullptr ? 1u : 0u) | (b.envelopes != nullptr ? 2u : 0u);
+    switch (mask)
+    {
+        case 0: processWide<2, false, 0> (both, lefts, rights, numSamples, numUpdates, nullptr, envelopes); break;
+        case 1: processWide<2, false, 1> (both, lefts, rights, numSamples, numUpdates, nullptr, envelopes); break;
+        case 2: processWide<2, false, 2> (both, lefts, rights, numSamples, numUpdates, nullptr, envelopes); break;
+        default: processWide<2, false, 3> (both, lefts, rights, numSamples, numUpdates, nullptr, envelopes); break;
+    }
+    return true;
+}
+
+template <int count, bool withShelf, unsigned envelopeMask>
+void FilterCascade::processWide (FilterCascade* const* cascades, float* const* lefts, float* const* rights, int numSamples,
+                                 int numUpdates, zod::dsp::SVF<float>* shelf,
+                                 zod::dsp::Ballistics<float>::InstantAttackPair* const* envelopes) noexcept
+{
+    // Every loop over the cascades below unrolls, so that their states stay in registers.
+    static_assert (count >= 1 && (count == 1 || ! withShelf));
+    constexpr auto hasEnvelopes = [] (int k) { return (envelopeMask >> k & 1u) != 0; };
+
+    // Copied, so that their states stay in registers.
+    zod::dsp::Ballistics<float>::InstantAttackPair side[count] {};
+    #pragma GCC unroll 4
+    for (int k = 0; k < count; ++k)
+        if (hasEnvelopes (k))
+            side[k] = *envelopes[k];
 
     // The shelf's states, channels 0 and 1 twice over.
     __m128 shelfZ1 = _mm_setzero_ps(), shelfZ2 = _mm_setzero_ps();
@@ -619,109 +664,164 @@ void FilterCascade::processWide (float* left, float* right, int numSamples, int 
         shelfZ1 = _mm_setr_ps (shelf->s1[0], shelf->s1[1], shelf->s1[0], shelf->s1[1]);
         shelfZ2 = _mm_setr_ps (shelf->s2[0], shelf->s2[1], shelf->s2[0], shelf->s2[1]);
     }
-    alignas (32) float z[8];
-    for (size_t k = 0; k < 4; ++k)
-    {
-        z[k] = stages[k].z1[0];
-        z[k + 4] = stages[k].z1[1];
-    }
-    WideCascade cascade { _mm256_load_ps (z), _mm256_setzero_ps() };
-    for (size_t k = 0; k < 4; ++k)
-    {
-        z[k] = stages[k].z2[0];
-        z[k + 4] = stages[k].z2[1];
-    }
-    cascade.z2 = _mm256_load_ps (z);
-    const WideCascadeOutputs wideOutputs { wideBroadcast (reinterpret_cast<const float*> (outputs.shelf)),
-                                    wideBroadcast (reinterpret_cast<const float*> (outputs.lowPass)),
-                                    wideBroadcast (reinterpret_cast<const float*> (outputs.highPass)) };
 
-    CoefficientLanes lanes = track[0];
-    WideCoefficients c { wideBroadcast (lanes.g), wideBroadcast (lanes.gk), wideBroadcast (lanes.h),
-                         wideBroadcast (lanes.m0), wideBroadcast (lanes.m1), wideBroadcast (lanes.m2) };
+    WideCascade cascade[count];
+    CoefficientLanes lanes[count];
+    WideCoefficients c[count];
+    float* left[count];
+    float* right[count];
+    #pragma GCC unroll 4
+    for (int k = 0; k < count; ++k)
+    {
+        auto& f = *cascades[k];
+        left[k] = lefts[k];
+        right[k] = rights[k];
+        alignas (32) float z[8];
+        for (size_t s = 0; s < 4; ++s)
+        {
+            z[s] = f.stages[s].z1[0];
+            z[s + 4] = f.stages[s].z1[1];
+        }
+        cascade[k].z1 = _mm256_load_ps (z);
+        for (size_t s = 0; s < 4; ++s)
+        {
+            z[s] = f.stages[s].z2[0];
+            z[s + 4] = f.stages[s].z2[1];
+        }
+        cascade[k].z2 = _mm256_load_ps (z);
+        lanes[k] = f.track[0];
+        c[k] = { wideBroadcast (lanes[k].g), wideBroadcast (lanes[k].gk), wideBroadcast (lanes[k].h),
+                 wideBroadcast (lanes[k].m0), wideBroadcast (lanes[k].m1), wideBroadcast (lanes[k].m2) };
+    }
+    const auto* shelfTrack = cascades[0]->shelfTrack.data();
+    // The cascades share one stage order (checked by the callers): one set of output lanes serves all.
+    const auto& order = cascades[0]->outputs;
+    const WideCascadeOutputs wideOutputs { wideBroadcast (reinterpret_cast<const float*> (order.shelf)),
+                                           wideBroadcast (reinterpret_cast<const float*> (order.lowPass)),
+                                           wideBroadcast (reinterpret_cast<const float*> (order.highPass)) };
 
     // Lane k works on the sample two steps per stage behind lane 0 and takes its input from lane k - 1's
     // output of two steps before: a step waits for the step before only through the filters' states,
     // not through the lanes' outputs, so two steps' outputs are on their way at once. Stage k takes
     // update u when it reaches sample 16 u, at step 16 u + 2 k (an even step); the steps run in pairs.
+    // Several cascades run side by side, each step of one beside the same step of the others.
     constexpr int lag = 2;
     const auto steps = numSamples + 3 * lag;
     const auto lastSample = numSamples - 1;
     const auto bulkEnd = numSamples - 1; // a pair from here on has a step past the last sample
     // The outputs of the even and the odd steps before.
-    auto even = _mm256_setzero_ps(), odd = _mm256_setzero_ps();
+    __m256 even[count], odd[count];
+    #pragma GCC unroll 4
+    for (int k = 0; k < count; ++k)
+        even[k] = odd[k] = _mm256_setzero_ps();
 
     for (int base = 0; base < steps; base += updateInterval)
     {
         const auto u = base / updateInterval;
         const auto end = juce::jmin (steps, base + updateInterval);
-        const bool changes = u > 0 && u < numUpdates && track[(size_t) u].changed;
+        bool changes[count];
+        bool anyChanges = false;
+        #pragma GCC unroll 4
+        for (int k = 0; k < count; ++k)
+        {
+            changes[k] = u > 0 && u < numUpdates && cascades[k]->track[(size_t) u].changed;
+            anyChanges = anyChanges || changes[k];
+        }
 
         for (int t = base; t < end;)
         {
             auto stop = end;
-            if (changes && t < base + 4 * lag)
+            if (anyChanges && t < base + 4 * lag)
             {
-                const auto k = (t - base) / lag;
-                lanes.takeStage (track[(size_t) u], k);
-                c = { wideBroadcast (lanes.g), wideBroadcast (lanes.gk), wideBroadcast (lanes.h),
-                      wideBroadcast (lanes.m0), wideBroadcast (lanes.m1), wideBroadcast (lanes.m2) };
+                const auto s = (t - base) / lag;
+                #pragma GCC unroll 4
+                for (int k = 0; k < count; ++k)
+                {
+                    if (! changes[k])
+                        continue;
+                    lanes[k].takeStage (cascades[k]->track[(size_t) u], s);
+                    c[k] = { wideBroadcast (lanes[k].g), wideBroadcast (lanes[k].gk), wideBroadcast (lanes[k].h),
+                             wideBroadcast (lanes[k].m0), wideBroadcast (lanes[k].m1), wideBroadcast (lanes[k].m2) };
+                }
                 stop = t + lag;
             }
 
             // Every lane holds a sample in both steps: the bulk of the block.
             for (; t < stop && t >= 3 * lag && t < bulkEnd; t += 2)
             {
-                even = wideStep<false> (cascade, wideNext (even, left[t], right[t]), c, wideOutputs, _mm256_setzero_ps());
-                emit<withShelf> (even, t - 3 * lag, left, right, shelfZ1, shelfZ2, shelfTrack.data());
-                if constexpr (withEnvelopes)
-                    side.step (t);
-                odd = wideStep<false> (cascade, wideNext (odd, left[t + 1], right[t + 1]), c, wideOutputs, _mm256_setzero_ps());
-                emit<withShelf> (odd, t + 1 - 3 * lag, left, right, shelfZ1, shelfZ2, shelfTrack.data());
-                if constexpr (withEnvelopes)
-                    side.step (t + 1);
+                #pragma GCC unroll 4
+                for (int k = 0; k < count; ++k)
+                {
+                    even[k] = wideStep<false> (cascade[k], wideNext (even[k], left[k][t], right[k][t]), c[k], wideOutputs,
+                                               _mm256_setzero_ps());
+                    emit<withShelf> (even[k], t - 3 * lag, left[k], right[k], shelfZ1, shelfZ2, shelfTrack);
+                    if (hasEnvelopes (k))
+                        side[k].step (t);
+                }
+                #pragma GCC unroll 4
+                for (int k = 0; k < count; ++k)
+                {
+                    odd[k] = wideStep<false> (cascade[k], wideNext (odd[k], left[k][t + 1], right[k][t + 1]), c[k], wideOutputs,
+                                              _mm256_setzero_ps());
+                    emit<withShelf> (odd[k], t + 1 - 3 * lag, left[k], right[k], shelfZ1, shelfZ2, shelfTrack);
+                    if (hasEnvelopes (k))
+                        side[k].step (t + 1);
+                }
             }
 
             for (; t < stop && ! (t >= 3 * lag && t < bulkEnd); t += 2)
             {
                 const auto n = t < numSamples ? t : lastSample;
-                even = wideStep<true> (cascade, wideNext (even, left[n], right[n]), c, wideOutputs, wideValid (t, numSamples, lag));
-                if (t >= 3 * lag)
-                    emit<withShelf> (even, t - 3 * lag, left, right, shelfZ1, shelfZ2, shelfTrack.data());
-                if constexpr (withEnvelopes)
-                    if (t < numSamples)
-                        side.step (t);
+                const auto validEven = wideValid (t, numSamples, lag);
+                #pragma GCC unroll 4
+                for (int k = 0; k < count; ++k)
+                {
+                    even[k] = wideStep<true> (cascade[k], wideNext (even[k], left[k][n], right[k][n]), c[k], wideOutputs, validEven);
+                    if (t >= 3 * lag)
+                        emit<withShelf> (even[k], t - 3 * lag, left[k], right[k], shelfZ1, shelfZ2, shelfTrack);
+                    if (hasEnvelopes (k) && t < numSamples)
+                        side[k].step (t);
+                }
                 if (t + 1 >= end)
                 {
                     t = end;
                     break;
                 }
                 const auto m = t + 1 < numSamples ? t + 1 : lastSample;
-                odd = wideStep<true> (cascade, wideNext (odd, left[m], right[m]), c, wideOutputs, wideValid (t + 1, numSamples, lag));
-                if (t + 1 >= 3 * lag)
-                    emit<withShelf> (odd, t + 1 - 3 * lag, left, right, shelfZ1, shelfZ2, shelfTrack.data());
-                if constexpr (withEnvelopes)
-                    if (t + 1 < numSamples)
-                        side.step (t + 1);
+                const auto validOdd = wideValid (t + 1, numSamples, lag);
+                #pragma GCC unroll 4
+                for (int k = 0; k < count; ++k)
+                {
+                    odd[k] = wideStep<true> (cascade[k], wideNext (odd[k], left[k][m], right[k][m]), c[k], wideOutputs, validOdd);
+                    if (t + 1 >= 3 * lag)
+                        emit<withShelf> (odd[k], t + 1 - 3 * lag, left[k], right[k], shelfZ1, shelfZ2, shelfTrack);
+                    if (hasEnvelopes (k) && t + 1 < numSamples)
+                        side[k].step (t + 1);
+                }
             }
         }
     }
 
-    _mm256_store_ps (z, cascade.z1);
-    for (size_t k = 0; k < 4; ++k)
+    #pragma GCC unroll 4
+    for (int k = 0; k < count; ++k)
     {
-        stages[k].z1[0] = z[k];
-        stages[k].z1[1] = z[k + 4];
+        auto& f = *cascades[k];
+        alignas (32) float z[8];
+        _mm256_store_ps (z, cascade[k].z1);
+        for (size_t s = 0; s < 4; ++s)
+        {
+            f.stages[s].z1[0] = z[s];
+            f.stages[s].z1[1] = z[s + 4];
+        }
+        _mm256_store_ps (z, cascade[k].z2);
+        for (size_t s = 0; s < 4; ++s)
+        {
+            f.stages[s].z2[0] = z[s];
+            f.stages[s].z2[1] = z[s + 4];
+        }
+        if (hasEnvelopes (k))
+            *envelopes[k] = side[k];
     }
-    _mm256_store_ps (z, cascade.z2);
-    for (size_t k = 0; k < 4; ++k)
-    {
-        stages[k].z2[0] = z[k];
-        stages[k].z2[1] = z[k + 4];
-    }
-
-    if constexpr (withEnvelopes)
-        *envelopes = side;
 
     if constexpr (withShelf)
     {
@@ -747,6 +847,11 @@ bool FilterCascade::processThenShelf (float*, float*, int, const float*, const f
 
 bool FilterCascade::processAlongside (float*, float*, int, const float*, const float*, const float*,
                                       zod::dsp::Ballistics<float>::InstantAttackPair&) noexcept
+{
+    return false;
+}
+
+bool FilterCascade::processPair (FilterCascade&, const StereoRun&, FilterCascade&, const StereoRun&, int) noexcept
 {
     return false;
 }

@@ -53,6 +53,24 @@ public:
     bool processAlongside (float* left, float* right, int numSamples, const float* tilt, const float* lowCutHz,
                            const float* highCutHz, zod::dsp::Ballistics<float>::InstantAttackPair& envelopes) noexcept;
 
+    // One stereo block of a cascade for processPair: samples in place, per-sample settings as for
+    // process, and gain envelopes (or null) to step along as in processAlongside.
+    struct StereoRun
+    {
+        float* left;
+        float* right;
+        const float* tilt;
+        const float* lowCutHz;
+        const float* highCutHz;
+        zod::dsp::Ballistics<float>::InstantAttackPair* envelopes;
+    };
+
+    // Two cascades over blocks of one length, each as processAlongside (or process, without envelopes)
+    // would run it, in one loop: the recursions of the two do not wait for each other. Only where both
+    // take the wide path with stereo blocks; elsewhere returns false and touches nothing.
+    static bool processPair (FilterCascade& first, const StereoRun& a, FilterCascade& second, const StereoRun& b,
+                             int numSamples) noexcept;
+
     // A stage's filter, which holds its settings (for a response view, or settings before the first block).
     zod::dsp::SVF<float>& getFilter (Stage stage) noexcept { return stageOf (stage).filter; }
     const zod::dsp::SVF<float>& getFilter (Stage stage) const noexcept { return stages[(size_t) positionOf[(size_t) stage]].filter; }
@@ -122,14 +140,16 @@ private:
     // The coefficients of each update of the block into track; returns the number of updates.
     int followBlock (int numSamples, const float* tilt, const float* lowCutHz, const float* highCutHz) noexcept;
 
-    // Both channels of a stereo block, eight lanes wide (AVX only); with a shelf, shelfTrack holds its
-    // coefficients per update; with envelopes, they step along.
-    template <bool withShelf, bool withEnvelopes = false>
+    // Both channels of a stereo block of each of `count` cascades, eight lanes wide (AVX only), after
+    // followBlock on each; with a shelf (one cascade only), its shelfTrack holds the shelf's coefficients
+    // per update; the envelopes of the cascades whose bit is set in envelopeMask step along.
+    template <int count, bool withShelf, unsigned envelopeMask>
    #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
     __attribute__ ((target ("avx")))
    #endif
-    void processWide (float* left, float* right, int numSamples, int numUpdates, zod::dsp::SVF<float>* shelf,
-                      zod::dsp::Ballistics<float>::InstantAttackPair* envelopes = nullptr) noexcept;
+    static void processWide (FilterCascade* const* cascades, float* const* lefts, float* const* rights, int numSamples,
+                             int numUpdates, zod::dsp::SVF<float>* shelf,
+                             zod::dsp::Ballistics<float>::InstantAttackPair* const* envelopes) noexcept;
 
     float maxTilt;
     bool wide = false;

@@ -735,20 +735,37 @@ void PluginAudioProcessor::processDeviceGroups (juce::dsp::AudioBlock<float> blo
         std::array<bool, 3> placeActive {};
         int activeCount = 0;
 
+        // Every device of the group works on its own copy of the block, which itself stays untouched
+        // while they run: it is the dry signal.
+        std::array<size_t, 3> placeDevice {};
+        std::array<juce::dsp::AudioBlock<float>, 3> placeBlock;
         for (int place = 0; place < groupSizes[group]; ++place)
         {
-            const auto d = (size_t) order[(size_t) position++];
+            placeDevice[(size_t) place] = (size_t) order[(size_t) position++];
             auto& work = deviceBuffers[(size_t) place];
-            auto deviceBlock = juce::dsp::AudioBlock<float> (work)
-                                   .getSubsetChannelBlock (0, juce::jmin (numChannels, (size_t) work.getNumChannels()))
-                                   .getSubBlock (0, juce::jmin (n, (size_t) work.getNumSamples()));
-            deviceBlock.copyFrom (block);
+            placeBlock[(size_t) place] = juce::dsp::AudioBlock<float> (work)
+                                             .getSubsetChannelBlock (0, juce::jmin (numChannels, (size_t) work.getNumChannels()))
+                                             .getSubBlock (0, juce::jmin (n, (size_t) work.getNumSamples()));
+            placeBlock[(size_t) place].copyFrom (block);
+        }
+
+        // The two built-in delays side by side run as a pair: neither's block depends on the other's.
+        const bool delayPair = groupSizes[group] == 2 && placeDevice[0] + placeDevice[1] == 1 && sectionActive[0]
+                               && sectionActive[1] && devices[0] == builtInDevices[0].get() && devices[1] == builtInDevices[1].get();
+        if (delayPair)
+            KinoraDelay::processPair (placeDevice[0] == 0 ? delayA : delayB, placeBlock[0],
+                                      placeDevice[0] == 0 ? delayB : delayA, placeBlock[1]);
+
+        for (int place = 0; place < groupSizes[group]; ++place)
+        {
+            const auto d = placeDevice[(size_t) place];
+            auto deviceBlock = placeBlock[(size_t) place];
 
             if (sectionActive[d])
             {
-                // The block itself stays untouched while the device runs on its copy: it is the dry signal.
                 auto sectionGain = d == 2 ? reverbGain : delayGain;
-                devices[d]->process (juce::dsp::ProcessContextReplacing<float> (deviceBlock));
+                if (! delayPair)
+                    devices[d]->process (juce::dsp::ProcessContextReplacing<float> (deviceBlock));
                 if (! mixInOnePass (sectionDryWet, deviceBlock, block, sectionGain))
                 {
                     sectionDryWet.pushDrySamples (block);

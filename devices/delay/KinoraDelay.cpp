@@ -349,12 +349,68 @@ void KinoraDelay::timerCallback()
 }
 
 //==============================================================================
+KinoraDelay::Block KinoraDelay::chunkableBlock (Block block) const noexcept
+{
+    const auto numChannels = juce::jmin ((int) block.getNumChannels(), preparedChannels);
+    if (numChannels <= 0 || preparedBlockSize <= 0 || block.getNumSamples() == 0)
+        return {};
+    return block.getSubsetChannelBlock (0, (size_t) numChannels);
+}
+
+void KinoraDelay::processPair (KinoraDelay& first, Block firstBlock, KinoraDelay& second, Block secondBlock)
+{
+    const auto a = first.chunkableBlock (firstBlock), b = second.chunkableBlock (secondBlock);
+    const auto n = a.getNumSamples();
+    const bool together = &first != &second && n > 0 && b.getNumSamples() == n && a.getNumChannels() == 2
+                          && b.getNumChannels() == 2 && (int) n <= first.preparedBlockSize && (int) n <= second.preparedBlockSize;
+    if (! together)
+    {
+        first.process (juce::dsp::ProcessContextReplacing<float> (firstBlock));
+        second.process (juce::dsp::ProcessContextReplacing<float> (secondBlock));
+        return;
+    }
+
+    // Each device's work stays its own and in its own order; only the tone stages meet.
+    auto begin = [] (KinoraDelay& d, Block block, ChunkInProgress& chunk)
+    {
+        const auto tempo = zod::tempoOrDefault (d.processor != nullptr ? d.processor->bpm.load() : 0.0);
+        const bool playing = d.processor != nullptr && d.processor->isPlaying.load();
+        const auto hostPosition = d.processor != nullptr ? d.processor->timeInSamples.load() : (juce::int64) 0;
+        return d.beginChunk (block, hostPosition, tempo, playing, chunk);
+    };
+    ChunkInProgress firstChunk, secondChunk;
+    const bool firstRuns = begin (first, a, firstChunk);
+    const bool secondRuns = begin (second, b, secondChunk);
+
+    auto runOf = [] (KinoraDelay& d, ChunkInProgress& chunk)
+    {
+        return FilterCascade::StereoRun { chunk.wet.getChannelPointer (0), chunk.wet.getChannelPointer (1),
+                                          chunk.tone.getChannelPointer (0), chunk.lowFrequency.getChannelPointer (0),
+                                          chunk.highFrequency.getChannelPointer (0), d.ducker.pendingEnvelopes() };
+    };
+    const bool paired = firstRuns && secondRuns
+                        && FilterCascade::processPair (first.filters, runOf (first, firstChunk), second.filters,
+                                                       runOf (second, secondChunk), (int) n);
+    if (firstRuns)
+    {
+        if (! paired)
+            first.runToneStage (firstChunk);
+        first.finishChunk (firstChunk);
+    }
+    if (secondRuns)
+    {
+        if (! paired)
+            second.runToneStage (secondChunk);
+        second.finishChunk (secondChunk);
+    }
+}
+
 void KinoraDelay::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
-    auto block = context.getOutputBlock();
-    const auto numChannels = juce::jmin ((int) block.getNumChannels(), preparedChannels);
+    auto block = chunkableBlock (context.getOutputBlock());
+    const auto numChannels = (int) block.getNumChannels();
 
-    if (numChannels == 0 || preparedBlockSize <= 0 || block.getNumSamples() == 0)
+    if (numChannels == 0)
         return;
 
     // Synced times and the graph's bars count at the host's tempo, or at 120 bpm where it reports none.
@@ -373,6 +429,15 @@ void KinoraDelay::process (const juce::dsp::ProcessContextReplacing<float>& cont
 }
 
 void KinoraDelay::processChunk (Block block, juce::int64 hostPosition, double tempo, bool playing)
+{
+    ChunkInProgress chunk;
+    if (! beginChunk (block, hostPosition, tempo, playing, chunk))
+        return;
+    runToneStage (chunk);
+    finishChunk (chunk);
+}
+
+bool KinoraDelay::beginChunk (Block block, juce::int64 hostPosition, double tempo, bool playing, ChunkInProgress& chunk)
 {
     const auto n = (int) block.getNumSamples();
     const auto numChannels = (int) block.getNumChannels();
@@ -454,14 +519,40 @@ void KinoraDelay::processChunk (Block block, juce::int64 hostPosition, double te
     trackMemory (leftMs, rightMs, n, stereo, reverse, tempo);
 
     if (settledOff)
-        return;
+        return false;
 
     auto wet = Block (wetBuffer).getSubBlock (0, (size_t) n).getSubsetChannelBlock (0, (size_t) numChannels);
     auto reverseTimes = Block (reverseTimeBuffer).getSubBlock (0, (size_t) n)
                             .getSubsetChannelBlock (0, (size_t) juce::jmin (numChannels, reverseTimeBuffer.getNumChannels()));
 
     processDelay (block, wet, left, right, leftFeedback, rightFeedback, reverseTimes, hostPosition, barTempo, playing);
-    processOutput (block, wet, numChannels, linkDryWet);
+
+    if (stereo)
+        processPan (n, wet, Block (panBuffer).getSubBlock (0, (size_t) n).getSubsetChannelBlock (0, 2));
+
+    // Modulation reaches channel 0 of a parameter's block only, so every per-sample gain after the
+    // tone stage is channel 0, applied to all channels.
+    // Ducking keyed by the device input: the amount blends fully ducked and unducked wet signal.
+    auto amount = parameters.getModulated (delay::duck, (size_t) n, 0);
+    auto* a = amount.getChannelPointer (0);
+    ducker.setThreshold (a[0] * offDecibels);
+    ducker.setRelease (120.0f);
+    for (int i = 0; i < n; ++i)
+        a[i] = juce::jmin (10.0f * a[i], 1.0f);
+
+    // The ducker's key is the input, which the wet path leaves alone: its gain envelopes step inside
+    // the tone stage's loop, where the two recursions overlap.
+    ducker.beginGains (block, n, numChannels);
+
+    chunk.block = block;
+    chunk.wet = wet;
+    chunk.amount = a;
+    chunk.numChannels = numChannels;
+    chunk.linkDryWet = linkDryWet;
+    chunk.tone = parameters.getModulated (delay::tone, (size_t) n, 0);
+    chunk.lowFrequency = parameters.getModulated (delay::loFreq, (size_t) n, 0);
+    chunk.highFrequency = parameters.getModulated (delay::hiFreq, (size_t) n, 0);
+    return true;
 }
 
 void KinoraDelay::trackMemory (const float* left, const float* right, int n, bool stereo, bool reverse, double tempo) noexcept

@@ -71,6 +71,10 @@ public:
     // reset(), and the tone stage's memory too. Allocates nothing.
     void silence();
     void process (const juce::dsp::ProcessContextReplacing<float>& context);
+    // process() of two devices on blocks that do not depend on each other, first then second: the same
+    // output. Where each block is one stereo chunk, the two tone stages run in one loop.
+    static void processPair (KinoraDelay& first, juce::dsp::AudioBlock<float> firstBlock, KinoraDelay& second,
+                             juce::dsp::AudioBlock<float> secondBlock);
     // True once "individualBypass" is off and its fade has ended.
     bool isBypassed();
     // Target of the ramp on the signal entering the delay lines.
@@ -163,6 +167,23 @@ private:
 
     void processChunk (Block block, juce::int64 hostPosition, double tempo, bool playing);
 
+    // A chunk between its delay stage and its tone stage.
+    struct ChunkInProgress
+    {
+        Block block, wet;
+        Block tone, lowFrequency, highFrequency;
+        const float* amount = nullptr; // ducking amounts per sample
+        int numChannels = 0;
+        bool linkDryWet = false;
+    };
+    // The block's own chunks: the channels in use, or an empty block where there is nothing to process.
+    Block chunkableBlock (Block block) const noexcept;
+    // processChunk up to its tone stage; false when the device rests switched off (nothing more to run).
+    bool beginChunk (Block block, juce::int64 hostPosition, double tempo, bool playing, ChunkInProgress& chunk);
+    void runToneStage (ChunkInProgress& chunk);
+    // After the tone stage: ducking, dry and wet gains.
+    void finishChunk (const ChunkInProgress& chunk);
+
     // How far back the lines must reach, in samples, for the settings in use and the times of a block.
     struct Reach
     {
@@ -207,10 +228,9 @@ private:
     void finishOpenTail (int channel, int head) noexcept;
     void finishCaptures() noexcept;
     void clearHeads() noexcept;
-    void processOutput (Block block, Block wet, int numChannels, bool linkDryWet);
     void processPan (int numSamples, Block wet, Block scratch);
-    // The tone stage; envelopes, where given, step along for every sample (see DelayDucker::beginGains).
-    void processFilters (int numSamples, bool mono, Block wet, zod::dsp::Ballistics<float>::InstantAttackPair* envelopes);
+    // Levels at or below this many dB are silent; the ducking threshold at full amount.
+    static constexpr float offDecibels = -48.0f;
     // 10^(dB / 20) per sample in place, 0 at or below the floor: exactly, unless a modulation source
     // moves the level (`modulated`), which takes the block conversion of LevelBlocks.h.
     static void decibelsToGains (float* values, int numSamples, float floorDb, bool modulated) noexcept;

@@ -10,11 +10,6 @@
  #include <emmintrin.h>
 #endif
 
-namespace
-{
-constexpr float offDecibels = -48.0f;
-} // namespace
-
 void KinoraDelay::decibelsToGains (float* values, int numSamples, float floorDb, bool modulated) noexcept
 {
     if (numSamples <= 0)
@@ -63,29 +58,16 @@ void KinoraDelay::decibelsToGains (float* values, int numSamples, float floorDb,
     }
 }
 
-void KinoraDelay::processOutput (Block block, Block wet, int numChannels, bool linkDryWet)
+void KinoraDelay::finishChunk (const ChunkInProgress& chunk)
 {
+    auto block = chunk.block;
+    auto wet = chunk.wet;
+    const auto numChannels = chunk.numChannels;
+    const auto linkDryWet = chunk.linkDryWet;
     const auto n = (int) block.getNumSamples();
-    const bool stereo = numChannels > 1;
-
-    if (stereo)
-        processPan (n, wet, Block (panBuffer).getSubBlock (0, (size_t) n).getSubsetChannelBlock (0, 2));
-
-    // Modulation reaches channel 0 of a parameter's block only, so every per-sample gain below is
-    // channel 0, applied to all channels.
-    // Ducking keyed by the device input: the amount blends fully ducked and unducked wet signal.
-    auto amount = parameters.getModulated (delay::duck, (size_t) n, 0);
-    auto* a = amount.getChannelPointer (0);
-    ducker.setThreshold (a[0] * offDecibels);
-    ducker.setRelease (120.0f);
-    for (int i = 0; i < n; ++i)
-        a[i] = juce::jmin (10.0f * a[i], 1.0f);
+    const auto* a = chunk.amount;
     const auto lastAmount = a[n - 1];
 
-    // The ducker's key is the input, which the wet path leaves alone: its gain envelopes step inside
-    // the tone stage's loop, where the two recursions overlap.
-    ducker.beginGains (block, n, numChannels);
-    processFilters (n, ! stereo, wet, ducker.pendingEnvelopes());
     ducker.endGains();
 
     for (int ch = 0; ch < numChannels; ++ch)
@@ -205,21 +187,20 @@ void KinoraDelay::processPan (int numSamples, Block wet, Block)
     }
 }
 
-void KinoraDelay::processFilters (int numSamples, bool mono, Block wet, zod::dsp::Ballistics<float>::InstantAttackPair* envelopes)
+void KinoraDelay::runToneStage (ChunkInProgress& chunk)
 {
-    auto tone = parameters.getModulated (delay::tone, (size_t) numSamples, 0);
-    auto lowFrequency = parameters.getModulated (delay::loFreq, (size_t) numSamples, 0);
-    auto highFrequency = parameters.getModulated (delay::hiFreq, (size_t) numSamples, 0);
-    auto* left = wet.getChannelPointer (0);
-    auto* right = mono ? nullptr : wet.getChannelPointer (1);
+    const auto numSamples = (int) chunk.block.getNumSamples();
+    auto* left = chunk.wet.getChannelPointer (0);
+    auto* right = chunk.numChannels > 1 ? chunk.wet.getChannelPointer (1) : nullptr;
+    const auto* tone = chunk.tone.getChannelPointer (0);
+    const auto* lowFrequency = chunk.lowFrequency.getChannelPointer (0);
+    const auto* highFrequency = chunk.highFrequency.getChannelPointer (0);
+    auto* envelopes = ducker.pendingEnvelopes();
 
-    if (envelopes != nullptr
-        && filters.processAlongside (left, right, numSamples, tone.getChannelPointer (0), lowFrequency.getChannelPointer (0),
-                                     highFrequency.getChannelPointer (0), *envelopes))
+    if (envelopes != nullptr && filters.processAlongside (left, right, numSamples, tone, lowFrequency, highFrequency, *envelopes))
         return;
 
-    filters.process (left, right, numSamples, tone.getChannelPointer (0), lowFrequency.getChannelPointer (0),
-                     highFrequency.getChannelPointer (0));
+    filters.process (left, right, numSamples, tone, lowFrequency, highFrequency);
     if (envelopes != nullptr)
         envelopes->run (numSamples);
 }

@@ -414,3 +414,121 @@ TEST (FilterCascade, EnvelopesInTheStagesLoopGiveTheStageThenTheEnvelopes)
         EXPECT_EQ (pair.held0, 0.5f);
     }
 }
+
+// Two delays' stages in one loop against each run on its own (with its envelopes where it has them):
+// the same samples, gains and states bit for bit, with either, both or neither stepping envelopes,
+// settings moving differently in each, and blocks shorter than the cascade is deep or not multiples
+// of 16. Where the pair cannot run in one loop, the call refuses and touches nothing.
+TEST (FilterCascade, TwoStagesInOneLoopGiveWhatEachGivesOnItsOwn)
+{
+    using Pair = zod::dsp::Ballistics<float>::InstantAttackPair;
+    const juce::dsp::ProcessSpec spec { 48000.0, 300, 2 };
+    if (! FilterCascade (delayOrder, 12.0f, 635.0f).usesWidePath())
+        GTEST_SKIP() << "the pair runs on the wide path only";
+
+    for (const unsigned mask : { 0u, 1u, 2u, 3u })
+    {
+        FilterCascade mine[] { { delayOrder, 12.0f, 635.0f }, { delayOrder, 12.0f, 635.0f } };
+        FilterCascade theirs[] { { delayOrder, 12.0f, 635.0f }, { delayOrder, 12.0f, 635.0f } };
+        for (auto* f : { &mine[0], &mine[1], &theirs[0], &theirs[1] })
+            f->prepare (spec);
+
+        juce::Random random (11);
+        std::vector<float> tone[2], lo[2], hi[2];
+        juce::AudioBuffer<float> a[2], b[2], gainsA[2], gainsB[2];
+        float mineHeld[2][2] {}, theirHeld[2][2] {};
+        for (int k = 0; k < 2; ++k)
+        {
+            tone[k].resize (300);
+            lo[k].resize (300);
+            hi[k].resize (300);
+            for (auto* buffer : { &a[k], &b[k], &gainsA[k], &gainsB[k] })
+                buffer->setSize (2, 300);
+        }
+        int done = 0;
+
+        for (int block = 0; block < 60; ++block)
+        {
+            const int sizes[] = { 300, 1, 2, 3, 17, 64, 250, 5, 7, 6 };
+            const auto n = sizes[block % 10];
+            for (int i = 0; i < n; ++i, ++done)
+                for (int k = 0; k < 2; ++k)
+                {
+                    const auto t = (float) std::sin (done * (k == 0 ? 0.0011 : 0.0037));
+                    tone[k][(size_t) i] = t;
+                    lo[k][(size_t) i] = 20.0f + 900.0f * (0.5f + 0.5f * t);
+                    hi[k][(size_t) i] = k == 0 || block % 20 < 10 ? 1500.0f + 8000.0f * t * t : 22000.0f;
+                    for (int ch = 0; ch < 2; ++ch)
+                    {
+                        const auto x = random.nextFloat() - 0.5f;
+                        a[k].setSample (ch, i, x);
+                        b[k].setSample (ch, i, x);
+                        const auto r = random.nextInt (20) == 0 ? 30.0f * random.nextFloat() : 0.0f;
+                        gainsA[k].setSample (ch, i, r);
+                        gainsB[k].setSample (ch, i, r);
+                    }
+                }
+
+            Pair pairs[2];
+            FilterCascade::StereoRun runs[2];
+            for (int k = 0; k < 2; ++k)
+            {
+                const bool withEnvelopes = (mask >> k & 1u) != 0;
+                pairs[k] = { gainsA[k].getWritePointer (0), gainsA[k].getWritePointer (1), mineHeld[k][0], mineHeld[k][1], 0.999f };
+                runs[k] = { a[k].getWritePointer (0), a[k].getWritePointer (1), tone[k].data(), lo[k].data(), hi[k].data(),
+                            withEnvelopes ? &pairs[k] : nullptr };
+            }
+            ASSERT_TRUE (FilterCascade::processPair (mine[0], runs[0], mine[1], runs[1], n));
+
+            for (int k = 0; k < 2; ++k)
+            {
+                mineHeld[k][0] = pairs[k].held0;
+                mineHeld[k][1] = pairs[k].held1;
+                theirs[k].process (b[k].getWritePointer (0), b[k].getWritePointer (1), n, tone[k].data(), lo[k].data(), hi[k].data());
+                if ((mask >> k & 1u) != 0)
+                    zod::dsp::Ballistics<float>::runInstantAttackPair (theirHeld[k][0], theirHeld[k][1], gainsB[k].getWritePointer (0),
+                                                                        gainsB[k].getWritePointer (1), n, 0.999f);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        ASSERT_EQ (std::memcmp (a[k].getReadPointer (ch) + i, b[k].getReadPointer (ch) + i, sizeof (float)), 0)
+                            << "envelopes " << mask << ", stage " << k << ": block " << block << " channel " << ch << " sample " << i;
+                        ASSERT_EQ (std::memcmp (gainsA[k].getReadPointer (ch) + i, gainsB[k].getReadPointer (ch) + i, sizeof (float)), 0)
+                            << "envelopes " << mask << ", gains " << k << ": block " << block << " channel " << ch << " sample " << i;
+                    }
+                ASSERT_EQ (mineHeld[k][0], theirHeld[k][0]) << "envelopes " << mask << ", stage " << k << ": block " << block;
+                ASSERT_EQ (mineHeld[k][1], theirHeld[k][1]) << "envelopes " << mask << ", stage " << k << ": block " << block;
+            }
+        }
+    }
+
+    struct Refusal
+    {
+        const char* name;
+        bool widePath, stereo, sameOrder;
+        int numSamples;
+    };
+    const Refusal refusals[] = { { "four-lane path", false, true, true, 64 },
+                                 { "mono block", true, false, true, 64 },
+                                 { "stages in another order", true, true, false, 64 },
+                                 { "longer than prepared", true, true, true, 320 } };
+    std::vector<float> tone (320, 0.5f), lo (320, 150.0f), hi (320, 9000.0f);
+    for (const auto& r : refusals)
+    {
+        FilterCascade first (delayOrder, 12.0f, 635.0f), second (r.sameOrder ? delayOrder : reverbOrder, 12.0f, 635.0f);
+        for (auto* f : { &first, &second })
+        {
+            f->prepare (spec);
+            f->setWidePath (r.widePath);
+        }
+        std::vector<float> left (320, 0.25f), right (320, -0.25f), otherLeft (320, 0.5f), otherRight (320, -0.5f);
+        const FilterCascade::StereoRun one { left.data(), r.stereo ? right.data() : nullptr, tone.data(), lo.data(), hi.data(), nullptr };
+        const FilterCascade::StereoRun two { otherLeft.data(), otherRight.data(), tone.data(), lo.data(), hi.data(), nullptr };
+        EXPECT_FALSE (FilterCascade::processPair (first, one, second, two, r.numSamples)) << r.name;
+        EXPECT_EQ (left, std::vector<float> (320, 0.25f)) << r.name;
+        EXPECT_EQ (otherLeft, std::vector<float> (320, 0.5f)) << r.name;
+        for (auto* f : { &first, &second })
+            EXPECT_EQ (f->getFilter (Stage::highCut).getCutoffFrequency(), 1000.0f) << r.name << ": no setting taken";
+    }
+}
