@@ -132,6 +132,7 @@ TEST (EyeFromProcessor, ASetFilledAgainReadsAsAFreshOne)
 {
     EyeRig rig;
     Plugin::EyeParameters kept;
+    rig.processor->getBlobParameters (kept); // the first read makes its table of keys once
     const std::pair<const char*, float> steps[] = {
         { nullptr, 0.0f },                      // before any block
         { "delayWet0", -24.0f },                // everything animated
