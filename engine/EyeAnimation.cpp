@@ -3,6 +3,7 @@
 #include "framework/HostTempo.h"
 
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -248,6 +249,31 @@ Plugin::EyeParameters EyeAnimation::getParameters()
     Plugin::EyeParameters parameters;
     applyFrame (exchange.consume(), parameters);
     return parameters;
+}
+
+void EyeAnimation::getParameters (Plugin::EyeParameters& parameters)
+{
+    struct Defaults
+    {
+        std::array<std::string, numKeys> names;
+        std::array<float, numKeys> values {};
+    };
+    // The keys as strings made once, so that the look-ups allocate nothing.
+    static const Defaults defaults = []
+    {
+        Defaults d;
+        const Plugin::EyeParameters fresh;
+        for (size_t k = 0; k < (size_t) numKeys; ++k)
+        {
+            d.names[k] = keyName ((Key) k);
+            d.values[k] = fresh.values.at (d.names[k]).value;
+        }
+        return d;
+    }();
+
+    const auto& frame = exchange.consume();
+    for (size_t k = 0; k < (size_t) numKeys; ++k)
+        parameters.values[defaults.names[k]].value = frame.produced[k] ? frame.values[k] : defaults.values[k];
 }
 
 void EyeAnimation::applyFrame (const Frame& frame, Plugin::EyeParameters& parameters)

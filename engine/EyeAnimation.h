@@ -118,6 +118,9 @@ public:
 
     // Message thread: the default eye parameters with the latest published animated values.
     Plugin::EyeParameters getParameters();
+    // Message thread: the same values into a set that getParameters() made (or a default one), without
+    // building a new set: each animated key takes its latest value or its default.
+    void getParameters (Plugin::EyeParameters& parameters);
 
     // Writes the produced keys of a frame into a parameter set.
     static void applyFrame (const Frame& frame, Plugin::EyeParameters& parameters);

@@ -354,6 +354,11 @@ Plugin::EyeParameters PluginAudioProcessor::getBlobParameters()
     return eyeAnimation.getParameters();
 }
 
+void PluginAudioProcessor::getBlobParameters (Plugin::EyeParameters& parameters)
+{
+    eyeAnimation.getParameters (parameters);
+}
+
 EditorPresence::EditorPresence (PluginAudioProcessor& processorToShow) noexcept
     : processor (processorToShow)
 {

@@ -76,6 +76,8 @@ public:
 
     // Message thread: the eye's default parameters with the values the latest processed block animated.
     Plugin::EyeParameters getBlobParameters();
+    // The same values into a set that getBlobParameters() made (or a default one), without building one.
+    void getBlobParameters (Plugin::EyeParameters& parameters);
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void setSpecRequirements (juce::dsp::ProcessSpec&) override {}

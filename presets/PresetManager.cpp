@@ -466,18 +466,29 @@ int PresetManager::useTimeSlice()
 }
 
 //==============================================================================
-void PresetManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+void PresetManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
 {
-    if (! tree.hasType (CurrPresetTreeId))
+    if (tree.hasType (CurrPresetTreeId))
+        followCurrentPreset (tree, true);
+}
+
+void PresetManager::valueTreeRedirected (juce::ValueTree& tree)
+{
+    if (loading)
         return;
 
+    // A restored state: the watcher's next rescan brings the library up to date, as for any other
+    // change on disk, instead of a walk of the preset folder with every restore.
+    auto child = tree.getChildWithName (CurrPresetTreeId);
+    if (child.isValid())
+        followCurrentPreset (child, false);
+}
+
+void PresetManager::followCurrentPreset (const juce::ValueTree& tree, bool rescan)
+{
     if (! juce::MessageManager::existsAndIsCurrentThread())
     {
-        postToMessageThread ([tree, property] (PresetManager& manager)
-        {
-            auto copy = tree;
-            manager.valueTreePropertyChanged (copy, property);
-        });
+        postToMessageThread ([tree, rescan] (PresetManager& manager) { manager.followCurrentPreset (tree, rescan); });
         return;
     }
 
@@ -495,18 +506,9 @@ void PresetManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
     const Preset preset (file, juce::Identifier (category));
     currentPreset = saving ? preset : findMatchingPreset (preset);
 
-    rescanAndUpdate();
+    if (rescan)
+        rescanAndUpdate();
     listeners.call ([this] (PresetManagerListener& l) { l.presetChanged (currentPreset); });
-}
-
-void PresetManager::valueTreeRedirected (juce::ValueTree& tree)
-{
-    if (loading)
-        return;
-
-    auto child = tree.getChildWithName (CurrPresetTreeId);
-    if (child.isValid())
-        valueTreePropertyChanged (child, CurrPresetFileId);
 }
 
 //==============================================================================

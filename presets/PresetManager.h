@@ -159,6 +159,9 @@ protected:
 private:
     juce::String getScanWildcard();
     void restoreCurrentPreset (const juce::ValueTree& savedNode, const Preset& savedPreset);
+    // Matches the preset the state's "Curr_Preset" child names against the library (on the message
+    // thread) and tells the listeners; with `rescan`, then brings the library up to date as well.
+    void followCurrentPreset (const juce::ValueTree& node, bool rescan);
 
     // The wildcard is asked for once, while the subclass is alive, so the watcher thread never
     // calls into a subclass that is being destroyed.

@@ -126,6 +126,43 @@ TEST (EyeFromProcessor, KeysNotProducedReturnToTheirDefaults)
     EXPECT_NEAR (rig.eye ("gradient_position"), 0.45f, 1.0e-6f);
 }
 
+// One set kept and filled again after each change reads as the set made fresh, keys that stopped being
+// produced included, and filling it allocates nothing.
+TEST (EyeFromProcessor, ASetFilledAgainReadsAsAFreshOne)
+{
+    EyeRig rig;
+    Plugin::EyeParameters kept;
+    rig.processor->getBlobParameters (kept); // the first read makes its table of keys once
+    const std::pair<const char*, float> steps[] = {
+        { nullptr, 0.0f },                      // before any block
+        { "delayWet0", -24.0f },                // everything animated
+        { "generalreverbBypass", 0.0f },        // the reverb's keys back to their defaults
+        { "delayindividualBypass0", 0.0f },     // ring 1 back to its default
+        { "generaldelayBypass", 0.0f },         // both rings
+        { "generalreverbBypass", 1.0f },        // the reverb's keys animated again
+    };
+
+    for (const auto& [id, value] : steps)
+    {
+        if (id != nullptr)
+        {
+            rig.set (id, value);
+            rig.block();
+        }
+
+        {
+            ScopedAllocationCounter counter;
+            rig.processor->getBlobParameters (kept);
+            EXPECT_EQ (counter.getAllocations(), 0u) << (id != nullptr ? id : "before any block");
+        }
+
+        const auto fresh = rig.processor->getBlobParameters();
+        ASSERT_EQ (kept.values.size(), fresh.values.size());
+        for (const auto& [key, v] : fresh.values)
+            EXPECT_EQ (kept.values.at (key).value, v.value) << key << " after " << (id != nullptr ? id : "nothing");
+    }
+}
+
 TEST (EyeFromProcessor, RingFollowsTheWetLevelOrTheLinkedMix)
 {
     EyeRig rig;

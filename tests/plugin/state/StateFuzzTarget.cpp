@@ -55,6 +55,8 @@ struct Instance
     juce::AudioBuffer<float> buffer;
     ChangeFlag liveTree;
     juce::MemoryOutputStream before, after;
+    // Filled again for each input instead of made anew.
+    Plugin::EyeParameters eye;
 };
 
 std::unique_ptr<Instance>& instance()
@@ -148,12 +150,16 @@ const char* run (const std::uint8_t* data, std::size_t size)
 
     // Only bytes the program reads as a state may change it. Parsing them here as well costs as much as the
     // restore, so it is done only when something changed: the live tree (whose listener sees every
-    // change), a parameter's value or a path.
+    // change), a parameter's value or a path; once the live tree has changed, the rest need no look.
     prepared->liveTree.changed = false;
     fingerprint (processor, prepared->before);
     processor.setStateInformation (data, sizeInBytes);
-    fingerprint (processor, prepared->after);
-    const auto changed = prepared->liveTree.changed || ! sameBytes (prepared->before, prepared->after);
+    auto changed = prepared->liveTree.changed;
+    if (! changed)
+    {
+        fingerprint (processor, prepared->after);
+        changed = ! sameBytes (prepared->before, prepared->after);
+    }
     if (changed && ! isReadableState (data, size))
         return "bytes that are not a state changed the state";
     fuzzing::deliverPendingMessages();
@@ -181,7 +187,8 @@ const char* run (const std::uint8_t* data, std::size_t size)
                     return "non-finite output";
     }
 
-    for (const auto& [key, value] : processor.getBlobParameters().values)
+    processor.getBlobParameters (prepared->eye);
+    for (const auto& [key, value] : prepared->eye.values)
         if (! std::isfinite (value.value))
             return "non-finite eye value";
 
