@@ -274,7 +274,8 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
     const auto earlyFed = applyPreDelay (networkPath, preDelayMs.getChannelPointer (0));
 
     copyBlock (tail, networkPath);
-    copyBlock (earlyPath, networkPath);
+    if (! earlyFed) // fed reflections only write their block
+        copyBlock (earlyPath, networkPath);
 
     // A held reverb is a freeze: the tails keep what they hold and their input fades out.
     freezeFade.setTargetValue (hold ? 0.0f : 1.0f);
