@@ -5,13 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define KV_ER_SSE2 1
-#else
- #define KV_ER_SSE2 0
-#endif
-
 namespace
 {
 using Tap = EarlyReflections::Tap;
@@ -225,8 +218,53 @@ void EarlyReflections::filterIntoLines (juce::dsp::AudioBlock<float> block) noex
     }
 }
 
+EarlyReflections::StereoFeed EarlyReflections::beginStereoFeed() noexcept
+{
+    StereoFeed feed;
+#if KV_ER_SSE2
+    feed.g = _mm_set1_ps (inputFilter.g);
+    feed.h = _mm_set1_ps (inputFilter.h);
+    feed.damping = _mm_set1_ps (inputFilter.damping);
+    feed.s1 = _mm_setr_ps (inputFilter.s1[0], inputFilter.s1[1], 0.0f, 0.0f);
+    feed.s2 = _mm_setr_ps (inputFilter.s2[0], inputFilter.s2[1], 0.0f, 0.0f);
+#else
+    feed.g = inputFilter.g;
+    feed.h = inputFilter.h;
+    feed.damping = inputFilter.damping;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        feed.s1[ch] = inputFilter.s1[ch];
+        feed.s2[ch] = inputFilter.s2[ch];
+    }
+#endif
+    feed.leftLine = firstLine (0);
+    feed.rightLine = firstLine (1);
+    feed.at = firstWrite[0];
+    feed.length = lineLength;
+    return feed;
+}
+
+void EarlyReflections::endStereoFeed (const StereoFeed& feed) noexcept
+{
+#if KV_ER_SSE2
+    alignas (16) float state[4];
+    _mm_store_ps (state, feed.s1);
+    inputFilter.s1[0] = state[0];
+    inputFilter.s1[1] = state[1];
+    _mm_store_ps (state, feed.s2);
+    inputFilter.s2[0] = state[0];
+    inputFilter.s2[1] = state[1];
+#else
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        inputFilter.s1[ch] = feed.s1[ch];
+        inputFilter.s2[ch] = feed.s2[ch];
+    }
+#endif
+}
+
 void EarlyReflections::process (const juce::dsp::ProcessContextReplacing<float>& context,
-                                juce::dsp::AudioBlock<float> size) noexcept
+                                juce::dsp::AudioBlock<float> size, bool inputFed) noexcept
 {
     auto block = context.getOutputBlock();
     const auto channels = std::min (block.getNumChannels(), (size_t) numChannels);
@@ -239,7 +277,7 @@ void EarlyReflections::process (const juce::dsp::ProcessContextReplacing<float>&
     for (size_t start = 0; start < total; start += (size_t) capacity)
     {
         const auto n = std::min ((size_t) capacity, total - start);
-        processChunk (block.getSubBlock (start, n), size.getChannelPointer (0) + start);
+        processChunk (block.getSubBlock (start, n), size.getChannelPointer (0) + start, inputFed);
     }
 }
 
@@ -640,12 +678,13 @@ void EarlyReflections::runPerSample (int channel, int start, int end, const floa
     }
 }
 
-void EarlyReflections::processChunk (juce::dsp::AudioBlock<float> block, const float* sizes) noexcept
+void EarlyReflections::processChunk (juce::dsp::AudioBlock<float> block, const float* sizes, bool inputFed) noexcept
 {
     const auto n = (int) block.getNumSamples();
     const auto channels = (int) block.getNumChannels();
 
-    filterIntoLines (block);
+    if (! inputFed)
+        filterIntoLines (block);
 #if JUCE_INTEL
     for (auto* state : { inputFilter.s1, inputFilter.s2 })
         for (int ch = 0; ch < maxChannels; ++ch)

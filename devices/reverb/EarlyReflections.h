@@ -2,7 +2,15 @@
 
 #include <JuceHeader.h>
 #include <array>
+#include <cmath>
 #include <vector>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define KV_ER_SSE2 1
+#else
+ #define KV_ER_SSE2 0
+#endif
 
 // The reverb's first echoes: 46 delayed, sign-flipped copies of the input over two delay stages,
 // spaced by the room size. The second channel shifts every tap by its own offset.
@@ -31,8 +39,68 @@ public:
     void clear() noexcept;
 
     // Replaces the block with the reflections; `size` holds one room size per sample in channel 0
-    // (the reverb passes 9 ... 137).
-    void process (const juce::dsp::ProcessContextReplacing<float>& context, juce::dsp::AudioBlock<float> size) noexcept;
+    // (the reverb passes 9 ... 137). With inputFed, the block's input has already gone through a
+    // StereoFeed, frame by frame, and only its length counts.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context, juce::dsp::AudioBlock<float> size,
+                  bool inputFed = false) noexcept;
+
+    // The input filter, taking a stereo block one frame at a time ahead of process (..., true), so that it
+    // can run in the loop that makes those frames. Exactly the block's frames go in, between
+    // beginStereoFeed() and endStereoFeed(); only for a block of n frames where takesStereoFeed (n).
+    class StereoFeed
+    {
+    public:
+        void push (float left, float right) noexcept
+        {
+#if KV_ER_SSE2
+            const auto x = _mm_setr_ps (left, right, 0.0f, 0.0f);
+            const auto high = _mm_mul_ps (h, _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (s1, damping)), s2));
+            const auto highG = _mm_mul_ps (high, g);
+            const auto band = _mm_add_ps (highG, s1);
+            s1 = _mm_add_ps (highG, band);
+            const auto bandG = _mm_mul_ps (band, g);
+            const auto low = _mm_add_ps (bandG, s2);
+            s2 = _mm_add_ps (bandG, low);
+            const auto out = _mm_andnot_ps (_mm_cmplt_ps (_mm_and_ps (low, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff))),
+                                                          _mm_set1_ps (1.0e-30f)),
+                                            low);
+            _mm_store_ss (leftLine + at, out);
+            _mm_store_ss (rightLine + at, _mm_shuffle_ps (out, out, 1));
+#else
+            leftLine[at] = step (left, 0);
+            rightLine[at] = step (right, 1);
+#endif
+            if (++at == length)
+                at = 0;
+        }
+
+    private:
+        friend class EarlyReflections;
+#if KV_ER_SSE2
+        __m128 g, h, damping, s1, s2;
+#else
+        float step (float x, int ch) noexcept
+        {
+            const auto high = h * (x - s1[ch] * damping - s2[ch]);
+            const auto band = high * g + s1[ch];
+            s1[ch] = high * g + band;
+            const auto low = band * g + s2[ch];
+            s2[ch] = band * g + low;
+            return std::abs (low) < 1.0e-30f ? 0.0f : low;
+        }
+        float g, h, damping, s1[2], s2[2];
+#endif
+        float* leftLine;
+        float* rightLine;
+        int at, length;
+    };
+
+    bool takesStereoFeed (size_t n) const noexcept
+    {
+        return numChannels == 2 && n > 0 && n <= (size_t) capacity && firstWrite[0] == firstWrite[1];
+    }
+    StereoFeed beginStereoFeed() noexcept;
+    void endStereoFeed (const StereoFeed& feed) noexcept;
 
     static float firstStageGain() noexcept;
     // The longest delay in samples a tap reads at, from prepare() on.
@@ -47,7 +115,7 @@ private:
     // Delays of every tap in samples: first stage, then second stage, then padding.
     using Delays = std::array<int, numPaddedTaps>;
 
-    void processChunk (juce::dsp::AudioBlock<float> block, const float* sizes) noexcept;
+    void processChunk (juce::dsp::AudioBlock<float> block, const float* sizes, bool inputFed) noexcept;
     int clampDelay (double samples) const noexcept;
     float scaleOf (float size) const noexcept { return (float) (size * perMicro); }
     // Each tap's delay, or with readIndices where it reads in its ring when the newest samples sit at

@@ -271,10 +271,11 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
         }
     }
 
-    applyPreDelay (networkPath, preDelayMs.getChannelPointer (0));
+    const auto earlyFed = applyPreDelay (networkPath, preDelayMs.getChannelPointer (0));
 
     copyBlock (tail, networkPath);
-    copyBlock (earlyPath, networkPath);
+    if (! earlyFed) // fed reflections only write their block
+        copyBlock (earlyPath, networkPath);
 
     // A held reverb is a freeze: the tails keep what they hold and their input fades out.
     freezeFade.setTargetValue (hold ? 0.0f : 1.0f);
@@ -297,7 +298,7 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
         sizes[i] = tailSizeOf (sizes[i]);
     }
 
-    early.process (juce::dsp::ProcessContextReplacing<float> (earlyPath), viewOf (earlySizeBuffer, 1, n));
+    early.process (juce::dsp::ProcessContextReplacing<float> (earlyPath), viewOf (earlySizeBuffer, 1, n), earlyFed);
 
     runNetwork (networkPath, sizes, length.getChannelPointer (0));
 
@@ -431,7 +432,7 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
     graphValues.wet.store (wet[0], std::memory_order_relaxed);
 }
 
-void KinoraReverb::applyPreDelay (juce::dsp::AudioBlock<float> path, const float* delayMs) noexcept
+bool KinoraReverb::applyPreDelay (juce::dsp::AudioBlock<float> path, const float* delayMs) noexcept
 {
     const auto toSamples = (float) (sampleRate * 0.001);
     const auto maxDelay = (float) preDelay.getMaximumDelayInSamples();
@@ -448,7 +449,10 @@ void KinoraReverb::applyPreDelay (juce::dsp::AudioBlock<float> path, const float
         return delay;
     };
 
-    // Channels are independent: each runs a whole stretch of one delay setting at a time.
+    // Channels are independent: each runs a whole stretch of one delay setting at a time. In stereo the
+    // reflections' input filter takes each frame as it leaves, in the same loop.
+    const auto feedEarly = numChannels == 2 && early.takesStereoFeed (n);
+    auto feed = feedEarly ? early.beginStereoFeed() : EarlyReflections::StereoFeed {};
     for (size_t start = 0; start < n;)
     {
         const auto delay = delayAt (start);
@@ -457,13 +461,20 @@ void KinoraReverb::applyPreDelay (juce::dsp::AudioBlock<float> path, const float
             ++end;
         preDelay.setDelay (delay);
 
-        if (numChannels == 2)
-            preDelay.processStereoRun (path.getChannelPointer (0) + start, path.getChannelPointer (1) + start, (int) (end - start));
+        auto* left = path.getChannelPointer (0) + start;
+        if (feedEarly)
+            preDelay.processStereoRun (left, path.getChannelPointer (1) + start, (int) (end - start),
+                                       [&feed] (float l, float r) noexcept { feed.push (l, r); });
+        else if (numChannels == 2)
+            preDelay.processStereoRun (left, path.getChannelPointer (1) + start, (int) (end - start));
         else
             for (int ch = 0; ch < numChannels; ++ch)
                 preDelay.processRun (ch, path.getChannelPointer ((size_t) ch) + start, (int) (end - start));
         start = end;
     }
+    if (feedEarly)
+        early.endStereoFeed (feed);
+    return feedEarly;
 }
 
 void KinoraReverb::runNetwork (juce::dsp::AudioBlock<float> path, const float* tailSize, const float* lengthMs) noexcept

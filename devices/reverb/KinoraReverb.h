@@ -77,7 +77,8 @@ public:
 
 private:
     void processChunk (juce::dsp::AudioBlock<float> block, int startSample) noexcept;
-    void applyPreDelay (juce::dsp::AudioBlock<float> path, const float* delayMs) noexcept;
+    // Returns whether the delayed frames also went into the early reflections' input.
+    bool applyPreDelay (juce::dsp::AudioBlock<float> path, const float* delayMs) noexcept;
     void runNetwork (juce::dsp::AudioBlock<float> path, const float* tailSize, const float* lengthMs) noexcept;
     void applyShelf (juce::dsp::AudioBlock<float> tail, const float* gainDb, const float* frequency) noexcept;
     bool lengthIsAtTop() const noexcept;

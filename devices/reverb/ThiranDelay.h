@@ -136,6 +136,14 @@ public:
     // in one loop so that their latencies overlap.
     void processStereoRun (float* left, float* right, int n) noexcept
     {
+        processStereoRun (left, right, n, [] (float, float) noexcept {});
+    }
+
+    // processStereoRun (left, right, n), handing each output frame to next (left, right) in order as it
+    // is made, so that a recursion downstream can run in the same loop.
+    template <typename Next>
+    void processStereoRun (float* left, float* right, int n, Next&& next) noexcept
+    {
         if (n <= 0)
             return;
 
@@ -146,6 +154,8 @@ public:
             processRun (0, left, n);
             if (channels >= 2)
                 processRun (1, right, n);
+            for (int i = 0; i < n; ++i)
+                next (left[i], right[i]);
             return;
         }
 
@@ -174,6 +184,7 @@ public:
                 v1 = other2[i] + a * (other1[i] - v1);
                 chunk0[i] = v0;
                 chunk1[i] = v1;
+                next (v0, v1);
             }
             done += m;
             write += m;

@@ -311,7 +311,21 @@ void expectSameAsStraightforward (const Scenario& s, EarlyReflections& fast)
         auto blockA = juce::dsp::AudioBlock<float> (a).getSubBlock (0, (size_t) n).getSubsetChannelBlock (0, (size_t) channels);
         auto blockB = juce::dsp::AudioBlock<float> (b).getSubBlock (0, (size_t) n).getSubsetChannelBlock (0, (size_t) channels);
         float* p = sizes.data();
-        fast.process (juce::dsp::ProcessContextReplacing<float> (blockA), juce::dsp::AudioBlock<float> (&p, 1, (size_t) n));
+        // Every other stereo block that fits goes in frame by frame through a feed, with its buffer
+        // garbled: only the fed frames may count.
+        const auto fed = blockIndex % 2 == 1 && channels == 2 && fast.takesStereoFeed ((size_t) n);
+        if (fed)
+        {
+            auto feed = fast.beginStereoFeed();
+            for (int i = 0; i < n; ++i)
+            {
+                feed.push (a.getSample (0, i), a.getSample (1, i));
+                a.setSample (0, i, 1.0e6f);
+                a.setSample (1, i, std::nanf (""));
+            }
+            fast.endStereoFeed (feed);
+        }
+        fast.process (juce::dsp::ProcessContextReplacing<float> (blockA), juce::dsp::AudioBlock<float> (&p, 1, (size_t) n), fed);
         slow.process (blockB, sizes.data(), (size_t) n);
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < n; ++i)
@@ -326,8 +340,9 @@ void expectSameAsStraightforward (const Scenario& s, EarlyReflections& fast)
 } // namespace
 
 // Steady sizes, sizes that move inside a block (ramps, slow and fast wobble, jumps), delays held at the
-// longest tap of the largest room, rings that wrap many times, odd and over-long host blocks, mono and mixed channel counts:
-// every output sample equals the straightforward algorithm's, bit for bit.
+// longest tap of the largest room, rings that wrap many times, odd and over-long host blocks, mono and mixed channel counts,
+// stereo blocks fed frame by frame between ordinary ones: every output sample equals the straightforward
+// algorithm's, bit for bit.
 TEST (EarlyReflections, MatchesTheStraightforwardAlgorithmBitForBit)
 {
     const std::vector<Scenario> scenarios {

@@ -150,9 +150,9 @@ TEST (ThiranDelay, RunsGiveTheBitsOfSingleSamples)
     }
 }
 
-// Stereo runs give the bits of each channel's own runs: fractional, whole and zero delays, the longest
-// delay (too long for a run to be recorded first), runs across the ring's end, and channels whose
-// positions differ after one of them ran alone.
+// Stereo runs give the bits of each channel's own runs, and hand exactly those frames on in order:
+// fractional, whole and zero delays, the longest delay (too long for a run to be recorded first), runs
+// across the ring's end, and channels whose positions differ after one of them ran alone.
 TEST (ThiranDelay, StereoRunsGiveTheBitsOfChannelRuns)
 {
     constexpr int maxDelay = 700;
@@ -183,9 +183,22 @@ TEST (ThiranDelay, StereoRunsGiveTheBitsOfChannelRuns)
             stereo.processRun (0, left.data(), length);
             channels.processRun (0, expectedLeft.data(), length);
         }
-        else
+        else if (run % 2 == 0)
         {
             stereo.processStereoRun (left.data(), right.data(), length);
+            channels.processRun (0, expectedLeft.data(), length);
+            channels.processRun (1, expectedRight.data(), length);
+        }
+        else
+        {
+            std::vector<float> handedLeft, handedRight;
+            stereo.processStereoRun (left.data(), right.data(), length, [&] (float l, float r) {
+                handedLeft.push_back (l);
+                handedRight.push_back (r);
+            });
+            ASSERT_EQ (handedLeft.size(), (size_t) length) << "run " << run << ", delay " << d;
+            ASSERT_EQ (std::memcmp (handedLeft.data(), left.data(), sizeof (float) * (size_t) length), 0) << "run " << run;
+            ASSERT_EQ (std::memcmp (handedRight.data(), right.data(), sizeof (float) * (size_t) length), 0) << "run " << run;
             channels.processRun (0, expectedLeft.data(), length);
             channels.processRun (1, expectedRight.data(), length);
         }
