@@ -162,22 +162,13 @@ void EarlyReflections::filterIntoLines (juce::dsp::AudioBlock<float> block) noex
         auto* leftLine = firstLine (0);
         auto* rightLine = firstLine (1);
         const auto vg = _mm_set1_ps (g), vh = _mm_set1_ps (h), vdamping = _mm_set1_ps (damping);
-        const auto tiny = _mm_set1_ps (1.0e-30f);
-        const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
         auto s1 = _mm_setr_ps (inputFilter.s1[0], inputFilter.s1[1], 0.0f, 0.0f);
         auto s2 = _mm_setr_ps (inputFilter.s2[0], inputFilter.s2[1], 0.0f, 0.0f);
         auto atLeft = firstWrite[0], atRight = firstWrite[1];
         for (int i = 0; i < n; ++i)
         {
             const auto x = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
-            const auto high = _mm_mul_ps (vh, _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (s1, vdamping)), s2));
-            const auto highG = _mm_mul_ps (high, vg);
-            const auto band = _mm_add_ps (highG, s1);
-            s1 = _mm_add_ps (highG, band);
-            const auto bandG = _mm_mul_ps (band, vg);
-            const auto low = _mm_add_ps (bandG, s2);
-            s2 = _mm_add_ps (bandG, low);
-            const auto out = _mm_andnot_ps (_mm_cmplt_ps (_mm_and_ps (low, magnitude), tiny), low);
+            const auto out = inputFilterStep (x, s1, s2, vg, vh, vdamping);
             _mm_store_ss (leftLine + atLeft, out);
             _mm_store_ss (rightLine + atRight, _mm_shuffle_ps (out, out, 1));
             if (++atLeft == lineLength)

@@ -44,6 +44,23 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context, juce::dsp::AudioBlock<float> size,
                   bool inputFed = false) noexcept;
 
+#if KV_ER_SSE2
+    // One step of the input filter on both channels (lanes 0 and 1): the low-pass output, with values
+    // below 1e-30 flushed to zero.
+    static __m128 inputFilterStep (__m128 x, __m128& s1, __m128& s2, __m128 g, __m128 h, __m128 damping) noexcept
+    {
+        const auto high = _mm_mul_ps (h, _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (s1, damping)), s2));
+        const auto highG = _mm_mul_ps (high, g);
+        const auto band = _mm_add_ps (highG, s1);
+        s1 = _mm_add_ps (highG, band);
+        const auto bandG = _mm_mul_ps (band, g);
+        const auto low = _mm_add_ps (bandG, s2);
+        s2 = _mm_add_ps (bandG, low);
+        const auto magnitude = _mm_and_ps (low, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+        return _mm_andnot_ps (_mm_cmplt_ps (magnitude, _mm_set1_ps (1.0e-30f)), low);
+    }
+#endif
+
     // The input filter, taking a stereo block one frame at a time ahead of process (..., true), so that it
     // can run in the loop that makes those frames. Exactly the block's frames go in, between
     // beginStereoFeed() and endStereoFeed(); only for a block of n frames where takesStereoFeed (n).
@@ -53,17 +70,7 @@ public:
         void push (float left, float right) noexcept
         {
 #if KV_ER_SSE2
-            const auto x = _mm_setr_ps (left, right, 0.0f, 0.0f);
-            const auto high = _mm_mul_ps (h, _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (s1, damping)), s2));
-            const auto highG = _mm_mul_ps (high, g);
-            const auto band = _mm_add_ps (highG, s1);
-            s1 = _mm_add_ps (highG, band);
-            const auto bandG = _mm_mul_ps (band, g);
-            const auto low = _mm_add_ps (bandG, s2);
-            s2 = _mm_add_ps (bandG, low);
-            const auto out = _mm_andnot_ps (_mm_cmplt_ps (_mm_and_ps (low, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff))),
-                                                          _mm_set1_ps (1.0e-30f)),
-                                            low);
+            const auto out = inputFilterStep (_mm_setr_ps (left, right, 0.0f, 0.0f), s1, s2, g, h, damping);
             _mm_store_ss (leftLine + at, out);
             _mm_store_ss (rightLine + at, _mm_shuffle_ps (out, out, 1));
 #else
