@@ -91,6 +91,27 @@ void stop (pid_t pid)
     waitpid (pid, nullptr, 0);
 }
 
+// Every thread's stack of a running process, as gdb prints them, appended to `file`; false when gdb
+// could not be run or did not finish within a minute.
+bool appendThreadStacks (pid_t pid, const juce::File& file)
+{
+    const auto gdb = start ({ "gdb", "-p", std::to_string (pid), "-batch", "-nx", "-ex", "set pagination off", "-ex",
+                              "thread apply all bt 40" },
+                            {}, file.getFullPathName().toStdString());
+    if (gdb <= 0)
+        return false;
+    for (int i = 0; i < 600; ++i)
+    {
+        int status = 0;
+        if (waitpid (gdb, &status, WNOHANG) == gdb)
+            return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+    kill (gdb, SIGKILL);
+    waitpid (gdb, nullptr, 0);
+    return false;
+}
+
 struct Display
 {
     pid_t server = -1, windowManager = -1;
@@ -135,6 +156,8 @@ struct SessionEnd
     Figures figures;
     bool hasFigures = false;
     std::string logTail;
+    // A hung session's threads, as gdb saw them before it was ended.
+    std::string threadStacks;
     std::vector<std::string> sanitizerReports;
 };
 
@@ -237,7 +260,17 @@ SessionEnd runOneSession (const SoakOptions& options, const Display& display, in
             const bool stalled = secondsSince (started) > staleFiguresSeconds && (! fresh || (known && now.seconds - now.lastProgress > hangSeconds));
             if (stalled)
             {
-                // A stack to look at, then the end.
+                // Every thread's stack twice, a few seconds apart (what still moves and what waits),
+                // then the crash handler's stack, then the end.
+                const auto stacks = folder.getChildFile ("session-" + juce::String (number) + ".hung-threads.txt");
+                for (int look = 0; look < 2; ++look)
+                {
+                    stacks.appendText ("=== look " + juce::String (look + 1) + " at " + juce::String (secondsSince (started), 1) + " s\n");
+                    if (! appendThreadStacks (pid, stacks))
+                        stacks.appendText ("(gdb could not take the stacks)\n");
+                    std::this_thread::sleep_for (std::chrono::seconds (3));
+                }
+                end.threadStacks = stacks.getFullPathName().toStdString();
                 kill (pid, SIGABRT);
                 std::this_thread::sleep_for (std::chrono::seconds (5));
                 kill (pid, SIGKILL);
@@ -484,6 +517,8 @@ std::string report (const SoakOptions& options, const std::vector<SessionEnd>& s
         out << line;
         if (! s.logTail.empty())
             out << "  The end of its log:\n\n" << s.logTail << "\n";
+        if (! s.threadStacks.empty())
+            out << "  Every thread's stack, twice, before it was ended: " << s.threadStacks << "\n\n";
         for (size_t i = 0; i < s.sanitizerReports.size() && i < 10; ++i)
             out << "  - " << s.sanitizerReports[i] << "\n";
     }
