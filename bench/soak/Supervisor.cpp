@@ -276,7 +276,8 @@ SessionEnd runOneSession (const SoakOptions& options, const Display& display, in
                 kill (pid, SIGKILL);
                 waitpid (pid, &status, 0);
                 end.hung = true;
-                end.how = "hung (no progress for " + std::to_string ((int) hangSeconds) + " s)";
+                end.how = fresh ? "hung (no progress for " + std::to_string ((int) hangSeconds) + " s)"
+                                : "hung (figures not written for " + std::to_string ((int) staleFiguresSeconds) + " s)";
                 break;
             }
         }
