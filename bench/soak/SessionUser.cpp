@@ -160,12 +160,15 @@ void SessionUser::checkLoadedPreset (const juce::String& file, const char* count
     }
     const auto state = currentTree();
     // A load starts Play when the preset has a timeline, and Play switches Record off; an armed Record
-    // starts a fresh recording, which sets the trims to the whole.
-    juce::StringArray ignored { "timelineplay", "timelinearmRecord" };
+    // starts a fresh recording, which sets the trims to the whole and replaces the recorded path.
+    juce::StringArray ignored { "timelineplay", "timelinearmRecord" }, ignoredPaths;
     if (armsRecord (preset))
+    {
         ignored.addArray (freshRecordingParameters);
+        ignoredPaths.add (recordedPath);
+    }
     auto differences = parameterDifferences (preset, state, ignored);
-    for (auto& d : pathDifferences (preset, state))
+    for (auto& d : pathDifferences (preset, state, ignoredPaths))
         differences.push_back (d);
 
     record.count (counter);
@@ -396,6 +399,12 @@ void SessionUser::restoreEarlierState()
     if (differences.empty())
     {
         record.count ("earlier states restored with the open editor's scale or drawing tool");
+        return;
+    }
+    if (armsRecord (wanted) && parameterDifferences (wanted, got, freshRecordingParameters).empty()
+        && pathDifferences (wanted, got, { recordedPath }).empty())
+    {
+        record.count ("states whose armed Record started a fresh recording after their restore");
         return;
     }
     record.count ("earlier states restored with other values");

@@ -105,6 +105,7 @@ std::vector<std::string> parameterDifferences (const juce::ValueTree& expected, 
 }
 
 const juce::StringArray freshRecordingParameters { "timelinetrimRecordingStart", "timelinetrimRecordingEnd" };
+const char* const recordedPath = "magnetPath";
 
 bool armsRecord (const juce::ValueTree& tree)
 {
@@ -135,11 +136,13 @@ std::vector<std::string> editorValueDifferences (const juce::ValueTree& expected
     return differences;
 }
 
-std::vector<std::string> pathDifferences (const juce::ValueTree& expected, const juce::ValueTree& actual)
+std::vector<std::string> pathDifferences (const juce::ValueTree& expected, const juce::ValueTree& actual, const juce::StringArray& ignored)
 {
     std::vector<std::string> differences;
     for (const auto* type : pathTypes)
     {
+        if (ignored.contains (type))
+            continue;
         const auto wanted = expected.getChildWithName (type);
         if (! wanted.isValid())
             continue;

@@ -36,17 +36,20 @@ std::vector<std::string> parameterDifferences (const juce::ValueTree& expected, 
                                                const juce::StringArray& ignored);
 
 // Whether the tree arms Record. A state or preset that does starts a fresh recording when it arrives, and
-// a fresh recording sets the trims to the whole recording: the IDs `freshRecordingParameters` names then
-// differ by the product's own rules.
+// a fresh recording sets the trims to the whole recording and takes the place of the recorded path: the
+// IDs `freshRecordingParameters` names and `recordedPath` then differ by the product's own rules.
 bool armsRecord (const juce::ValueTree& tree);
 extern const juce::StringArray freshRecordingParameters;
+extern const char* const recordedPath;
 
 // What differs between the root's properties and the editor's values ("NonAudioParameters") of two
 // states.
 std::vector<std::string> editorValueDifferences (const juce::ValueTree& expected, const juce::ValueTree& actual);
 
-// What differs between the movement paths `expected` holds and those of `actual`.
-std::vector<std::string> pathDifferences (const juce::ValueTree& expected, const juce::ValueTree& actual);
+// What differs between the movement paths `expected` holds and those of `actual`, the path types in
+// `ignored` left out.
+std::vector<std::string> pathDifferences (const juce::ValueTree& expected, const juce::ValueTree& actual,
+                                          const juce::StringArray& ignored = {});
 
 // The first bytes at which two blocks differ, with the text around them, for a report.
 std::string firstDifference (const juce::MemoryBlock& a, const juce::MemoryBlock& b);
