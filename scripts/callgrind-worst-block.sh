@@ -6,8 +6,9 @@
 # blocks of a routing change and the blocks in which both delays move into longer memory (their times
 # turned far past it: the memory taken, the history copied a piece per block, the change-over) and
 # back into shorter memory (their times held short until the memory goes back), and the blocks in which
-# both re-pitched delays' times drop from 5 s, their history full, to 1 ms, at 64 and 512 samples
-# and 48 kHz.
+# both re-pitched delays' times drop from 5 s, their history full, to 1 ms, and the blocks of the
+# whole effect, then its delay and reverb sections, switched off and on, and of every destination
+# given a modulator and then none, at 64 and 512 samples and 48 kHz.
 #
 # Each BM_WorstBlockCounted benchmark runs, twice, a window of blocks without the event and then a
 # window of the same length that starts with it. Every one of those blocks runs through the function
@@ -25,7 +26,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BENCH=${1:-${KV_BUILD_DIR:-build}/bench/KinoraBench}
 shift || true
-EVENTS=${*:-stateLoad presetLoad reverseChunk reverseCut reverseRecut reverseSweep routingChange ringGrowth ringShrink timeDrop}
+EVENTS=${*:-stateLoad presetLoad reverseChunk reverseCut reverseRecut reverseSweep routingChange ringGrowth ringShrink timeDrop globalSwitch sectionSwitch sourceAssign}
 [ -x "$BENCH" ] || { echo "No benchmark binary at $BENCH (build the KinoraBench target first)" >&2; exit 1; }
 command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 1; }
 

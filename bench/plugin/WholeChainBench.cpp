@@ -128,7 +128,10 @@ enum class WorstEvent
     routingChange, // serial <-> all parallel: fade out, devices reset, fade in
     ringGrowth,    // both delays' times turned far past their memory: the longer memory taken, the history moved, the change-over
     ringShrink,    // both delays' times held short for long enough: the shorter memory taken, the newest history moved, the change-over
-    timeDrop       // both delays' times turned from their longest, with the history full, to their shortest
+    timeDrop,      // both delays' times turned from their longest, with the history full, to their shortest
+    globalSwitch,  // the whole effect switched off, then on
+    sectionSwitch, // the delay and reverb sections switched off, then on
+    sourceAssign   // every destination given a modulator, then none
 };
 
 constexpr double reverseTimeMs = 5000.0;
@@ -291,6 +294,20 @@ struct WorstRig : Rig
                 fillLongestHistory();
                 setTimes (1.0);
                 break;
+            case WorstEvent::globalSwitch:
+                switchedOff = ! switchedOff;
+                chain::setPlain (*processor, "generalbypass", switchedOff ? 0.0f : 1.0f);
+                break;
+            case WorstEvent::sectionSwitch:
+                switchedOff = ! switchedOff;
+                chain::setPlain (*processor, "generaldelayBypass", switchedOff ? 0.0f : 1.0f);
+                chain::setPlain (*processor, "generalreverbBypass", switchedOff ? 0.0f : 1.0f);
+                break;
+            case WorstEvent::sourceAssign:
+                switchedOff = ! switchedOff;
+                for (int d = 0; d < 52; ++d)
+                    chain::setPlain (*processor, "assignationAssign" + juce::String (d), switchedOff ? 1.0f : 0.0f);
+                break;
         }
     }
 
@@ -345,7 +362,7 @@ struct WorstRig : Rig
     TestPlayHead playHead;
     juce::MemoryBlock defaultState, heaviestState;
     juce::TemporaryFile defaultPreset { ".kva" }, heaviestPreset { ".kva" };
-    bool heavyNext = true, parallelNext = false, cutNext = false;
+    bool heavyNext = true, parallelNext = false, cutNext = false, switchedOff = false;
     juce::int64 chunk = 0;
     double sweepFrom = 0.0, sweepTo = 0.0;
     int sweptBlocks = std::numeric_limits<int>::max();
@@ -412,6 +429,9 @@ void BM_WorstBlockAfterStateLoad (benchmark::State& state) { runWorstBlock (stat
 void BM_WorstBlockAfterPresetLoad (benchmark::State& state) { runWorstBlock (state, WorstEvent::presetLoad); }
 void BM_WorstBlockReverseChunk (benchmark::State& state) { runWorstBlock (state, WorstEvent::reverseChunk); }
 void BM_WorstBlockRoutingChange (benchmark::State& state) { runWorstBlock (state, WorstEvent::routingChange); }
+void BM_WorstBlockGlobalSwitch (benchmark::State& state) { runWorstBlock (state, WorstEvent::globalSwitch); }
+void BM_WorstBlockSectionSwitch (benchmark::State& state) { runWorstBlock (state, WorstEvent::sectionSwitch); }
+void BM_WorstBlockSourceAssign (benchmark::State& state) { runWorstBlock (state, WorstEvent::sourceAssign); }
 void BM_WorstBlockReverseCut (benchmark::State& state) { runWorstBlock (state, WorstEvent::reverseCut); }
 void BM_WorstBlockReverseSweep (benchmark::State& state) { runWorstBlock (state, WorstEvent::reverseSweep); }
 void BM_WorstBlockReverseRecut (benchmark::State& state) { runWorstBlock (state, WorstEvent::reverseRecut); }
@@ -448,3 +468,6 @@ BENCHMARK (BM_WorstBlockRoutingChange)->Name ("BM_WorstBlockCounted/routingChang
 BENCHMARK (BM_WorstBlockRingGrowth)->Name ("BM_WorstBlockCounted/ringGrowth")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
 BENCHMARK (BM_WorstBlockRingShrink)->Name ("BM_WorstBlockCounted/ringShrink")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
 BENCHMARK (BM_WorstBlockTimeDrop)->Name ("BM_WorstBlockCounted/timeDrop")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
+BENCHMARK (BM_WorstBlockGlobalSwitch)->Name ("BM_WorstBlockCounted/globalSwitch")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
+BENCHMARK (BM_WorstBlockSectionSwitch)->Name ("BM_WorstBlockCounted/sectionSwitch")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);
+BENCHMARK (BM_WorstBlockSourceAssign)->Name ("BM_WorstBlockCounted/sourceAssign")->Arg (64)->Arg (512)->UseManualTime()->Iterations (2);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,17 +29,33 @@ constexpr int maximumSamples = 12;
 constexpr int maximumFrames = 48;
 // Enough for the worst blocks of an hour without flooding the log.
 constexpr int maximumReports = 40;
+// A wake-up this much later than asked, at a real-time priority, is the machine's doing.
+constexpr double heldUpMicroseconds = 2000.0;
+constexpr double notWatching = 1.0e300;
 
 struct Sample
 {
     void* frames[maximumFrames];
     int count;
     double probeMicroseconds;
+    // From the signal's sending to its handler: a running thread answers within microseconds, so a
+    // long wait means its CPU was not running at all.
+    double answerMicroseconds;
 };
 
 Sample samples[maximumSamples];
 std::atomic<int> samplesTaken { 0 };
 std::atomic<int> wantedThread { 0 };
+std::atomic<double> signalSentAt { 0.0 }, signalBlock { 0.0 };
+// The start of the block whose stack signal was answered late.
+std::atomic<double> lateAnswerBlock { 0.0 };
+
+double monotonicMicroseconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_MONOTONIC, &t);
+    return (double) t.tv_sec * 1.0e6 + (double) t.tv_nsec * 1.0e-3;
+}
 
 double threadCpuMicroseconds()
 {
@@ -79,19 +96,15 @@ void takeStack (int, siginfo_t*, void*)
     const auto slot = samplesTaken.load();
     if (slot >= maximumSamples)
         return;
+    samples[slot].answerMicroseconds = monotonicMicroseconds() - signalSentAt.load();
+    if (samples[slot].answerMicroseconds > heldUpMicroseconds)
+        lateAnswerBlock.store (signalBlock.load());
     samples[slot].count = backtrace (samples[slot].frames, maximumFrames);
     samples[slot].probeMicroseconds = probe();
     samplesTaken.store (slot + 1);
 }
 
 int stackSignal() { return SIGRTMIN + 5; }
-
-double monotonicMicroseconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_MONOTONIC, &t);
-    return (double) t.tv_sec * 1.0e6 + (double) t.tv_nsec * 1.0e-3;
-}
 
 // The time the hypervisor gave each CPU to others (steal), in the kernel's ticks, and the CPU a thread last ran on.
 std::vector<long long> stealPerCpu()
@@ -179,6 +192,44 @@ BlockWatchdog::BlockWatchdog (double thresholdMicroseconds, double everyMicrosec
 
 BlockWatchdog::~BlockWatchdog() { stop(); }
 
+void BlockWatchdog::nap (double microseconds)
+{
+    timed (microseconds, [microseconds] { std::this_thread::sleep_for (std::chrono::microseconds ((long) microseconds)); });
+}
+
+void BlockWatchdog::timed (double expectedMicroseconds, const std::function<void()>& work)
+{
+    const auto before = monotonicMicroseconds();
+    wakeDue = before + expectedMicroseconds + heldUpMicroseconds;
+    work();
+    const auto after = monotonicMicroseconds();
+    wakeDue = notWatching;
+    if (after - before - expectedMicroseconds > heldUpMicroseconds)
+    {
+        const auto n = heldUpCount.load (std::memory_order_relaxed);
+        auto& entry = heldUp[n % heldUpKept];
+        entry.from = before + expectedMicroseconds;
+        entry.to = after;
+        heldUpCount.store (n + 1, std::memory_order_release);
+    }
+}
+
+bool BlockWatchdog::machineHeldUpDuring (double fromMicroseconds, double toMicroseconds) const noexcept
+{
+    if (lateAnswerBlock.load() == fromMicroseconds || monotonicMicroseconds() > wakeDue.load())
+        return true;
+    const auto n = heldUpCount.load (std::memory_order_acquire);
+    for (int i = n - 1; i >= 0 && i >= n - heldUpKept; --i)
+    {
+        const auto& entry = heldUp[i % heldUpKept];
+        if (entry.to.load() < fromMicroseconds)
+            break;
+        if (entry.from.load() <= toMicroseconds)
+            return true;
+    }
+    return false;
+}
+
 void BlockWatchdog::start (int audioThreadId)
 {
     tid = audioThreadId;
@@ -217,7 +268,7 @@ void BlockWatchdog::run()
     double lastBaseline = 0.0;
     while (! stopping.load())
     {
-        std::this_thread::sleep_for (std::chrono::microseconds (1000));
+        nap (1000.0);
         const auto started = blockStart.load();
         if (started <= 0.0 || monotonicMicroseconds() - started < threshold)
         {
@@ -241,21 +292,23 @@ void BlockWatchdog::run()
         while (blockStart.load() == started && sent < maximumSamples && ! stopping.load())
         {
             const auto before = samplesTaken.load();
+            signalBlock = started;
+            signalSentAt = monotonicMicroseconds();
             if (syscall (SYS_tgkill, pid, tid, stackSignal()) != 0)
                 break;
             ++sent;
             if (sent == 1)
-            {
-                cpuBefore = cpuOfThread (pid, tid);
-                stealBefore = stealPerCpu();
-            }
+                timed (0.0, [&] {
+                    cpuBefore = cpuOfThread (pid, tid);
+                    stealBefore = stealPerCpu();
+                });
             // The handler runs as soon as the thread is scheduled; a block that ended meanwhile is let go.
             for (int i = 0; i < 200 && samplesTaken.load() == before && blockStart.load() == started; ++i)
-                std::this_thread::sleep_for (std::chrono::microseconds (50));
-            std::this_thread::sleep_for (std::chrono::microseconds ((long) every));
+                nap (50.0);
+            nap (every);
         }
         while (blockStart.load() == started && ! stopping.load())
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
+            nap (200.0);
         if (sent == 0)
             continue;
         const auto lasted = monotonicMicroseconds() - started;
@@ -294,6 +347,10 @@ bool BlockWatchdog::report (double startedAt, double lasted, int taken)
     for (int s = 0; s < (taken < maximumSamples ? taken : maximumSamples); ++s)
         std::fprintf (stderr, " %.0f µs", samples[s].probeMicroseconds);
     std::fprintf (stderr, "; between long blocks, last: %.0f µs\n", baselineProbe.load());
+    std::fprintf (stderr, "  the signal answered after:");
+    for (int s = 0; s < (taken < maximumSamples ? taken : maximumSamples); ++s)
+        std::fprintf (stderr, " %.0f µs", samples[s].answerMicroseconds);
+    std::fprintf (stderr, "\n");
     for (const auto& [frames, count] : stacks)
     {
         std::fprintf (stderr, "  stack taken %d time(s):\n", count);

@@ -118,8 +118,9 @@ int runSession (const SessionOptions& options)
     record.count ("parameters automated", audio.automatedParameters());
     hostbench::PacedAudio card (*hosted.plugin, "kv audio", options.sampleRate, options.blockSize, (int) (options.seed % 1000));
     card.setHooks (audio.hooks());
-    // Blocks past their own duration have the audio thread's stack taken every 3 ms.
-    BlockWatchdog watchdog (1.0e6 * options.blockSize / options.sampleRate, 3000.0);
+    // Blocks past a quarter of their duration (the most a block may take) have the audio thread's
+    // stack taken every millisecond.
+    BlockWatchdog watchdog (0.25e6 * options.blockSize / options.sampleRate, 1000.0);
     audio.setWatchdog (&watchdog);
     card.start();
     record.setRealtimePriority (askForRealtimePriority (card.threadId()));

@@ -173,7 +173,8 @@ void SessionAudio::after (juce::AudioBuffer<float>& buffer) noexcept
     getrusage (RUSAGE_THREAD, &usage);
     record.addBlock (wall, cpu,
                      { usage.ru_minflt - minorFaults, usage.ru_majflt - majorFaults, usage.ru_nvcsw - voluntarySwitches,
-                       usage.ru_nivcsw - involuntarySwitches, lastSwitch, blocksSinceSwitch });
+                       usage.ru_nivcsw - involuntarySwitches, lastSwitch, blocksSinceSwitch },
+                     watchdog != nullptr && watchdog->machineHeldUpDuring (wallStart, wallStart + wall));
     ++blocksSinceSwitch;
 
     std::int64_t nan = 0, inf = 0, clipped = 0;

@@ -167,17 +167,21 @@ double SessionRecord::secondsSinceStart() const
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
 
-void SessionRecord::addBlock (double wallMicroseconds, double cpuMicroseconds, const KernelCounts& counts) noexcept
+void SessionRecord::addBlock (double wallMicroseconds, double cpuMicroseconds, const KernelCounts& counts, bool machineHeldUp) noexcept
 {
     ++blocks;
     wallBins[(size_t) binOf (wallMicroseconds)].fetch_add (1, std::memory_order_relaxed);
     cpuBins[(size_t) binOf (cpuMicroseconds)].fetch_add (1, std::memory_order_relaxed);
-    keep (worst, shortestSlot, false, wallMicroseconds, cpuMicroseconds, counts);
-    keep (worstCpu, shortestCpuSlot, true, wallMicroseconds, cpuMicroseconds, counts);
+    keep (worst, shortestSlot, false, wallMicroseconds, cpuMicroseconds, counts, machineHeldUp);
+    keep (worstCpu, shortestCpuSlot, true, wallMicroseconds, cpuMicroseconds, counts, machineHeldUp);
+    if (machineHeldUp)
+        ++heldUpBlocks;
+    else
+        keep (worstSteady, shortestSteadySlot, false, wallMicroseconds, cpuMicroseconds, counts, false);
 }
 
 void SessionRecord::keep (std::array<Slot, worstKept>& slots, int& shortest, bool byCpu, double wall, double cpu,
-                          const KernelCounts& counts) noexcept
+                          const KernelCounts& counts, bool machineHeldUp) noexcept
 {
     const auto key = [byCpu] (const Slot& s) { return (byCpu ? s.cpu : s.wall).load (std::memory_order_relaxed); };
     auto& slot = slots[(size_t) shortest];
@@ -193,6 +197,7 @@ void SessionRecord::keep (std::array<Slot, worstKept>& slots, int& shortest, boo
     slot.involuntarySwitches = counts.involuntarySwitches;
     slot.lastSwitch = counts.lastSwitch;
     slot.blocksSinceSwitch = counts.blocksSinceSwitch;
+    slot.machineHeldUp = machineHeldUp;
     // The key last: a reader that sees it sees a slot in use.
     if (byCpu)
     {
@@ -284,7 +289,7 @@ std::vector<WorstBlock> SessionRecord::read (const std::array<Slot, worstKept>& 
         list.push_back ({ slot.at.load(), slot.wall.load(), slot.cpu.load(), slot.activity.load(), slot.editorOpen.load(),
                           slot.minorFaults.load(), slot.majorFaults.load(), slot.voluntarySwitches.load(), slot.involuntarySwitches.load(),
                           index >= 0 && index < (int) parameterNames.size() ? parameterNames[(size_t) index] : std::string(),
-                          slot.blocksSinceSwitch.load() });
+                          slot.blocksSinceSwitch.load(), slot.machineHeldUp.load() });
     }
     std::sort (list.begin(), list.end(), [byCpu] (const WorstBlock& a, const WorstBlock& b)
                { return byCpu ? a.cpuMicroseconds > b.cpuMicroseconds : a.wallMicroseconds > b.wallMicroseconds; });
@@ -309,6 +314,8 @@ Figures SessionRecord::snapshot()
     }
     f.worst = read (worst, false);
     f.worstCpu = read (worstCpu, true);
+    f.worstSteady = read (worstSteady, false);
+    f.heldUpBlocks = heldUpBlocks;
     f.nanSamples = nan;
     f.infSamples = inf;
     f.clippedSamples = clipped;

@@ -31,7 +31,7 @@ public:
     };
     // The names of the host's parameters, for the worst blocks' last switch; before the first block.
     void setParameterNames (std::vector<std::string> names) { parameterNames = std::move (names); }
-    void addBlock (double wallMicroseconds, double cpuMicroseconds, const KernelCounts& counts) noexcept;
+    void addBlock (double wallMicroseconds, double cpuMicroseconds, const KernelCounts& counts, bool machineHeldUp) noexcept;
     void addOutput (std::int64_t nan, std::int64_t inf, std::int64_t clipped, bool limited, float peak) noexcept;
     void addAutomationWrites (int writes) noexcept { automationWrites += writes; }
     void addTurn (bool silence) noexcept { ++(silence ? silenceTurns : noiseTurns); }
@@ -75,13 +75,16 @@ private:
         std::atomic<long> minorFaults { 0 }, majorFaults { 0 }, voluntarySwitches { 0 }, involuntarySwitches { 0 };
         std::atomic<int> lastSwitch { -1 };
         std::atomic<long> blocksSinceSwitch { 0 };
+        std::atomic<bool> machineHeldUp { false };
     };
     std::vector<std::string> parameterNames;
-    // The longest blocks by wall clock and by CPU time; the index of each array's shortest is kept
-    // by the audio thread.
-    std::array<Slot, worstKept> worst, worstCpu;
-    int shortestSlot = 0, shortestCpuSlot = 0;
-    void keep (std::array<Slot, worstKept>& slots, int& shortest, bool byCpu, double wall, double cpu, const KernelCounts& counts) noexcept;
+    // The longest blocks by wall clock and by CPU time, and by wall clock of those the machine held
+    // nothing up in; the index of each array's shortest is kept by the audio thread.
+    std::array<Slot, worstKept> worst, worstCpu, worstSteady;
+    int shortestSlot = 0, shortestCpuSlot = 0, shortestSteadySlot = 0;
+    std::atomic<std::int64_t> heldUpBlocks { 0 };
+    void keep (std::array<Slot, worstKept>& slots, int& shortest, bool byCpu, double wall, double cpu, const KernelCounts& counts,
+               bool machineHeldUp) noexcept;
     std::vector<WorstBlock> read (const std::array<Slot, worstKept>& slots, bool byCpu) const;
 
     std::mutex lock;

@@ -73,11 +73,12 @@ std::string toText (const Figures& f)
         << (f.realtimePriority ? 1 : 0) << "\nblocks\t" << f.blocks << "\nlate\t" << f.lateBlocks << '\n';
     writeBins (out, "wall", f.wallBins);
     writeBins (out, "cpu", f.cpuBins);
-    for (const auto* list : { &f.worst, &f.worstCpu })
+    for (const auto* list : { &f.worst, &f.worstCpu, &f.worstSteady })
       for (const auto& w : *list)
-        out << (list == &f.worst ? "worst\t" : "worstcpu\t") << w.atSeconds << '\t' << w.wallMicroseconds << '\t' << w.cpuMicroseconds << '\t' << w.activity << '\t'
+        out << (list == &f.worst ? "worst\t" : list == &f.worstCpu ? "worstcpu\t" : "worststeady\t") << w.atSeconds << '\t' << w.wallMicroseconds << '\t' << w.cpuMicroseconds << '\t' << w.activity << '\t'
             << (w.editorOpen ? 1 : 0) << '\t' << w.minorFaults << '\t' << w.majorFaults << '\t' << w.voluntarySwitches << '\t'
-            << w.involuntarySwitches << '\t' << w.blocksSinceSwitch << '\t' << oneLine (w.lastSwitch) << '\n';
+            << w.involuntarySwitches << '\t' << w.blocksSinceSwitch << '\t' << (w.machineHeldUp ? 1 : 0) << '\t' << oneLine (w.lastSwitch) << '\n';
+    out << "heldup\t" << f.heldUpBlocks << '\n';
     out << "nan\t" << f.nanSamples << "\ninf\t" << f.infSamples << "\nclipped\t" << f.clippedSamples << "\nlimited\t"
         << f.limitedBlocks << "\npeak\t" << f.largestLimitedPeak << '\n';
     for (const auto& m : f.closedEditorMemory)
@@ -115,7 +116,8 @@ bool fromText (const std::string& text, Figures& f)
         else if (key == "late") f.lateBlocks = whole();
         else if (key == "wall") readBins (fields, f.wallBins);
         else if (key == "cpu") readBins (fields, f.cpuBins);
-        else if (key == "worst" || key == "worstcpu")
+        else if (key == "heldup") f.heldUpBlocks = whole();
+        else if (key == "worst" || key == "worstcpu" || key == "worststeady")
         {
             WorstBlock w;
             w.atSeconds = number();
@@ -128,8 +130,9 @@ bool fromText (const std::string& text, Figures& f)
             w.voluntarySwitches = (long) whole();
             w.involuntarySwitches = (long) whole();
             w.blocksSinceSwitch = (long) whole();
+            w.machineHeldUp = whole() != 0;
             w.lastSwitch = nextField (fields);
-            (key == "worst" ? f.worst : f.worstCpu).push_back (w);
+            (key == "worst" ? f.worst : key == "worstcpu" ? f.worstCpu : f.worstSteady).push_back (w);
         }
         else if (key == "nan") f.nanSamples = whole();
         else if (key == "inf") f.infSamples = whole();
@@ -183,6 +186,8 @@ void add (Figures& total, const Figures& s)
     };
     merge (total.worst, s.worst, false);
     merge (total.worstCpu, s.worstCpu, true);
+    merge (total.worstSteady, s.worstSteady, false);
+    total.heldUpBlocks += s.heldUpBlocks;
     total.nanSamples += s.nanSamples;
     total.infSamples += s.infSamples;
     total.clippedSamples += s.clippedSamples;

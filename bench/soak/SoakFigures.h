@@ -49,6 +49,8 @@ struct WorstBlock
     // The host's last switch or choice automated before the block, and how many blocks before.
     std::string lastSwitch;
     long blocksSinceSwitch = 0;
+    // Whether the machine held the watchdog's real-time thread up during the block.
+    bool machineHeldUp = false;
 };
 
 struct MemorySample
@@ -76,6 +78,10 @@ struct Figures
     std::map<int, std::uint64_t> wallBins, cpuBins;
     std::vector<WorstBlock> worst;    // longest wall clock first
     std::vector<WorstBlock> worstCpu; // longest CPU time first
+    // Longest wall clock first, of the blocks during which the machine held nothing up; and how many
+    // blocks it did hold up.
+    std::vector<WorstBlock> worstSteady;
+    std::int64_t heldUpBlocks = 0;
 
     std::int64_t nanSamples = 0, infSamples = 0;
     // Samples beyond full scale while the limiter was on and settled, the blocks checked so, and the

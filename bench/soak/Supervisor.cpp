@@ -380,6 +380,13 @@ std::string report (const SoakOptions& options, const std::vector<SessionEnd>& s
     std::snprintf (line, sizeof line, "| Largest block time, of the block's %.0f µs | wall clock %s; CPU time %s | ≤ 25 %% |\n", blockMicroseconds,
                    formatBlock (largest, blockMicroseconds).c_str(), formatBlock (largestCpu, blockMicroseconds).c_str());
     out << line;
+    double largestSteady = 0.0;
+    for (const auto& w : total.worstSteady)
+        largestSteady = std::max (largestSteady, w.wallMicroseconds);
+    std::snprintf (line, sizeof line,
+                   "| of the blocks during which the machine held nothing up (the watchdog's real-time thread never woke more than 2 ms late) | wall clock %s; %lld blocks the machine held up left out | |\n",
+                   formatBlock (largestSteady, blockMicroseconds).c_str(), (long long) total.heldUpBlocks);
+    out << line;
     std::snprintf (line, sizeof line, "| Blocks, late blocks | %lld, %lld | |\n", (long long) total.blocks, (long long) total.lateBlocks);
     out << line;
     std::snprintf (line, sizeof line, "| NaN, inf, clipped beyond the limiter | %lld, %lld, %lld (%lld of %lld blocks checked against full scale, largest sample there %.6f) | 0 |\n",
@@ -491,18 +498,21 @@ std::string report (const SoakOptions& options, const std::vector<SessionEnd>& s
     }
     for (auto n : buckets)
         out << " " << n << " |";
-    for (const auto* list : { &total.worst, &total.worstCpu })
+    for (const auto* list : { &total.worst, &total.worstCpu, &total.worstSteady })
     {
-    out << (list == &total.worst ? "\n\nThe longest blocks by wall clock" : "\nThe longest blocks by CPU time")
-        << " (with the page faults of the audio thread in the block, the times it waited or was put aside, and the host's "
-           "last automated switch or choice):\n\n"
-           "| At (in its session) | Wall clock | CPU time | The user was busy with | Editor | Faults minor, major | Waits, preemptions | Last switch (blocks before) |\n|---|---|---|---|---|---|---|---|\n";
+    out << (list == &total.worst ? "\n\nThe longest blocks by wall clock"
+            : list == &total.worstCpu ? "\nThe longest blocks by CPU time"
+                                      : "\nThe longest blocks by wall clock that the machine held nothing up in")
+        << " (with the page faults of the audio thread in the block, the times it waited or was put aside, the host's "
+           "last automated switch or choice, and whether the machine held the watchdog's real-time thread up meanwhile):\n\n"
+           "| At (in its session) | Wall clock | CPU time | The user was busy with | Editor | Faults minor, major | Waits, preemptions | Last switch (blocks before) | Machine held up |\n|---|---|---|---|---|---|---|---|---|\n";
     for (const auto& w : *list)
     {
-        std::snprintf (line, sizeof line, "| %.0f s | %s | %s | %s | %s | %ld, %ld | %ld, %ld | %s (%ld) |\n", w.atSeconds,
+        std::snprintf (line, sizeof line, "| %.0f s | %s | %s | %s | %s | %ld, %ld | %ld, %ld | %s (%ld) | %s |\n", w.atSeconds,
                        formatBlock (w.wallMicroseconds, blockMicroseconds).c_str(), formatBlock (w.cpuMicroseconds, blockMicroseconds).c_str(),
                        nameOf ((Activity) juce::jlimit (0, (int) Activity::count - 1, w.activity)), w.editorOpen ? "open" : "closed",
-                       w.minorFaults, w.majorFaults, w.voluntarySwitches, w.involuntarySwitches, w.lastSwitch.c_str(), w.blocksSinceSwitch);
+                       w.minorFaults, w.majorFaults, w.voluntarySwitches, w.involuntarySwitches, w.lastSwitch.c_str(), w.blocksSinceSwitch,
+                       w.machineHeldUp ? "yes" : "no");
         out << line;
     }
     }
