@@ -583,7 +583,9 @@ void SessionUser::recordGesture()
         record.count ("Record clicks");
         if (! runHostUntil (armed, 2000))
         {
-            trace ("Record did not arm (draw " + juce::String (hostValue ("timelinedraw")) + ")");
+            trace ("Record did not arm (draw " + juce::String (hostValue ("timelinedraw")) + ", play "
+                   + juce::String (hostValue ("timelineplay")) + ")");
+            picture ("record-not-armed");
             record.count ("Record clicks not answered");
             return;
         }
