@@ -167,6 +167,11 @@ void SessionUser::checkLoadedPreset (const juce::String& file, const char* count
         ignored.addArray (freshRecordingParameters);
         ignoredPaths.add (recordedPath);
     }
+    if (magnetModesUnsettled (preset) && editorOpen())
+    {
+        record.count ("loaded presets with other than one magnet mode on");
+        ignored.addArray (magnetModeParameters);
+    }
     auto differences = parameterDifferences (preset, state, ignored);
     for (auto& d : pathDifferences (preset, state, ignoredPaths))
         differences.push_back (d);

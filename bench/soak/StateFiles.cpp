@@ -106,6 +106,18 @@ std::vector<std::string> parameterDifferences (const juce::ValueTree& expected, 
 
 const juce::StringArray freshRecordingParameters { "timelinetrimRecordingStart", "timelinetrimRecordingEnd" };
 const char* const recordedPath = "magnetPath";
+const juce::StringArray magnetModeParameters { "hexconstantMagnet" };
+
+bool magnetModesUnsettled (const juce::ValueTree& tree)
+{
+    int on = 0;
+    for (const auto* id : { "hexconstantMagnet", "hexclickOnMagnet", "hexclickOffMagnet" })
+    {
+        const auto record = parameterRecord (tree, id);
+        on += record.isValid() && (double) record.getProperty (valueProperty) >= 0.5 ? 1 : 0;
+    }
+    return on != 1;
+}
 
 bool armsRecord (const juce::ValueTree& tree)
 {

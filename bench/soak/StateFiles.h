@@ -42,6 +42,14 @@ bool armsRecord (const juce::ValueTree& tree);
 extern const juce::StringArray freshRecordingParameters;
 extern const char* const recordedPath;
 
+// Whether the magnet's three activation modes ("hexconstantMagnet", "hexclickOnMagnet",
+// "hexclickOffMagnet") are other than exactly one on, as only a host's automation of each on its own
+// leaves them. An open editor settles such a combination when a click mode changes (the magnet is
+// constant exactly when neither click mode is on), so the constant mode may then differ by the
+// product's own rules.
+bool magnetModesUnsettled (const juce::ValueTree& tree);
+extern const juce::StringArray magnetModeParameters;
+
 // What differs between the root's properties and the editor's values ("NonAudioParameters") of two
 // states.
 std::vector<std::string> editorValueDifferences (const juce::ValueTree& expected, const juce::ValueTree& actual);
