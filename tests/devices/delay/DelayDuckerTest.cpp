@@ -40,13 +40,20 @@ bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) =
 
 TEST (DelayDucker, GivesTheFrameworkDuckersGainsBitForBit)
 {
-    // Keys apart: one channel's key is loud while the other's is quiet, silent or releasing.
+    // Keys apart: one channel's key is loud while the other's is quiet, silent or releasing. Both the
+    // eight-value conversions (where the processor has AVX2) and the four-value ones.
+    for (const bool wide : { true, false })
     for (const auto& c : { Case { "stereo", 2, 2, 256 }, Case { "stereo, keys apart", 2, 2, 256, 13 },
                            Case { "mono block, stereo prepare", 2, 1, 97 }, Case { "mono", 1, 1, 64 } })
     {
+        SCOPED_TRACE (wide ? "eight values at a time where the processor allows" : "four values at a time");
         const juce::dsp::ProcessSpec spec { 48000.0, (juce::uint32) c.blockSize, (juce::uint32) c.preparedChannels };
         zod::dsp::Ducker reference;
         DelayDucker ducker;
+        ducker.setWidePath (wide);
+#if defined(__x86_64__) || defined(__i386__)
+        EXPECT_EQ (ducker.setWidePath (wide), wide && __builtin_cpu_supports ("avx2"));
+#endif
         reference.prepare (spec);
         ducker.prepare (spec);
 
