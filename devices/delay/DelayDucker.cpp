@@ -55,13 +55,12 @@ KV_DUCKER_AVX2 int rootsOfSquaresWide (const float* key, float* levels, int n, f
     return i;
 }
 
-// gatedReductions' loop, with the knee of zod::dsp::Knee4.
+// gatedReductions' loop.
 KV_DUCKER_AVX2 int gatedReductionsWide (const float* levels, float* reductions, int n, float gate, float threshold, float knee,
                                         float inverseKnee, float slope) noexcept
 {
     int i = 0;
-    const auto vThreshold = _mm256_set1_ps (threshold), vKnee = _mm256_set1_ps (knee), vInverseKnee = _mm256_set1_ps (inverseKnee),
-               twoKnee = _mm256_set1_ps (2.0f * knee), vSlope = _mm256_set1_ps (slope);
+    const zod::dsp::Knee8 eight (threshold, knee, inverseKnee, slope);
     const auto vGate = _mm256_set1_ps (gate), sign = _mm256_set1_ps (-0.0f);
     for (; i + 8 <= n; i += 8)
     {
@@ -72,12 +71,7 @@ KV_DUCKER_AVX2 int gatedReductionsWide (const float* levels, float* reductions, 
             _mm256_storeu_ps (reductions + i, _mm256_setzero_ps());
             continue;
         }
-        const auto over = _mm256_max_ps (_mm256_sub_ps (zod::dsp::levels::detail::gainsToDecibels8 (v), vThreshold), _mm256_setzero_ps());
-        const auto halfOver = _mm256_mul_ps (over, _mm256_set1_ps (0.5f));
-        const auto inKnee = _mm256_mul_ps (_mm256_mul_ps (halfOver, halfOver), vInverseKnee);
-        const auto aboveKnee = _mm256_sub_ps (over, vKnee);
-        const auto within = _mm256_cmp_ps (over, twoKnee, _CMP_LT_OS);
-        const auto y = _mm256_mul_ps (_mm256_or_ps (_mm256_and_ps (within, inKnee), _mm256_andnot_ps (within, aboveKnee)), vSlope);
+        const auto y = eight.reductions (zod::dsp::levels::detail::gainsToDecibels8 (v));
         _mm256_storeu_ps (reductions + i, _mm256_andnot_ps (quiet, _mm256_andnot_ps (sign, y)));
     }
     return i;
