@@ -555,3 +555,6 @@ void DelayDucker::endGains() noexcept
 
     gainMeter = (blockChannels == 1 || gainChannels < 2) ? meterStart[0] : (meterStart[0] + meterStart[1]) * 0.5f;
 }
+
+#undef KV_DUCKER_WIDE
+#undef KV_DUCKER_AVX2

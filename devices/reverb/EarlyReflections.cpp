@@ -679,6 +679,10 @@ void EarlyReflections::runMoving (int channel, int start, int end, const float* 
     secondStageRun (taps, tapFactors + numFirstStageTaps, out + start, n, wide);
 }
 #undef KV_ER_KERNEL
+#if KV_ER_WIDE
+ #undef KV_ER_AVX
+ #undef KV_ER_AVX_INLINE
+#endif
 
 const float* EarlyReflections::tapWindow (int channel, int tap, const float* line, int now, int start, int end,
                                           const float* sizes, int delayAtStart, int delayAtEnd, float* scratch) const noexcept

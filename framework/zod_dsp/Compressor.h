@@ -54,9 +54,9 @@ struct Knee4
 // Knee4 on eight levels, lane for lane the same arithmetic. Only on processors with AVX2.
 struct Knee8
 {
-    ZOD_LEVEL_BLOCKS_AVX2_INLINE Knee8 (float threshold, float knee, float inverseKnee, float slope) noexcept
-        : threshold (_mm256_set1_ps (threshold)), knee (_mm256_set1_ps (knee)), inverseKnee (_mm256_set1_ps (inverseKnee)),
-          twoKnee (_mm256_set1_ps (2.0f * knee)), slope (_mm256_set1_ps (slope))
+    ZOD_LEVEL_BLOCKS_AVX2_INLINE Knee8 (float thresholdDb, float kneeDb, float kneeInverse, float reductionSlope) noexcept
+        : threshold (_mm256_set1_ps (thresholdDb)), knee (_mm256_set1_ps (kneeDb)), inverseKnee (_mm256_set1_ps (kneeInverse)),
+          twoKnee (_mm256_set1_ps (2.0f * kneeDb)), slope (_mm256_set1_ps (reductionSlope))
     {
     }
 
@@ -527,8 +527,8 @@ private:
         {
             if (steady)
             {
-                const auto gain = levels::decibelsToGainLikeBlocks (-g[0]);
-                std::fill (g, g + n, gain);
+                const auto steadyGain = levels::decibelsToGainLikeBlocks (-g[0]);
+                std::fill (g, g + n, steadyGain);
                 return;
             }
             int i = 0;
