@@ -3,6 +3,7 @@
 #include "framework/zod_dsp/Ballistics.h"
 #include "framework/zod_dsp/Compressor.h"
 #include "framework/zod_dsp/LevelBlocks.h"
+#include "framework/zod_dsp/ProcessorFeatures.h"
 #include "framework/zod_dsp/Samples.h"
 
 #include <algorithm>
@@ -15,6 +16,13 @@
  #include <emmintrin.h>
 #endif
 
+#if ZOD_LEVEL_BLOCKS_AVX2
+ #define KV_DUCKER_WIDE 1
+ #define KV_DUCKER_AVX2 __attribute__ ((target ("avx2")))
+#else
+ #define KV_DUCKER_WIDE 0
+#endif
+
 namespace
 {
 using zod::dsp::sameBits;
@@ -22,12 +30,82 @@ using zod::dsp::levels::decibelsToGainLikeBlocks;
 
 namespace duckerBlocks
 {
+#if KV_DUCKER_WIDE
+// The block loops below, eight values at a time from the start of the block with the same arithmetic
+// lane for lane: each returns how many values it took (a multiple of eight), the rest left to the
+// four-lane loops.
+
+// rootsOfSquares' loop; ors its findings into infinite and loud.
+KV_DUCKER_AVX2 int rootsOfSquaresWide (const float* key, float* levels, int n, float gate, int& infinite, int& loud) noexcept
+{
+    int i = 0;
+    const auto vMax = _mm256_set1_ps (std::numeric_limits<float>::max()), vGate = _mm256_set1_ps (gate);
+    auto vInfinite = _mm256_setzero_ps(), vLoud = _mm256_setzero_ps();
+    for (; i + 8 <= n; i += 8)
+    {
+        const auto v = _mm256_loadu_ps (key + i);
+        const auto squares = _mm256_mul_ps (v, v);
+        vInfinite = _mm256_or_ps (vInfinite, _mm256_cmp_ps (squares, vMax, _CMP_NLE_US));
+        const auto roots = _mm256_sqrt_ps (squares);
+        _mm256_storeu_ps (levels + i, roots);
+        vLoud = _mm256_or_ps (vLoud, _mm256_cmp_ps (roots, vGate, _CMP_NLT_US));
+    }
+    infinite |= _mm256_movemask_ps (vInfinite);
+    loud |= _mm256_movemask_ps (vLoud);
+    return i;
+}
+
+// gatedReductions' loop.
+KV_DUCKER_AVX2 int gatedReductionsWide (const float* levels, float* reductions, int n, float gate, float threshold, float knee,
+                                        float inverseKnee, float slope) noexcept
+{
+    int i = 0;
+    const zod::dsp::Knee8 eight (threshold, knee, inverseKnee, slope);
+    const auto vGate = _mm256_set1_ps (gate), sign = _mm256_set1_ps (-0.0f);
+    for (; i + 8 <= n; i += 8)
+    {
+        const auto v = _mm256_loadu_ps (levels + i);
+        const auto quiet = _mm256_cmp_ps (v, vGate, _CMP_LT_OS);
+        if (_mm256_movemask_ps (quiet) == 0xff)
+        {
+            _mm256_storeu_ps (reductions + i, _mm256_setzero_ps());
+            continue;
+        }
+        const auto y = eight.reductions (zod::dsp::levels::detail::gainsToDecibels8 (v));
+        _mm256_storeu_ps (reductions + i, _mm256_andnot_ps (quiet, _mm256_andnot_ps (sign, y)));
+    }
+    return i;
+}
+
+// reductionsToGains in place; sets anyNotOne when a gain it made is not exactly 1.
+KV_DUCKER_AVX2 int reductionsToGainsWide (float* g, int n, bool& anyNotOne) noexcept
+{
+    int i = 0;
+    const auto one = _mm256_set1_ps (1.0f), sign = _mm256_set1_ps (-0.0f);
+    auto notOne = _mm256_setzero_ps();
+    for (; i + 8 <= n; i += 8)
+    {
+        const auto gains = zod::dsp::levels::detail::decibelsToGains8 (_mm256_xor_ps (_mm256_loadu_ps (g + i), sign));
+        notOne = _mm256_or_ps (notOne, _mm256_cmp_ps (gains, one, _CMP_NEQ_OQ));
+        _mm256_storeu_ps (g + i, gains);
+    }
+    anyNotOne = _mm256_movemask_ps (notOne) != 0;
+    return i;
+}
+#endif
+
 // levels[i] = sqrt (key[i]^2), four at a time with the correctly rounded root, in one pass that also
 // tells whether any level is not below the gate (NaN too). False, with levels unfinished, when a square
 // is not finite (NaN too); otherwise lastSquare is the last key sample squared.
-bool rootsOfSquares (const float* key, float* levels, int n, float gate, float& lastSquare, bool& anyNotBelowGate) noexcept
+bool rootsOfSquares (const float* key, float* levels, int n, float gate, float& lastSquare, bool& anyNotBelowGate, bool wide) noexcept
 {
     int i = 0, infinite = 0, loud = 0;
+#if KV_DUCKER_WIDE
+    if (wide)
+        i = rootsOfSquaresWide (key, levels, n, gate, infinite, loud);
+#else
+    (void) wide;
+#endif
 #if defined(__SSE2__)
     const auto vMax = _mm_set1_ps (std::numeric_limits<float>::max()), vGate = _mm_set1_ps (gate);
     auto vInfinite = _mm_setzero_ps(), vLoud = _mm_setzero_ps();
@@ -40,8 +118,8 @@ bool rootsOfSquares (const float* key, float* levels, int n, float gate, float& 
         _mm_storeu_ps (levels + i, roots);
         vLoud = _mm_or_ps (vLoud, _mm_cmpnlt_ps (roots, vGate));
     }
-    infinite = _mm_movemask_ps (vInfinite);
-    loud = _mm_movemask_ps (vLoud);
+    infinite |= _mm_movemask_ps (vInfinite);
+    loud |= _mm_movemask_ps (vLoud);
 #endif
     for (; i < n; ++i)
     {
@@ -94,9 +172,15 @@ void keepLoud (const float* levels, float* reductions, int n, float gate) noexce
 // level conversion, kneeReductions and keepLoud in turn, in one pass. Four levels under the gate skip
 // their logarithm, since keepLoud throws it away.
 void gatedReductions (const float* levels, float* reductions, int n, float gate, float threshold, float knee,
-                      float inverseKnee, float slope) noexcept
+                      float inverseKnee, float slope, bool wide) noexcept
 {
     int i = 0;
+#if KV_DUCKER_WIDE
+    if (wide)
+        i = gatedReductionsWide (levels, reductions, n, gate, threshold, knee, inverseKnee, slope);
+#else
+    (void) wide;
+#endif
 #if defined(__SSE2__) && ZOD_LEVEL_BLOCKS_SSE2
     const zod::dsp::Knee4 four (threshold, knee, inverseKnee, slope);
     const auto vGate = _mm_set1_ps (gate), sign = _mm_set1_ps (-0.0f);
@@ -171,6 +255,18 @@ DelayDucker::DelayDucker()
     detector.setReleaseTime (0.0f);
     gainBallistics.setAttackTime (attack);
     gainBallistics.setReleaseTime (release);
+    setWidePath (true);
+}
+
+bool DelayDucker::setWidePath (bool allowed) noexcept
+{
+#if KV_DUCKER_WIDE
+    wide = allowed && zod::dsp::processorHasAvx2();
+#else
+    juce::ignoreUnused (allowed);
+    wide = false;
+#endif
+    return wide;
 }
 
 void DelayDucker::prepare (const juce::dsp::ProcessSpec& spec)
@@ -278,8 +374,14 @@ void DelayDucker::finishGains (int ch, bool restingAtUnity, int n) noexcept
     else
     {
         // Reductions up to unityHeld convert to exactly 1 (checked at construction).
-        zod::dsp::levels::reductionsToGains (g, g, (size_t) n);
-        allUnity = ! duckerBlocks::anyAbove (g, n, 1.0f) && ! duckerBlocks::anyBelow (g, n, 1.0f);
+        int i = 0;
+        bool notOne = false;
+#if KV_DUCKER_WIDE
+        if (wide)
+            i = duckerBlocks::reductionsToGainsWide (g, n, notOne);
+#endif
+        zod::dsp::levels::reductionsToGains (g + i, g + i, (size_t) (n - i));
+        allUnity = ! notOne && ! duckerBlocks::anyAbove (g + i, n - i, 1.0f) && ! duckerBlocks::anyBelow (g + i, n - i, 1.0f);
     }
     unity[(size_t) ch] = allUnity;
 }
@@ -338,7 +440,7 @@ void DelayDucker::beginGains (juce::dsp::AudioBlock<const float> key, int numSam
         // key sample (the old level is weighed by 0).
         bool detected = false, loud = false;
         if (instantDetector && k != nullptr && n <= keySamples && std::isfinite (level))
-            detected = duckerBlocks::rootsOfSquares (k, levels, n, below, level, loud);
+            detected = duckerBlocks::rootsOfSquares (k, levels, n, below, level, loud, wide);
         if (! detected)
         {
             for (int i = 0; i < n; ++i)
@@ -358,7 +460,7 @@ void DelayDucker::beginGains (juce::dsp::AudioBlock<const float> key, int numSam
         if (! detected)
             loud = duckerBlocks::anyAtOrAbove (levels, n, below);
         if (loud)
-            duckerBlocks::gatedReductions (levels, g, n, below, threshold, knee, inverseKnee, reductionSlope());
+            duckerBlocks::gatedReductions (levels, g, n, below, threshold, knee, inverseKnee, reductionSlope(), wide);
 
         if (ch < maxPaired)
         {
@@ -453,3 +555,6 @@ void DelayDucker::endGains() noexcept
 
     gainMeter = (blockChannels == 1 || gainChannels < 2) ? meterStart[0] : (meterStart[0] + meterStart[1]) * 0.5f;
 }
+
+#undef KV_DUCKER_WIDE
+#undef KV_DUCKER_AVX2

@@ -21,6 +21,10 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
 
+    // On a processor with AVX2 the level conversions run eight values at a time (the default), to the
+    // same bits; off forces four. Returns whether the eight-value path is in use.
+    bool setWidePath (bool allowed) noexcept;
+
     void setThreshold (float dB) noexcept;
     void setRelease (float ms) noexcept;
 
@@ -99,6 +103,7 @@ private:
     int pendingSamples = 0, pendingBlockChannels = 0;
     bool pairPending = false;
     bool meterActive = true, meterRestart = false;
+    bool wide = false;
     // Reductions up to this many dB give a gain of exactly 1.
     float unityHeld = 0.0f;
 

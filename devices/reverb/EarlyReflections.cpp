@@ -1,5 +1,7 @@
 #include "devices/reverb/EarlyReflections.h"
 
+#include "framework/zod_dsp/ProcessorFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -103,6 +105,18 @@ EarlyReflections::EarlyReflections()
         for (auto& factor : tapFactors[k])
             factor = k < numFirstStageTaps ? firstStage[(size_t) k].sign * firstStageGain()
                                            : secondStage[(size_t) (k - numFirstStageTaps)].sign;
+    setWidePath (true);
+}
+
+bool EarlyReflections::setWidePath (bool allowed) noexcept
+{
+#if KV_ER_WIDE
+    wide = allowed && zod::dsp::processorHasAvx();
+#else
+    (void) allowed;
+    wide = false;
+#endif
+    return wide;
 }
 
 float EarlyReflections::firstStageGain() noexcept
@@ -373,6 +387,62 @@ namespace
 {
 using Factors = float[4];
 
+#if KV_ER_WIDE
+ #define KV_ER_AVX __attribute__ ((target ("avx")))
+ #define KV_ER_AVX_INLINE __attribute__ ((target ("avx"), always_inline)) inline
+
+// The kernels' loops below on eight samples a register, where the processor has AVX: the same sums in
+// the same order, lane for lane. Each returns how many samples it took, a multiple of eight.
+KV_ER_AVX int firstStageRunWide (const float* const* taps, const Factors* factors, float* out, float* feed, int n) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        auto sum = _mm256_setzero_ps(), fed = sum;
+        #pragma GCC unroll 16
+        for (int k = 0; k < EarlyReflections::numSecondStageFeeds; ++k)
+        {
+            const auto v = _mm256_mul_ps (_mm256_loadu_ps (taps[k] + i), _mm256_broadcast_ss (factors[k]));
+            sum = _mm256_add_ps (sum, v);
+            fed = _mm256_add_ps (fed, v);
+        }
+        #pragma GCC unroll 16
+        for (int k = EarlyReflections::numSecondStageFeeds; k < EarlyReflections::numFirstStageTaps; ++k)
+            sum = _mm256_add_ps (sum, _mm256_mul_ps (_mm256_loadu_ps (taps[k] + i), _mm256_broadcast_ss (factors[k])));
+        _mm256_storeu_ps (out + i, sum);
+        _mm256_storeu_ps (feed + i, fed);
+    }
+    return i;
+}
+
+template <size_t k>
+KV_ER_AVX_INLINE void addSecondStageTapWide (__m256& sum, const float* tap) noexcept
+{
+    if constexpr (secondStageTable[k].sign > 0.0f)
+        sum = _mm256_add_ps (sum, _mm256_loadu_ps (tap));
+    else
+        sum = _mm256_sub_ps (sum, _mm256_loadu_ps (tap));
+}
+
+template <size_t... k>
+KV_ER_AVX_INLINE void addSecondStageTapsWide (__m256& sum, const float* const* taps, int i, std::index_sequence<k...>) noexcept
+{
+    (addSecondStageTapWide<k> (sum, taps[k] + i), ...);
+}
+
+KV_ER_AVX int secondStageRunWide (const float* const* taps, float* out, int n) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        auto sum = _mm256_loadu_ps (out + i);
+        addSecondStageTapsWide (sum, taps, i, std::make_index_sequence<EarlyReflections::numSecondStageTaps>());
+        _mm256_storeu_ps (out + i, sum);
+    }
+    return i;
+}
+#endif
+
 // out[i] = 0 + v0 + ... + v15 and feed[i] = 0 + v0 + ... + v11 with v_k = taps[k][i] * factors[k]:
 // the per-sample order of the additions is the straightforward loop's.
 // Both kernels stay inlined into their two callers, where the taps' loads keep to registers.
@@ -382,9 +452,15 @@ using Factors = float[4];
  #define KV_ER_KERNEL inline
 #endif
 
-KV_ER_KERNEL void firstStageRun (const float* const* taps, const Factors* factors, float* out, float* feed, int n) noexcept
+KV_ER_KERNEL void firstStageRun (const float* const* taps, const Factors* factors, float* out, float* feed, int n, bool wide) noexcept
 {
     int i = 0;
+#if KV_ER_WIDE
+    if (wide)
+        i = firstStageRunWide (taps, factors, out, feed, n);
+#else
+    (void) wide;
+#endif
 #if KV_ER_SSE2
     for (; i + 8 <= n; i += 8)
     {
@@ -454,9 +530,15 @@ KV_ER_KERNEL void addSecondStageTaps (__m128& sum, __m128& sum2, const float* co
 #endif
 
 // out[i] += taps[k][i] * sign_k for each tap k in turn.
-KV_ER_KERNEL void secondStageRun (const float* const* taps, const Factors* factors, float* out, int n) noexcept
+KV_ER_KERNEL void secondStageRun (const float* const* taps, const Factors* factors, float* out, int n, bool wide) noexcept
 {
     int i = 0;
+#if KV_ER_WIDE
+    if (wide)
+        i = secondStageRunWide (taps, out, n);
+#else
+    (void) wide;
+#endif
 #if KV_ER_SSE2
     for (; i + 8 <= n; i += 8)
     {
@@ -494,7 +576,7 @@ void EarlyReflections::runSteady (int channel, int start, int end, const Delays&
         }
         const auto feedIndex = wrap (secondWrite[(size_t) channel] + i);
         run = std::min (run, lineLength - feedIndex);
-        firstStageRun (taps, tapFactors, out + i, second + feedIndex, run);
+        firstStageRun (taps, tapFactors, out + i, second + feedIndex, run, wide);
         i += run;
     }
 
@@ -507,7 +589,7 @@ void EarlyReflections::runSteady (int channel, int start, int end, const Delays&
             taps[k] = second + index;
             run = std::min (run, lineLength - index);
         }
-        secondStageRun (taps, tapFactors + numFirstStageTaps, out + i, run);
+        secondStageRun (taps, tapFactors + numFirstStageTaps, out + i, run, wide);
         i += run;
     }
 }
@@ -576,7 +658,7 @@ void EarlyReflections::runMoving (int channel, int start, int end, const float* 
         taps[k] = window != nullptr ? window
                                     : tapWindow (channel, k, first, firstNow, start, end, sizes, delay, atEnd[(size_t) k], movingTaps[k]);
     }
-    firstStageRun (taps, tapFactors, out + start, movingFeed, n);
+    firstStageRun (taps, tapFactors, out + start, movingFeed, n, wide);
 
     for (int i = 0; i < n;)
     {
@@ -594,9 +676,13 @@ void EarlyReflections::runMoving (int channel, int start, int end, const float* 
         taps[k] = window != nullptr ? window
                                     : tapWindow (channel, tap, second, secondNow, start, end, sizes, delay, atEnd[(size_t) tap], movingTaps[k]);
     }
-    secondStageRun (taps, tapFactors + numFirstStageTaps, out + start, n);
+    secondStageRun (taps, tapFactors + numFirstStageTaps, out + start, n, wide);
 }
 #undef KV_ER_KERNEL
+#if KV_ER_WIDE
+ #undef KV_ER_AVX
+ #undef KV_ER_AVX_INLINE
+#endif
 
 const float* EarlyReflections::tapWindow (int channel, int tap, const float* line, int now, int start, int end,
                                           const float* sizes, int delayAtStart, int delayAtEnd, float* scratch) const noexcept

@@ -12,6 +12,13 @@
  #define KV_ER_SSE2 0
 #endif
 
+#if KV_ER_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #include <immintrin.h>
+ #define KV_ER_WIDE 1
+#else
+ #define KV_ER_WIDE 0
+#endif
+
 // The reverb's first echoes: 46 delayed, sign-flipped copies of the input over two delay stages,
 // spaced by the room size. The second channel shifts every tap by its own offset.
 class EarlyReflections
@@ -109,6 +116,10 @@ public:
     StereoFeed beginStereoFeed() noexcept;
     void endStereoFeed (const StereoFeed& feed) noexcept;
 
+    // On a processor with AVX the taps add up eight samples a register (the default), to the same bits;
+    // off forces four. Returns whether the eight-sample path is in use.
+    bool setWidePath (bool allowed) noexcept;
+
     static float firstStageGain() noexcept;
     // The longest delay in samples a tap reads at, from prepare() on.
     int getMaximumDelayInSamples() const noexcept { return maxDelay; }
@@ -151,6 +162,7 @@ private:
     int maxDelay = 0;
     int capacity = 0;
     int numChannels = 0;
+    bool wide = false;
     // Per channel a first-stage and a second-stage ring, each long enough to take a whole chunk on top of the
     // longest delay, so a chunk's input can be written before any tap reads it.
     std::vector<float> lines;

@@ -3,6 +3,7 @@
 #include "framework/zod_dsp/Ballistics.h"
 #include "framework/zod_dsp/LevelBlocks.h"
 #include "framework/zod_dsp/Levels.h"
+#include "framework/zod_dsp/ProcessorFeatures.h"
 
 #include <algorithm>
 #include <cstring>
@@ -47,6 +48,64 @@ struct Knee4
 
     __m128 threshold, knee, inverseKnee, twoKnee, slope;
 };
+#endif
+
+#if ZOD_LEVEL_BLOCKS_AVX2
+// Knee4 on eight levels, lane for lane the same arithmetic. Only on processors with AVX2.
+struct Knee8
+{
+    ZOD_LEVEL_BLOCKS_AVX2_INLINE Knee8 (float thresholdDb, float kneeDb, float kneeInverse, float reductionSlope) noexcept
+        : threshold (_mm256_set1_ps (thresholdDb)), knee (_mm256_set1_ps (kneeDb)), inverseKnee (_mm256_set1_ps (kneeInverse)),
+          twoKnee (_mm256_set1_ps (2.0f * kneeDb)), slope (_mm256_set1_ps (reductionSlope))
+    {
+    }
+
+    ZOD_LEVEL_BLOCKS_AVX2_INLINE __m256 reductions (__m256 levelsDb) const noexcept
+    {
+        const auto over = _mm256_max_ps (_mm256_sub_ps (levelsDb, threshold), _mm256_setzero_ps());
+        const auto halfOver = _mm256_mul_ps (over, _mm256_set1_ps (0.5f));
+        const auto inKnee = _mm256_mul_ps (_mm256_mul_ps (halfOver, halfOver), inverseKnee);
+        const auto aboveKnee = _mm256_sub_ps (over, knee);
+        const auto within = _mm256_cmp_ps (over, twoKnee, _CMP_LT_OS);
+        const auto y = _mm256_or_ps (_mm256_and_ps (within, inKnee), _mm256_andnot_ps (within, aboveKnee));
+        return _mm256_mul_ps (y, slope);
+    }
+
+    __m256 threshold, knee, inverseKnee, twoKnee, slope;
+};
+
+// The compressor's target reductions of levels above the quiet bound, eight at a time from the start
+// of the block (see Compressor::targetReductions): how many it took, a multiple of eight.
+__attribute__ ((target ("avx2"))) inline int loudReductions8 (float* g, int n, float quietBound, float quietReduction, float top,
+                                                              const float (&kneeSettings)[4]) noexcept
+{
+    const Knee8 eight (kneeSettings[0], kneeSettings[1], kneeSettings[2], kneeSettings[3]);
+    const auto bound = _mm256_set1_ps (quietBound), quiet = _mm256_set1_ps (quietReduction), vTop = _mm256_set1_ps (top);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const auto v = _mm256_loadu_ps (g + i);
+        const auto isQuiet = _mm256_cmp_ps (v, bound, _CMP_LE_OS);
+        if (_mm256_movemask_ps (isQuiet) == 0xff)
+        {
+            _mm256_storeu_ps (g + i, quiet);
+            continue;
+        }
+        const auto limited = _mm256_min_ps (eight.reductions (levels::detail::gainsToDecibels8 (v)), vTop);
+        _mm256_storeu_ps (g + i, _mm256_or_ps (_mm256_and_ps (isQuiet, quiet), _mm256_andnot_ps (isQuiet, limited)));
+    }
+    return i;
+}
+
+// levels::reductionsToGains in place, eight at a time from the start: how many it took.
+__attribute__ ((target ("avx2"))) inline int reductionsToGains8 (float* g, int n) noexcept
+{
+    const auto sign = _mm256_set1_ps (-0.0f);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps (g + i, levels::detail::decibelsToGains8 (_mm256_xor_ps (_mm256_loadu_ps (g + i), sign)));
+    return i;
+}
 #endif
 
 inline void kneeReductions (const float* levelsDb, float* out, size_t n, float threshold, float knee, float inverseKnee,
@@ -385,6 +444,13 @@ private:
             // Four quiet levels at a time skip their logarithm: their reduction is quietReduction whatever it gives.
             auto* reductions = loudDecibels.data();
             i = 0;
+#if ZOD_LEVEL_BLOCKS_AVX2
+            if (wide)
+            {
+                const float kneeSettings[4] = { threshold, knee, inverseKnee, slope };
+                i = loudReductions8 (g, n, quietBound, quietReduction, rangeLimit ? range : std::numeric_limits<float>::infinity(), kneeSettings);
+            }
+#endif
 #if (defined(__SSE2__) || defined(_M_X64)) && ZOD_LEVEL_BLOCKS_SSE2
             const Knee4 four (threshold, knee, inverseKnee, slope);
             const auto top = _mm_set1_ps (rangeLimit ? range : std::numeric_limits<float>::infinity());
@@ -449,7 +515,7 @@ private:
 
     // Each reduction in dB becomes its linear gain; a block of one reduction (nothing to duck: 0 dB)
     // converts once.
-    static void toGains (SampleType* g, int n) noexcept
+    void toGains (SampleType* g, int n) const noexcept
     {
         if (n <= 0)
             return;
@@ -461,11 +527,16 @@ private:
         {
             if (steady)
             {
-                const auto gain = levels::decibelsToGainLikeBlocks (-g[0]);
-                std::fill (g, g + n, gain);
+                const auto steadyGain = levels::decibelsToGainLikeBlocks (-g[0]);
+                std::fill (g, g + n, steadyGain);
                 return;
             }
-            levels::reductionsToGains (g, g, (size_t) n);
+            int i = 0;
+#if ZOD_LEVEL_BLOCKS_AVX2
+            if (wide)
+                i = reductionsToGains8 (g, n);
+#endif
+            levels::reductionsToGains (g + i, g + i, (size_t) (n - i));
         }
         else
         {
@@ -525,6 +596,8 @@ private:
     Ballistics<SampleType> meterBallistics;
     SampleType gainMeter = 0;
     bool meterActive = true;
+    // The level conversions run eight values at a time (to the same bits) where the processor has AVX2.
+    bool wide = processorHasAvx2();
     // From beginChunk to endChunk: a pair of envelopes still to step, and whether the key lay apart
     // from the block.
     typename Ballistics<SampleType>::InstantAttackPair pair {};

@@ -13,6 +13,14 @@
  #define ZOD_LEVEL_BLOCKS_SSE2 0
 #endif
 
+#if ZOD_LEVEL_BLOCKS_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #include <immintrin.h>
+ #define ZOD_LEVEL_BLOCKS_AVX2 1
+ #define ZOD_LEVEL_BLOCKS_AVX2_INLINE __attribute__ ((target ("avx2"), always_inline)) inline
+#else
+ #define ZOD_LEVEL_BLOCKS_AVX2 0
+#endif
+
 // Level conversions of whole blocks for the dynamics' gain computers, with the floors and limits of
 // levels::gainToDecibels and levels::decibelsToGain: -200 dB for silence (and NaN), +200 dB at the top,
 // a gain of 0 at or below -200 dB. The logarithm and the power are short polynomials evaluated four
@@ -106,6 +114,76 @@ namespace detail
         // Above +200 dB the gain would leave float's range long before; 10^10 is as far as levels go.
         const auto y = _mm_mul_ps (_mm_min_ps (_mm_and_ps (audible, dB), _mm_set1_ps (200.0f)), _mm_set1_ps (0.05f));
         return _mm_and_ps (audible, powerOfTen (y));
+    }
+#endif
+
+#if ZOD_LEVEL_BLOCKS_AVX2
+    // The four-value conversions above on eight values, lane for lane the same arithmetic (no fused
+    // multiply-adds), so each value converts to the same bits. Only on processors with AVX2.
+    ZOD_LEVEL_BLOCKS_AVX2_INLINE __m256 decibelsOfNormal8 (__m256 x) noexcept
+    {
+        const auto bits = _mm256_castps_si256 (x);
+        auto exponent = _mm256_sub_epi32 (_mm256_srli_epi32 (bits, 23), _mm256_set1_epi32 (127));
+        auto m = _mm256_castsi256_ps (_mm256_or_si256 (_mm256_and_si256 (bits, _mm256_set1_epi32 (0x007fffff)), _mm256_set1_epi32 (0x3f800000)));
+        const auto high = _mm256_cmp_ps (m, _mm256_set1_ps (1.41421356f), _CMP_GT_OS);
+        m = _mm256_sub_ps (m, _mm256_and_ps (high, _mm256_mul_ps (m, _mm256_set1_ps (0.5f))));
+        exponent = _mm256_sub_epi32 (exponent, _mm256_castps_si256 (high));
+        const auto e = _mm256_cvtepi32_ps (exponent);
+
+        const auto f = _mm256_div_ps (_mm256_sub_ps (m, _mm256_set1_ps (1.0f)), _mm256_add_ps (m, _mm256_set1_ps (1.0f)));
+        const auto f2 = _mm256_mul_ps (f, f);
+        auto series = _mm256_set1_ps (1.0f / 9.0f);
+        series = _mm256_add_ps (_mm256_mul_ps (series, f2), _mm256_set1_ps (1.0f / 7.0f));
+        series = _mm256_add_ps (_mm256_mul_ps (series, f2), _mm256_set1_ps (1.0f / 5.0f));
+        series = _mm256_add_ps (_mm256_mul_ps (series, f2), _mm256_set1_ps (1.0f / 3.0f));
+        series = _mm256_mul_ps (_mm256_mul_ps (series, f2), f);
+        const auto lnM = _mm256_mul_ps (_mm256_set1_ps (2.0f), _mm256_add_ps (f, series));
+
+        auto log10 = _mm256_add_ps (_mm256_mul_ps (lnM, _mm256_set1_ps (log10OfE)), _mm256_mul_ps (e, _mm256_set1_ps (log10Of2Low)));
+        log10 = _mm256_add_ps (log10, _mm256_mul_ps (e, _mm256_set1_ps (log10Of2High)));
+        return _mm256_mul_ps (log10, _mm256_set1_ps (20.0f));
+    }
+
+    ZOD_LEVEL_BLOCKS_AVX2_INLINE __m256 powerOfTen8 (__m256 y) noexcept
+    {
+        const auto n = _mm256_cvtps_epi32 (_mm256_mul_ps (y, _mm256_set1_ps (log2Of10)));
+        const auto nf = _mm256_cvtepi32_ps (n);
+        auto r = _mm256_sub_ps (y, _mm256_mul_ps (nf, _mm256_set1_ps (log10Of2High)));
+        r = _mm256_sub_ps (r, _mm256_mul_ps (nf, _mm256_set1_ps (log10Of2Low)));
+        const auto u = _mm256_mul_ps (r, _mm256_set1_ps (ln10));
+
+        auto p = _mm256_set1_ps (1.0f / 5040.0f);
+        p = _mm256_add_ps (_mm256_mul_ps (p, u), _mm256_set1_ps (1.0f / 720.0f));
+        p = _mm256_add_ps (_mm256_mul_ps (p, u), _mm256_set1_ps (1.0f / 120.0f));
+        p = _mm256_add_ps (_mm256_mul_ps (p, u), _mm256_set1_ps (1.0f / 24.0f));
+        p = _mm256_add_ps (_mm256_mul_ps (p, u), _mm256_set1_ps (1.0f / 6.0f));
+        p = _mm256_add_ps (_mm256_mul_ps (p, u), _mm256_set1_ps (0.5f));
+        p = _mm256_add_ps (_mm256_mul_ps (p, u), _mm256_set1_ps (1.0f));
+        p = _mm256_add_ps (_mm256_mul_ps (p, u), _mm256_set1_ps (1.0f));
+
+        const auto scale = _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_add_epi32 (n, _mm256_set1_epi32 (127)), 23));
+        return _mm256_mul_ps (p, scale);
+    }
+
+    ZOD_LEVEL_BLOCKS_AVX2_INLINE __m256 gainsToDecibels8 (__m256 gain) noexcept
+    {
+        const auto magnitude = _mm256_andnot_ps (_mm256_set1_ps (-0.0f), gain);
+        const auto normal = _mm256_and_ps (_mm256_cmp_ps (magnitude, _mm256_set1_ps (std::numeric_limits<float>::min()), _CMP_GE_OS),
+                                           _mm256_cmp_ps (magnitude, _mm256_set1_ps (std::numeric_limits<float>::max()), _CMP_LE_OS));
+        const auto safe = _mm256_or_ps (_mm256_and_ps (normal, magnitude), _mm256_andnot_ps (normal, _mm256_set1_ps (1.0f)));
+        auto dB = decibelsOfNormal8 (safe);
+        dB = _mm256_min_ps (_mm256_max_ps (dB, _mm256_set1_ps (-200.0f)), _mm256_set1_ps (200.0f));
+        const auto top = _mm256_cmp_ps (magnitude, _mm256_set1_ps (std::numeric_limits<float>::max()), _CMP_GT_OS);
+        const auto silence = _mm256_set1_ps (-200.0f);
+        dB = _mm256_or_ps (_mm256_and_ps (normal, dB), _mm256_andnot_ps (normal, silence));
+        return _mm256_or_ps (_mm256_and_ps (top, _mm256_set1_ps (200.0f)), _mm256_andnot_ps (top, dB));
+    }
+
+    ZOD_LEVEL_BLOCKS_AVX2_INLINE __m256 decibelsToGains8 (__m256 dB) noexcept
+    {
+        const auto audible = _mm256_cmp_ps (dB, _mm256_set1_ps (-200.0f), _CMP_GT_OS);
+        const auto y = _mm256_mul_ps (_mm256_min_ps (_mm256_and_ps (audible, dB), _mm256_set1_ps (200.0f)), _mm256_set1_ps (0.05f));
+        return _mm256_and_ps (audible, powerOfTen8 (y));
     }
 #endif
 

@@ -12,4 +12,15 @@ inline bool processorHasAvx() noexcept
     return false;
 #endif
 }
+
+// Whether the processor runs AVX2 code. Safe to ask before static constructors have run.
+inline bool processorHasAvx2() noexcept
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2");
+#else
+    return false;
+#endif
+}
 } // namespace zod::dsp

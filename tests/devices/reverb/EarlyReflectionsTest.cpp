@@ -368,11 +368,19 @@ TEST (EarlyReflections, MatchesTheStraightforwardAlgorithmBitForBit)
         { "mono and stereo blocks", 48000.0, 2, 128, { 128, 64 }, { 2, 1, 1, 2, 2 }, 20000,
           [] (int i) { return i < 10000 ? 60.0f : 60.0f + (float) std::sin (i * 0.01) * 30.0f; } },
     };
-    for (const auto& s : scenarios)
-    {
-        EarlyReflections fresh;
-        expectSameAsStraightforward (s, fresh);
-    }
+    // Both the eight-sample kernels (where the processor has AVX) and the four-sample ones.
+    for (const bool wide : { true, false })
+        for (const auto& s : scenarios)
+        {
+            SCOPED_TRACE (wide ? "eight samples a register where the processor allows" : "four samples a register");
+            EarlyReflections fresh;
+#if defined(__x86_64__) || defined(__i386__)
+            EXPECT_EQ (fresh.setWidePath (wide), wide && __builtin_cpu_supports ("avx"));
+#else
+            fresh.setWidePath (wide);
+#endif
+            expectSameAsStraightforward (s, fresh);
+        }
 }
 
 TEST (EarlyReflections, PreparingAgainStartsFromSilence)
