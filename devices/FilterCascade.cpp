@@ -648,10 +648,11 @@ void FilterCascade::processWide (FilterCascade* const* cascades, float* const* l
 {
     // Every loop over the cascades below unrolls, so that their states stay in registers.
     static_assert (count >= 1 && (count == 1 || ! withShelf));
+    constexpr auto slots = static_cast<size_t> (count);
     constexpr auto hasEnvelopes = [] (int k) { return (envelopeMask >> k & 1u) != 0; };
 
     // Copied, so that their states stay in registers.
-    zod::dsp::Ballistics<float>::InstantAttackPair side[count] {};
+    zod::dsp::Ballistics<float>::InstantAttackPair side[slots] {};
     #pragma GCC unroll 4
     for (int k = 0; k < count; ++k)
         if (hasEnvelopes (k))
@@ -665,11 +666,11 @@ void FilterCascade::processWide (FilterCascade* const* cascades, float* const* l
         shelfZ2 = _mm_setr_ps (shelf->s2[0], shelf->s2[1], shelf->s2[0], shelf->s2[1]);
     }
 
-    WideCascade cascade[count];
-    CoefficientLanes lanes[count];
-    WideCoefficients c[count];
-    float* left[count];
-    float* right[count];
+    WideCascade cascade[slots];
+    CoefficientLanes lanes[slots];
+    WideCoefficients c[slots];
+    float* left[slots];
+    float* right[slots];
     #pragma GCC unroll 4
     for (int k = 0; k < count; ++k)
     {
@@ -710,7 +711,7 @@ void FilterCascade::processWide (FilterCascade* const* cascades, float* const* l
     const auto lastSample = numSamples - 1;
     const auto bulkEnd = numSamples - 1; // a pair from here on has a step past the last sample
     // The outputs of the even and the odd steps before.
-    __m256 even[count], odd[count];
+    __m256 even[slots], odd[slots];
     #pragma GCC unroll 4
     for (int k = 0; k < count; ++k)
         even[k] = odd[k] = _mm256_setzero_ps();
@@ -719,7 +720,7 @@ void FilterCascade::processWide (FilterCascade* const* cascades, float* const* l
     {
         const auto u = base / updateInterval;
         const auto end = juce::jmin (steps, base + updateInterval);
-        bool changes[count];
+        bool changes[slots];
         bool anyChanges = false;
         #pragma GCC unroll 4
         for (int k = 0; k < count; ++k)

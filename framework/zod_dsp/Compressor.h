@@ -28,9 +28,9 @@ namespace zod::dsp
 // The knee's constants for four levels at a time.
 struct Knee4
 {
-    Knee4 (float threshold, float knee, float inverseKnee, float slope) noexcept
-        : threshold (_mm_set1_ps (threshold)), knee (_mm_set1_ps (knee)), inverseKnee (_mm_set1_ps (inverseKnee)),
-          twoKnee (_mm_set1_ps (2.0f * knee)), slope (_mm_set1_ps (slope))
+    Knee4 (float thresholdDb, float kneeDb, float kneeInverse, float reductionSlope) noexcept
+        : threshold (_mm_set1_ps (thresholdDb)), knee (_mm_set1_ps (kneeDb)), inverseKnee (_mm_set1_ps (kneeInverse)),
+          twoKnee (_mm_set1_ps (2.0f * kneeDb)), slope (_mm_set1_ps (reductionSlope))
     {
     }
 
