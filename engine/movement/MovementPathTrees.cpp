@@ -93,7 +93,15 @@ juce::String pathToText (const juce::Path& path)
     // As Path::toString writes it: "a" for the even-odd rule, an element's letter wherever the kind
     // changes, each coordinate in fixed notation with three decimals (JUCE's stream formatting in the
     // classic locale is printf's) less its trailing zeros and then a trailing point, all spaced.
-    juce::MemoryOutputStream out (2048);
+    // Room for the whole text at once, a letter and ten bytes a coordinate, instead of JUCE's 2 KB.
+    size_t room = 2;
+    for (juce::Path::Iterator element (path); element.next();)
+        room += 10 * (size_t) (element.elementType == juce::Path::Iterator::cubicTo       ? 6
+                               : element.elementType == juce::Path::Iterator::quadraticTo ? 4
+                               : element.elementType == juce::Path::Iterator::closePath   ? 0
+                                                                                          : 2) + 2;
+
+    juce::MemoryOutputStream out (room);
     if (! path.isUsingNonZeroWinding())
         out.writeByte ('a');
 
