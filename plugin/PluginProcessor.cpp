@@ -140,6 +140,8 @@ PluginAudioProcessor::PluginAudioProcessor (juce::Identifier stateType, std::uni
       delayB (parameters, 1),
       reverb (parameters)
 {
+    indexParameters();
+
     routingFade.setRampLength (0.12f);
     compensationGain.setRampLength (0.1f);
     compensationGain.setCurrentAndTargetValue (0.0f);
@@ -200,9 +202,11 @@ void PluginAudioProcessor::writeRestorableValues (juce::ValueTree& tree)
         if (! child.hasProperty (idKey) || ! child.hasProperty (valueKey))
             continue;
 
-        auto* parameter = parameters.getParameter (child[idKey].toString());
-        if (parameter == nullptr)
+        const auto* indexed = findParameter (child[idKey].toString());
+        if (indexed == nullptr)
             continue;
+
+        auto* parameter = indexed->parameter;
 
         auto value = (float) child[valueKey];
         for (int i = 0; i < 8; ++i)
@@ -262,7 +266,7 @@ void PluginAudioProcessor::removeUnreadableParameterValues (juce::ValueTree& tre
     std::vector<juce::ValueTree> unreadable;
     for (const auto& child : tree)
         if (child.hasProperty (valueProperty) && ! restored::isParameterValue (child.getProperty (valueProperty))
-            && parameters.getParameter (child.getProperty (idProperty).toString()) != nullptr)
+            && findParameter (child.getProperty (idProperty).toString()) != nullptr)
             unreadable.push_back (child);
 
     for (auto& child : unreadable)
@@ -293,19 +297,15 @@ void PluginAudioProcessor::addMissingParameterDefaults (juce::ValueTree& tree)
 
     // One pass over the records, each looked up by its id: a search per parameter would cost
     // parameters times records.
-    const auto& all = getParameters();
-    std::vector<bool> recorded ((size_t) all.size());
+    std::vector<bool> recorded ((size_t) getParameters().size());
     for (const auto& child : tree)
         if (const auto* id = child.getPropertyPointer (idProperty))
-            if (auto* parameter = parameters.getParameter (id->toString()))
-                if (juce::isPositiveAndBelow (parameter->getParameterIndex(), all.size())
-                    && all[parameter->getParameterIndex()] == parameter)
-                    recorded[(size_t) parameter->getParameterIndex()] = true;
+            if (const auto* indexed = findParameter (id->toString()))
+                recorded[(size_t) indexed->index] = true;
 
-    for (int i = 0; i < all.size(); ++i)
+    for (const auto& [parameter, index] : rangedParameters)
     {
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (all[i]);
-        if (parameter == nullptr || recorded[(size_t) i])
+        if (recorded[(size_t) index])
             continue;
 
         juce::ValueTree record (parameterType);
@@ -313,6 +313,27 @@ void PluginAudioProcessor::addMissingParameterDefaults (juce::ValueTree& tree)
         record.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
         tree.appendChild (record, nullptr);
     }
+}
+
+void PluginAudioProcessor::indexParameters()
+{
+    const auto& all = getParameters();
+    for (int i = 0; i < all.size(); ++i)
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (all[i]);
+        if (parameter == nullptr)
+            continue;
+
+        rangedParameters.push_back ({ parameter, i });
+        if (parameters.getParameter (parameter->paramID) == parameter)
+            parametersById.emplace (parameter->paramID, IndexedParameter { parameter, i });
+    }
+}
+
+const PluginAudioProcessor::IndexedParameter* PluginAudioProcessor::findParameter (const juce::String& id) const
+{
+    const auto found = parametersById.find (id);
+    return found != parametersById.end() ? &found->second : nullptr;
 }
 
 void PluginAudioProcessor::addKinoraPathsToTree (juce::ValueTree& tree) const

@@ -29,6 +29,8 @@
 #include <complex>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 // Marks the audio callback as a real-time context in RealtimeSanitizer builds.
 #ifndef KV_NONBLOCKING
@@ -191,6 +193,20 @@ private:
     void removeUnreadableParameterValues (juce::ValueTree& tree);
     static void removeUnreadableNonAudioValues (juce::ValueTree& tree);
     void addMissingParameterDefaults (juce::ValueTree& tree);
+
+    // The parameters the tree's records name (those parameters.getParameter finds), by id, with
+    // their places in getParameters(); and every ranged parameter with its place. Made once: the
+    // set never changes, and the tree's own search by id, per record, was most of what restores
+    // and saves spent on their records.
+    struct IndexedParameter
+    {
+        juce::RangedAudioParameter* parameter = nullptr;
+        int index = -1;
+    };
+    std::unordered_map<juce::String, IndexedParameter> parametersById;
+    std::vector<IndexedParameter> rangedParameters;
+    void indexParameters();
+    const IndexedParameter* findParameter (const juce::String& id) const;
     std::int64_t nowMilliseconds() const noexcept { return clock.load()(); }
     std::atomic<MillisecondClock> clock { &zod::steadyMilliseconds };
 

@@ -4,6 +4,8 @@
 #include "engine/movement/VirodudiProcessor.h"
 
 #include <cmath>
+#include <cstdio>
+#include <initializer_list>
 #include <limits>
 
 namespace movement::trees
@@ -71,7 +73,7 @@ juce::ValueTree drawnPathToTree (const DrawnPath* path)
     if (path == nullptr || path->points.empty())
         return tree;
 
-    tree.setProperty (pathId, path->path.toString(), nullptr);
+    tree.setProperty (pathId, pathToText (path->path), nullptr);
     for (const auto& p : path->points)
     {
         juce::ValueTree point (pointType);
@@ -84,6 +86,82 @@ juce::ValueTree drawnPathToTree (const DrawnPath* path)
         tree.appendChild (point, nullptr);
     }
     return tree;
+}
+
+juce::String pathToText (const juce::Path& path)
+{
+    // As Path::toString writes it: "a" for the even-odd rule, an element's letter wherever the kind
+    // changes, each coordinate in fixed notation with three decimals (JUCE's stream formatting in the
+    // classic locale is printf's) less its trailing zeros and then a trailing point, all spaced.
+    // Room for the whole text at once, a letter and ten bytes a coordinate, instead of JUCE's 2 KB.
+    size_t room = 2;
+    for (juce::Path::Iterator element (path); element.next();)
+        room += 10 * (size_t) (element.elementType == juce::Path::Iterator::cubicTo       ? 6
+                               : element.elementType == juce::Path::Iterator::quadraticTo ? 4
+                               : element.elementType == juce::Path::Iterator::closePath   ? 0
+                                                                                          : 2) + 2;
+
+    juce::MemoryOutputStream out (room);
+    if (! path.isUsingNonZeroWinding())
+        out.writeByte ('a');
+
+    char lastLetter = 0;
+    const auto writeLetter = [&out, &lastLetter] (char letter)
+    {
+        if (letter == lastLetter)
+            return;
+        if (out.getDataSize() != 0)
+            out.writeByte (' ');
+        out.writeByte (letter);
+        lastLetter = letter;
+    };
+
+    const auto writeCoordinates = [&out] (std::initializer_list<float> values)
+    {
+        for (const auto value : values)
+        {
+            char text[64];
+            auto length = std::snprintf (text, sizeof (text), "%.3f", (double) value);
+            if (length <= 0 || (size_t) length >= sizeof (text))
+                length = 0;
+            while (length > 0 && text[length - 1] == '0' && ! (length == 1 && text[0] == '0'))
+                --length;
+            if (length > 0 && text[length - 1] == '.')
+                --length;
+
+            if (out.getDataSize() != 0)
+                out.writeByte (' ');
+            out.write (text, (size_t) length);
+        }
+    };
+
+    for (juce::Path::Iterator element (path); element.next();)
+    {
+        switch (element.elementType)
+        {
+            case juce::Path::Iterator::startNewSubPath:
+                writeLetter ('m');
+                writeCoordinates ({ element.x1, element.y1 });
+                break;
+            case juce::Path::Iterator::lineTo:
+                writeLetter ('l');
+                writeCoordinates ({ element.x1, element.y1 });
+                break;
+            case juce::Path::Iterator::quadraticTo:
+                writeLetter ('q');
+                writeCoordinates ({ element.x1, element.y1, element.x2, element.y2 });
+                break;
+            case juce::Path::Iterator::cubicTo:
+                writeLetter ('c');
+                writeCoordinates ({ element.x1, element.y1, element.x2, element.y2, element.x3, element.y3 });
+                break;
+            case juce::Path::Iterator::closePath:
+                writeLetter ('z');
+                break;
+        }
+    }
+
+    return out.toUTF8();
 }
 
 juce::ValueTree timelineCurveToTree (const TimelineCurve* curve)

@@ -35,6 +35,9 @@ juce::ValueTree recordingToTree (const std::vector<TimestampedPosition>& positio
 bool isRecordingInProgress (const juce::ValueTree& tree);
 // Null, or a path without points, writes an empty tree.
 juce::ValueTree drawnPathToTree (const DrawnPath* path);
+// The text juce::Path::toString gives the path, written into one buffer: JUCE's makes a string or
+// more for every coordinate.
+juce::String pathToText (const juce::Path& path);
 juce::ValueTree timelineCurveToTree (const TimelineCurve* curve);
 
 struct RecordingData

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace state_test;
 namespace trees = movement::trees;
@@ -83,6 +84,60 @@ TEST (PathTrees, WrittenWithEveryPropertyAndReadBack)
     const auto curveBack = trees::timelineCurveFromTree (timeline);
     ASSERT_EQ (curveBack.size(), 3u);
     EXPECT_EQ (curveBack[2].distanceFromStart, 0.58f);
+}
+
+TEST (PathTrees, APathsTextIsTheOneJuceWrites)
+{
+    // Every kind of element, the even-odd rule, runs of one kind, and coordinates whose three
+    // decimals round, carry, end in zeros or leave a negative zero.
+    std::vector<juce::Path> paths (6);
+    paths[1].startNewSubPath (0.0f, -0.0f);
+    paths[1].lineTo (0.0004f, -0.0004f);
+    paths[1].lineTo (0.0005f, 0.0015f);
+    paths[1].quadraticTo (9.9995f, -99.99951f, 1.25f, 100.0f);
+    paths[1].cubicTo (1.0e-7f, 123.4565f, -2.5f, 1.0e6f, 3.0e38f, -1.0e-45f);
+    paths[1].closeSubPath();
+    paths[1].startNewSubPath (7.0f, 70.0f);
+    paths[1].closeSubPath();
+    paths[2] = paths[1];
+    paths[2].setUsingNonZeroWinding (false);
+    paths[3].setUsingNonZeroWinding (false);
+    paths[4].startNewSubPath (0.1f, 0.2f);
+    for (int i = 0; i < 3; ++i)
+        paths[4].quadraticTo (0.3f * (float) i, -0.7f, 1.0f / (float) (i + 3), 250.125f);
+
+    // And random ones, of every kind of element and a wide spread of magnitudes.
+    juce::Random random (1234);
+    const auto coordinate = [&random]
+    {
+        const auto magnitude = std::pow (10.0f, (float) random.nextInt ({ -6, 8 }));
+        return (random.nextFloat() * 2.0f - 1.0f) * magnitude;
+    };
+    for (int p = 0; p < 200; ++p)
+    {
+        juce::Path path;
+        path.setUsingNonZeroWinding (random.nextBool());
+        path.startNewSubPath (coordinate(), coordinate());
+        for (int e = random.nextInt (40); --e >= 0;)
+        {
+            switch (random.nextInt (5))
+            {
+                case 0: path.startNewSubPath (coordinate(), coordinate()); break;
+                case 1: path.lineTo (coordinate(), coordinate()); break;
+                case 2: path.quadraticTo (coordinate(), coordinate(), coordinate(), coordinate()); break;
+                case 3: path.cubicTo (coordinate(), coordinate(), coordinate(), coordinate(), coordinate(), coordinate()); break;
+                default: path.closeSubPath(); break;
+            }
+        }
+        paths.push_back (path);
+    }
+
+    for (const auto& path : paths)
+        EXPECT_EQ (trees::pathToText (path), path.toString());
+
+    // The drawn path's tree carries that text.
+    auto drawn = samplePath();
+    EXPECT_EQ (trees::drawnPathToTree (drawn.get()).getProperty (trees::pathId).toString(), drawn->path.toString());
 }
 
 TEST (PathTrees, ARecordingsRateSurvivesTheTextOfAPresetFile)

@@ -79,9 +79,11 @@ void writeTree (const juce::ValueTree& tree, juce::MemoryOutputStream& out)
 {
     const auto writeText = [&out] (char kind, const juce::String& text)
     {
+        // The stored UTF-8 up to its terminator: counting characters would decode every one twice.
+        const auto bytes = text.getCharPointer().sizeInBytes() - 1;
         out.writeByte (kind);
-        out.writeCompressedInt ((int) text.getNumBytesAsUTF8());
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeCompressedInt ((int) bytes);
+        out.write (text.toRawUTF8(), bytes);
     };
 
     writeText ('t', tree.getType().toString());
