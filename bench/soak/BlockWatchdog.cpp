@@ -31,6 +31,11 @@ constexpr int maximumFrames = 48;
 constexpr int maximumReports = 40;
 // A wake-up this much later than asked, at a real-time priority, is the machine's doing.
 constexpr double heldUpMicroseconds = 2000.0;
+// A running thread takes a signal within tens of microseconds; one that takes longer was not running.
+constexpr double lateAnswerMicroseconds = 250.0;
+// The fixed loop taking more than this many times its fastest time: the CPU ran the thread for less
+// than its clock counted.
+constexpr double slowProbeFactor = 2.0;
 constexpr double notWatching = 1.0e300;
 
 struct Sample
@@ -47,8 +52,8 @@ Sample samples[maximumSamples];
 std::atomic<int> samplesTaken { 0 };
 std::atomic<int> wantedThread { 0 };
 std::atomic<double> signalSentAt { 0.0 }, signalBlock { 0.0 };
-// The start of the block whose stack signal was answered late.
-std::atomic<double> lateAnswerBlock { 0.0 };
+// The start of the block whose stack signal was answered late, or whose fixed loop ran slow.
+std::atomic<double> heldUpBlock { 0.0 };
 
 double monotonicMicroseconds()
 {
@@ -81,7 +86,7 @@ double probe()
 
 // Probes taken between long blocks, for comparison.
 std::atomic<int> baselineWanted { 0 };
-std::atomic<double> baselineProbe { 0.0 };
+std::atomic<double> baselineProbe { 0.0 }, fastestProbe { 1.0e9 };
 
 void takeStack (int, siginfo_t*, void*)
 {
@@ -89,7 +94,10 @@ void takeStack (int, siginfo_t*, void*)
         return;
     if (baselineWanted.load() != 0)
     {
-        baselineProbe.store (probe());
+        const auto took = probe();
+        baselineProbe.store (took);
+        if (took < fastestProbe.load())
+            fastestProbe.store (took);
         baselineWanted.store (0);
         return;
     }
@@ -97,10 +105,10 @@ void takeStack (int, siginfo_t*, void*)
     if (slot >= maximumSamples)
         return;
     samples[slot].answerMicroseconds = monotonicMicroseconds() - signalSentAt.load();
-    if (samples[slot].answerMicroseconds > heldUpMicroseconds)
-        lateAnswerBlock.store (signalBlock.load());
     samples[slot].count = backtrace (samples[slot].frames, maximumFrames);
     samples[slot].probeMicroseconds = probe();
+    if (samples[slot].answerMicroseconds > lateAnswerMicroseconds || samples[slot].probeMicroseconds > slowProbeFactor * fastestProbe.load())
+        heldUpBlock.store (signalBlock.load());
     samplesTaken.store (slot + 1);
 }
 
@@ -216,7 +224,7 @@ void BlockWatchdog::timed (double expectedMicroseconds, const std::function<void
 
 bool BlockWatchdog::machineHeldUpDuring (double fromMicroseconds, double toMicroseconds) const noexcept
 {
-    if (lateAnswerBlock.load() == fromMicroseconds || monotonicMicroseconds() > wakeDue.load())
+    if (heldUpBlock.load() == fromMicroseconds || monotonicMicroseconds() > wakeDue.load())
         return true;
     const auto n = heldUpCount.load (std::memory_order_acquire);
     for (int i = n - 1; i >= 0 && i >= n - heldUpKept; --i)
@@ -346,7 +354,7 @@ bool BlockWatchdog::report (double startedAt, double lasted, int taken)
     std::fprintf (stderr, "  probe (a fixed loop, by the thread's CPU clock) in the block:");
     for (int s = 0; s < (taken < maximumSamples ? taken : maximumSamples); ++s)
         std::fprintf (stderr, " %.0f µs", samples[s].probeMicroseconds);
-    std::fprintf (stderr, "; between long blocks, last: %.0f µs\n", baselineProbe.load());
+    std::fprintf (stderr, "; between long blocks, last: %.0f µs, fastest: %.0f µs\n", baselineProbe.load(), fastestProbe.load());
     std::fprintf (stderr, "  the signal answered after:");
     for (int s = 0; s < (taken < maximumSamples ? taken : maximumSamples); ++s)
         std::fprintf (stderr, " %.0f µs", samples[s].answerMicroseconds);

@@ -5,11 +5,12 @@
 // (a few times, a few milliseconds apart). The stacks are written to the session's log once the block
 // has ended, with the module and offset of each frame and the symbol where one is known.
 //
-// The machine holding a thread up shows two ways: the watching thread, at a real-time priority above
-// the audio thread's, waking more than 2 ms later than it asked; or the audio thread answering the
-// stack signal more than 2 ms after it was sent (a running thread answers within microseconds, so its
-// CPU was not running at all, though its clock counted the time). A block either happens in says more
-// about the machine than about the code it ran.
+// The machine holding a thread up shows three ways: the watching thread, at a real-time priority
+// above the audio thread's, waking more than 2 ms later than it asked; the audio thread answering the
+// stack signal more than 250 µs after it was sent (a running thread answers within tens of
+// microseconds); or the fixed loop, timed by the audio thread's own CPU clock in the block, taking
+// more than twice its fastest time (the CPU ran the thread for less than its clock counted). A block
+// any of these happens in says more about the machine than about the code it ran.
 
 #include <atomic>
 #include <functional>

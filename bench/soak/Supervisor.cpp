@@ -384,7 +384,7 @@ std::string report (const SoakOptions& options, const std::vector<SessionEnd>& s
     for (const auto& w : total.worstSteady)
         largestSteady = std::max (largestSteady, w.wallMicroseconds);
     std::snprintf (line, sizeof line,
-                   "| of the blocks during which the machine held nothing up (the watchdog's real-time thread never woke more than 2 ms late) | wall clock %s; %lld blocks the machine held up left out | |\n",
+                   "| of the blocks during which the machine held nothing up (the watchdog's real-time thread never more than 2 ms late; in blocks past a quarter, the audio thread answering its signal within 250 µs and a fixed loop on it within twice its fastest time) | wall clock %s; %lld blocks the machine held up left out | |\n",
                    formatBlock (largestSteady, blockMicroseconds).c_str(), (long long) total.heldUpBlocks);
     out << line;
     std::snprintf (line, sizeof line, "| Blocks, late blocks | %lld, %lld | |\n", (long long) total.blocks, (long long) total.lateBlocks);
