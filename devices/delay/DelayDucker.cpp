@@ -76,22 +76,6 @@ KV_DUCKER_AVX2 int gatedReductionsWide (const float* levels, float* reductions, 
     }
     return i;
 }
-
-// reductionsToGains in place; sets anyNotOne when a gain it made is not exactly 1.
-KV_DUCKER_AVX2 int reductionsToGainsWide (float* g, int n, bool& anyNotOne) noexcept
-{
-    int i = 0;
-    const auto one = _mm256_set1_ps (1.0f), sign = _mm256_set1_ps (-0.0f);
-    auto notOne = _mm256_setzero_ps();
-    for (; i + 8 <= n; i += 8)
-    {
-        const auto gains = zod::dsp::levels::detail::decibelsToGains8 (_mm256_xor_ps (_mm256_loadu_ps (g + i), sign));
-        notOne = _mm256_or_ps (notOne, _mm256_cmp_ps (gains, one, _CMP_NEQ_OQ));
-        _mm256_storeu_ps (g + i, gains);
-    }
-    anyNotOne = _mm256_movemask_ps (notOne) != 0;
-    return i;
-}
 #endif
 
 // levels[i] = sqrt (key[i]^2), four at a time with the correctly rounded root, in one pass that also
@@ -378,7 +362,7 @@ void DelayDucker::finishGains (int ch, bool restingAtUnity, int n) noexcept
         bool notOne = false;
 #if KV_DUCKER_WIDE
         if (wide)
-            i = duckerBlocks::reductionsToGainsWide (g, n, notOne);
+            i = (int) zod::dsp::levels::reductionsToGains8<true> (g, (size_t) n, &notOne);
 #endif
         zod::dsp::levels::reductionsToGains (g + i, g + i, (size_t) (n - i));
         allUnity = ! notOne && ! duckerBlocks::anyAbove (g + i, n - i, 1.0f) && ! duckerBlocks::anyBelow (g + i, n - i, 1.0f);

@@ -97,15 +97,6 @@ __attribute__ ((target ("avx2"))) inline int loudReductions8 (float* g, int n, f
     return i;
 }
 
-// levels::reductionsToGains in place, eight at a time from the start: how many it took.
-__attribute__ ((target ("avx2"))) inline int reductionsToGains8 (float* g, int n) noexcept
-{
-    const auto sign = _mm256_set1_ps (-0.0f);
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-        _mm256_storeu_ps (g + i, levels::detail::decibelsToGains8 (_mm256_xor_ps (_mm256_loadu_ps (g + i), sign)));
-    return i;
-}
 #endif
 
 inline void kneeReductions (const float* levelsDb, float* out, size_t n, float threshold, float knee, float inverseKnee,
@@ -534,7 +525,7 @@ private:
             int i = 0;
 #if ZOD_LEVEL_BLOCKS_AVX2
             if (wide)
-                i = reductionsToGains8 (g, n);
+                i = (int) levels::reductionsToGains8 (g, (size_t) n);
 #endif
             levels::reductionsToGains (g + i, g + i, (size_t) (n - i));
         }

@@ -213,6 +213,29 @@ namespace detail
     }
 } // namespace detail
 
+#if ZOD_LEVEL_BLOCKS_AVX2
+// reductionsToGains in place, eight values at a time from the start, for processors with AVX2 (the
+// caller checks): how many it took, a multiple of eight, the rest left to reductionsToGains. The same
+// bits. With NoteNotOne it also tells whether a gain it made is not exactly 1.
+template <bool NoteNotOne = false>
+__attribute__ ((target ("avx2"))) inline size_t reductionsToGains8 (float* g, size_t n, bool* anyNotOne = nullptr) noexcept
+{
+    const auto sign = _mm256_set1_ps (-0.0f), one = _mm256_set1_ps (1.0f);
+    auto notOne = _mm256_setzero_ps();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const auto gains = detail::decibelsToGains8 (_mm256_xor_ps (_mm256_loadu_ps (g + i), sign));
+        if constexpr (NoteNotOne)
+            notOne = _mm256_or_ps (notOne, _mm256_cmp_ps (gains, one, _CMP_NEQ_OQ));
+        _mm256_storeu_ps (g + i, gains);
+    }
+    if constexpr (NoteNotOne)
+        *anyNotOne = _mm256_movemask_ps (notOne) != 0;
+    return i;
+}
+#endif
+
 // decibels[i] = 20 log10 |gains[i]|, -200 for silence and NaN, at most +200. The arrays may be the same.
 inline void gainsToDecibels (const float* gains, float* decibels, size_t n) noexcept
 {
