@@ -12,6 +12,7 @@
  #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -190,9 +191,29 @@ const juce::String PluginAudioProcessor::getName() const
     return "Kinora Vastel";
 }
 
-// A restored value passes through the parameter's normalised range and comes back a float step
-// off on skewed ranges. Saving the value that the round trip reproduces keeps save -> load -> save
-// byte-identical; the difference is below a float step of the range.
+// A restored value passes through the parameter's normalised range and can come back a float step or
+// more off on skewed or stepped ranges; round trip after round trip it can keep drifting the same way.
+// A value that comes back as itself restores exactly, and saves again as itself; one lies within a few
+// tens of float steps of any value (the nearest one, the lower on a tie, is saved).
+float PluginAudioProcessor::restorableValue (const juce::RangedAudioParameter& parameter, float value)
+{
+    const auto comesBack = [&parameter] (float v) { return parameter.convertFrom0to1 (parameter.convertTo0to1 (v)) == v; };
+    if (! std::isfinite (value) || comesBack (value))
+        return value;
+
+    auto below = value, above = value;
+    for (int step = 0; step < 4096; ++step)
+    {
+        below = std::nextafter (below, -std::numeric_limits<float>::infinity());
+        above = std::nextafter (above, std::numeric_limits<float>::infinity());
+        if (comesBack (below))
+            return below;
+        if (comesBack (above))
+            return above;
+    }
+    return value;
+}
+
 void PluginAudioProcessor::writeRestorableValues (juce::ValueTree& tree)
 {
     static const juce::Identifier idKey ("id"), valueKey ("value");
@@ -202,21 +223,8 @@ void PluginAudioProcessor::writeRestorableValues (juce::ValueTree& tree)
         if (! child.hasProperty (idKey) || ! child.hasProperty (valueKey))
             continue;
 
-        const auto* indexed = findParameter (child[idKey].toString());
-        if (indexed == nullptr)
-            continue;
-
-        auto* parameter = indexed->parameter;
-
-        auto value = (float) child[valueKey];
-        for (int i = 0; i < 8; ++i)
-        {
-            const auto next = parameter->convertFrom0to1 (parameter->convertTo0to1 (value));
-            if (next == value || ! std::isfinite (next))
-                break;
-            value = next;
-        }
-        child.setProperty (valueKey, value, nullptr);
+        if (const auto* indexed = findParameter (child[idKey].toString()))
+            child.setProperty (valueKey, restorableValue (*indexed->parameter, (float) child[valueKey]), nullptr);
     }
 }
 

@@ -112,6 +112,9 @@ public:
     // the audio path, or the built-in one back for null. Only while no block is being processed.
     void substituteDevice (int index, Device* device);
 
+    // The value a save writes for `value`: one that a restore and the next save write again.
+    static float restorableValue (const juce::RangedAudioParameter& parameter, float value);
+
 private:
     void writeRestorableValues (juce::ValueTree& tree);
 

@@ -141,6 +141,65 @@ TEST (ProcessorState, FreshInstanceSavesLoadsAndSavesTheSameBytes)
     EXPECT_EQ (save (*target), bytes);
 }
 
+// A value the parameter's normalised range does not bring back as itself: restored and saved again it
+// must save the same bytes, however many round trips it takes to settle.
+TEST (ProcessorState, ValuesTheRangeMovesSaveAgainAsThemselves)
+{
+    // Found by a long session: the follower's attack at this value drifted on every round trip.
+    {
+        auto processor = makeProcessor();
+        auto tree = unwrapTree (save (*processor));
+        auto record = tree.getChildWithProperty ("id", "followerAttack");
+        ASSERT_TRUE (record.isValid());
+        record.setProperty ("value", 506.9639282226562, nullptr);
+        restore (*processor, wrapTree (tree));
+        const auto first = save (*processor);
+        const auto attackIn = [] (const juce::MemoryBlock& state)
+        { return unwrapTree (state).getChildWithProperty ("id", "followerAttack").getProperty ("value").toString(); };
+        for (int round = 0; round < 3; ++round)
+        {
+            restore (*processor, save (*processor));
+            const auto again = save (*processor);
+            EXPECT_EQ (again, first) << "round " << round << ": " << attackIn (first) << ", then " << attackIn (again);
+        }
+    }
+
+    // Every ranged parameter over its whole range, finely, as the parameter tree restores a value:
+    // the parameter set to the value's normalised position, and its value read back from that.
+    auto processor = makeProcessor();
+    int checked = 0;
+    for (auto* p : processor->getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+        ASSERT_NE (parameter, nullptr);
+        const auto restoredAs = [parameter] (float value)
+        {
+            parameter->setValue (parameter->convertTo0to1 (value));
+            return parameter->convertFrom0to1 (parameter->getValue());
+        };
+
+        constexpr int steps = 3000;
+        int failures = 0;
+        for (int i = 0; i <= steps && failures < 3; ++i)
+        {
+            auto position = (float) i / (float) steps;
+            for (int nudge = 0; nudge < 3; ++nudge, position = std::nextafter (position, 1.0f))
+            {
+                const auto saved = PluginAudioProcessor::restorableValue (*parameter, parameter->convertFrom0to1 (position));
+                const auto again = PluginAudioProcessor::restorableValue (*parameter, restoredAs (saved));
+                ++checked;
+                if (again != saved)
+                {
+                    ++failures;
+                    ADD_FAILURE() << parameter->paramID << ": saved " << juce::String (saved, 10) << ", then "
+                                  << juce::String (again, 10);
+                }
+            }
+        }
+    }
+    EXPECT_GT (checked, 100000);
+}
+
 TEST (ProcessorState, PathsSaveAlikeBeforeAndAfterTheAudioThreadTakesThemOver)
 {
     auto source = makeProcessor();
