@@ -2,12 +2,12 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
-#include <execinfo.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <time.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -26,7 +26,8 @@ namespace soak
 namespace
 {
 constexpr int maximumSamples = 12;
-constexpr int maximumFrames = 48;
+// One frame: the interrupted instruction.
+constexpr int maximumFrames = 1;
 // Enough for the worst blocks of an hour without flooding the log.
 constexpr int maximumReports = 40;
 // A wake-up this much later than asked, at a real-time priority, is the machine's doing.
@@ -88,7 +89,7 @@ double probe()
 std::atomic<int> baselineWanted { 0 };
 std::atomic<double> baselineProbe { 0.0 }, fastestProbe { 1.0e9 };
 
-void takeStack (int, siginfo_t*, void*)
+void takeStack (int, siginfo_t*, void* context)
 {
     if ((int) syscall (SYS_gettid) != wantedThread.load())
         return;
@@ -105,7 +106,10 @@ void takeStack (int, siginfo_t*, void*)
     if (slot >= maximumSamples)
         return;
     samples[slot].answerMicroseconds = monotonicMicroseconds() - signalSentAt.load();
-    samples[slot].count = backtrace (samples[slot].frames, maximumFrames);
+    // Where the thread was, from the interrupted context: unwinding its stack here would take
+    // milliseconds of the block it measures (the unwinder's search of every loaded object's tables).
+    samples[slot].frames[0] = reinterpret_cast<void*> (static_cast<ucontext_t*> (context)->uc_mcontext.gregs[REG_RIP]);
+    samples[slot].count = 1;
     samples[slot].probeMicroseconds = probe();
     if (samples[slot].answerMicroseconds > lateAnswerMicroseconds || samples[slot].probeMicroseconds > slowProbeFactor * fastestProbe.load())
         heldUpBlock.store (signalBlock.load());
@@ -245,10 +249,6 @@ void BlockWatchdog::start (int audioThreadId)
         return;
     wantedThread = tid;
 
-    // The unwinder loads itself on its first use: never first inside the handler.
-    void* warm[4];
-    backtrace (warm, 4);
-
     struct sigaction action {};
     action.sa_sigaction = takeStack;
     action.sa_flags = SA_SIGINFO | SA_RESTART;
@@ -291,7 +291,7 @@ void BlockWatchdog::run()
         }
         baselineWanted = 0;
 
-        // A long block: its stack now and every few milliseconds while it lasts, then the hypervisor's
+        // A long block: where the thread is now and every millisecond while it lasts, then the hypervisor's
         // steal on the audio thread's CPU meanwhile (a virtual CPU not run may count as the thread's time).
         samplesTaken = 0;
         int sent = 0;
@@ -344,12 +344,12 @@ bool BlockWatchdog::report (double startedAt, double lasted, int taken)
         return false;
     ++reported;
 
-    // The same stack taken again is written once, with its count.
+    // The same place taken again is written once, with its count.
     std::map<std::vector<void*>, int> stacks;
     for (int s = 0; s < (taken < maximumSamples ? taken : maximumSamples); ++s)
         ++stacks[std::vector<void*> (samples[s].frames, samples[s].frames + samples[s].count)];
 
-    std::fprintf (stderr, "Long block at %.3f s of the monotonic clock, about %.0f µs: %d stacks of the audio thread\n",
+    std::fprintf (stderr, "Long block at %.3f s of the monotonic clock, about %.0f µs: the audio thread interrupted %d time(s)\n",
                   startedAt * 1.0e-6, lasted, taken);
     std::fprintf (stderr, "  probe (a fixed loop, by the thread's CPU clock) in the block:");
     for (int s = 0; s < (taken < maximumSamples ? taken : maximumSamples); ++s)
@@ -361,9 +361,8 @@ bool BlockWatchdog::report (double startedAt, double lasted, int taken)
     std::fprintf (stderr, "\n");
     for (const auto& [frames, count] : stacks)
     {
-        std::fprintf (stderr, "  stack taken %d time(s):\n", count);
-        // The first frames are the handler's own and the signal's return.
-        for (size_t f = 2; f < frames.size(); ++f)
+        std::fprintf (stderr, "  where it was, %d time(s):\n", count);
+        for (size_t f = 0; f < frames.size(); ++f)
             std::fprintf (stderr, "    %s\n", describe (frames[f]).c_str());
     }
     return true;

@@ -1,9 +1,11 @@
 #pragma once
 
 // Catches the audio thread in the act when a block runs long: a thread of its own watches the block's
-// start and, past a threshold, interrupts the audio thread with a signal whose handler takes its stack
-// (a few times, a few milliseconds apart). The stacks are written to the session's log once the block
-// has ended, with the module and offset of each frame and the symbol where one is known.
+// start and, past a threshold, interrupts the audio thread with a signal whose handler notes the
+// instruction it was at (every millisecond while the block lasts). These are written to the session's
+// log once the block has ended, with module and offset and the symbol where one is known. The handler
+// does not unwind the stack: that searches every loaded object's unwind tables, milliseconds that would
+// land in the very block being measured (perf, with the soak's --profile, gives whole profiles).
 //
 // The machine holding a thread up shows three ways: the watching thread, at a real-time priority
 // above the audio thread's, waking more than 2 ms later than it asked; the audio thread answering the

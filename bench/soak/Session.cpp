@@ -119,7 +119,7 @@ int runSession (const SessionOptions& options)
     hostbench::PacedAudio card (*hosted.plugin, "kv audio", options.sampleRate, options.blockSize, (int) (options.seed % 1000));
     card.setHooks (audio.hooks());
     // Blocks past a quarter of their duration (the most a block may take) have the audio thread's
-    // stack taken every millisecond.
+    // place noted every millisecond.
     BlockWatchdog watchdog (0.25e6 * options.blockSize / options.sampleRate, 1000.0);
     audio.setWatchdog (&watchdog);
     card.start();
