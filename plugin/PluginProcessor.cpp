@@ -464,6 +464,11 @@ void PluginAudioProcessor::setMillisecondClock (MillisecondClock clockToUse) noe
     clock.store (clockToUse != nullptr ? clockToUse : &zod::steadyMilliseconds);
 }
 
+void PluginAudioProcessor::setRoutingFadeSeconds (float seconds) noexcept
+{
+    routingFade.setRampLength (juce::jmax (0.0f, seconds));
+}
+
 std::int64_t PluginAudioProcessor::millisecondsSinceLastBlock() const noexcept
 {
     const auto last = lastProcessedBlockTime.load();

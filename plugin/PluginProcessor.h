@@ -100,6 +100,9 @@ public:
     // puts in its own, before any block is processed.
     using MillisecondClock = zod::MillisecondClock;
     void setMillisecondClock (MillisecondClock clockToUse) noexcept;
+    // How long the chain fades out and in around a routing change, a restore or a preset load (0.12 s
+    // unless a test sets it, before prepareToPlay). Zero applies such a change at the next block.
+    void setRoutingFadeSeconds (float seconds) noexcept;
     // Makes every parameter set re-read the parameter tree.
     void forceUpdate() override;
 

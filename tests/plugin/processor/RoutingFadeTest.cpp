@@ -110,3 +110,42 @@ TEST (RoutingFade, RestoresFadeAndResetAndANewInstanceOnlyFadesIn)
     EXPECT_EQ (fade[(size_t) fadeSteps + 100], 0.0f);
     EXPECT_NEAR (fade.back(), routingInput, 1.0e-6f);
 }
+
+// Without a fade (as a test that restores many states sets it), a routing change or a restore silences
+// the block it arrives in and switches at the start of the next one, which plays at full level.
+TEST (RoutingFade, WithoutAFadeTheSwitchComesAtTheNextBlock)
+{
+    for (int blockSize : { 32, 512 })
+    {
+        SCOPED_TRACE (blockSize);
+        ProcessorRig rig (44100.0, blockSize);
+        rig.useGainDevices (1.0f, 1.0f, 1.0f);
+        rig.processor->setRoutingFadeSeconds (0.0f);
+        rig.prepare();
+        rig.run (((rig.samplesFor (0.3) / blockSize) + 1) * blockSize, routingInput);
+        ASSERT_EQ (totalResets (rig), 0);
+
+        const auto silentThenSwitched = [&] (int resetsBefore)
+        {
+            const auto silent = rig.run (blockSize, routingInput);
+            EXPECT_EQ (totalResets (rig), resetsBefore);
+            for (auto sample : silent)
+                ASSERT_EQ (sample, 0.0f);
+
+            rig.run (blockSize, routingInput);
+            EXPECT_EQ (totalResets (rig), resetsBefore + 3);
+        };
+
+        rig.set ("generalrouting", 1.0f); // "A + B -> C"
+        silentThenSwitched (0);
+        // The sum of two at once, its compensation still ramping from 1.
+        const auto afterRouting = rig.run (blockSize, routingInput);
+        EXPECT_GT (afterRouting.front() / routingInput, 2.0f * sumOfTwoGain);
+
+        juce::MemoryBlock state;
+        rig.processor->getStateInformation (state);
+        rig.processor->setStateInformation (state.getData(), (int) state.getSize());
+        silentThenSwitched (3);
+        EXPECT_NEAR (rig.run (rig.samplesFor (0.2), routingInput).back() / routingInput, 2.0f * sumOfTwoGain, 1.0e-5f);
+    }
+}

@@ -1,7 +1,7 @@
 // The plug-in state as a host hands it back: arbitrary bytes go to setStateInformation of one long-lived,
-// prepared processor, which then processes two short blocks, saves, and must keep its invariants. Bytes
-// that are not a state change nothing. No fade is waited for: a restore's settings reach the devices once
-// the chain has faded out, which the blocks of later inputs carry on.
+// prepared processor, which then processes a short block or two, saves, and must keep its invariants.
+// Bytes that are not a state change nothing. The chain's fade around a restore takes no time here, so a
+// state's settings reach the devices within its own input: one block fades out and the next plays them.
 #include <JuceHeader.h>
 
 #include "engine/movement/MovementPathTrees.h"
@@ -39,6 +39,7 @@ struct Instance
 {
     Instance() : processor (dynamic_cast<PluginAudioProcessor*> (createPluginFilter())), buffer (2, blockSize)
     {
+        processor->setRoutingFadeSeconds (0.0f);
         processor->setRateAndBufferSizeDetails (48000.0, blockSize);
         processor->prepareToPlay (48000.0, blockSize);
         processor->parameters.state.addListener (&liveTree);
@@ -171,10 +172,11 @@ const char* run (const std::uint8_t* data, std::size_t size)
         if (processor.parameters.state.getChildWithName (type).isValid())
             return "a path child stayed in the live tree";
 
-    // The engine plays whatever was accepted; the output stays finite.
+    // The engine plays whatever was accepted; the output stays finite. A state taken plays in its second
+    // block (the first is the fade); otherwise one block carries the engine on with what it has.
     processor.processBypassed();
     auto& buffer = prepared->buffer;
-    for (int b = 0; b < 2; ++b)
+    for (int b = 0; b < (changed ? 2 : 1); ++b)
     {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             for (int i = 0; i < Instance::blockSize; ++i)
