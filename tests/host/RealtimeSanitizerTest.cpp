@@ -102,6 +102,13 @@ TEST_P (RealtimeSanitizerProcessing, ProcessBlockRunsCleanInsideTheRealtimeWrapp
         }
     });
 
+    // The writer is at work before the first block, however busy the machine: short runs of one-sample
+    // blocks could otherwise end before it is first scheduled.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (writes.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    const bool writerStarted = writes.load() > 0;
+
     const int blocks = std::clamp ((int) (c.sampleRate * 0.3) / c.hostBlockSize, 16, 120);
     juce::Random random (c.hostBlockSize + (int) c.sampleRate);
     juce::AudioBuffer<float> buffer (2, c.hostBlockSize);
@@ -119,7 +126,7 @@ TEST_P (RealtimeSanitizerProcessing, ProcessBlockRunsCleanInsideTheRealtimeWrapp
     }
     stop = true;
     writer.join();
-    EXPECT_GT (writes.load(), 0);
+    EXPECT_TRUE (writerStarted);
     p->releaseResources();
 }
 
