@@ -108,8 +108,13 @@ void takeStack (int, siginfo_t*, void* context)
     samples[slot].answerMicroseconds = monotonicMicroseconds() - signalSentAt.load();
     // Where the thread was, from the interrupted context: unwinding its stack here would take
     // milliseconds of the block it measures (the unwinder's search of every loaded object's tables).
+   #if defined(REG_RIP)
     samples[slot].frames[0] = reinterpret_cast<void*> (static_cast<ucontext_t*> (context)->uc_mcontext.gregs[REG_RIP]);
     samples[slot].count = 1;
+   #else
+    (void) context; // the place is read on x86-64 only; the timings still count
+    samples[slot].count = 0;
+   #endif
     samples[slot].probeMicroseconds = probe();
     if (samples[slot].answerMicroseconds > lateAnswerMicroseconds || samples[slot].probeMicroseconds > slowProbeFactor * fastestProbe.load())
         heldUpBlock.store (signalBlock.load());
