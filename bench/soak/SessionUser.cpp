@@ -582,6 +582,15 @@ void SessionUser::recordGesture()
         runHostFor (200);
         picture ("record-mode");
     }
+    // Record is disabled while the cursor is in Select mode (the hexagon's sliders take the pointer
+    // then), which automation can leave on: a user picks Attract first.
+    if (! armed() && hostValue ("hexselect") >= 0.5f)
+    {
+        click (centreOf (landmarks::pathPageAttract));
+        const bool left = runHostUntil ([this] { return hostValue ("hexselect") < 0.5f; }, 2000);
+        trace (left ? "left Select for Attract" : "the click on Attract was not answered");
+        runHostFor (100);
+    }
     if (! armed())
     {
         click (centreOf (landmarks::pathPageRecord));
@@ -589,7 +598,7 @@ void SessionUser::recordGesture()
         if (! runHostUntil (armed, 2000))
         {
             trace ("Record did not arm (draw " + juce::String (hostValue ("timelinedraw")) + ", play "
-                   + juce::String (hostValue ("timelineplay")) + ")");
+                   + juce::String (hostValue ("timelineplay")) + ", select " + juce::String (hostValue ("hexselect")) + ")");
             picture ("record-not-armed");
             record.count ("Record clicks not answered");
             return;

@@ -197,6 +197,7 @@ TEST (EditorLandmarks, ALongSessionFindsThePresetBarPanelsPagesAndKnobsWhereTheE
 
     rig.clickPageToggle (general::hexPanel);
     auto& page = inner.getPathCursorPage();
+    EXPECT_EQ (inEditor (*page.virodudiGui.buttonWidgets[virodudi::attract]), toRectangle (landmarks::pathPageAttract));
     EXPECT_EQ (inEditor (*page.timelineGui.buttonWidgets[timeline::draw]), toRectangle (landmarks::pathPageModeSwitch));
     EXPECT_EQ (inEditor (*page.timelineGui.buttonWidgets[timeline::armRecord]), toRectangle (landmarks::pathPageRecord));
     EXPECT_EQ (inEditor (*page.timelineGui.buttonWidgets[timeline::play]), toRectangle (landmarks::pathPagePlay));
