@@ -55,8 +55,8 @@ constexpr LogicalArea browserAllCategory { 46, 162, 168, 32 };
 constexpr LogicalArea browserPresetList { 250, 166, 508, 564 };
 constexpr int browserPresetRowHeight = 31;
 
-// On the Path & Cursor page: the cursor's Attract mode (Select, which the Record button waits out, is
-// left of it), the switch between drawing and recording, Record and Play.
+// On the Path & Cursor page: the cursor's Attract mode (Select, left of it, disables Record), the
+// switch between drawing and recording, Record and Play.
 constexpr LogicalArea pathPageAttract { 890, 83, 51, 34 };
 constexpr LogicalArea pathPageModeSwitch { 838, 309, 240, 60 };
 constexpr LogicalArea pathPageRecord { 838, 389, 48, 48 };
