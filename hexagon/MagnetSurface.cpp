@@ -192,6 +192,20 @@ void VirodudiComponent::MagnetSurface::timerCallback()
 void VirodudiComponent::MagnetSurface::tick()
 {
     followMagnet();
+    followRecording();
+}
+
+void VirodudiComponent::MagnetSurface::followRecording()
+{
+    // A hidden gesture is rebuilt by the paint that shows it.
+    if (! showRecordedPath || virodudiProcessor == nullptr || virodudiProcessor->isRecording() || ! isShowing())
+        return;
+
+    const auto before = getRecordedPathArea();
+    if (! refreshRecordedPath())
+        return;
+    repaint (before);
+    repaint (getRecordedPathArea());
 }
 
 void VirodudiComponent::MagnetSurface::followMagnet()
@@ -373,10 +387,22 @@ VirodudiComponent::MagnetSurface::buildRecordedPath (const std::vector<juce::Poi
     return shape;
 }
 
-void VirodudiComponent::MagnetSurface::drawRecordedPath (juce::Graphics& g)
+juce::Rectangle<int> VirodudiComponent::MagnetSurface::getRecordedPathArea() const
+{
+    if (shown.path.isEmpty())
+        return {};
+
+    auto area = shown.path.getBounds().expanded (haloWidth);
+    for (auto p : { shown.start, shown.end })
+        if (p != noPoint && isFinite (p))
+            area = area.getUnion (juce::Rectangle<float> (markerSize, markerSize).withCentre (p).expanded (markerOutlineWidth));
+    return area.getSmallestIntegerContainer();
+}
+
+bool VirodudiComponent::MagnetSurface::refreshRecordedPath()
 {
     if (virodudiProcessor == nullptr)
-        return;
+        return false;
 
     const bool rec = virodudiProcessor->isRecording();
     bool updated = false;
@@ -420,6 +446,22 @@ void VirodudiComponent::MagnetSurface::drawRecordedPath (juce::Graphics& g)
         shown = buildRecordedPath (pixels, toPixels (edge.startPoint), toPixels (edge.endPoint), edge.startIndex, edge.endIndex,
                                    rec, shownArea.toFloat());
         ++pathRebuilds;
+        return true;
+    }
+    return false;
+}
+
+void VirodudiComponent::MagnetSurface::drawRecordedPath (juce::Graphics& g)
+{
+    // A change first seen by a paint of part of the surface (around the magnet) is repainted
+    // wherever else the gesture was or now is. A recording under way grows where the magnet is.
+    const auto before = getRecordedPathArea();
+    if (refreshRecordedPath() && ! wasRecording)
+    {
+        const auto clip = g.getClipBounds();
+        for (const auto& area : { before, getRecordedPathArea() })
+            if (! clip.contains (area))
+                repaint (area);
     }
 
     if (shown.path.isEmpty())

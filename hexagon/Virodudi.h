@@ -219,7 +219,8 @@ public:
     // alone until it moves again. It draws the magnet's cursor image, its rings and attract or repel
     // image while the magnet is on, and beneath them the recorded gesture cut to its trim. Where
     // the engine moved the magnet is followed on the refresh tick (and with the pointer's polls),
-    // repainting only where the magnet was and is.
+    // repainting only where the magnet was and is; so is a change of the recording, its trim or a
+    // cut, repainting where the gesture was and is.
     class MagnetSurface : public juce::Component,
                           private juce::Timer,
                           private zod::gui::RefreshTick::Client
@@ -290,6 +291,8 @@ public:
 
         // Repaints asked for since construction because the engine moved the magnet.
         int getTimerRepaintCount() const noexcept { return timerRepaints; }
+        // The area the drawn gesture covers, its halo and end markers included; empty without one.
+        juce::Rectangle<int> getRecordedPathArea() const;
         const RecordedPathShape& getRecordedPathShape() const noexcept { return shown; }
         // Times the drawn gesture was rebuilt since construction.
         int getRecordedPathRebuildCount() const noexcept { return pathRebuilds; }
@@ -310,6 +313,12 @@ public:
         void timerCallback() override;
         void tick() override;
         void followMagnet();
+        // Outside a recording under way (whose growth the magnet's repaints draw), a changed
+        // recording or trim repaints the gesture where it was and where it is now.
+        void followRecording();
+        // Takes the recording and its trim from the engine; rebuilds the drawn gesture and returns
+        // true when either changed.
+        bool refreshRecordedPath();
         void drawRecordedPath (juce::Graphics& g);
         void drawFuzzyCircle (juce::Graphics& g, juce::Point<float> centre, float radius);
         void handOver (juce::Point<float> position, bool buttonDown);
