@@ -330,6 +330,10 @@ Panel::ModulationPanel (juce::AudioProcessorValueTreeState& valueTreeState, int 
     setIcons (trashButton, Icon::trash, Icon::trashHover);
 
     setAlwaysOnTop (true);
+    // The fill is translucent, but the page beneath stays hidden: only the eye, blurred behind an
+    // open panel, shows through it. JUCE paints nothing of the page's unturned layers under an
+    // opaque component.
+    setOpaque (true);
 }
 
 Panel::~ModulationPanel()

@@ -515,6 +515,9 @@ public:
     std::shared_ptr<HexagonCoordinatesUtility> coordinates = std::make_shared<HexagonCoordinatesUtility>();
     // The six "Channel" sliders of the modulation source, owned here and carried by the spokes.
     zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Kinora> kinoraGui;
+    // Full-size layer that holds the six spokes. The spokes are turned, and JUCE leaves the area of
+    // an opaque sibling (an open panel) out only of unturned children: this layer is one.
+    juce::Component spokeLayer;
     juce::OwnedArray<VirodudiSlider> sliders;
     juce::ToggleButton playButton { "Play" };
     std::unique_ptr<MeterComponent> inputMeter, outputMeter;
@@ -578,6 +581,10 @@ private:
     void layOutPresetWidgets();
     // Applies the sliders' click rule: the overlay takes clicks only in select mode outside a flow.
     void updateSliderOverlay();
+    // Whether an open panel (a modulation panel or its confirmation, the preset browser, the save
+    // or clear panel) lies over this point of the page: it takes the pointer there, so neither the
+    // magnet nor the controls beneath follow it.
+    bool isUnderOpenPanel (juce::Point<int> pagePoint) const;
 
     VirodudiShell* shell = nullptr;
     PresetWidgets presetWidgets;
