@@ -4,6 +4,7 @@
 
 #include "editor/EditorComponent.h"
 #include "editor/QueuedInputDispatcher.h"
+#include "editor/StandaloneDeviceNotice.h"
 
 class PluginAudioProcessor;
 
@@ -93,6 +94,7 @@ public:
     VirodudiAudioProcessorEditorComponent& getEditorComponent() noexcept { return innerComponent; }
     EditorResizeCorner& getResizeCorner() noexcept { return corner; }
     QueuedInputDispatcher& getQueuedInputDispatcher() noexcept { return queuedInput; }
+    StandaloneDeviceNotice& getDeviceNotice() noexcept { return deviceNotice; }
 
 private:
     int getLogicalWidth() const noexcept;
@@ -126,6 +128,7 @@ private:
     ScreenWatcher screenWatcher { *this };
     // Clicks and hover answer at once in hosts that read the X connection only when it is readable.
     QueuedInputDispatcher queuedInput { this };
+    StandaloneDeviceNotice deviceNotice { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VirodudiAudioProcessorEditor)
 };
