@@ -198,14 +198,13 @@ void VirodudiComponent::MagnetSurface::tick()
 void VirodudiComponent::MagnetSurface::followRecording()
 {
     // A hidden gesture is rebuilt by the paint that shows it.
-    if (! showRecordedPath || virodudiProcessor == nullptr || virodudiProcessor->isRecording() || ! isShowing())
+    if (! showRecordedPath || virodudiProcessor == nullptr || ! isShowing())
+        return;
+    // Once begun, a recording grows where the magnet is, which repaints itself.
+    if (wasRecording && virodudiProcessor->isRecording())
         return;
 
-    const auto before = getRecordedPathArea();
-    if (! refreshRecordedPath())
-        return;
-    repaint (before);
-    repaint (getRecordedPathArea());
+    refreshRecordedPath();
 }
 
 void VirodudiComponent::MagnetSurface::followMagnet()
@@ -437,8 +436,10 @@ bool VirodudiComponent::MagnetSurface::refreshRecordedPath()
         lastTrimStart = edge.startPoint;
         lastTrimEnd = edge.endPoint;
         lastBoxForRecording = coordinates->bounds;
+        const bool growing = wasRecording && rec;
         wasRecording = rec;
         shownArea = getLocalBounds();
+        const auto before = getRecordedPathArea();
 
         pixels.resize (recording.size());
         for (size_t i = 0; i < recording.size(); ++i)
@@ -446,6 +447,15 @@ bool VirodudiComponent::MagnetSurface::refreshRecordedPath()
         shown = buildRecordedPath (pixels, toPixels (edge.startPoint), toPixels (edge.endPoint), edge.startIndex, edge.endIndex,
                                    rec, shownArea.toFloat());
         ++pathRebuilds;
+
+        // Whatever paint saw the change first (one around the magnet, or a picture of the page),
+        // the screen shows the gesture's old and new places anew. A recording under way grows
+        // where the magnet is, which repaints itself.
+        if (! growing)
+        {
+            repaint (before);
+            repaint (getRecordedPathArea());
+        }
         return true;
     }
     return false;
@@ -453,17 +463,7 @@ bool VirodudiComponent::MagnetSurface::refreshRecordedPath()
 
 void VirodudiComponent::MagnetSurface::drawRecordedPath (juce::Graphics& g)
 {
-    // A change first seen by a paint of part of the surface (around the magnet) is repainted
-    // wherever else the gesture was or now is. A recording under way grows where the magnet is.
-    const auto before = getRecordedPathArea();
-    if (refreshRecordedPath() && ! wasRecording)
-    {
-        const auto clip = g.getClipBounds();
-        for (const auto& area : { before, getRecordedPathArea() })
-            if (! clip.contains (area))
-                repaint (area);
-    }
-
+    refreshRecordedPath();
     if (shown.path.isEmpty())
         return;
 

@@ -313,11 +313,11 @@ public:
         void timerCallback() override;
         void tick() override;
         void followMagnet();
-        // Outside a recording under way (whose growth the magnet's repaints draw), a changed
-        // recording or trim repaints the gesture where it was and where it is now.
+        // A changed recording or trim, a recording begun or ended, repaints the gesture where it
+        // was and where it is now; a recording under way grows where the magnet's repaints draw.
         void followRecording();
-        // Takes the recording and its trim from the engine; rebuilds the drawn gesture and returns
-        // true when either changed.
+        // Takes the recording and its trim from the engine; when either changed, rebuilds the drawn
+        // gesture, repaints where it was and is (unless it grows under the magnet) and returns true.
         bool refreshRecordedPath();
         void drawRecordedPath (juce::Graphics& g);
         void drawFuzzyCircle (juce::Graphics& g, juce::Point<float> centre, float radius);

@@ -106,16 +106,17 @@ struct RecordingEditsRig : hexagon_test::PageRig
     }
 
     // Waits for the screen to agree; returns the last disagreement when it does not within the time.
-    juce::String awaitAgreement()
+    // With the stroke gone, the expected answer is that the surface draws none.
+    juce::String awaitAgreement (const juce::String& agreed = {})
     {
         juce::String mismatch;
         test_support::pumpMessagesUntil ([&]
         {
             runBlocks (1);
             mismatch = mismatchAlongTheTrack();
-            return mismatch.isEmpty();
+            return mismatch == agreed;
         }, 5000);
-        return mismatch;
+        return mismatch == agreed ? juce::String() : mismatch;
     }
 
     // How much of the track the surface draws, as a span of x.
@@ -213,6 +214,12 @@ TEST (RecordingEditsWindow, TrimsAndCutsShowAtOnceWithPlayOff)
     // Cut to 0.3 to 0.7 of the gesture's time, then to the second half of that.
     EXPECT_NEAR (span.getStart(), whole.getStart() + whole.getLength() * 0.5, 25.0);
     EXPECT_NEAR (span.getEnd(), whole.getStart() + whole.getLength() * 0.7, 25.0);
+
+    // A new recording, the pointer away from the hexagon: the old gesture goes at once.
+    arm.setToggleState (true, juce::sendNotification);
+    EXPECT_EQ (rig.awaitAgreement ("the surface draws no stroke"), juce::String()) << "a new recording";
+    EXPECT_TRUE (rig.drawnSpan().isEmpty());
+    arm.setToggleState (false, juce::sendNotification);
 
     const auto shot = editor_test::readScreen (rig.page().getScreenBounds());
     if (shot.isValid())
