@@ -178,8 +178,18 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
     sliderOverlay.toFront (false);
     for (int i = 0; i < ModulationPanels::numPanels; ++i)
     {
-        addChildComponent (modulationPanels[i]);
-        modulationPanels[i].toFront (false);
+        auto& panel = modulationPanels[i];
+        addChildComponent (panel);
+        panel.toFront (false);
+        // What the page lies on: its parent's own painting (the eye's), none of the page's.
+        panel.paintBeneath = [this, &panel] (juce::Graphics& g)
+        {
+            if (auto* below = getParentComponent())
+            {
+                g.setOrigin (-below->getLocalPoint (&panel, juce::Point<int>()));
+                below->paint (g);
+            }
+        };
     }
 
     // Clicks on the page's layers give it the keyboard focus, so `r` reaches it.

@@ -137,6 +137,10 @@ public:
         // Unassigns every destination of the macro, then hides the confirmation and the panel.
         void clearAll();
 
+        // Paints, in the panel's coordinates, what the page lies on (the eye's own painting) where
+        // the panel is. The panel is opaque to JUCE, so nothing else is painted beneath it.
+        std::function<void (juce::Graphics&)> paintBeneath;
+
         juce::Line<float> headerLine;
         TrashAlertWindow trashAlertWindow;
         // Declared before the list box, so the box goes first.

@@ -76,16 +76,16 @@ struct CoverRig : hexagon_test::PageRig
     }
 };
 
-// Where two screen reads of the same area differ by more than a rounding; empty when nowhere.
-juce::String firstScreenDifference (const editor_test::ScreenPixels& a, const editor_test::ScreenPixels& b)
+// Where two pictures of the same area differ by more than a rounding; empty when nowhere.
+juce::String firstScreenDifference (const juce::Image& a, const juce::Image& b)
 {
-    if (! a.isValid() || ! b.isValid() || a.width != b.width || a.height != b.height)
+    if (! a.isValid() || a.getBounds() != b.getBounds())
         return "no screen";
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x)
-            if (! editor_test::near (a.at (x, y), b.at (x, y), 2))
-                return juce::String (x) + ", " + juce::String (y) + ": " + a.at (x, y).toDisplayString (false) + " against "
-                       + b.at (x, y).toDisplayString (false);
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (! editor_test::near (a.getPixelAt (x, y), b.getPixelAt (x, y), 2))
+                return juce::String (x) + ", " + juce::String (y) + ": " + a.getPixelAt (x, y).toDisplayString (false) + " against "
+                       + b.getPixelAt (x, y).toDisplayString (false);
     return {};
 }
 
@@ -143,9 +143,24 @@ TEST (OpenPanelsCoverWindow, NothingOfThePageShowsThroughAnOpenPanel)
             editor_test::writePng (window.toImage(), juce::String ("open-panel-covers-") + juce::String (c.name).replace (" ", "-"));
 
         const auto withPage = rig.settledScreen (area);
+        // Painted without OpenGL (the test display's software OpenGL), the screen is what the
+        // editor paints now, and that covers the panel's area whole: what shows through the
+        // translucent panel (the eye's background) is painted afresh, not left from before.
+        auto& inner = rig.inner();
+        if (inner.getEye().isPaintingWithoutOpenGL())
+        {
+            const auto painted = inner.createComponentSnapshot (inner.getLocalArea (&panel, panel.getLocalBounds()), true, 1.0f);
+            int seeThrough = 0;
+            for (int y = 0; y < painted.getHeight(); ++y)
+                for (int x = 0; x < painted.getWidth(); ++x)
+                    seeThrough += painted.getPixelAt (x, y).getAlpha() < 255 ? 1 : 0;
+            EXPECT_EQ (seeThrough, 0) << "pixels of the panel's area that nothing opaque paints";
+            EXPECT_EQ (firstScreenDifference (withPage.toImage(), painted.convertedToFormat (juce::Image::RGB)), juce::String())
+                << "the screen against the editor's painting";
+        }
         rig.showPageBeneath (false);
         const auto withoutPage = rig.settledScreen (area);
-        EXPECT_EQ (firstScreenDifference (withPage, withoutPage), juce::String());
+        EXPECT_EQ (firstScreenDifference (withPage.toImage(), withoutPage.toImage()), juce::String()) << "with and without the page";
         rig.showPageBeneath (true);
         rig.closeEditor();
     }
