@@ -35,10 +35,17 @@ struct FocusRig : hexagon_test::PageRig
     }
 
     // A real click at the centre of a component, once the display reports the pointer over it.
+    // The pointer moves on the way, also when it rests there already: the preset bar shows its
+    // buttons only once the pointer moves over it.
     static void clickOn (juce::Component& c)
     {
-        movePointerTo (c.getScreenBounds().getCentre());
-        test_support::pumpMessagesUntil ([&c] { return c.isMouseOver (true); }, 5000);
+        const auto centre = c.getScreenBounds().getCentre();
+        test_support::pumpMessagesUntil ([&]
+        {
+            movePointerTo (centre.translated (3, 3));
+            movePointerTo (centre);
+            return test_support::pumpMessagesUntil ([&c] { return c.isMouseOver (true); }, 1000);
+        }, 5000);
         xdotool ({ "click", "1" });
     }
 

@@ -218,9 +218,15 @@ TEST (SavePanelMagnetWindow, ThePointerOnTheOpenSavePanelLeavesTheMagnetAndChann
     auto* bar = rig.inner().getPresetCombo();
     auto* save = rig.inner().getPresetSaveWindow();
     ASSERT_TRUE (bar != nullptr && save != nullptr);
+    // The bar shows its icons once the pointer moves over it, which it may rest on already.
     auto& saveIcon = bar->getSaveButton();
-    movePointerTo (saveIcon.getScreenBounds().getCentre());
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return saveIcon.isMouseOver (true); }, 5000));
+    const auto icon = saveIcon.getScreenBounds().getCentre();
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&]
+    {
+        movePointerTo (icon.translated (3, 3));
+        movePointerTo (icon);
+        return test_support::pumpMessagesUntil ([&] { return saveIcon.isMouseOver (true); }, 1000);
+    }, 10000));
     xdotool ({ "click", "1" });
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return save->isShowing() && save->getNameEditor() != nullptr; }, 5000));
 
