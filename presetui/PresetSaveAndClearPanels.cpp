@@ -264,9 +264,17 @@ void PresetSaveWindow::createNameEditor()
     nameEditor->setBounds (nameEditorArea);
     // A message about the last name goes once the name changes.
     nameEditor->onTextChange = [this] { showMessage ({}); };
-    nameEditor->onReturnKey = [this] { actionClicked(); };
-    // The field keeps Escape to itself: there it closes the panel too. Closing deletes the field,
-    // so it happens once the field's own handler has returned.
+    // The field keeps Return and Escape to itself: there they save and close too. Either may
+    // close the panel, which deletes the field, so they act once the field's own handler has
+    // returned.
+    nameEditor->onReturnKey = [this]
+    {
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PresetSaveWindow> (this)]
+        {
+            if (safe != nullptr && safe->isVisible())
+                safe->actionClicked();
+        });
+    };
     nameEditor->onEscapeKey = [this]
     {
         juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PresetSaveWindow> (this)]
