@@ -235,7 +235,8 @@ void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     writeRestorableValues (tree);
     addKinoraPathsToTree (tree);
 
-    zod::writeBinaryXml (tree, destData);
+    if (auto xml = tree.createXml())
+        copyXmlToBinary (*xml, destData);
 }
 
 void PluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
