@@ -103,6 +103,9 @@ private:
     static int shownHeight (float chosen, float largestFitting) noexcept;
     // The standalone's top-level window; nullptr inside a host, whose windows are not ours to move.
     juce::Component* getOwnWindow();
+    bool isInsideAHost() const noexcept;
+    // Inside a host: the size the editor took for a size the host gave it, told to the host.
+    void tellHostTheSizeTaken();
     void scaleChanged();
     void handleAsyncUpdate() override;
     // A window of our own (the standalone's) that reaches past the user area moves back into it.
@@ -120,6 +123,8 @@ private:
 
     // Set when the editor reaches a window or is shown: the window is then brought inside the user area.
     bool windowPlacementPending = true;
+    // The last area a host gave that the editor does not fill, once the host has been told so.
+    juce::Rectangle<int> hostAreaTold;
 
     PluginAudioProcessor& processor;
     EditorBoundsConstrainer boundsConstrainer;

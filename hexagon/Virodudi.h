@@ -411,7 +411,8 @@ public:
     // Watches whether the mouse is over the editor window. Once it has stayed away for more than
     // 5000 ms with the advanced panel closed, the page enters clean mode; the mouse coming back
     // leaves it. The window's mouse events tell when the mouse comes and goes; the 20 ms timer runs
-    // only to count the time away, and not while the window does not show.
+    // only to count the time away, and not while the window does not show. A window that comes on
+    // the screen (shown, or shown again after a host hid it) starts in the full view.
     class CleanModeUtility : private juce::Timer,
                              private zod::gui::RefreshTick::Client
     {
@@ -433,12 +434,15 @@ public:
         static constexpr std::int64_t awayMilliseconds = 5000;
 
     private:
-        // Joined only while the window does not show: counting goes on once it does.
+        // Every tick, whatever the window shows: notices the window coming on the screen.
         void tick() override;
+        // The full view, and the time away counted from now.
+        void startAfresh();
 
         std::int64_t lastChange = 0;
         bool mouseOutside = false;
         bool changePending = false;
+        bool windowOnScreen = false;
         VirodudiComponent& owner;
         MillisecondClock clock = &zod::steadyMilliseconds;
         zod::gui::PointerPresence pointerPresence;
