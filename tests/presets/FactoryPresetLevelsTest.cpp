@@ -14,6 +14,8 @@
 
 using namespace kinora_preset_test;
 
+namespace factory_preset_levels_test
+{
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -109,7 +111,6 @@ Levels render (const juce::String& presetName, const std::vector<float>& input)
     levels.rmsDb = counted > 0 && sum > 0.0 ? 10.0 * std::log10 (sum / (double) counted) : -200.0;
     return levels;
 }
-} // namespace
 
 TEST (FactoryPresetChainOutput, EachShippedPresetStaysNearTheWelcomePresetsLevel)
 {
@@ -141,3 +142,5 @@ TEST (FactoryPresetChainOutput, EachShippedPresetStaysNearTheWelcomePresetsLevel
         }
     }
 }
+} // namespace
+} // namespace factory_preset_levels_test

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <vector>
 
+namespace preset_load_fade_test
+{
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -102,7 +104,6 @@ struct BlocksDuringTheLoad : juce::AudioProcessorValueTreeState::Listener
     bool armed = false, routingChanged = false;
     int loadsWithBlocks = 0;
 };
-} // namespace
 
 TEST (PresetLoadChainOutput, ALoadWhileBlocksRunFadesOnce)
 {
@@ -134,3 +135,5 @@ TEST (PresetLoadChainOutput, ALoadWhileBlocksRunFadesOnce)
     }
     EXPECT_GE (duringTheLoad.loadsWithBlocks, 3) << "the presets' routings differ less than they did";
 }
+} // namespace
+} // namespace preset_load_fade_test
