@@ -23,12 +23,7 @@ struct FocusRig : hexagon_test::PageRig
 {
     bool show()
     {
-        inner().getOnboarding().setVisible (false);
-        auto& window = *editor;
-        window.setTopLeftPosition (0, 0);
-        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        window.setVisible (true);
-        if (! test_support::pumpMessagesUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; }))
+        if (! showOnScreen())
             return false;
         clickPageToggle (general::audioPanel);
         return test_support::pumpMessagesUntil ([&] { return inner().getEffectsPage().isShowing(); }, 5000);

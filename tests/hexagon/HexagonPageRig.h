@@ -29,6 +29,17 @@ struct PageRig : public editor_test::EditorRig
         test_support::pumpMessages (100);
     }
 
+    // The editor as a window at the display's top left, the tutorial hidden; true once it is on the screen.
+    bool showOnScreen()
+    {
+        inner().getOnboarding().setVisible (false);
+        auto& window = *editor;
+        window.setTopLeftPosition (0, 0);
+        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        window.setVisible (true);
+        return test_support::pumpMessagesUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; });
+    }
+
     VirodudiComponent& page() { return inner().getHexagon(); }
     VirodudiComponent::MagnetSurface& surface() { return page().magnetSurface; }
     HexagonParametersPanel& movementPage() { return inner().getPathCursorPage(); }

@@ -20,15 +20,7 @@ constexpr int followerPanelIndex = 6;
 
 struct CoverRig : hexagon_test::PageRig
 {
-    bool show()
-    {
-        inner().getOnboarding().setVisible (false);
-        auto& window = *editor;
-        window.setTopLeftPosition (0, 0);
-        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        window.setVisible (true);
-        return test_support::pumpMessagesUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; });
-    }
+    bool show() { return showOnScreen(); }
 
     // The bottom row's settings toggle, which shows the magnet options.
     juce::Button& settings() { return *inner().getGeneralGui().nonAudioToggles[general::mainPageConfig]; }

@@ -23,12 +23,7 @@ struct RecordingEditsRig : hexagon_test::PageRig
 {
     bool show()
     {
-        inner().getOnboarding().setVisible (false);
-        auto& window = *editor;
-        window.setTopLeftPosition (0, 0);
-        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        window.setVisible (true);
-        if (! test_support::pumpMessagesUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; }))
+        if (! showOnScreen())
             return false;
         clickPageToggle (general::hexPanel);
         return test_support::pumpMessagesUntil ([&] { return movementPage().isShowing(); }, 5000);
