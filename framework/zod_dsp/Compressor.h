@@ -169,6 +169,19 @@ public:
     // While off, getGainMeter() keeps its last value and the meter's envelope stands still.
     void setGainMeterActive (bool shouldBeActive) noexcept { meterActive = shouldBeActive; }
 
+    // On a processor with AVX2 the float level conversions run eight values at a time (the default),
+    // to the same bits; off forces four. Returns whether the eight-value path is in use.
+    bool setWidePath (bool allowed) noexcept
+    {
+#if ZOD_LEVEL_BLOCKS_AVX2
+        wide = allowed && processorHasAvx2();
+#else
+        juce::ignoreUnused (allowed);
+        wide = false;
+#endif
+        return wide;
+    }
+
     // Compresses the context's block by the level of key (same channel count as prepared, at least as
     // many samples as the block).
     void process (const juce::dsp::ProcessContextReplacing<SampleType>& context, juce::dsp::AudioBlock<const SampleType> key) noexcept
@@ -587,7 +600,8 @@ private:
     Ballistics<SampleType> meterBallistics;
     SampleType gainMeter = 0;
     bool meterActive = true;
-    // The level conversions run eight values at a time (to the same bits) where the processor has AVX2.
+    // The level conversions run eight values at a time (to the same bits) where the processor has AVX2
+    // and setWidePath allows it.
     bool wide = processorHasAvx2();
     // From beginChunk to endChunk: a pair of envelopes still to step, and whether the key lay apart
     // from the block.
