@@ -241,7 +241,7 @@ private:
 
     TapeDelay tapeA, tapeB;
     LagrangeDelayLine lineA, lineB;
-    juce::AudioBuffer<float> wetBuffer, panBuffer;
+    zod::dsp::fork_free::AudioBuffer<float> wetBuffer, panBuffer;
     zod::dsp::LfoWrapper<float> lfo;
 
     // 3 Hz one-pole smoothing of the re-pitch times.
@@ -312,7 +312,7 @@ private:
     const float* headHalf (int channel, int head, int half) const noexcept;
     // What the pending capture of a head writes to slot t.
     float capturedSlot (int channel, int head, int t) const noexcept;
-    juce::AudioBuffer<float> reverseTimeBuffer;
+    zod::dsp::fork_free::AudioBuffer<float> reverseTimeBuffer;
 
     // Limits at the prepared rate: the longest delay a line or a tape is read at, and the longest
     // reverse chunk.

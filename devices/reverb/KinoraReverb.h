@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "framework/zod_dsp/ForkFreeMemory.h"
+
 #include "devices/FilterCascade.h"
 #include "devices/SimpleDryWet.h"
 #include "devices/reverb/EarlyReflections.h"
@@ -99,10 +101,10 @@ private:
     Tarsk::HallVerb<2, 4, 2> hall;
     Tarsk::ReverbFDN8 network;
     EarlyReflections early;
-    juce::AudioBuffer<float> earlyBuffer;
-    juce::AudioBuffer<float> networkBuffer;
-    juce::AudioBuffer<float> tailBuffer;
-    juce::AudioBuffer<float> earlySizeBuffer;
+    zod::dsp::fork_free::AudioBuffer<float> earlyBuffer;
+    zod::dsp::fork_free::AudioBuffer<float> networkBuffer;
+    zod::dsp::fork_free::AudioBuffer<float> tailBuffer;
+    zod::dsp::fork_free::AudioBuffer<float> earlySizeBuffer;
     std::vector<float> magnitudeScratch; // message thread only
     juce::OwnedArray<zod::dsp::LfoWrapper<float>> graphLfos;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/zod_dsp/Ballistics.h"
+#include "framework/zod_dsp/ForkFreeMemory.h"
 #include "framework/zod_dsp/LevelBlocks.h"
 #include "framework/zod_dsp/Levels.h"
 #include "framework/zod_dsp/ProcessorFeatures.h"
@@ -594,7 +595,7 @@ private:
     bool rangeLimit = false;
     Ballistics<SampleType> detector;
     Ballistics<SampleType> gainBallistics;
-    juce::AudioBuffer<SampleType> gain;
+    zod::dsp::fork_free::AudioBuffer<SampleType> gain;
     SampleType knee = SampleType (1.9952624);        // 10^0.3: the knee spans twice this many dB
     SampleType inverseKnee = SampleType (0.5011872);
     Ballistics<SampleType> meterBallistics;
@@ -609,8 +610,8 @@ private:
     bool pairPending = false;
     bool chunkKeyIsSeparate = true;
     // Work space of one channel's key levels above the quiet bound, sized in prepare.
-    std::vector<int> loudIndices;
-    std::vector<SampleType> loudLevels, loudDecibels;
+    zod::dsp::fork_free::Vector<int> loudIndices;
+    zod::dsp::fork_free::Vector<SampleType> loudLevels, loudDecibels;
 };
 
 // Compressor tuned for ducking: ratio 10, instant attack, 90 ms release, RMS key detection.
