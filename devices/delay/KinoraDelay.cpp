@@ -311,6 +311,9 @@ void KinoraDelay::prepare (const juce::dsp::ProcessSpec& spec)
     tapeA.prepare (lineSpec, ringCapacity);
     tapeB.prepare (lineSpec, ringCapacity);
     lineB.prepare (lineSpec);
+    for (auto* line : { &lineA, &lineB })
+        line->setLostHistoryFade ((int) grainLength);
+    publishCapacities();
 }
 
 void KinoraDelay::reset()
@@ -574,7 +577,7 @@ void KinoraDelay::trackMemory (const float* left, const float* right, int n, boo
             chunk = juce::jmax (chunk, reverseTimeBuffer.getSample (1, 0), reverseTimeBuffer.getSample (1, n - 1));
         reach.chunk = juce::jmax (reach.chunk, chunk > 0.0f ? (chunk < (float) longestChunk ? (int) chunk : longestChunk) : 0);
     }
-    updateMemory (reach, reverse, n);
+    updateMemory (reach, reverse, n, processor != nullptr && processor->isNonRealtime());
 }
 
 void KinoraDelay::processDelay (Block input, Block wet, Block leftTime, Block rightTime, Block leftFeedback,

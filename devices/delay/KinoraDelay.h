@@ -13,6 +13,7 @@
 #include "framework/zod_dsp/LinearSmoothedBuffer.h"
 #include "framework/zod_parameters/ProcessorParametersLite.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -24,8 +25,11 @@
 // Its lines and tapes hold what the times in use can reach (the knobs, their modulation ranges, the
 // tempo that counts, ping-pong's sums, the offset and the tape modulation), with room to spare. When a
 // reachable time outgrows them, a background thread maps longer ones, the history moves over a piece
-// per block and the device changes over at a block boundary; until then reads stop at what is there.
-// The reverse heads exist only while reverse is on.
+// per block and the device changes over at a block boundary. Until then a crossfading time keeps the
+// one it had and a gliding one holds where the memory ends; history the old memory could not keep is
+// silence, faded in where the kept history begins. An offline render takes the memory a block needs
+// before that block, so what it renders does not depend on how fast it runs. The reverse heads exist
+// only while reverse is on.
 class KinoraDelay : public juce::Timer
 {
 public:
@@ -106,6 +110,10 @@ public:
     // Audio thread. Kept, the memory the lines and tapes grew into stays until the next prepare instead
     // of going back once the times in use have needed less for a while: a reference to compare with.
     void setKeepsGrownMemory (bool kept) noexcept { keepsGrownMemory = kept; }
+    // The thread that restored a state or loaded a preset, once the new values are in place: maps the
+    // memory those settings reach beyond what the device holds, for the audio thread to take at its
+    // next block, before it plays them.
+    void reserveMemoryForSettings();
 
     // Message thread, every 100 ms: keeps the graph's on flag current while no block runs.
     void timerCallback() override;
@@ -134,13 +142,16 @@ private:
         void rampTo (float newTarget, int steps) noexcept;
     };
 
-    // Crossfade mode: the time a channel reads at, changed only at grain boundaries.
+    // Crossfade mode: the time a channel reads at, changed only at grain boundaries, and only to a time
+    // the lines hold.
     struct Grain
     {
         float newTime = 0.0f;
         float oldTime = 0.0f;
         int counter = 0;
     };
+    // At a grain boundary: the new grains' times, or the old ones where the lines cannot reach them yet.
+    [[gnu::noinline]] void beginGrains (float left, float right, bool crossed, bool stereo, float factor) noexcept;
 
     // What the per-sample loop of the delay stage reads.
     struct DelayLoop
@@ -203,9 +214,15 @@ private:
     // Kept out of line, so the per-sample loops around its call keep their registers.
     [[gnu::noinline]] void trackMemory (const float* left, const float* right, int n, bool stereo, bool reverse, double tempo) noexcept;
     // Block boundary, audio thread: moves growing memory on, takes mapped memory, asks for more where
-    // the reach outgrows what is there, and hands back what is no longer used.
-    void updateMemory (Reach reach, bool reverse, int numSamples) noexcept;
-    void growHeads (int numSamples) noexcept;
+    // the reach outgrows what is there, and hands back what is no longer used. Offline, the worker's
+    // part is done here too, and the history moves at once: the block gets the memory it reaches.
+    void updateMemory (Reach reach, bool reverse, int numSamples, bool offline) noexcept;
+    // The steps of updateMemory that move the rings on; `held` rings stay.
+    void stepRings (int budget, const std::array<bool, 4>& held) noexcept;
+    // What the lines and tapes hold now, for the thread that maps memory ahead of a restore.
+    void publishCapacities() noexcept;
+    // Takes mapped head memory and moves the heads into it, up to `budget` slots per block.
+    void growHeads (int budget) noexcept;
     void retireHeads() noexcept;
     // Keeps a head write in the memory the heads are moving to.
     void mirrorHeadWrite (int channel, int head, int half, int t0, int t1) noexcept;
@@ -215,8 +232,31 @@ private:
     void runDelayLoop (const DelayLoop& loop) noexcept;
     template <bool crossed, bool stereo>
     void runTapeLoop (const DelayLoop& loop) noexcept;
-    template <bool crossed, bool stereo, bool twin>
+    template <bool crossed, bool stereo, bool twin, bool holding>
     void runTapeSegments (const DelayLoop& loop) noexcept;
+    // The largest smoothed time (or, for ping-pong, the sum of both) a tape read may glide to this block:
+    // where the tapes are shorter than the times ask and longer ones are on their way, the glide holds
+    // there rather than read at a time they cannot reach. Unbounded otherwise.
+    double tapeHoldFor (bool crossed, double factor) const noexcept;
+    // Smoothed times x and y, stepped from s0 and s1, never rise past `hold`: ping-pong's sum stops
+    // where it was, single times at the hold (or where they were, if above it already).
+    template <bool crossed>
+    static void holdGlide (double& x, double& y, double s0, double s1, double hold) noexcept
+    {
+        if constexpr (crossed)
+        {
+            if (x + y > hold && x + y > s0 + s1)
+            {
+                x = s0;
+                y = s1;
+            }
+        }
+        else
+        {
+            x = std::min (x, std::max (hold, s0));
+            y = std::min (y, std::max (hold, s1));
+        }
+    }
     void advanceLfoPhase (const float* rate, int numSamples) noexcept;
     void processReverseHeads (Block reverseTimes, int channel, int i, bool pingPong, bool linkTime, juce::int64 hostPosition);
     void captureChunk (int channel, int head, int i, int chunkLength, int readIndex, int oldRemaining, bool oldBoundary,
@@ -350,6 +390,9 @@ private:
     std::array<Shrink, 4> shrinks {};
     int shrinkAfter = 0;
     bool keepsGrownMemory = false;
+    // Line A, line B, tape A, tape B and the heads: the longest delay (the chunk for the heads) each
+    // holds or is moving into, as the audio thread last left them.
+    std::array<std::atomic<int>, 5> publishedCapacities {};
     // The memory of ring r of shrinks: its longest delay now, and the slots a request asks for to hold
     // `capacity`.
     int ringCapacityNow (size_t r) const noexcept;

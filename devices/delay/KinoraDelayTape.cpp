@@ -2,7 +2,9 @@
 
 #include "framework/zod_dsp/Samples.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 // The re-pitch loops: both channels read their tapes at smoothed, modulated times, one stretch
 // between write wraps at a time, with the line and tape state held in locals.
@@ -13,26 +15,56 @@ using zod::dsp::finiteOrSilent;
 using zod::dsp::sameBits;
 } // namespace
 
+double KinoraDelay::tapeHoldFor (bool crossed, double factor) const noexcept
+{
+    auto room = tapeA.getMaximumDelay();
+    if (crossed)
+        room = juce::jmin (room, tapeB.getMaximumDelay());
+    // Beyond the limits at this rate nothing longer comes: reads stop there as they always have.
+    if (room >= (double) maximumLineDelay)
+        return std::numeric_limits<double>::infinity();
+
+    // The modulation adds up to 50 ms to each smoothed time.
+    const auto modulation = std::ceil (0.05 * sampleRate);
+    return crossed ? room - 2.0 * modulation : room / factor - modulation;
+}
+
 template <bool crossed, bool stereo>
 void KinoraDelay::runTapeLoop (const DelayLoop& loop) noexcept
 {
+    // Whether the glide could pass the hold within this block: a smoothed time stays between its
+    // state and the highest time it is handed.
+    const auto n = loop.numSamples;
+    const auto hold = tapeHoldFor (crossed, (double) loop.factor);
+    bool holding = false;
+    if (hold < std::numeric_limits<double>::infinity())
+    {
+        auto left = smootherState[0], right = stereo ? smootherState[1] : 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            left = juce::jmax (left, (double) loop.leftTime[i]);
+            if constexpr (stereo)
+                right = juce::jmax (right, (double) loop.rightTime[i]);
+        }
+        holding = crossed ? left + right > hold : juce::jmax (left, right) > hold;
+    }
+
     // Stereo channels in lockstep that are handed the same times read alike at every sample: one
     // smoother step and one search serve both, with no per-sample test.
     if constexpr (stereo && ! crossed)
     {
-        const auto n = loop.numSamples;
         if (tapeA.isLockstep() && sameBits (smootherState[0], smootherState[1])
             && std::memcmp (loop.leftTime, loop.rightTime, sizeof (float) * (size_t) juce::jmax (0, n)) == 0)
         {
-            runTapeSegments<false, true, true> (loop);
+            holding ? runTapeSegments<false, true, true, true> (loop) : runTapeSegments<false, true, true, false> (loop);
             return;
         }
     }
 
-    runTapeSegments<crossed, stereo, false> (loop);
+    holding ? runTapeSegments<crossed, stereo, false, true> (loop) : runTapeSegments<crossed, stereo, false, false> (loop);
 }
 
-template <bool crossed, bool stereo, bool twin>
+template <bool crossed, bool stereo, bool twin, bool holding>
 void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
 {
     const auto n = loop.numSamples;
@@ -47,6 +79,7 @@ void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
     const auto m = smootherM;
     auto state0 = smootherState[0];
     auto state1 = smootherState[1];
+    const auto hold = holding ? tapeHoldFor (crossed, (double) factor) : 0.0;
 
     auto a0 = tapeA.getCursor (0);
     auto a1 = stereo ? tapeA.getCursor (1) : TapeDelay::Cursor {};
@@ -64,8 +97,12 @@ void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
     // The times shown for the block are those of its first sample, as the loop works them out.
     if (n > 0)
     {
-        firstLeft = (oneMinusM * (double) lt[0] + m * state0) + (double) mod[0];
-        firstRight = twin ? firstLeft : (oneMinusM * (double) rt[0] + m * state1) + (double) mod[0];
+        auto x = oneMinusM * (double) lt[0] + m * state0;
+        auto y = twin ? x : oneMinusM * (double) rt[0] + m * state1;
+        if constexpr (holding)
+            holdGlide<crossed> (x, y, state0, twin ? state0 : state1, hold);
+        firstLeft = x + (double) mod[0];
+        firstRight = twin ? firstLeft : y + (double) mod[0];
     }
 
     // Line A is only written here, never read, so its pushes run as plain stores; its read pointer
@@ -81,18 +118,24 @@ void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
 
         for (; i < end; ++i)
         {
-            const auto x = oneMinusM * (double) lt[i] + m * state0;
-            state0 = x;
-            const auto dL = x + (double) mod[i];
-            double dR;
+            auto x = oneMinusM * (double) lt[i] + m * state0;
+            double dL, dR;
             if constexpr (twin)
             {
+                if constexpr (holding)
+                    x = std::min (x, std::max (hold, state0));
+                state0 = x;
+                dL = x + (double) mod[i];
                 dR = dL;
             }
             else
             {
-                const auto y = oneMinusM * (double) rt[i] + m * state1;
+                auto y = oneMinusM * (double) rt[i] + m * state1;
+                if constexpr (holding)
+                    holdGlide<crossed> (x, y, state0, state1, hold);
+                state0 = x;
                 state1 = y;
+                dL = x + (double) mod[i];
                 dR = y + (double) mod[i];
             }
 
