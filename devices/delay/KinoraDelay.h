@@ -235,8 +235,8 @@ private:
     template <bool crossed, bool stereo, bool twin, bool holding>
     void runTapeSegments (const DelayLoop& loop) noexcept;
     // The largest smoothed time (or, for ping-pong, the sum of both) a tape read may glide to this block:
-    // where the tapes are shorter than the times ask and longer ones are on their way, the glide holds
-    // there rather than read at a time they cannot reach. Unbounded otherwise.
+    // while longer tapes are on their way, the glide holds where these end rather than read at a time
+    // they cannot reach. Unbounded otherwise.
     double tapeHoldFor (bool crossed, double factor) const noexcept;
     // Smoothed times x and y, stepped from s0 and s1, never rise past `hold`: ping-pong's sum stops
     // where it was, single times at the hold (or where they were, if above it already).

@@ -24,7 +24,7 @@ void KinoraDelay::beginGrains (float left, float right, bool crossed, bool stere
     auto room = (float) lineA.getMaximumDelayInSamples();
     if (crossed)
         room = juce::jmin (room, (float) lineB.getMaximumDelayInSamples());
-    const bool bounded = room < (float) maximumLineDelay;
+    const bool bounded = memoryMoving && room < (float) maximumLineDelay;
     const auto candidate0 = first ? left : grains[0].newTime;
     const auto candidate1 = second ? right : grains[1].newTime;
     // Ping-pong reads both times added together on both sides.

@@ -17,11 +17,12 @@ using zod::dsp::sameBits;
 
 double KinoraDelay::tapeHoldFor (bool crossed, double factor) const noexcept
 {
+    // With nothing on its way the tapes hold every time the settings reach. Beyond the limits at this
+    // rate nothing longer comes: reads stop there as they always have.
     auto room = tapeA.getMaximumDelay();
     if (crossed)
         room = juce::jmin (room, tapeB.getMaximumDelay());
-    // Beyond the limits at this rate nothing longer comes: reads stop there as they always have.
-    if (room >= (double) maximumLineDelay)
+    if (! memoryMoving || room >= (double) maximumLineDelay)
         return std::numeric_limits<double>::infinity();
 
     // The modulation adds up to 50 ms to each smoothed time.
