@@ -234,6 +234,9 @@ private:
     void runTapeLoop (const DelayLoop& loop) noexcept;
     template <bool crossed, bool stereo, bool twin, bool holding>
     void runTapeSegments (const DelayLoop& loop) noexcept;
+    template <bool crossed, bool twin, bool holding>
+    static void smoothTimes (float left, float right, float modulation, double oneMinusM, double m, double hold, double& state0,
+                             double& state1, double& dL, double& dR) noexcept;
     // The largest smoothed time (or, for ping-pong, the sum of both) a tape read may glide to this block:
     // while longer tapes are on their way, the glide holds where these end rather than read at a time
     // they cannot reach. Unbounded otherwise.
