@@ -237,7 +237,7 @@ void KinoraDelay::prepare (const juce::dsp::ProcessSpec& spec)
     headGrowthStride = 0;
     headCopied = 0;
     memoryMoving = false;
-    shrinks = {};
+    plans = {};
     // About 4 s of audio.
     shrinkAfter = samplesFor (4.0, sampleRate);
 

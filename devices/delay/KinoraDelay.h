@@ -7,6 +7,7 @@
 #include "devices/delay/LagrangeDelayLine.h"
 #include "devices/FilterCascade.h"
 #include "devices/delay/RingMemory.h"
+#include "devices/delay/RingMemoryPlan.h"
 #include "devices/delay/TapeDelay.h"
 #include "framework/ZodPluginProcessor.h"
 #include "framework/zod_dsp/Lfo.h"
@@ -217,8 +218,26 @@ private:
     // the reach outgrows what is there, and hands back what is no longer used. Offline, the worker's
     // part is done here too, and the history moves at once: the block gets the memory it reaches.
     void updateMemory (Reach reach, bool reverse, int numSamples, bool offline) noexcept;
-    // The steps of updateMemory that move the rings on; `held` rings stay.
+    // Its steps, in this order. Rings marked `held` stay where they are for the block.
+    // Shrinks the reach outgrew are called off; a ring whose memory cannot be handed back yet is held.
+    std::array<bool, 4> callOffOutgrownShrinks (const std::array<int, 4>& wanted) noexcept;
+    // Takes mapped memory, moves history over, changes over.
     void stepRings (int budget, const std::array<bool, 4>& held) noexcept;
+    // Shrinks whose ring moved, or whose memory the worker could not map, are over.
+    void endSettledShrinks (const std::array<bool, 4>& held) noexcept;
+    // More memory where the reach outgrows what a ring holds or moves into; less where a shrink is due.
+    // True when something was asked for.
+    bool askForMoreMemory (Reach reach, const std::array<bool, 4>& held) noexcept;
+    bool askForLessMemory() noexcept;
+    // The reverse heads: there while reverse is on, as long as its chunks.
+    void updateHeads (Reach reach, bool reverse, int budget, bool offline) noexcept;
+    // Whatever was given up goes to the worker, as far as its hand-back slots take it; offline it is
+    // freed here.
+    void handBackMemory (bool offline) noexcept;
+    // What the worker would do for every request, done now on this thread (offline only).
+    void serveRequestsNow() noexcept;
+    bool isRingGrowing (size_t r) const noexcept;
+    RingMemoryRequest& requestOf (size_t r) noexcept;
     // What the lines and tapes hold now, for the thread that maps memory ahead of a restore.
     void publishCapacities() noexcept;
     // Takes mapped head memory and moves the heads into it, up to `budget` slots per block.
@@ -381,22 +400,16 @@ private:
     // Set while memory is asked for, on its way, being moved into or handed back: blocks then look at it.
     bool memoryMoving = false;
 
-    // A line or tape whose reach has needed at most half of what it holds for `shrinkAfter` samples moves
-    // into memory for the most it needed meanwhile, through the same steps as growth.
-    struct Shrink
-    {
-        int quiet = 0;   // samples since the reach last needed more than half
-        int longest = 0; // the most memory the reach needed meanwhile
-        int target = 0;  // the memory a shrink under way moves into; 0: none
-    };
-    // Line A, line B, tape A, tape B.
-    std::array<Shrink, 4> shrinks {};
+    // Line A, line B, tape A, tape B: a line or tape whose reach has needed at most half of what it holds
+    // for `shrinkAfter` samples moves into memory for the most it needed meanwhile, through the same
+    // steps as growth.
+    std::array<RingMemoryPlan, 4> plans {};
     int shrinkAfter = 0;
     bool keepsGrownMemory = false;
     // Line A, line B, tape A, tape B and the heads: the longest delay (the chunk for the heads) each
     // holds or is moving into, as the audio thread last left them.
     std::array<std::atomic<int>, 5> publishedCapacities {};
-    // The memory of ring r of shrinks: its longest delay now, and the slots a request asks for to hold
+    // The memory of ring r of plans: its longest delay now, and the slots a request asks for to hold
     // `capacity`.
     int ringCapacityNow (size_t r) const noexcept;
     size_t ringSlotsFor (size_t r, int capacity) const noexcept;

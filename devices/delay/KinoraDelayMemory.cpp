@@ -98,62 +98,70 @@ void KinoraDelay::updateMemory (Reach reach, bool reverse, int numSamples, bool 
     reach.ring = juce::jmin (reach.ring, maximumLineDelay);
     reach.chunk = juce::jmin (reach.chunk, longestChunk);
 
-    // What growth would ask for now, per ring of shrinks. A ring whose reach has needed at most half its
-    // memory since `quiet` samples is due to shrink; one that shrinks needs a look at every block.
+    // What growth would ask for now, per ring.
     const auto ringWanted = ringCapacityFor (reach.ring);
-    const auto wantedOf = [&] (size_t r) { return r == 0 ? lineACapacityFor (reach.ring, reach.chunk) : ringWanted; };
-    bool shrinkDue = false;
-    for (size_t r = 0; r < shrinks.size(); ++r)
-    {
-        auto& shrink = shrinks[r];
-        const auto wanted = wantedOf (r);
-        if (shrink.target > 0)
-        {
-            shrinkDue = true;
-        }
-        else if (! keepsGrownMemory && 2 * (long long) wanted <= ringCapacityNow (r))
-        {
-            shrink.quiet = juce::jmin (shrink.quiet + numSamples, shrinkAfter);
-            shrink.longest = juce::jmax (shrink.longest, wanted);
-            shrinkDue = shrinkDue || shrink.quiet >= shrinkAfter;
-        }
-        else
-        {
-            shrink.quiet = 0;
-            shrink.longest = 0;
-        }
-    }
+    const std::array<int, 4> wanted { lineACapacityFor (reach.ring, reach.chunk), ringWanted, ringWanted, ringWanted };
+    bool shrinking = false;
+    for (size_t r = 0; r < plans.size(); ++r)
+        shrinking = plans[r].observe (wanted[r], ringCapacityNow (r), keepsGrownMemory, numSamples, shrinkAfter) || shrinking;
 
     // Most blocks: nothing on its way, and the reach within what is there.
     const bool fits = reach.ring <= lineB.getMaximumDelayInSamples() && (double) reach.ring <= tapeA.getMaximumDelay()
                    && (double) reach.ring <= tapeB.getMaximumDelay()
                    && juce::jmax (reach.ring, 2 * reach.chunk) <= lineA.getMaximumDelayInSamples()
                    && (reverse ? headMemory != nullptr && reach.chunk <= headStride : headMemory == nullptr);
-    if (fits && ! memoryMoving && ! shrinkDue)
+    if (fits && ! memoryMoving && ! shrinking)
         return;
 
-    // Offline the whole history moves within the block.
+    // Offline the whole history moves within the block, and memory asked for by an earlier block and
+    // not mapped yet is mapped now: what a block takes never depends on when the worker ran.
     const auto budget = offline ? std::numeric_limits<int>::max() / 4 : copySlotsPerSample * juce::jmax (1, numSamples);
-    RingMemoryRequest* const requests[] { &lineARequest, &lineBRequest, &tapeARequest, &tapeBRequest };
-    const auto isGrowing = [this] (size_t r)
-    {
-        return r == 0 ? lineA.isGrowing() : r == 1 ? lineB.isGrowing() : r == 2 ? tapeA.isGrowing() : tapeB.isGrowing();
-    };
-    const auto serveNow = [this]
-    {
-        for (auto* request : { &lineARequest, &lineBRequest, &tapeARequest, &tapeBRequest, &headRequest })
-            request->serveNow();
-    };
+    const auto held = callOffOutgrownShrinks (wanted);
+    if (offline)
+        serveRequestsNow();
+    stepRings (budget, held);
+    endSettledShrinks (held);
 
-    // A reach that needs more than a shrink under way gives calls it off, and growth takes over. Until
-    // its memory is handed back the ring does not move on.
-    std::array<bool, 4> held {};
-    for (size_t r = 0; r < shrinks.size(); ++r)
+    const auto askedForMore = askForMoreMemory (reach, held);
+    const auto askedForLess = askForLessMemory();
+    // Offline, what was just asked for is mapped and taken before the block plays.
+    if (offline && (askedForMore || askedForLess))
     {
-        auto& shrink = shrinks[r];
-        if (shrink.target == 0 || wantedOf (r) <= shrink.target)
+        serveRequestsNow();
+        stepRings (budget, held);
+    }
+
+    updateHeads (reach, reverse, budget, offline);
+    handBackMemory (offline);
+    memoryMoving = isMemoryChanging();
+    publishCapacities();
+}
+
+bool KinoraDelay::isRingGrowing (size_t r) const noexcept
+{
+    return r == 0 ? lineA.isGrowing() : r == 1 ? lineB.isGrowing() : r == 2 ? tapeA.isGrowing() : tapeB.isGrowing();
+}
+
+RingMemoryRequest& KinoraDelay::requestOf (size_t r) noexcept
+{
+    return r == 0 ? lineARequest : r == 1 ? lineBRequest : r == 2 ? tapeARequest : tapeBRequest;
+}
+
+void KinoraDelay::serveRequestsNow() noexcept
+{
+    for (auto* request : { &lineARequest, &lineBRequest, &tapeARequest, &tapeBRequest, &headRequest })
+        request->serveNow();
+}
+
+std::array<bool, 4> KinoraDelay::callOffOutgrownShrinks (const std::array<int, 4>& wanted) noexcept
+{
+    // Growth takes over. Until the memory the shrink moves into is handed back the ring does not move on.
+    std::array<bool, 4> held {};
+    for (size_t r = 0; r < plans.size(); ++r)
+    {
+        if (! plans[r].isOutgrownBy (wanted[r]))
             continue;
-        if (isGrowing (r))
+        if (isRingGrowing (r))
         {
             if (! hasRoomToFree())
             {
@@ -162,27 +170,25 @@ void KinoraDelay::updateMemory (Reach reach, bool reverse, int numSamples, bool 
             }
             giveUp (r == 0 ? lineA.abandonGrowth() : r == 1 ? lineB.abandonGrowth() : r == 2 ? tapeA.abandonGrowth() : tapeB.abandonGrowth());
         }
-        requests[r]->forget();
-        shrink.target = 0;
+        requestOf (r).forget();
+        plans[r].endShrink();
     }
+    return held;
+}
 
-    // Offline, memory asked for by an earlier block and not mapped yet is mapped now, so what a block
-    // takes never depends on when the worker ran.
-    if (offline)
-        serveNow();
-
-    stepRings (budget, held);
-
-    // A shrink is over once its ring moved or the worker could not map the memory: the next ask of any
-    // size counts again.
-    for (size_t r = 0; r < shrinks.size(); ++r)
-        if (shrinks[r].target > 0 && ! held[r] && ! isGrowing (r) && ! requests[r]->isBusy())
+void KinoraDelay::endSettledShrinks (const std::array<bool, 4>& held) noexcept
+{
+    // The next ask of any size counts again.
+    for (size_t r = 0; r < plans.size(); ++r)
+        if (plans[r].isShrinking() && ! held[r] && ! isRingGrowing (r) && ! requestOf (r).isBusy())
         {
-            shrinks[r].target = 0;
-            requests[r]->forget();
+            plans[r].endShrink();
+            requestOf (r).forget();
         }
+}
 
-    // More memory where a reach outgrows what is there or on its way.
+bool KinoraDelay::askForMoreMemory (Reach reach, const std::array<bool, 4>& held) noexcept
+{
     bool asked = false;
     if (lineA.getNumChannels() > 0 && ! held[0] && juce::jmax (reach.ring, 2 * reach.chunk) > lineA.getGrowthMaximumDelay())
     {
@@ -204,63 +210,59 @@ void KinoraDelay::updateMemory (Reach reach, bool reverse, int numSamples, bool 
         tapeBRequest.ask ((size_t) tapeB.getNumChannels() * (size_t) (ringCapacityFor (reach.ring) + TapeDelay::slotsBeyondLongestDelay));
         asked = true;
     }
+    return asked;
+}
 
-    // Less memory where a reach has needed at most half of it for a while, and nothing else moves it.
-    for (size_t r = 0; r < shrinks.size(); ++r)
+bool KinoraDelay::askForLessMemory() noexcept
+{
+    // Only where nothing else moves the ring.
+    bool asked = false;
+    for (size_t r = 0; r < plans.size(); ++r)
     {
-        auto& shrink = shrinks[r];
-        if (shrink.target > 0 || shrink.quiet < shrinkAfter || ringSlotsFor (r, 1) == 0 || isGrowing (r) || requests[r]->isBusy())
+        if (plans[r].getPhase() != RingMemoryPlan::Phase::shrinkDue || ringSlotsFor (r, 1) == 0 || isRingGrowing (r)
+            || requestOf (r).isBusy())
             continue;
-        if (shrink.longest < ringCapacityNow (r))
+        if (const auto target = plans[r].beginShrink (ringCapacityNow (r)); target > 0)
         {
-            requests[r]->ask (ringSlotsFor (r, shrink.longest));
-            shrink.target = shrink.longest;
+            requestOf (r).ask (ringSlotsFor (r, target));
             asked = true;
         }
-        shrink.quiet = 0;
-        shrink.longest = 0;
     }
+    return asked;
+}
 
-    // Offline, what was just asked for is mapped and taken before the block plays.
-    if (offline && asked)
-    {
-        serveNow();
-        stepRings (budget, held);
-    }
-
-    // The reverse heads: there while reverse is on, as long as its chunks.
-    if (reverse)
-    {
-        growHeads (budget);
-        const auto has = headGrowth != nullptr ? headGrowthStride : headStride;
-        if (reach.chunk > has)
-        {
-            headRequest.ask ((size_t) 8 * (size_t) chunkCapacityFor (reach.chunk));
-            if (offline)
-            {
-                headRequest.serveNow();
-                growHeads (budget);
-            }
-        }
-    }
-    else
+void KinoraDelay::updateHeads (Reach reach, bool reverse, int budget, bool offline) noexcept
+{
+    if (! reverse)
     {
         retireHeads();
+        return;
     }
 
-    // Whatever was given up goes to the worker, as far as its hand-back slots take it; offline it is
-    // freed here, so the slots are free for the next block whenever the worker runs.
+    growHeads (budget);
+    const auto has = headGrowth != nullptr ? headGrowthStride : headStride;
+    if (reach.chunk > has)
+    {
+        headRequest.ask ((size_t) 8 * (size_t) chunkCapacityFor (reach.chunk));
+        if (offline)
+        {
+            headRequest.serveNow();
+            growHeads (budget);
+        }
+    }
+}
+
+void KinoraDelay::handBackMemory (bool offline) noexcept
+{
     for (auto& memory : toFree)
         if (memory != nullptr)
             headRequest.retire (memory);
     for (auto& memory : toFree)
         if (memory != nullptr)
             lineARequest.retire (memory);
+    // Offline the hand-back slots are free again for the next block, whenever the worker runs.
     if (offline)
-        serveNow();
-
-    memoryMoving = isMemoryChanging();
-    publishCapacities();
+        serveRequestsNow();
 }
 
 void KinoraDelay::stepRings (int budget, const std::array<bool, 4>& held) noexcept
@@ -276,11 +278,11 @@ void KinoraDelay::stepRings (int budget, const std::array<bool, 4>& held) noexce
 
     // Each step gives up one piece of memory at most.
     if (! held[1])
-        forEachStep ([&] { auto left = stepRing (lineB, lineBRequest, budget, shrinks[1].target > 0); const bool moved = left != nullptr; giveUp (std::move (left)); return moved; });
+        forEachStep ([&] { auto left = stepRing (lineB, lineBRequest, budget, plans[1].isShrinking()); const bool moved = left != nullptr; giveUp (std::move (left)); return moved; });
     if (! held[2])
-        forEachStep ([&] { auto left = stepRing (tapeA, tapeARequest, budget, shrinks[2].target > 0); const bool moved = left != nullptr; giveUp (std::move (left)); return moved; });
+        forEachStep ([&] { auto left = stepRing (tapeA, tapeARequest, budget, plans[2].isShrinking()); const bool moved = left != nullptr; giveUp (std::move (left)); return moved; });
     if (! held[3])
-        forEachStep ([&] { auto left = stepRing (tapeB, tapeBRequest, budget, shrinks[3].target > 0); const bool moved = left != nullptr; giveUp (std::move (left)); return moved; });
+        forEachStep ([&] { auto left = stepRing (tapeB, tapeBRequest, budget, plans[3].isShrinking()); const bool moved = left != nullptr; giveUp (std::move (left)); return moved; });
 
     // Line A also feeds the reverse captures, which read it by slot: across the change they keep
     // their place as an age, and shorter memory waits until every slot they read fits in it.
@@ -292,7 +294,7 @@ void KinoraDelay::stepRings (int budget, const std::array<bool, 4>& held) noexce
         {
             auto memory = lineARequest.take();
             if (memory != nullptr)
-                lineA.beginGrowth (memory, shrinks[0].target > 0);
+                lineA.beginGrowth (memory, plans[0].isShrinking());
             if (memory != nullptr)
                 giveUp (std::move (memory));
         }
