@@ -235,7 +235,8 @@ void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     writeRestorableValues (tree);
     addKinoraPathsToTree (tree);
 
-    zod::writeBinaryXml (tree, destData);
+    if (auto xml = tree.createXml())
+        copyXmlToBinary (*xml, destData);
 }
 
 void PluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -727,6 +728,10 @@ void PluginAudioProcessor::updateRoutingFade()
     // The new routing applies only once the chain has faded out completely, so the switch cannot click.
     if (routingFade.getTargetValue() == 0.0f)
     {
+        // A restore or a preset load reaches the audio thread in parts: a parameter it changes may
+        // start the fade before the settings are handed over, which raise the flag again. What is
+        // raised while the chain fades out is applied at the bottom with the rest, in this one fade.
+        generalParameters.consumeChoiceChanged (general::routing);
         if (routingFade.isSmoothing())
             return;
 
