@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "framework/zod_dsp/ForkFreeMemory.h"
+
 #include "framework/zod_dsp/Ballistics.h"
 #include "framework/zod_dsp/SVF.h"
 
@@ -157,7 +159,7 @@ private:
     std::array<int, 4> positionOf {}; // by Stage
     OutputLanes outputs {};
     // One entry per update of a block, sized in prepare.
-    std::vector<CoefficientLanes> track;
+    zod::dsp::fork_free::Vector<CoefficientLanes> track;
     // A following shelf's coefficients per update, each in four lanes (`changed` unused).
-    std::vector<CoefficientLanes> shelfTrack;
+    zod::dsp::fork_free::Vector<CoefficientLanes> shelfTrack;
 };

@@ -93,8 +93,8 @@ public:
 
     int numDrySamples = -1;
     zod::dsp::LinearSmoothedBuffer<SampleType> mix;
-    juce::AudioBuffer<SampleType> dryBuffer;
-    juce::AudioBuffer<SampleType> gainBuffer;
+    zod::dsp::fork_free::AudioBuffer<SampleType> dryBuffer;
+    zod::dsp::fork_free::AudioBuffer<SampleType> gainBuffer;
 
 private:
     // A one-channel gain drives every channel; otherwise channel c follows gain channel c, the last one when short.

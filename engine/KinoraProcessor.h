@@ -56,7 +56,7 @@ private:
     int numInputSamples = 0;
     int followerSamplesPending = 0; // generated samples whose envelope is not yet in levels and values
     // Channel ramps 0 .. 5, the follower's input and then its value (6), its level in dB (7).
-    std::vector<juce::AudioBuffer<float>> outputBuffers;
+    zod::dsp::fork_free::Vector<zod::dsp::fork_free::AudioBuffer<float>> outputBuffers;
     FollowerProcessor follower;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KinoraProcessor)

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "framework/zod_dsp/Ballistics.h"
+#include "framework/zod_dsp/ForkFreeMemory.h"
 
 #include <atomic>
 
@@ -17,6 +18,9 @@ struct MeterDataSource : public juce::dsp::BallisticsFilter<float>
     using Base = juce::dsp::BallisticsFilter<float>;
 
     MeterDataSource() { reset(); }
+
+    // Meters run on the audio thread at every block, also from arrays that own them.
+    ZOD_FORK_FREE_NEW
 
     void prepare (const juce::dsp::ProcessSpec& spec)
     {

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "framework/ConfigurationDescriptor.h"
+#include "framework/zod_dsp/ForkFreeMemory.h"
 #include "framework/zod_synth/ModulationManager.h"
 
 #include <atomic>
@@ -20,6 +21,9 @@ class ZodPluginProcessor : public juce::AudioProcessor
 public:
     ZodPluginProcessor (juce::Identifier stateType, std::unique_ptr<ConfigurationDescriptor> configuration);
     ~ZodPluginProcessor() override;
+
+    // A processor and the devices inside it hold state the audio thread writes at every block.
+    ZOD_FORK_FREE_NEW
 
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;

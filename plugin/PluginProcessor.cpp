@@ -221,6 +221,9 @@ void PluginAudioProcessor::forceUpdate()
     delayA.parameters.forceUpdate();
     delayB.parameters.forceUpdate();
     reverb.forceUpdate();
+    // Memory for the delays' new times is mapped here, before the fade lets the audio thread play them.
+    delayA.reserveMemoryForSettings();
+    delayB.reserveMemoryForSettings();
     generalParameters.forceUpdate();
     eyeDelayAParameters.forceUpdate();
     eyeDelayBParameters.forceUpdate();

@@ -159,7 +159,7 @@ public:
     KinoraReverb reverb;
 
 private:
-    std::array<juce::AudioBuffer<float>, 3> deviceBuffers;
+    std::array<zod::dsp::fork_free::AudioBuffer<float>, 3> deviceBuffers;
     zod::dsp::LinearSmoothedBuffer<float> compensationGain;
     std::array<float, 3> compensationGains { { 0.0f, -2.5f, -5.0f } };
     SimpleDryWet<float> sectionDryWet;

@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "framework/zod_dsp/ForkFreeMemory.h"
+
 #include "framework/zod_dsp/Ballistics.h"
 
 #include <vector>
@@ -66,7 +68,7 @@ private:
         void reset() noexcept;
         float limitedCte (float ms) const noexcept;
 
-        std::vector<float> state;
+        zod::dsp::fork_free::Vector<float> state;
         double expFactor = -0.142;
         float attackTime = 1.0f, releaseTime = 100.0f;
         float cteAttack = 0.0f, cteRelease = 0.0f;
@@ -83,12 +85,12 @@ private:
     void finishGains (int channel, bool restingAtUnity, int numSamples) noexcept;
 
     Ballistics detector, gainBallistics, meterBallistics;
-    juce::AudioBuffer<float> gains;
+    zod::dsp::fork_free::AudioBuffer<float> gains;
     // One channel's key levels; sized in prepare.
-    juce::AudioBuffer<float> keyLevels;
-    std::vector<bool> unity;
+    zod::dsp::fork_free::AudioBuffer<float> keyLevels;
+    zod::dsp::fork_free::Vector<bool> unity;
     // The meter's output at the first sample of the last block, per gain channel.
-    std::vector<float> meterStart;
+    zod::dsp::fork_free::Vector<float> meterStart;
     float ratio = 10.0f;
     float threshold = -40.0f;
     float attack = 0.0f;

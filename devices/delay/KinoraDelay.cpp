@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if KV_RTSAN
+ #include <sanitizer/rtsan_interface.h>
+#endif
+
 namespace
 {
 // The longest time a control reaches: a synced 1/1 at the slowest tempo that still syncs (20 bpm),
@@ -58,6 +62,15 @@ float clampTime (float value, float lo, float hi) noexcept
 }
 
 using zod::dsp::finiteOrSilent;
+
+// Offline a block may map memory and wait for the worker: in a RealtimeSanitizer build its real-time
+// checks stand aside for that step, as the host's render thread is no real-time thread then.
+struct OfflineMemoryStep
+{
+#if KV_RTSAN
+    __rtsan::ScopedDisabler disabler;
+#endif
+};
 
 float barsFor (float milliseconds, double tempo) noexcept
 {
@@ -237,7 +250,7 @@ void KinoraDelay::prepare (const juce::dsp::ProcessSpec& spec)
     headGrowthStride = 0;
     headCopied = 0;
     memoryMoving = false;
-    shrinks = {};
+    plans = {};
     // About 4 s of audio.
     shrinkAfter = samplesFor (4.0, sampleRate);
 
@@ -311,6 +324,9 @@ void KinoraDelay::prepare (const juce::dsp::ProcessSpec& spec)
     tapeA.prepare (lineSpec, ringCapacity);
     tapeB.prepare (lineSpec, ringCapacity);
     lineB.prepare (lineSpec);
+    for (auto* line : { &lineA, &lineB })
+        line->setLostHistoryFade ((int) grainLength);
+    publishCapacities();
 }
 
 void KinoraDelay::reset()
@@ -574,7 +590,13 @@ void KinoraDelay::trackMemory (const float* left, const float* right, int n, boo
             chunk = juce::jmax (chunk, reverseTimeBuffer.getSample (1, 0), reverseTimeBuffer.getSample (1, n - 1));
         reach.chunk = juce::jmax (reach.chunk, chunk > 0.0f ? (chunk < (float) longestChunk ? (int) chunk : longestChunk) : 0);
     }
-    updateMemory (reach, reverse, n);
+    if (processor != nullptr && processor->isNonRealtime())
+    {
+        const OfflineMemoryStep offline;
+        updateMemory (reach, reverse, n, true);
+        return;
+    }
+    updateMemory (reach, reverse, n, false);
 }
 
 void KinoraDelay::processDelay (Block input, Block wet, Block leftTime, Block rightTime, Block leftFeedback,

@@ -7,12 +7,14 @@
 #include "devices/delay/LagrangeDelayLine.h"
 #include "devices/FilterCascade.h"
 #include "devices/delay/RingMemory.h"
+#include "devices/delay/RingMemoryPlan.h"
 #include "devices/delay/TapeDelay.h"
 #include "framework/ZodPluginProcessor.h"
 #include "framework/zod_dsp/Lfo.h"
 #include "framework/zod_dsp/LinearSmoothedBuffer.h"
 #include "framework/zod_parameters/ProcessorParametersLite.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -24,8 +26,11 @@
 // Its lines and tapes hold what the times in use can reach (the knobs, their modulation ranges, the
 // tempo that counts, ping-pong's sums, the offset and the tape modulation), with room to spare. When a
 // reachable time outgrows them, a background thread maps longer ones, the history moves over a piece
-// per block and the device changes over at a block boundary; until then reads stop at what is there.
-// The reverse heads exist only while reverse is on.
+// per block and the device changes over at a block boundary. Until then a crossfading time keeps the
+// one it had and a gliding one holds where the memory ends; history the old memory could not keep is
+// silence, faded in where the kept history begins. An offline render takes the memory a block needs
+// before that block, so what it renders does not depend on how fast it runs. The reverse heads exist
+// only while reverse is on.
 class KinoraDelay : public juce::Timer
 {
 public:
@@ -106,6 +111,10 @@ public:
     // Audio thread. Kept, the memory the lines and tapes grew into stays until the next prepare instead
     // of going back once the times in use have needed less for a while: a reference to compare with.
     void setKeepsGrownMemory (bool kept) noexcept { keepsGrownMemory = kept; }
+    // The thread that restored a state or loaded a preset, once the new values are in place: maps the
+    // memory those settings reach beyond what the device holds, for the audio thread to take at its
+    // next block, before it plays them.
+    void reserveMemoryForSettings();
 
     // Message thread, every 100 ms: keeps the graph's on flag current while no block runs.
     void timerCallback() override;
@@ -134,13 +143,16 @@ private:
         void rampTo (float newTarget, int steps) noexcept;
     };
 
-    // Crossfade mode: the time a channel reads at, changed only at grain boundaries.
+    // Crossfade mode: the time a channel reads at, changed only at grain boundaries, and only to a time
+    // the lines hold.
     struct Grain
     {
         float newTime = 0.0f;
         float oldTime = 0.0f;
         int counter = 0;
     };
+    // At a grain boundary: the new grains' times, or the old ones where the lines cannot reach them yet.
+    [[gnu::noinline]] void beginGrains (float left, float right, bool crossed, bool stereo, float factor) noexcept;
 
     // What the per-sample loop of the delay stage reads.
     struct DelayLoop
@@ -203,9 +215,33 @@ private:
     // Kept out of line, so the per-sample loops around its call keep their registers.
     [[gnu::noinline]] void trackMemory (const float* left, const float* right, int n, bool stereo, bool reverse, double tempo) noexcept;
     // Block boundary, audio thread: moves growing memory on, takes mapped memory, asks for more where
-    // the reach outgrows what is there, and hands back what is no longer used.
-    void updateMemory (Reach reach, bool reverse, int numSamples) noexcept;
-    void growHeads (int numSamples) noexcept;
+    // the reach outgrows what is there, and hands back what is no longer used. Offline, the worker's
+    // part is done here too, and the history moves at once: the block gets the memory it reaches.
+    void updateMemory (Reach reach, bool reverse, int numSamples, bool offline) noexcept;
+    // Its steps, in this order. Rings marked `held` stay where they are for the block.
+    // Shrinks the reach outgrew are called off; a ring whose memory cannot be handed back yet is held.
+    std::array<bool, 4> callOffOutgrownShrinks (const std::array<int, 4>& wanted) noexcept;
+    // Takes mapped memory, moves history over, changes over.
+    void stepRings (int budget, const std::array<bool, 4>& held) noexcept;
+    // Shrinks whose ring moved, or whose memory the worker could not map, are over.
+    void endSettledShrinks (const std::array<bool, 4>& held) noexcept;
+    // More memory where the reach outgrows what a ring holds or moves into; less where a shrink is due.
+    // True when something was asked for.
+    bool askForMoreMemory (Reach reach, const std::array<bool, 4>& held) noexcept;
+    bool askForLessMemory() noexcept;
+    // The reverse heads: there while reverse is on, as long as its chunks.
+    void updateHeads (Reach reach, bool reverse, int budget, bool offline) noexcept;
+    // Whatever was given up goes to the worker, as far as its hand-back slots take it; offline it is
+    // freed here.
+    void handBackMemory (bool offline) noexcept;
+    // What the worker would do for every request, done now on this thread (offline only).
+    void serveRequestsNow() noexcept;
+    bool isRingGrowing (size_t r) const noexcept;
+    RingMemoryRequest& requestOf (size_t r) noexcept;
+    // What the lines and tapes hold now, for the thread that maps memory ahead of a restore.
+    void publishCapacities() noexcept;
+    // Takes mapped head memory and moves the heads into it, up to `budget` slots per block.
+    void growHeads (int budget) noexcept;
     void retireHeads() noexcept;
     // Keeps a head write in the memory the heads are moving to.
     void mirrorHeadWrite (int channel, int head, int half, int t0, int t1) noexcept;
@@ -215,8 +251,34 @@ private:
     void runDelayLoop (const DelayLoop& loop) noexcept;
     template <bool crossed, bool stereo>
     void runTapeLoop (const DelayLoop& loop) noexcept;
-    template <bool crossed, bool stereo, bool twin>
+    template <bool crossed, bool stereo, bool twin, bool holding>
     void runTapeSegments (const DelayLoop& loop) noexcept;
+    template <bool crossed, bool twin, bool holding>
+    static void smoothTimes (float left, float right, float modulation, double oneMinusM, double m, double hold, double& state0,
+                             double& state1, double& dL, double& dR) noexcept;
+    // The largest smoothed time (or, for ping-pong, the sum of both) a tape read may glide to this block:
+    // while longer tapes are on their way, the glide holds where these end rather than read at a time
+    // they cannot reach. Unbounded otherwise.
+    double tapeHoldFor (bool crossed, double factor) const noexcept;
+    // Smoothed times x and y, stepped from s0 and s1, never rise past `hold`: ping-pong's sum stops
+    // where it was, single times at the hold (or where they were, if above it already).
+    template <bool crossed>
+    static void holdGlide (double& x, double& y, double s0, double s1, double hold) noexcept
+    {
+        if constexpr (crossed)
+        {
+            if (x + y > hold && x + y > s0 + s1)
+            {
+                x = s0;
+                y = s1;
+            }
+        }
+        else
+        {
+            x = std::min (x, std::max (hold, s0));
+            y = std::min (y, std::max (hold, s1));
+        }
+    }
     void advanceLfoPhase (const float* rate, int numSamples) noexcept;
     void processReverseHeads (Block reverseTimes, int channel, int i, bool pingPong, bool linkTime, juce::int64 hostPosition);
     void captureChunk (int channel, int head, int i, int chunkLength, int readIndex, int oldRemaining, bool oldBoundary,
@@ -241,7 +303,7 @@ private:
 
     TapeDelay tapeA, tapeB;
     LagrangeDelayLine lineA, lineB;
-    juce::AudioBuffer<float> wetBuffer, panBuffer;
+    zod::dsp::fork_free::AudioBuffer<float> wetBuffer, panBuffer;
     zod::dsp::LfoWrapper<float> lfo;
 
     // 3 Hz one-pole smoothing of the re-pitch times.
@@ -312,7 +374,7 @@ private:
     const float* headHalf (int channel, int head, int half) const noexcept;
     // What the pending capture of a head writes to slot t.
     float capturedSlot (int channel, int head, int t) const noexcept;
-    juce::AudioBuffer<float> reverseTimeBuffer;
+    zod::dsp::fork_free::AudioBuffer<float> reverseTimeBuffer;
 
     // Limits at the prepared rate: the longest delay a line or a tape is read at, and the longest
     // reverse chunk.
@@ -338,19 +400,16 @@ private:
     // Set while memory is asked for, on its way, being moved into or handed back: blocks then look at it.
     bool memoryMoving = false;
 
-    // A line or tape whose reach has needed at most half of what it holds for `shrinkAfter` samples moves
-    // into memory for the most it needed meanwhile, through the same steps as growth.
-    struct Shrink
-    {
-        int quiet = 0;   // samples since the reach last needed more than half
-        int longest = 0; // the most memory the reach needed meanwhile
-        int target = 0;  // the memory a shrink under way moves into; 0: none
-    };
-    // Line A, line B, tape A, tape B.
-    std::array<Shrink, 4> shrinks {};
+    // Line A, line B, tape A, tape B: a line or tape whose reach has needed at most half of what it holds
+    // for `shrinkAfter` samples moves into memory for the most it needed meanwhile, through the same
+    // steps as growth.
+    std::array<RingMemoryPlan, 4> plans {};
     int shrinkAfter = 0;
     bool keepsGrownMemory = false;
-    // The memory of ring r of shrinks: its longest delay now, and the slots a request asks for to hold
+    // Line A, line B, tape A, tape B and the heads: the longest delay (the chunk for the heads) each
+    // holds or is moving into, as the audio thread last left them.
+    std::array<std::atomic<int>, 5> publishedCapacities {};
+    // The memory of ring r of plans: its longest delay now, and the slots a request asks for to hold
     // `capacity`.
     int ringCapacityNow (size_t r) const noexcept;
     size_t ringSlotsFor (size_t r, int capacity) const noexcept;

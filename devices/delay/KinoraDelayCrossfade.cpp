@@ -2,6 +2,8 @@
 
 #include "framework/zod_dsp/Samples.h"
 
+#include <limits>
+
 // The per-sample loop of the modes the tape loops do not take: plain lines crossfading at grain
 // boundaries, tapes read one sample at a time, and line A feeding the reverse heads.
 
@@ -9,6 +11,41 @@ namespace
 {
 using zod::dsp::finiteOrSilent;
 } // namespace
+
+void KinoraDelay::beginGrains (float left, float right, bool crossed, bool stereo, float factor) noexcept
+{
+    const auto grainSamples = (int) grainLength;
+    const bool first = grains[0].counter >= grainSamples;
+    const bool second = stereo && grains[1].counter >= grainSamples;
+
+    // Where longer lines are on their way, a time they cannot reach yet waits for them: a read there
+    // would stop at the end of the memory and jump once it moved. Beyond the limits at this rate
+    // nothing longer comes, and reads stop there as they always have.
+    auto room = (float) lineA.getMaximumDelayInSamples();
+    if (crossed)
+        room = juce::jmin (room, (float) lineB.getMaximumDelayInSamples());
+    const bool bounded = memoryMoving && room < (float) maximumLineDelay;
+    const auto candidate0 = first ? left : grains[0].newTime;
+    const auto candidate1 = second ? right : grains[1].newTime;
+    // Ping-pong reads both times added together on both sides.
+    const bool fits0 = ! bounded || (crossed ? candidate0 + candidate1 <= room : factor * candidate0 <= room);
+    const bool fits1 = ! bounded || (crossed ? fits0 : factor * candidate1 <= room);
+
+    if (first)
+    {
+        grains[0].oldTime = grains[0].newTime;
+        if (fits0)
+            grains[0].newTime = left;
+        grains[0].counter = 0;
+    }
+    if (second)
+    {
+        grains[1].oldTime = grains[1].newTime;
+        if (fits1)
+            grains[1].newTime = right;
+        grains[1].counter = 0;
+    }
+}
 
 float KinoraDelay::crossfadedPop (LagrangeDelayLine& line, int channel, float newTime, float oldTime, float q) noexcept
 {
@@ -29,6 +66,8 @@ void KinoraDelay::runDelayLoop (const DelayLoop& loop) noexcept
     const auto* mod = loop.mod;
     const auto factor = loop.factor;
     const auto grainSamples = (int) grainLength;
+    const auto hold = repitch ? tapeHoldFor (crossed, (double) factor) : std::numeric_limits<double>::infinity();
+    const bool holding = hold < std::numeric_limits<double>::infinity();
 
     for (int i = 0; i < n; ++i)
     {
@@ -36,8 +75,10 @@ void KinoraDelay::runDelayLoop (const DelayLoop& loop) noexcept
 
         if constexpr (repitch)
         {
-            const auto x = smootherOneMinusM * (double) lt[i] + smootherM * smootherState[0];
-            const auto y = smootherOneMinusM * (double) rt[i] + smootherM * smootherState[1];
+            auto x = smootherOneMinusM * (double) lt[i] + smootherM * smootherState[0];
+            auto y = smootherOneMinusM * (double) rt[i] + smootherM * smootherState[1];
+            if (holding)
+                holdGlide<crossed> (x, y, smootherState[0], smootherState[1], hold);
             smootherState[0] = x;
             smootherState[1] = y;
             const auto dL = x + (double) mod[i];
@@ -64,21 +105,8 @@ void KinoraDelay::runDelayLoop (const DelayLoop& loop) noexcept
         }
         else
         {
-            if (grains[0].counter >= grainSamples)
-            {
-                grains[0].oldTime = grains[0].newTime;
-                grains[0].newTime = lt[i];
-                grains[0].counter = 0;
-            }
-            if constexpr (stereo)
-            {
-                if (grains[1].counter >= grainSamples)
-                {
-                    grains[1].oldTime = grains[1].newTime;
-                    grains[1].newTime = rt[i];
-                    grains[1].counter = 0;
-                }
-            }
+            if (grains[0].counter >= grainSamples || (stereo && grains[1].counter >= grainSamples))
+                beginGrains (lt[i], rt[i], crossed, stereo, factor);
 
             const auto q0 = (float) grains[0].counter * inverseGrainLength;
             const auto q1 = (float) grains[1].counter * inverseGrainLength;

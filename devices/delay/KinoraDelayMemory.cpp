@@ -1,6 +1,9 @@
 #include "devices/delay/KinoraDelay.h"
 
+#include "framework/HostTempo.h"
+
 #include <algorithm>
+#include <limits>
 
 // Memory by use: the lines and tapes grow into longer memory while the device runs, and the reverse
 // heads come and go with reverse. All of it on the audio thread at block boundaries, without waiting,
@@ -89,62 +92,76 @@ bool KinoraDelay::capturesFitLineA (int size) const noexcept
     return true;
 }
 
-void KinoraDelay::updateMemory (Reach reach, bool reverse, int numSamples) noexcept
+void KinoraDelay::updateMemory (Reach reach, bool reverse, int numSamples, bool offline) noexcept
 {
     // Beyond the limits at this rate reads stop at them, as they always have.
     reach.ring = juce::jmin (reach.ring, maximumLineDelay);
     reach.chunk = juce::jmin (reach.chunk, longestChunk);
 
-    // What growth would ask for now, per ring of shrinks. A ring whose reach has needed at most half its
-    // memory since `quiet` samples is due to shrink; one that shrinks needs a look at every block.
+    // What growth would ask for now, per ring.
     const auto ringWanted = ringCapacityFor (reach.ring);
-    const auto wantedOf = [&] (size_t r) { return r == 0 ? lineACapacityFor (reach.ring, reach.chunk) : ringWanted; };
-    bool shrinkDue = false;
-    for (size_t r = 0; r < shrinks.size(); ++r)
-    {
-        auto& shrink = shrinks[r];
-        const auto wanted = wantedOf (r);
-        if (shrink.target > 0)
-        {
-            shrinkDue = true;
-        }
-        else if (! keepsGrownMemory && 2 * (long long) wanted <= ringCapacityNow (r))
-        {
-            shrink.quiet = juce::jmin (shrink.quiet + numSamples, shrinkAfter);
-            shrink.longest = juce::jmax (shrink.longest, wanted);
-            shrinkDue = shrinkDue || shrink.quiet >= shrinkAfter;
-        }
-        else
-        {
-            shrink.quiet = 0;
-            shrink.longest = 0;
-        }
-    }
+    const std::array<int, 4> wanted { lineACapacityFor (reach.ring, reach.chunk), ringWanted, ringWanted, ringWanted };
+    bool shrinking = false;
+    for (size_t r = 0; r < plans.size(); ++r)
+        shrinking = plans[r].observe (wanted[r], ringCapacityNow (r), keepsGrownMemory, numSamples, shrinkAfter) || shrinking;
 
     // Most blocks: nothing on its way, and the reach within what is there.
     const bool fits = reach.ring <= lineB.getMaximumDelayInSamples() && (double) reach.ring <= tapeA.getMaximumDelay()
                    && (double) reach.ring <= tapeB.getMaximumDelay()
                    && juce::jmax (reach.ring, 2 * reach.chunk) <= lineA.getMaximumDelayInSamples()
                    && (reverse ? headMemory != nullptr && reach.chunk <= headStride : headMemory == nullptr);
-    if (fits && ! memoryMoving && ! shrinkDue)
+    if (fits && ! memoryMoving && ! shrinking)
         return;
 
-    const auto budget = copySlotsPerSample * juce::jmax (1, numSamples);
-    RingMemoryRequest* const requests[] { &lineARequest, &lineBRequest, &tapeARequest, &tapeBRequest };
-    const auto isGrowing = [this] (size_t r)
-    {
-        return r == 0 ? lineA.isGrowing() : r == 1 ? lineB.isGrowing() : r == 2 ? tapeA.isGrowing() : tapeB.isGrowing();
-    };
+    // Offline the whole history moves within the block, and memory asked for by an earlier block and
+    // not mapped yet is mapped now: what a block takes never depends on when the worker ran.
+    const auto budget = offline ? std::numeric_limits<int>::max() / 4 : copySlotsPerSample * juce::jmax (1, numSamples);
+    const auto held = callOffOutgrownShrinks (wanted);
+    if (offline)
+        serveRequestsNow();
+    stepRings (budget, held);
+    endSettledShrinks (held);
 
-    // A reach that needs more than a shrink under way gives calls it off, and growth takes over. Until
-    // its memory is handed back the ring does not move on.
-    std::array<bool, 4> held {};
-    for (size_t r = 0; r < shrinks.size(); ++r)
+    const auto askedForMore = askForMoreMemory (reach, held);
+    const auto askedForLess = askForLessMemory();
+    // Offline, what was just asked for is mapped and taken before the block plays.
+    if (offline && (askedForMore || askedForLess))
     {
-        auto& shrink = shrinks[r];
-        if (shrink.target == 0 || wantedOf (r) <= shrink.target)
+        serveRequestsNow();
+        stepRings (budget, held);
+    }
+
+    updateHeads (reach, reverse, budget, offline);
+    handBackMemory (offline);
+    memoryMoving = isMemoryChanging();
+    publishCapacities();
+}
+
+bool KinoraDelay::isRingGrowing (size_t r) const noexcept
+{
+    return r == 0 ? lineA.isGrowing() : r == 1 ? lineB.isGrowing() : r == 2 ? tapeA.isGrowing() : tapeB.isGrowing();
+}
+
+RingMemoryRequest& KinoraDelay::requestOf (size_t r) noexcept
+{
+    return r == 0 ? lineARequest : r == 1 ? lineBRequest : r == 2 ? tapeARequest : tapeBRequest;
+}
+
+void KinoraDelay::serveRequestsNow() noexcept
+{
+    for (auto* request : { &lineARequest, &lineBRequest, &tapeARequest, &tapeBRequest, &headRequest })
+        request->serveNow();
+}
+
+std::array<bool, 4> KinoraDelay::callOffOutgrownShrinks (const std::array<int, 4>& wanted) noexcept
+{
+    // Growth takes over. Until the memory the shrink moves into is handed back the ring does not move on.
+    std::array<bool, 4> held {};
+    for (size_t r = 0; r < plans.size(); ++r)
+    {
+        if (! plans[r].isOutgrownBy (wanted[r]))
             continue;
-        if (isGrowing (r))
+        if (isRingGrowing (r))
         {
             if (! hasRoomToFree())
             {
@@ -153,112 +170,191 @@ void KinoraDelay::updateMemory (Reach reach, bool reverse, int numSamples) noexc
             }
             giveUp (r == 0 ? lineA.abandonGrowth() : r == 1 ? lineB.abandonGrowth() : r == 2 ? tapeA.abandonGrowth() : tapeB.abandonGrowth());
         }
-        requests[r]->forget();
-        shrink.target = 0;
+        requestOf (r).forget();
+        plans[r].endShrink();
     }
+    return held;
+}
 
-    // Each step gives up one piece of memory at most.
-    if (hasRoomToFree() && ! held[1])
-        giveUp (stepRing (lineB, lineBRequest, budget, shrinks[1].target > 0));
-    if (hasRoomToFree() && ! held[2])
-        giveUp (stepRing (tapeA, tapeARequest, budget, shrinks[2].target > 0));
-    if (hasRoomToFree() && ! held[3])
-        giveUp (stepRing (tapeB, tapeBRequest, budget, shrinks[3].target > 0));
-
-    // Line A also feeds the reverse captures, which read it by slot: across the change they keep
-    // their place as an age, and shorter memory waits until every slot they read fits in it.
-    if (hasRoomToFree() && ! held[0])
-    {
-        if (! lineA.isGrowing())
+void KinoraDelay::endSettledShrinks (const std::array<bool, 4>& held) noexcept
+{
+    // The next ask of any size counts again.
+    for (size_t r = 0; r < plans.size(); ++r)
+        if (plans[r].isShrinking() && ! held[r] && ! isRingGrowing (r) && ! requestOf (r).isBusy())
         {
-            auto memory = lineARequest.take();
-            if (memory != nullptr)
-                lineA.beginGrowth (memory, shrinks[0].target > 0);
-            if (memory != nullptr)
-                giveUp (std::move (memory));
+            plans[r].endShrink();
+            requestOf (r).forget();
         }
+}
 
-        if (hasRoomToFree() && lineA.continueGrowth (budget)
-            && (lineA.getGrowthMaximumDelay() > lineA.getMaximumDelayInSamples() || capturesFitLineA (lineA.getGrowthMaximumDelay() + 1)))
-        {
-            const auto forEachCapture = [this] (auto&& f)
-            {
-                for (int ch = 0; ch < juce::jmin (2, lineA.getNumChannels()); ++ch)
-                    for (int head = 0; head < 2; ++head)
-                        for (auto* capture : { &pendingCaptures[(size_t) ch][(size_t) head], &previousCaptures[(size_t) ch][(size_t) head] })
-                            if (capture->length > 0)
-                                f (ch, *capture);
-            };
-            // Slot 0 of a capture had the age `age` when it lay at `lineIndex`; the pushes since made it older.
-            forEachCapture ([this] (int ch, PendingCapture& capture)
-            {
-                const auto writeAtCapture = capture.lineIndex - 1 - capture.age;
-                capture.lineIndex = capture.age + lineA.pushesSince (ch, writeAtCapture);
-            });
-            giveUp (lineA.finishGrowth());
-            forEachCapture ([this] (int ch, PendingCapture& capture) { capture.lineIndex = lineA.indexOfAge (ch, capture.lineIndex); });
-        }
-    }
-
-    // A shrink is over once its ring moved or the worker could not map the memory: the next ask of any
-    // size counts again.
-    for (size_t r = 0; r < shrinks.size(); ++r)
-        if (shrinks[r].target > 0 && ! held[r] && ! isGrowing (r) && ! requests[r]->isBusy())
-        {
-            shrinks[r].target = 0;
-            requests[r]->forget();
-        }
-
-    // More memory where a reach outgrows what is there or on its way.
+bool KinoraDelay::askForMoreMemory (Reach reach, const std::array<bool, 4>& held) noexcept
+{
+    bool asked = false;
     if (lineA.getNumChannels() > 0 && ! held[0] && juce::jmax (reach.ring, 2 * reach.chunk) > lineA.getGrowthMaximumDelay())
+    {
         lineARequest.ask ((size_t) lineA.getNumChannels() * (size_t) (lineACapacityFor (reach.ring, reach.chunk) + 1));
+        asked = true;
+    }
     if (lineB.getNumChannels() > 0 && ! held[1] && reach.ring > lineB.getGrowthMaximumDelay())
+    {
         lineBRequest.ask ((size_t) lineB.getNumChannels() * (size_t) (ringCapacityFor (reach.ring) + 1));
+        asked = true;
+    }
     if (tapeA.getNumChannels() > 0 && ! held[2] && (double) reach.ring > tapeA.getGrowthMaximumDelay())
+    {
         tapeARequest.ask ((size_t) tapeA.getNumChannels() * (size_t) (ringCapacityFor (reach.ring) + TapeDelay::slotsBeyondLongestDelay));
+        asked = true;
+    }
     if (tapeB.getNumChannels() > 0 && ! held[3] && (double) reach.ring > tapeB.getGrowthMaximumDelay())
+    {
         tapeBRequest.ask ((size_t) tapeB.getNumChannels() * (size_t) (ringCapacityFor (reach.ring) + TapeDelay::slotsBeyondLongestDelay));
+        asked = true;
+    }
+    return asked;
+}
 
-    // Less memory where a reach has needed at most half of it for a while, and nothing else moves it.
-    for (size_t r = 0; r < shrinks.size(); ++r)
+bool KinoraDelay::askForLessMemory() noexcept
+{
+    // Only where nothing else moves the ring.
+    bool asked = false;
+    for (size_t r = 0; r < plans.size(); ++r)
     {
-        auto& shrink = shrinks[r];
-        if (shrink.target > 0 || shrink.quiet < shrinkAfter || ringSlotsFor (r, 1) == 0 || isGrowing (r) || requests[r]->isBusy())
+        if (plans[r].getPhase() != RingMemoryPlan::Phase::shrinkDue || ringSlotsFor (r, 1) == 0 || isRingGrowing (r)
+            || requestOf (r).isBusy())
             continue;
-        if (shrink.longest < ringCapacityNow (r))
+        if (const auto target = plans[r].beginShrink (ringCapacityNow (r)); target > 0)
         {
-            requests[r]->ask (ringSlotsFor (r, shrink.longest));
-            shrink.target = shrink.longest;
+            requestOf (r).ask (ringSlotsFor (r, target));
+            asked = true;
         }
-        shrink.quiet = 0;
-        shrink.longest = 0;
     }
+    return asked;
+}
 
-    // The reverse heads: there while reverse is on, as long as its chunks.
-    if (reverse)
-    {
-        growHeads (numSamples);
-        const auto has = headGrowth != nullptr ? headGrowthStride : headStride;
-        if (reach.chunk > has)
-            headRequest.ask ((size_t) 8 * (size_t) chunkCapacityFor (reach.chunk));
-    }
-    else
+void KinoraDelay::updateHeads (Reach reach, bool reverse, int budget, bool offline) noexcept
+{
+    if (! reverse)
     {
         retireHeads();
+        return;
     }
 
-    // Whatever was given up goes to the worker, as far as its hand-back slots take it.
+    growHeads (budget);
+    const auto has = headGrowth != nullptr ? headGrowthStride : headStride;
+    if (reach.chunk > has)
+    {
+        headRequest.ask ((size_t) 8 * (size_t) chunkCapacityFor (reach.chunk));
+        if (offline)
+        {
+            headRequest.serveNow();
+            growHeads (budget);
+        }
+    }
+}
+
+void KinoraDelay::handBackMemory (bool offline) noexcept
+{
     for (auto& memory : toFree)
         if (memory != nullptr)
             headRequest.retire (memory);
     for (auto& memory : toFree)
         if (memory != nullptr)
             lineARequest.retire (memory);
-
-    memoryMoving = isMemoryChanging();
+    // Offline the hand-back slots are free again for the next block, whenever the worker runs.
+    if (offline)
+        serveRequestsNow();
 }
 
-void KinoraDelay::growHeads (int numSamples) noexcept
+void KinoraDelay::stepRings (int budget, const std::array<bool, 4>& held) noexcept
+{
+    const auto forEachStep = [&] (auto&& step)
+    {
+        // A ring that changed over takes the next memory waiting for it at once: a restore may have
+        // mapped it while the ring still moved into what it asked for before.
+        for (int round = 0; round < 2 && hasRoomToFree(); ++round)
+            if (! step())
+                break;
+    };
+
+    // Each step gives up one piece of memory at most.
+    if (! held[1])
+        forEachStep ([&] { auto left = stepRing (lineB, lineBRequest, budget, plans[1].isShrinking()); const bool moved = left != nullptr; giveUp (std::move (left)); return moved; });
+    if (! held[2])
+        forEachStep ([&] { auto left = stepRing (tapeA, tapeARequest, budget, plans[2].isShrinking()); const bool moved = left != nullptr; giveUp (std::move (left)); return moved; });
+    if (! held[3])
+        forEachStep ([&] { auto left = stepRing (tapeB, tapeBRequest, budget, plans[3].isShrinking()); const bool moved = left != nullptr; giveUp (std::move (left)); return moved; });
+
+    // Line A also feeds the reverse captures, which read it by slot: across the change they keep
+    // their place as an age, and shorter memory waits until every slot they read fits in it.
+    if (held[0])
+        return;
+    forEachStep ([&]
+    {
+        if (! lineA.isGrowing())
+        {
+            auto memory = lineARequest.take();
+            if (memory != nullptr)
+                lineA.beginGrowth (memory, plans[0].isShrinking());
+            if (memory != nullptr)
+                giveUp (std::move (memory));
+        }
+
+        if (! (hasRoomToFree() && lineA.continueGrowth (budget)
+               && (lineA.getGrowthMaximumDelay() > lineA.getMaximumDelayInSamples() || capturesFitLineA (lineA.getGrowthMaximumDelay() + 1))))
+            return false;
+
+        const auto forEachCapture = [this] (auto&& f)
+        {
+            for (int ch = 0; ch < juce::jmin (2, lineA.getNumChannels()); ++ch)
+                for (int head = 0; head < 2; ++head)
+                    for (auto* capture : { &pendingCaptures[(size_t) ch][(size_t) head], &previousCaptures[(size_t) ch][(size_t) head] })
+                        if (capture->length > 0)
+                            f (ch, *capture);
+        };
+        // Slot 0 of a capture had the age `age` when it lay at `lineIndex`; the pushes since made it older.
+        forEachCapture ([this] (int ch, PendingCapture& capture)
+        {
+            const auto writeAtCapture = capture.lineIndex - 1 - capture.age;
+            capture.lineIndex = capture.age + lineA.pushesSince (ch, writeAtCapture);
+        });
+        giveUp (lineA.finishGrowth());
+        forEachCapture ([this] (int ch, PendingCapture& capture) { capture.lineIndex = lineA.indexOfAge (ch, capture.lineIndex); });
+        return true;
+    });
+}
+
+void KinoraDelay::publishCapacities() noexcept
+{
+    const int capacities[] { lineA.getGrowthMaximumDelay(), lineB.getGrowthMaximumDelay(), (int) tapeA.getGrowthMaximumDelay(),
+                             (int) tapeB.getGrowthMaximumDelay(), headGrowth != nullptr ? headGrowthStride : headStride };
+    for (size_t r = 0; r < publishedCapacities.size(); ++r)
+        publishedCapacities[r].store (capacities[r], std::memory_order_relaxed);
+}
+
+void KinoraDelay::reserveMemoryForSettings()
+{
+    if (lineA.getNumChannels() == 0)
+        return; // not prepared: prepare sizes the memory for the settings
+
+    const auto reach = reachOfSettings (zod::tempoOrDefault (processor != nullptr ? processor->bpm.load() : 0.0), true);
+    const auto ring = juce::jmin (reach.ring, maximumLineDelay);
+    const auto chunk = juce::jmin (reach.chunk, longestChunk);
+    const auto has = [this] (size_t r) { return publishedCapacities[r].load (std::memory_order_relaxed); };
+
+    if (juce::jmax (ring, 2 * chunk) > has (0))
+        lineARequest.provide (std::make_unique<RingMemory> ((size_t) lineA.getNumChannels() * (size_t) (lineACapacityFor (ring, chunk) + 1),
+                                                           LagrangeDelayLine::slotBytes));
+    if (ring > has (1))
+        lineBRequest.provide (std::make_unique<RingMemory> (ringSlotsFor (1, ringCapacityFor (ring)), LagrangeDelayLine::slotBytes));
+    if (ring > has (2))
+        tapeARequest.provide (std::make_unique<RingMemory> (ringSlotsFor (2, ringCapacityFor (ring)), TapeDelay::slotBytes));
+    if (ring > has (3))
+        tapeBRequest.provide (std::make_unique<RingMemory> (ringSlotsFor (3, ringCapacityFor (ring)), TapeDelay::slotBytes));
+    if (chunk > has (4))
+        headRequest.provide (std::make_unique<RingMemory> ((size_t) 8 * (size_t) chunkCapacityFor (chunk), sizeof (float)));
+}
+
+void KinoraDelay::growHeads (int budget) noexcept
 {
     if (! hasRoomToFree())
         return;
@@ -296,7 +392,6 @@ void KinoraDelay::growHeads (int numSamples) noexcept
 
     // Every half in turn, a piece per block; writes meanwhile go to both (mirrorHeadWrite).
     const auto total = 8 * headStride;
-    auto budget = copySlotsPerSample * juce::jmax (1, numSamples);
     const auto* from = static_cast<const float*> (headMemory->data());
     auto* to = static_cast<float*> (headGrowth->data());
     while (budget > 0 && headCopied < total)

@@ -13,6 +13,12 @@ void LagrangeDelayLine::setMaximumDelayInSamples (int maximumDelayInSamples) noe
     totalSize = juce::jmax (4, maximumDelayInSamples + 1);
 }
 
+void LagrangeDelayLine::setLostHistoryFade (int samples) noexcept
+{
+    lostHistoryFade = juce::jmax (1, samples);
+    inverseLostHistoryFade = 1.0f / (float) lostHistoryFade;
+}
+
 void LagrangeDelayLine::prepare (const juce::dsp::ProcessSpec& spec)
 {
     growth.reset();
@@ -42,6 +48,7 @@ void LagrangeDelayLine::reset() noexcept
         state.write = 0;
         state.read = 0;
         state.written = 0;
+        state.lost = false;
     }
     ++clears;
 }
@@ -53,6 +60,7 @@ void LagrangeDelayLine::forget() noexcept
     {
         state.read = state.write;
         state.written = 0;
+        state.lost = false;
     }
     ++clears;
 }
@@ -65,6 +73,18 @@ float LagrangeDelayLine::slot (const Writer& state, int index) const noexcept
         age += totalSize;
 
     return age < state.written ? state.data[index] : 0.0f;
+}
+
+float LagrangeDelayLine::fadedSlot (const Writer& state, int index) const noexcept
+{
+    auto age = index - state.write - 1;
+    if (age < 0)
+        age += totalSize;
+
+    const auto kept = state.written - age;
+    if (kept <= 0)
+        return 0.0f;
+    return kept < lostHistoryFade ? state.data[index] * ((float) kept * inverseLostHistoryFade) : state.data[index];
 }
 
 float LagrangeDelayLine::popSample (int channel, float delayInSamples, bool updateReadPointer) noexcept
@@ -100,10 +120,12 @@ float LagrangeDelayLine::popSample (int channel, float delayInSamples, bool upda
         index4 %= totalSize;
     }
 
-    const auto value1 = slot (state, index1);
-    const auto value2 = slot (state, index2);
-    const auto value3 = slot (state, index3);
-    const auto value4 = slot (state, index4);
+    // Once the line has filled since it moved, nothing lost is within reach any more.
+    const bool faded = state.lost && state.written < totalSize;
+    const auto value1 = faded ? fadedSlot (state, index1) : slot (state, index1);
+    const auto value2 = faded ? fadedSlot (state, index2) : slot (state, index2);
+    const auto value3 = faded ? fadedSlot (state, index3) : slot (state, index3);
+    const auto value4 = faded ? fadedSlot (state, index4) : slot (state, index4);
 
     const auto d1 = delayFrac - 1.0f;
     const auto d2 = delayFrac - 2.0f;
@@ -185,6 +207,8 @@ void LagrangeDelayLine::beginGrowth (std::unique_ptr<RingMemory>& newMemory, boo
         g.lastWrite = state.write;
         g.uncopied = juce::jmin (state.written, size);
         g.written = g.uncopied;
+        // A full line held less than its pushes: what it overwrote is lost to the longer memory too.
+        g.lost = state.lost || state.written >= totalSize;
     }
 }
 
@@ -212,6 +236,7 @@ bool LagrangeDelayLine::continueGrowth (int slots) noexcept
             // The history copied so far is gone; what was pushed since is all there is.
             g.uncopied = juce::jmin (state.written, growth->size);
             g.written = g.uncopied;
+            g.lost = false;
         }
         else
         {
@@ -256,6 +281,7 @@ std::unique_ptr<RingMemory> LagrangeDelayLine::finishGrowth() noexcept
 
         state.data = base + (size_t) ch * (size_t) growth->size;
         state.written = g.written;
+        state.lost = g.lost && g.written < growth->size;
         state.write = g.newWrite;
         state.read = wrapIndex ((long long) g.newWrite + offset, growth->size);
         state.size = growth->size;

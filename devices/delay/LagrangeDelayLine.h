@@ -12,7 +12,8 @@
 // two differences that matter on the audio thread: reset() takes constant time (slots written before
 // the last reset read as silence until they are written again, exactly as if the memory had been
 // cleared), and the line can move into longer memory while it runs, its history following a piece per
-// block, so it grows without a pause and without allocating.
+// block, so it grows without a pause and without allocating. History that did not fit in the memory
+// it moved from reads as silence, and the oldest history that did fades in from it.
 class LagrangeDelayLine
 {
 public:
@@ -23,6 +24,9 @@ public:
 
     // Takes effect at the next prepare().
     void setMaximumDelayInSamples (int maximumDelayInSamples) noexcept;
+    // The oldest slots kept across a move into longer memory, over which reads fade in from the
+    // silence of what was lost; at least one.
+    void setLostHistoryFade (int samples) noexcept;
 
     // Maps the line for the spec's channels and empties it. Without memory it has no channel: it reads
     // silence and ignores writes.
@@ -42,6 +46,9 @@ public:
         // Pushes since the last reset, at most the line's size: slots older than that hold stale audio.
         int written = 0;
         int size = 0;
+        // The slots older than `written` held audio that shorter memory could not keep: the oldest
+        // slots kept fade in from that silence.
+        bool lost = false;
 
         void push (float sample) noexcept
         {
@@ -111,12 +118,16 @@ public:
 private:
     bool isValidChannel (int channel) const noexcept { return channel >= 0 && channel < numChannels; }
     float slot (const Writer& state, int index) const noexcept;
+    // slot() where the history beyond `written` was lost.
+    float fadedSlot (const Writer& state, int index) const noexcept;
 
     std::unique_ptr<RingMemory> memory;
     // Per channel, at most two; `data` addresses the channel in the memory above.
     std::array<Writer, 2> channels {};
     int numChannels = 0;
     int totalSize;
+    int lostHistoryFade = 1;
+    float inverseLostHistoryFade = 1.0f;
     // Counts reset() and forget(): a growth that sees it change knows the history it copied is gone.
     unsigned int clears = 0;
 
@@ -126,6 +137,7 @@ private:
         int uncopied = 0;  // the newest ages not copied yet
         int lastWrite = 0; // the write index at the last step
         int written = 0;   // pushes the new memory holds, counted up to its size
+        bool lost = false; // history beyond `written` did not fit
     };
     struct Growth
     {

@@ -1,11 +1,8 @@
 #include "devices/delay/RingMemory.h"
 
-#include <cerrno>
-#include <cstring>
+#include "framework/zod_dsp/ForkFreeMemory.h"
 
-#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
- #include <sys/mman.h>
-#endif
+#include <cerrno>
 
 RingMemory::RingMemory (size_t slotsToMap, size_t slotBytes)
     : slots (slotsToMap)
@@ -14,44 +11,14 @@ RingMemory::RingMemory (size_t slotsToMap, size_t slotBytes)
         return;
 
     bytes = slotsToMap * slotBytes;
-#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
-    int flags = MAP_PRIVATE | MAP_ANONYMOUS;
-   #if defined(MAP_POPULATE)
-    flags |= MAP_POPULATE; // resident now, not at the audio thread's first write
-   #endif
-    auto* mapped = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
-    if (mapped == MAP_FAILED)
-    {
+    memory = zod::dsp::fork_free::mapPages (bytes);
+    if (memory == nullptr)
         bytes = 0;
-        return;
-    }
-   #if defined(MADV_DONTFORK)
-    madvise (mapped, bytes, MADV_DONTFORK);
-   #endif
-   #if defined(MAP_POPULATE)
-    // A write to every page here, on the worker: under a hypervisor with shadow page tables a populated
-    // page still costs microseconds at its first write, which would otherwise land on the audio thread's
-    // copy into it (about 1.3 ms per MiB measured). The pages are zero already.
-    for (size_t offset = 0; offset < bytes; offset += 4096)
-        static_cast<volatile char*> (mapped)[offset] = 0;
-   #else
-    std::memset (mapped, 0, bytes);
-   #endif
-    memory = mapped;
-#else
-    memory = juce::zeromem (std::aligned_alloc (4096, (bytes + 4095) / 4096 * 4096), bytes);
-#endif
 }
 
 RingMemory::~RingMemory()
 {
-    if (memory == nullptr)
-        return;
-#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
-    munmap (memory, bytes);
-#else
-    std::free (memory);
-#endif
+    zod::dsp::fork_free::unmapPages (memory, bytes);
 }
 
 //==============================================================================
@@ -86,8 +53,12 @@ void RingMemoryRequest::forget() noexcept
 std::unique_ptr<RingMemory> RingMemoryRequest::take() noexcept
 {
     std::unique_ptr<RingMemory> memory (ready.exchange (nullptr, std::memory_order_acq_rel));
+    if (memory == nullptr)
+        return memory;
+    // Taken memory may have been provided rather than asked for: the next ask counts, whatever its size.
+    lastAsked = 0;
     // An ask made while this memory waited to be taken is served now.
-    if (memory != nullptr && askNumber.load (std::memory_order_acquire) != servedNumber.load (std::memory_order_acquire))
+    if (askNumber.load (std::memory_order_acquire) != servedNumber.load (std::memory_order_acquire))
         worker->wake();
     return memory;
 }
@@ -153,9 +124,24 @@ void RingMemoryRequest::serve()
 
     auto memory = std::make_unique<RingMemory> (asked.load (std::memory_order_relaxed), slotBytes);
     // A refusal is served too: the ring keeps what it has, and a later, different ask tries again.
-    if (! memory->isEmpty())
-        ready.store (memory.release(), std::memory_order_release);
+    // Memory provided meanwhile stays; this goes back.
+    RingMemory* empty = nullptr;
+    if (! memory->isEmpty() && ready.compare_exchange_strong (empty, memory.get(), std::memory_order_acq_rel))
+        memory.release();
     servedNumber.store (number, std::memory_order_release);
+}
+
+void RingMemoryRequest::provide (std::unique_ptr<RingMemory> memory)
+{
+    if (memory == nullptr || memory->isEmpty())
+        return;
+    // Memory still waiting here was never taken: nobody else holds it.
+    delete ready.exchange (memory.release(), std::memory_order_acq_rel);
+}
+
+void RingMemoryRequest::serveNow()
+{
+    worker->whileIdle ([this] { serve(); });
 }
 
 //==============================================================================

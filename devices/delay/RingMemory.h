@@ -15,8 +15,8 @@
 #endif
 
 // Memory for the delay lines: whole pages from the system, resident before the audio thread sees
-// them (its first writes take no page faults), zeroed, and left out of child processes: after a fork
-// (JUCE forks helper processes) shared pages would turn each of the audio thread's writes into a copy.
+// them (its first writes take no page faults), zeroed, and left out of child processes (see
+// ForkFreeMemory.h).
 class RingMemory
 {
 public:
@@ -49,7 +49,8 @@ public:
     explicit RingMemoryRequest (size_t slotBytes);
     ~RingMemoryRequest();
 
-    // Audio thread. Asks for `slots` slots; asking again for as many changes nothing until forget().
+    // Audio thread. Asks for `slots` slots; asking again for as many changes nothing until forget() or
+    // memory is taken.
     void ask (size_t slots) noexcept;
     // Audio thread: the memory asked for is no longer wanted; the next ask, of any size, counts.
     void forget() noexcept;
@@ -68,6 +69,13 @@ public:
     // Drops every ask, ready memory and retired memory; only while the audio thread does not use the
     // request (prepare, destruction).
     void reset();
+
+    // Any thread but the audio thread: memory mapped there, for the ring to take as it takes what the
+    // worker maps. It replaces memory still waiting to be taken.
+    void provide (std::unique_ptr<RingMemory> memory);
+    // Where waiting is allowed (an offline render): what the worker would do for this request, done
+    // now, on this thread: the last ask mapped and waiting to be taken, retired memory freed.
+    void serveNow();
 
 private:
     friend class RingMemoryWorker;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/reverb/ChannelIndex.h"
+#include "framework/zod_dsp/ForkFreeMemory.h"
 #include "devices/reverb/Lanes.h"
 #include "devices/reverb/MixableEffectBase.h"
 #include "devices/reverb/SineMultiChan.h"
@@ -312,7 +313,7 @@ private:
             older = 0.0f;
     }
 
-    std::vector<float> ring;
+    zod::dsp::fork_free::Vector<float> ring;
     int ringLength = 0;
     int ringFrames = 0;
     int framesSinceClear = 0; // saturates at ringFrames

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <JuceHeader.h>
+
+#include "framework/zod_dsp/ForkFreeMemory.h"
 #include <array>
 #include <cmath>
 #include <vector>
@@ -165,7 +167,7 @@ private:
     bool wide = false;
     // Per channel a first-stage and a second-stage ring, each long enough to take a whole chunk on top of the
     // longest delay, so a chunk's input can be written before any tap reads it.
-    std::vector<float> lines;
+    zod::dsp::fork_free::Vector<float> lines;
     int lineLength = 0;
     std::array<int, maxChannels> firstWrite {}, secondWrite {}; // where the next chunk starts in each ring
     // Short stretches of a moving room: the gathered windows of the taps whose delays change, and the

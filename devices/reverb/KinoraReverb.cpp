@@ -226,43 +226,56 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
     const auto numChannels = input.getNumChannels();
 
     // Channel 0 of each block carries the modulated values.
-    auto length = parameters.getModulated (reverb::length, n, startSample);
-    auto size = parameters.getModulated (reverb::size, n, startSample);
-    auto distance = parameters.getModulated (reverb::distance, n, startSample);
-    auto loFreq = parameters.getModulated (reverb::loFreq, n, startSample);
-    auto hiFreq = parameters.getModulated (reverb::hiFreq, n, startSample);
-    auto preDelayMs = parameters.getModulated (reverb::predelay, n, startSample);
-    auto tone = parameters.getModulated (reverb::tone, n, startSample);
-    auto character = parameters.getModulated (reverb::character, n, startSample);
-    auto stereo = parameters.getModulated (reverb::stereo, n, startSample);
-    auto shelfGain = parameters.getModulated (reverb::shelfGain, n, startSample);
-    auto shelfFreq = parameters.getModulated (reverb::shelfFreq, n, startSample);
-    auto duck = parameters.getModulated (reverb::duck, n, startSample);
-    auto outputGain = parameters.getModulated (reverb::gain, n, startSample);
+    Controls c;
+    c.length = parameters.getModulated (reverb::length, n, startSample);
+    c.size = parameters.getModulated (reverb::size, n, startSample);
+    c.distance = parameters.getModulated (reverb::distance, n, startSample);
+    c.loFreq = parameters.getModulated (reverb::loFreq, n, startSample);
+    c.hiFreq = parameters.getModulated (reverb::hiFreq, n, startSample);
+    c.preDelayMs = parameters.getModulated (reverb::predelay, n, startSample);
+    c.tone = parameters.getModulated (reverb::tone, n, startSample);
+    c.character = parameters.getModulated (reverb::character, n, startSample);
+    c.stereo = parameters.getModulated (reverb::stereo, n, startSample);
+    c.shelfGain = parameters.getModulated (reverb::shelfGain, n, startSample);
+    c.shelfFreq = parameters.getModulated (reverb::shelfFreq, n, startSample);
+    c.duck = parameters.getModulated (reverb::duck, n, startSample);
+    c.outputGain = parameters.getModulated (reverb::gain, n, startSample);
 
     auto fade = inputFade.fillBlock (n);
 
     if (graphShown)
     {
-        graphValues.preDelay.store (preDelayMs.getSample (0, 0), std::memory_order_relaxed);
-        graphValues.length.store (length.getSample (0, 0), std::memory_order_relaxed);
-        graphValues.size.store (size.getSample (0, 0), std::memory_order_relaxed);
+        graphValues.preDelay.store (c.preDelayMs.getSample (0, 0), std::memory_order_relaxed);
+        graphValues.length.store (c.length.getSample (0, 0), std::memory_order_relaxed);
+        graphValues.size.store (c.size.getSample (0, 0), std::memory_order_relaxed);
     }
 
     const bool hold = lengthIsAtTop();
     hall.setHold (hold);
     network.setHold (hold);
 
-    auto networkPath = viewOf (networkBuffer, numChannels, n);
-    auto tail = viewOf (tailBuffer, numChannels, n);
-    auto earlyPath = viewOf (earlyBuffer, numChannels, n);
+    Paths paths { viewOf (networkBuffer, numChannels, n), viewOf (tailBuffer, numChannels, n), viewOf (earlyBuffer, numChannels, n) };
+    feedPaths (input, paths, fade.getChannelPointer (0), c.preDelayMs.getChannelPointer (0), hold);
+    runTails (paths, c);
+    blendTails (paths, c);
+    duckAndFilter (input, paths.tail, c);
+    const auto wetGain = mixDryAndWet (input, paths.tail, c.outputGain);
+
+    if (graphShown)
+        showGraph (n, wetGain);
+}
+
+void KinoraReverb::feedPaths (juce::dsp::AudioBlock<float> input, Paths& paths, const float* fadeGains,
+                              const float* preDelayMs, bool hold) noexcept
+{
+    const auto n = input.getNumSamples();
+    const auto numChannels = input.getNumChannels();
 
     // The input, made safe in place, enters the network path through the fade.
-    const auto* fadeGains = fade.getChannelPointer (0);
     for (size_t ch = 0; ch < numChannels; ++ch)
     {
         auto* in = input.getChannelPointer (ch);
-        auto* out = networkPath.getChannelPointer (ch);
+        auto* out = paths.network.getChannelPointer (ch);
         for (size_t i = 0; i < n; ++i)
         {
             const auto x = finiteOrSilent (in[i]);
@@ -271,11 +284,11 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
         }
     }
 
-    const auto earlyFed = applyPreDelay (networkPath, preDelayMs.getChannelPointer (0));
+    paths.earlyFed = applyPreDelay (paths.network, preDelayMs);
 
-    copyBlock (tail, networkPath);
-    if (! earlyFed) // fed reflections only write their block
-        copyBlock (earlyPath, networkPath);
+    copyBlock (paths.tail, paths.network);
+    if (! paths.earlyFed) // fed reflections only write their block
+        copyBlock (paths.early, paths.network);
 
     // A held reverb is a freeze: the tails keep what they hold and their input fades out.
     freezeFade.setTargetValue (hold ? 0.0f : 1.0f);
@@ -284,13 +297,18 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
         const auto* freeze = freezeFade.fillBlock (n).getChannelPointer (0);
         for (size_t ch = 0; ch < numChannels; ++ch)
         {
-            juce::FloatVectorOperations::multiply (networkPath.getChannelPointer (ch), freeze, (int) n);
-            juce::FloatVectorOperations::multiply (tail.getChannelPointer (ch), freeze, (int) n);
+            juce::FloatVectorOperations::multiply (paths.network.getChannelPointer (ch), freeze, (int) n);
+            juce::FloatVectorOperations::multiply (paths.tail.getChannelPointer (ch), freeze, (int) n);
         }
     }
+}
+
+void KinoraReverb::runTails (Paths& paths, Controls& c) noexcept
+{
+    const auto n = paths.tail.getNumSamples();
 
     // Room size of the reflections (9 ... 137), then the tails' size (0 ... 0.72) in place.
-    auto* sizes = size.getChannelPointer (0);
+    auto* sizes = c.size.getChannelPointer (0);
     auto* earlySizes = earlySizeBuffer.getWritePointer (0);
     for (size_t i = 0; i < n; ++i)
     {
@@ -298,53 +316,64 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
         sizes[i] = tailSizeOf (sizes[i]);
     }
 
-    early.process (juce::dsp::ProcessContextReplacing<float> (earlyPath), viewOf (earlySizeBuffer, 1, n), earlyFed);
+    early.process (juce::dsp::ProcessContextReplacing<float> (paths.early), viewOf (earlySizeBuffer, 1, n), paths.earlyFed);
 
-    runNetwork (networkPath, sizes, length.getChannelPointer (0));
+    runNetwork (paths.network, sizes, c.length.getChannelPointer (0));
 
-    hall.process (juce::dsp::ProcessContextReplacing<float> (tail), size.getSingleChannelBlock (0),
-                  length.getSingleChannelBlock (0), loFreq.getSingleChannelBlock (0), hiFreq.getSingleChannelBlock (0));
+    hall.process (juce::dsp::ProcessContextReplacing<float> (paths.tail), c.size.getSingleChannelBlock (0),
+                  c.length.getSingleChannelBlock (0), c.loFreq.getSingleChannelBlock (0), c.hiFreq.getSingleChannelBlock (0));
+}
 
-    const auto* a = character.getChannelPointer (0);
-    const auto* w = stereo.getChannelPointer (0);
-    auto* d = distance.getChannelPointer (0);
+void KinoraReverb::blendTails (Paths& paths, Controls& c) noexcept
+{
+    const auto n = paths.tail.getNumSamples();
+    const auto numChannels = paths.tail.getNumChannels();
+    const auto& tail = paths.tail;
+    const auto* a = c.character.getChannelPointer (0);
+    const auto* w = c.stereo.getChannelPointer (0);
+    auto* d = c.distance.getChannelPointer (0);
     if (numChannels == 2 && distanceMix.dryBuffer.getNumChannels() >= 2 && n <= (size_t) distanceMix.dryBuffer.getNumSamples())
     {
         // The reflections stay untouched in their own buffer until here: they are the dry signal.
-        blendStereoTails (tail.getChannelPointer (0), tail.getChannelPointer (1), networkPath.getChannelPointer (0),
-                          networkPath.getChannelPointer (1), earlyPath.getChannelPointer (0), earlyPath.getChannelPointer (1),
+        blendStereoTails (tail.getChannelPointer (0), tail.getChannelPointer (1), paths.network.getChannelPointer (0),
+                          paths.network.getChannelPointer (1), paths.early.getChannelPointer (0), paths.early.getChannelPointer (1),
                           a, w, d, n);
+        return;
     }
-    else
+
+    for (size_t ch = 0; ch < numChannels; ++ch)
     {
-        for (size_t ch = 0; ch < numChannels; ++ch)
-        {
-            auto* t = tail.getChannelPointer (ch);
-            const auto* net = networkPath.getChannelPointer (ch);
-            for (size_t i = 0; i < n; ++i)
-                t[i] = t[i] * a[i] + net[i] * (1.0f - a[i]);
-        }
-
-        if (numChannels >= 2)
-        {
-            const auto* left = tail.getChannelPointer (0);
-            auto* right = tail.getChannelPointer (1);
-            for (size_t i = 0; i < n; ++i)
-                right[i] = right[i] * w[i] + left[i] * (1.0f - w[i]);
-        }
-
+        auto* t = tail.getChannelPointer (ch);
+        const auto* net = paths.network.getChannelPointer (ch);
         for (size_t i = 0; i < n; ++i)
-            d[i] = d[i] * 0.7f + 0.3f;
-        if (! mixInOnePass (distanceMix, tail, earlyPath, distance.getSingleChannelBlock (0)))
-        {
-            distanceMix.pushDrySamples (earlyPath);
-            distanceMix.mixWetSamples (tail, distance.getSingleChannelBlock (0), true);
-        }
+            t[i] = t[i] * a[i] + net[i] * (1.0f - a[i]);
     }
+
+    if (numChannels >= 2)
+    {
+        const auto* left = tail.getChannelPointer (0);
+        auto* right = tail.getChannelPointer (1);
+        for (size_t i = 0; i < n; ++i)
+            right[i] = right[i] * w[i] + left[i] * (1.0f - w[i]);
+    }
+
+    for (size_t i = 0; i < n; ++i)
+        d[i] = d[i] * 0.7f + 0.3f;
+    if (! mixInOnePass (distanceMix, tail, paths.early, c.distance.getSingleChannelBlock (0)))
+    {
+        distanceMix.pushDrySamples (paths.early);
+        distanceMix.mixWetSamples (tail, c.distance.getSingleChannelBlock (0), true);
+    }
+}
+
+void KinoraReverb::duckAndFilter (juce::dsp::AudioBlock<float> input, juce::dsp::AudioBlock<float> tail, Controls& c) noexcept
+{
+    const auto n = tail.getNumSamples();
+    const auto numChannels = tail.getNumChannels();
 
     // Ducking: the tail gives way to the device's own input. The filters below leave the input alone,
     // so the ducker's gain envelopes step inside their loop, where the recursions overlap.
-    auto* amount = duck.getChannelPointer (0);
+    auto* amount = c.duck.getChannelPointer (0);
     ducker.setThreshold (amount[0] * -48.0f);
     for (size_t i = 0; i < n; ++i)
         amount[i] = juce::jmin (amount[i] * 10.0f, 1.0f);
@@ -356,12 +385,12 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
     static_assert (controlInterval == FilterCascade::updateInterval);
     if (numChannels != 2
         || ! outputFilters.processThenShelf (tail.getChannelPointer (0), tail.getChannelPointer (1), (int) n,
-                                             tone.getChannelPointer (0), loFreq.getChannelPointer (0), hiFreq.getChannelPointer (0),
-                                             shelf, shelfGain.getChannelPointer (0), shelfFreq.getChannelPointer (0), envelopes))
+                                             c.tone.getChannelPointer (0), c.loFreq.getChannelPointer (0), c.hiFreq.getChannelPointer (0),
+                                             shelf, c.shelfGain.getChannelPointer (0), c.shelfFreq.getChannelPointer (0), envelopes))
     {
         outputFilters.process (tail.getChannelPointer (0), numChannels >= 2 ? tail.getChannelPointer (1) : nullptr, (int) n,
-                               tone.getChannelPointer (0), loFreq.getChannelPointer (0), hiFreq.getChannelPointer (0));
-        applyShelf (tail, shelfGain.getChannelPointer (0), shelfFreq.getChannelPointer (0));
+                               c.tone.getChannelPointer (0), c.loFreq.getChannelPointer (0), c.hiFreq.getChannelPointer (0));
+        applyShelf (tail, c.shelfGain.getChannelPointer (0), c.shelfFreq.getChannelPointer (0));
         if (envelopes != nullptr)
             envelopes->run ((int) n);
     }
@@ -371,8 +400,15 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
         ducker.endBlock (tail);
     else
         ducker.process (juce::dsp::ProcessContextReplacing<float> (tail), juce::dsp::AudioBlock<const float> (input));
-    if (! mixInOnePass (duckMix, tail, viewOf (duckMix.dryBuffer, numChannels, n), duck.getSingleChannelBlock (0)))
-        duckMix.mixWetSamples (tail, duck.getSingleChannelBlock (0), true);
+    if (! mixInOnePass (duckMix, tail, viewOf (duckMix.dryBuffer, numChannels, n), c.duck.getSingleChannelBlock (0)))
+        duckMix.mixWetSamples (tail, c.duck.getSingleChannelBlock (0), true);
+}
+
+float KinoraReverb::mixDryAndWet (juce::dsp::AudioBlock<float> input, juce::dsp::AudioBlock<float> tail,
+                                  juce::dsp::AudioBlock<float> outputGain) noexcept
+{
+    const auto n = input.getNumSamples();
+    const auto numChannels = input.getNumChannels();
 
     // Dry and wet gains, channel 0 only (the one read here): linked, wet = "Mix" and dry = 1 - wet;
     // otherwise each level in decibels, silent at or below offDb.
@@ -411,10 +447,11 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
             for (size_t i = 0; i < n; ++i)
                 out[i] = out[i] * dry[i] + t[i] * wet[i];
     }
+    return wet[0];
+}
 
-    if (! graphShown)
-        return;
-
+void KinoraReverb::showGraph (size_t n, float wetGain) noexcept
+{
     // The graph shows each block's first value only: each LFO gives its first sample, then all of them
     // move on over the rest of the block together.
     zod::dsp::Phase<float>* phases[numGraphLfos];
@@ -429,7 +466,7 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
             phases[numPhases++] = &lfo->getOscillator().getPhase();
     }
     zod::dsp::advancePhasesTogether (phases, numPhases, n > 0 ? n - 1 : 0);
-    graphValues.wet.store (wet[0], std::memory_order_relaxed);
+    graphValues.wet.store (wetGain, std::memory_order_relaxed);
 }
 
 bool KinoraReverb::applyPreDelay (juce::dsp::AudioBlock<float> path, const float* delayMs) noexcept

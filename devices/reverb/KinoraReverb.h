@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "framework/zod_dsp/ForkFreeMemory.h"
+
 #include "devices/FilterCascade.h"
 #include "devices/SimpleDryWet.h"
 #include "devices/reverb/EarlyReflections.h"
@@ -76,7 +78,34 @@ public:
     GraphValues graphValues;
 
 private:
-    void processChunk (juce::dsp::AudioBlock<float> block, int startSample) noexcept;
+    using Block = juce::dsp::AudioBlock<float>;
+    // A chunk's modulated settings, channel 0 of each.
+    struct Controls
+    {
+        Block length, size, distance, loFreq, hiFreq, preDelayMs, tone, character, stereo, shelfGain, shelfFreq, duck, outputGain;
+    };
+    // A chunk's three paths: the network's input, then the tails' sum (also the hall's), and the early
+    // reflections.
+    struct Paths
+    {
+        Block network, tail, early;
+        bool earlyFed = false; // the pre-delay fed the reflections' input filter itself
+    };
+
+    // At most the prepared block size.
+    void processChunk (Block block, int startSample) noexcept;
+    // The input, made safe in place, through the fade into the paths, pre-delayed; a held reverb's
+    // tails take no more.
+    void feedPaths (Block input, Paths& paths, const float* fadeGains, const float* preDelayMs, bool hold) noexcept;
+    // The reflections, the network and the hall.
+    void runTails (Paths& paths, Controls& controls) noexcept;
+    // The tails blended by character and stereo, then against the reflections by distance, into the tail path.
+    void blendTails (Paths& paths, Controls& controls) noexcept;
+    // The output filters and the ducking keyed by the input.
+    void duckAndFilter (Block input, Block tail, Controls& controls) noexcept;
+    // Dry and wet into the block; the first wet gain.
+    float mixDryAndWet (Block input, Block tail, Block outputGain) noexcept;
+    void showGraph (size_t numSamples, float wetGain) noexcept;
     // Returns whether the delayed frames also went into the early reflections' input.
     bool applyPreDelay (juce::dsp::AudioBlock<float> path, const float* delayMs) noexcept;
     void runNetwork (juce::dsp::AudioBlock<float> path, const float* tailSize, const float* lengthMs) noexcept;
@@ -99,10 +128,10 @@ private:
     Tarsk::HallVerb<2, 4, 2> hall;
     Tarsk::ReverbFDN8 network;
     EarlyReflections early;
-    juce::AudioBuffer<float> earlyBuffer;
-    juce::AudioBuffer<float> networkBuffer;
-    juce::AudioBuffer<float> tailBuffer;
-    juce::AudioBuffer<float> earlySizeBuffer;
+    zod::dsp::fork_free::AudioBuffer<float> earlyBuffer;
+    zod::dsp::fork_free::AudioBuffer<float> networkBuffer;
+    zod::dsp::fork_free::AudioBuffer<float> tailBuffer;
+    zod::dsp::fork_free::AudioBuffer<float> earlySizeBuffer;
     std::vector<float> magnitudeScratch; // message thread only
     juce::OwnedArray<zod::dsp::LfoWrapper<float>> graphLfos;
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <JuceHeader.h>
+
+#include "framework/zod_dsp/ForkFreeMemory.h"
 #include <vector>
 
 // Base of the reverb's sample-processing classes: a wet level that ramps per channel and the
@@ -28,7 +30,7 @@ public:
     bool isPowered() const noexcept { return powered; }
     double getSampleRate() const noexcept { return sampleRate; }
     double getRampTime() const noexcept { return rampTime; }
-    const std::vector<juce::SmoothedValue<float>>& getMixSmoothers() const noexcept { return mixSmoothers; }
+    const zod::dsp::fork_free::Vector<juce::SmoothedValue<float>>& getMixSmoothers() const noexcept { return mixSmoothers; }
 
     static constexpr float minimumMixDb = -100.0f;
 
@@ -37,7 +39,7 @@ protected:
     bool powered = true;
     double mix = 100.0;
     double sampleRate = 48000.0;
-    std::vector<juce::SmoothedValue<float>> mixSmoothers;
+    zod::dsp::fork_free::Vector<juce::SmoothedValue<float>> mixSmoothers;
 
 private:
     void updateMixTargets();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/reverb/ChannelIndex.h"
+#include "framework/zod_dsp/ForkFreeMemory.h"
 #include "devices/reverb/Lanes.h"
 #include "devices/reverb/ParabolicSine.h"
 #include "devices/reverb/MixableEffectBase.h"
@@ -161,7 +162,7 @@ private:
     // reaches into the first copy only from slot lineLength - 1 - (its whole delay) on: the first
     // copy is written from lineMirrorFrom on only, which halves the stores to memory that is not in
     // the cache any more.
-    std::vector<float> lineRing;
+    zod::dsp::fork_free::Vector<float> lineRing;
     int lineLength = 0;
     int lineWrite = 0;
     int lineMirrorFrom = 0;
@@ -178,7 +179,7 @@ private:
 
     // Per pair, a short delay swept by one sine LFO for both sides: eight rings of left/right frames
     // that share one length and one write position, each stored twice in a row like the lines.
-    std::vector<float> detuneRing;
+    zod::dsp::fork_free::Vector<float> detuneRing;
     int detuneLength = 0;
     int detuneWrite = 0;
     // As lineMirrorFrom for the detune rings, from the deepest sweep (in floats of a copy).

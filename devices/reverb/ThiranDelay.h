@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/zod_dsp/ForkFreeMemory.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -214,9 +216,9 @@ private:
         }
     }
 
-    std::vector<float> ring;
-    std::vector<float> state;
-    std::vector<int> writes;
+    zod::dsp::fork_free::Vector<float> ring;
+    zod::dsp::fork_free::Vector<float> state;
+    zod::dsp::fork_free::Vector<int> writes;
     int size = 4;
     int channels = 0;
     float requested = -1.0f, delay = 0.0f, fraction = 0.0f, alpha = 1.0f;

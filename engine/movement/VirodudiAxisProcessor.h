@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "engine/movement/SampleCounter.h"
+#include "framework/zod_dsp/ForkFreeMemory.h"
 
 #include <cmath>
 
@@ -11,6 +12,9 @@
 class VirodudiAxisProcessor
 {
 public:
+    // The engine keeps its axes in an array of their own; the audio thread runs them at every block.
+    ZOD_FORK_FREE_NEW
+
     explicit VirodudiAxisProcessor (int axisIndex);
 
     // Advances the handle by one block and returns the channel value (value - 0.1) / 0.9.

@@ -25,6 +25,9 @@ class VirodudiAxisProcessor;
 class VirodudiProcessor : public juce::Timer
 {
 public:
+    // The movement engine runs on the audio thread at every block.
+    ZOD_FORK_FREE_NEW
+
     class Listener
     {
     public:
@@ -141,7 +144,7 @@ private:
         bool consumeChanged (typename Base::ChoicesEnum i) { return take (this->choiceFlags, (int) i); }
 
     private:
-        bool take (std::vector<std::atomic<bool>>& flags, int i)
+        bool take (typename Base::Flags& flags, int i)
         {
             return i >= 0 && (size_t) i < flags.size() && this->takeForcedValues() && flags[(size_t) i].exchange (false);
         }

@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "framework/zod_dsp/ForkFreeMemory.h"
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -203,7 +205,7 @@ private:
         return timeMs < static_cast<SampleType> (1.0e-3) ? 0 : static_cast<SampleType> (std::exp (expFactor / timeMs));
     }
 
-    std::vector<SampleType> state;
+    zod::dsp::fork_free::Vector<SampleType> state;
     double sampleRate = 44100.0, expFactor = -0.142;
     SampleType attackTime = 1.0, releaseTime = 100.0;
     SampleType attackCoefficient = 0, releaseCoefficient = 0;

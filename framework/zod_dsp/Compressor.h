@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/zod_dsp/Ballistics.h"
+#include "framework/zod_dsp/ForkFreeMemory.h"
 #include "framework/zod_dsp/LevelBlocks.h"
 #include "framework/zod_dsp/Levels.h"
 #include "framework/zod_dsp/ProcessorFeatures.h"
@@ -168,6 +169,19 @@ public:
     // The gain meter is on by default; a meter nobody reads can be switched off to save its envelope.
     // While off, getGainMeter() keeps its last value and the meter's envelope stands still.
     void setGainMeterActive (bool shouldBeActive) noexcept { meterActive = shouldBeActive; }
+
+    // On a processor with AVX2 the float level conversions run eight values at a time (the default),
+    // to the same bits; off forces four. Returns whether the eight-value path is in use.
+    bool setWidePath (bool allowed) noexcept
+    {
+#if ZOD_LEVEL_BLOCKS_AVX2
+        wide = allowed && processorHasAvx2();
+#else
+        juce::ignoreUnused (allowed);
+        wide = false;
+#endif
+        return wide;
+    }
 
     // Compresses the context's block by the level of key (same channel count as prepared, at least as
     // many samples as the block).
@@ -581,13 +595,14 @@ private:
     bool rangeLimit = false;
     Ballistics<SampleType> detector;
     Ballistics<SampleType> gainBallistics;
-    juce::AudioBuffer<SampleType> gain;
+    zod::dsp::fork_free::AudioBuffer<SampleType> gain;
     SampleType knee = SampleType (1.9952624);        // 10^0.3: the knee spans twice this many dB
     SampleType inverseKnee = SampleType (0.5011872);
     Ballistics<SampleType> meterBallistics;
     SampleType gainMeter = 0;
     bool meterActive = true;
-    // The level conversions run eight values at a time (to the same bits) where the processor has AVX2.
+    // The level conversions run eight values at a time (to the same bits) where the processor has AVX2
+    // and setWidePath allows it.
     bool wide = processorHasAvx2();
     // From beginChunk to endChunk: a pair of envelopes still to step, and whether the key lay apart
     // from the block.
@@ -595,8 +610,8 @@ private:
     bool pairPending = false;
     bool chunkKeyIsSeparate = true;
     // Work space of one channel's key levels above the quiet bound, sized in prepare.
-    std::vector<int> loudIndices;
-    std::vector<SampleType> loudLevels, loudDecibels;
+    zod::dsp::fork_free::Vector<int> loudIndices;
+    zod::dsp::fork_free::Vector<SampleType> loudLevels, loudDecibels;
 };
 
 // Compressor tuned for ducking: ratio 10, instant attack, 90 ms release, RMS key detection.

@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "framework/zod_dsp/ForkFreeMemory.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -117,13 +119,13 @@ private:
     bool bipolar = true;
     Phase<SampleType> phase;
     bool hasChannelPhases = false;
-    std::vector<SampleType> channelAdditionalPhases;
+    zod::dsp::fork_free::Vector<SampleType> channelAdditionalPhases;
     int smoothingChannels = -1;
     double smoothingSampleRate = -1.0;
     double smoothingInverseSampleRate = -1.0;
     SampleType smoothingA = SampleType (1);
     SampleType smoothingB = SampleType (0);
-    std::vector<SampleType> smoothingState;
+    zod::dsp::fork_free::Vector<SampleType> smoothingState;
     bool smoothingOn = false;
 };
 
@@ -205,12 +207,15 @@ public:
 private:
     Oscillator oscillator;
     std::uint64_t validSamples = 0;
-    juce::AudioBuffer<SampleType> buffer;
+    zod::dsp::fork_free::AudioBuffer<SampleType> buffer;
 };
 
 template <typename SampleType>
 class LfoWrapper : public ModulatorWrapper<MultiLfo<SampleType>, SampleType>
 {
+public:
+    // Owners keep LFOs in arrays of their own; the audio thread runs them at every block.
+    ZOD_FORK_FREE_NEW
 };
 
 extern template class Phase<float>;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/zod_dsp/Ballistics.h"
+#include "framework/zod_dsp/ForkFreeMemory.h"
 #include "framework/zod_dsp/Levels.h"
 
 #include <cstring>
@@ -109,7 +110,7 @@ private:
     }
 
     Ballistics<SampleType> envelope;
-    juce::AudioBuffer<SampleType> work;
+    zod::dsp::fork_free::AudioBuffer<SampleType> work;
 };
 
 } // namespace zod::dsp

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "framework/zod_dsp/ForkFreeMemory.h"
 #include "framework/zod_dsp/VectorFill.h"
 
 #include <cmath>
@@ -197,7 +198,7 @@ private:
     // One step above the float nearest 0.02 s, so the ramp is a whole 882 samples at 44.1 kHz, not 881.
     float rampLengthSeconds = 0.020000001f;
     LinearRamp smoother;
-    juce::AudioBuffer<SampleType> buffer;
+    zod::dsp::fork_free::AudioBuffer<SampleType> buffer;
 };
 
 } // namespace zod::dsp

@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "framework/zod_dsp/ForkFreeMemory.h"
+
 #include <atomic>
 #include <complex>
 #include <cstdint>
@@ -291,7 +293,7 @@ private:
 
     // Coefficients and state: audio thread only.
     SampleType g = 0, h = 0, k = 0, A = 1;
-    std::vector<SampleType> s1 { 0 }, s2 { 0 };
+    zod::dsp::fork_free::Vector<SampleType> s1 { 0 }, s2 { 0 };
     SampleType m0 = 0, m1 = 0, m2 = 0;
     SVFType currentType = SVFType::lowPass; // the type the coefficients were computed for
 

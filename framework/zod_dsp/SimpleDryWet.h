@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/zod_dsp/LinearSmoothedBuffer.h"
+#include "framework/zod_dsp/ForkFreeMemory.h"
 
 #include <JuceHeader.h>
 
@@ -89,8 +90,8 @@ public:
 private:
     int drySampleCount = -1;
     LinearSmoothedBuffer<SampleType> mix;
-    juce::AudioBuffer<SampleType> dry;
-    juce::AudioBuffer<SampleType> dryGain;
+    zod::dsp::fork_free::AudioBuffer<SampleType> dry;
+    zod::dsp::fork_free::AudioBuffer<SampleType> dryGain;
 };
 
 } // namespace zod::dsp

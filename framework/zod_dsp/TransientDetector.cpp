@@ -154,7 +154,7 @@ void TransientDetector<SampleType>::prepare (const juce::dsp::ProcessSpec& newSp
     envelope1.prepare (spec);
     envelope2.prepare (spec);
     envelope3.prepare (spec);
-    work.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize, false, false, false);
+    work.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize);
     hilbertEnvelope.prepare (spec);
     sideChainFilter.prepare (spec);
     sideChainFilter.setType (SVFType::highPass);

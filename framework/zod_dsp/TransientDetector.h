@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/zod_dsp/SVF.h"
+#include "framework/zod_dsp/ForkFreeMemory.h"
 
 #include <JuceHeader.h>
 
@@ -66,7 +67,7 @@ public:
 
 private:
     IirHilbert hilbert;
-    juce::AudioBuffer<double> buffer;
+    zod::dsp::fork_free::AudioBuffer<double> buffer;
 };
 
 } // namespace transient_shaper
@@ -101,7 +102,7 @@ private:
     juce::dsp::BallisticsFilter<SampleType> envelope2;
     juce::dsp::BallisticsFilter<SampleType> envelope1;
     juce::dsp::BallisticsFilter<SampleType> envelope3;
-    juce::AudioBuffer<SampleType> work;
+    zod::dsp::fork_free::AudioBuffer<SampleType> work;
     transient_shaper::IirHilbertEnvelopeProcessor hilbertEnvelope;
 };
 

@@ -535,7 +535,11 @@ protected:
         return true;
     }
 
-    static void raise (std::vector<std::atomic<bool>>& flags, int index) noexcept
+    // Change flags and smoothers: the audio thread writes them at every block.
+    using Flags = zod::dsp::fork_free::Vector<std::atomic<bool>>;
+    using Smoothers = zod::dsp::fork_free::Vector<zod::dsp::LinearSmoothedBuffer<float>>;
+
+    static void raise (Flags& flags, int index) noexcept
     {
         if (detail::isValidIndex (index, flags.size()))
             flags[(size_t) index].exchange (true);
@@ -564,8 +568,8 @@ protected:
     std::vector<juce::AudioParameterFloat*> sliderParameters;
     std::vector<juce::AudioParameterBool*> booleanParameters;
     std::vector<juce::AudioParameterChoice*> choiceParameters;
-    std::vector<zod::dsp::LinearSmoothedBuffer<float>> sliderSmoothers;
-    std::vector<zod::dsp::LinearSmoothedBuffer<float>> booleanSmoothers;
+    Smoothers sliderSmoothers;
+    Smoothers booleanSmoothers;
     // Values handed over for the smoothers (handOverForcedValues), and how many hand-overs there were
     // and the audio thread has taken.
     std::vector<std::atomic<float>> forcedSliderValues;
@@ -575,9 +579,9 @@ protected:
     bool forcedValuesHeld = false;
     juce::OwnedArray<NonAudioParameterManager> nonAudioManagers;
     const std::vector<int>* modulationRow = nullptr;
-    std::vector<std::atomic<bool>> sliderFlags;
-    std::vector<std::atomic<bool>> booleanFlags;
-    std::vector<std::atomic<bool>> choiceFlags;
+    Flags sliderFlags;
+    Flags booleanFlags;
+    Flags choiceFlags;
     ModulationManagerInterface* modulationManager;
     juce::AudioProcessorValueTreeState* state;
     juce::AudioProcessorValueTreeState::Listener* extraListener;

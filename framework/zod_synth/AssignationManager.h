@@ -18,6 +18,8 @@ class AssignationManagerInterface
 {
 public:
     virtual ~AssignationManagerInterface() = default;
+    // The audio thread reads and updates the assignations at every block.
+    ZOD_FORK_FREE_NEW
 
     // Rewrites the matrix's amounts from the assignments; audio thread, once per block.
     virtual void updateMatrix (ModulationMatrix* matrix) = 0;

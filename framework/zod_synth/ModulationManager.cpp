@@ -133,8 +133,8 @@ void ModulationManager::prepare (juce::dsp::ProcessSpec const& spec)
         modulator->prepare (working);
     matrix->prepare (working);
 
-    modulationBuffer.setSize ((int) working.numChannels, (int) working.maximumBlockSize, false, true, false);
-    unipolarBuffer.setSize ((int) working.numChannels, (int) working.maximumBlockSize, false, true, false);
+    modulationBuffer.setSize ((int) working.numChannels, (int) working.maximumBlockSize);
+    unipolarBuffer.setSize ((int) working.numChannels, (int) working.maximumBlockSize);
 
     meterChannels = 0;
     if (working.sampleRate > 0.0 && working.numChannels > 0)

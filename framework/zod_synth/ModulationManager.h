@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "framework/zod_dsp/ForkFreeMemory.h"
+
 #include "framework/MeterDataSource.h"
 #include "framework/zod_parameters/ProcessorParameters.h"
 #include "framework/zod_synth/AssignationManager.h"
@@ -104,10 +106,10 @@ private:
     std::unique_ptr<ModulatorInterface> modulator;
     std::unique_ptr<ModulationMatrix> matrix;
     std::unique_ptr<AssignationManagerInterface> assignationManager;
-    juce::AudioBuffer<float> modulationBuffer;
-    juce::AudioBuffer<float> unipolarBuffer;
+    zod::dsp::fork_free::AudioBuffer<float> modulationBuffer;
+    zod::dsp::fork_free::AudioBuffer<float> unipolarBuffer;
     // Destinations already metered in this block by the additive path; sized once.
-    std::vector<bool> metered;
+    zod::dsp::fork_free::Vector<bool> metered;
     int meterChannels = 0;
 
     struct ConstantSource
@@ -117,7 +119,7 @@ private:
         bool constant = false;
     };
     // One per source, sized once.
-    std::vector<ConstantSource> constantSources;
+    zod::dsp::fork_free::Vector<ConstantSource> constantSources;
 
     struct KnownRange
     {
@@ -127,7 +129,7 @@ private:
         Conversion conversion = Conversion::perSample;
     };
     // One per destination, sized once; filled the first time each destination is converted.
-    std::vector<KnownRange> knownRanges;
+    zod::dsp::fork_free::Vector<KnownRange> knownRanges;
 
     JUCE_DECLARE_NON_COPYABLE (ModulationManager)
 };

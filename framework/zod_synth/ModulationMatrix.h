@@ -16,6 +16,8 @@ class ModulationMatrix
 public:
     explicit ModulationMatrix (ModulationsConfiguration const& configuration);
     virtual ~ModulationMatrix() = default;
+    // The audio thread updates the matrix at every block.
+    ZOD_FORK_FREE_NEW
 
     virtual void update() {}
     virtual void prepare (juce::dsp::ProcessSpec const&) {}
@@ -26,9 +28,9 @@ public:
     void generateMatrix (int rows, int columns);
 
     // True: the source's -1..1 signal acts unchanged; false: it acts as (x + 1) / 2.
-    std::vector<std::vector<bool>> bipolar;
+    zod::dsp::fork_free::Vector<zod::dsp::fork_free::Vector<bool>> bipolar;
     // 0 means the source does not act on the destination.
-    std::vector<std::vector<float>> amounts;
+    zod::dsp::fork_free::Vector<zod::dsp::fork_free::Vector<float>> amounts;
     ModulationsConfiguration const& configuration;
 
     JUCE_DECLARE_NON_COPYABLE (ModulationMatrix)

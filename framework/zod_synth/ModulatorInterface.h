@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "framework/zod_dsp/ForkFreeMemory.h"
+
 namespace zod::synth
 {
 
@@ -9,6 +11,9 @@ namespace zod::synth
 class ModulatorInterface
 {
 public:
+    // Sources run on the audio thread at every block.
+    ZOD_FORK_FREE_NEW
+
     // A view of source `modulator` over samples startSample .. startSample + numSamples - 1 of the
     // current block, with every channel of that source's buffer.
     virtual juce::dsp::AudioBlock<float> getModulationBlock (int modulator, int numSamples, int startSample) = 0;

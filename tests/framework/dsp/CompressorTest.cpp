@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
+#include <utility>
 
 using zod::dsp::Compressor;
 using zod::dsp::Ducker;
@@ -429,4 +431,81 @@ TEST (Compressor, BlockInTwoHalvesMatchesProcessOnTheChangedBlock)
     EXPECT_FALSE (ducker.beginBlock (block, juce::dsp::AudioBlock<const float> (key)));
     EXPECT_EQ (ducker.pendingEnvelopes(), nullptr);
     EXPECT_EQ (longer.getSample (1, 299), 0.5f);
+}
+
+// The eight-value level conversions (AVX2) and the four-value ones give the same bits: blocks of every
+// length (the eight-value loops leave tails to the four-value ones), keys loud, quiet, silent and not
+// finite, with and without a range limit, through both the whole-block step and the two halves the
+// reverb steps its envelopes between.
+TEST (Compressor, EightValueConversionsMatchTheFourValueOnesBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        bool rangeLimit;
+        bool halves;
+    };
+    for (const auto& c : { Case { "whole blocks", false, false }, Case { "range limit", true, false },
+                           Case { "two halves", false, true } })
+    {
+        SCOPED_TRACE (c.name);
+        Ducker wide, narrow;
+#if defined(__x86_64__) || defined(__i386__)
+        EXPECT_EQ (wide.setWidePath (true), (bool) __builtin_cpu_supports ("avx2"));
+#endif
+        EXPECT_FALSE (narrow.setWidePath (false));
+        for (auto* d : { &wide, &narrow })
+        {
+            d->prepare ({ fs, 256, 2 });
+            d->setRangeLimit (c.rangeLimit);
+            d->setRange (9.0f);
+        }
+
+        std::mt19937 rng (17);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        for (int block = 0; block < 80; ++block)
+        {
+            const auto n = 1 + (block * 37) % 256;
+            const auto scale = block % 6 == 0 ? 0.0f : (block % 4 == 0 ? 2.0f : (block % 3 == 0 ? 0.003f : 0.3f));
+            const auto threshold = -6.0f - 6.0f * (float) (block % 7);
+            juce::AudioBuffer<float> key (2, n), mine (2, n);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                {
+                    key.setSample (ch, i, noise (rng) * scale);
+                    mine.setSample (ch, i, noise (rng));
+                }
+            if (block == 31)
+                key.setSample (1, n / 2, std::numeric_limits<float>::quiet_NaN());
+            if (block == 45)
+                key.setSample (0, 0, -std::numeric_limits<float>::infinity());
+            juce::AudioBuffer<float> theirs;
+            theirs.makeCopyOf (mine);
+
+            for (auto [d, signal] : { std::pair { &wide, &mine }, std::pair { &narrow, &theirs } })
+            {
+                d->setThreshold (threshold);
+                juce::dsp::AudioBlock<float> audio (*signal);
+                if (! c.halves)
+                {
+                    d->process (juce::dsp::ProcessContextReplacing<float> (audio), juce::dsp::AudioBlock<const float> (key));
+                }
+                else if (d->beginBlock (audio, juce::dsp::AudioBlock<const float> (key)))
+                {
+                    if (auto* envelopes = d->pendingEnvelopes())
+                        for (int i = 0; i < n; ++i)
+                            envelopes->step (i);
+                    d->endBlock (audio);
+                }
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (std::memcmp (mine.getReadPointer (ch) + i, theirs.getReadPointer (ch) + i, sizeof (float)), 0)
+                        << "block " << block << " channel " << ch << " sample " << i << ": " << mine.getSample (ch, i)
+                        << " against " << theirs.getSample (ch, i);
+            const auto wideMeter = wide.getGainMeter(), narrowMeter = narrow.getGainMeter();
+            ASSERT_EQ (std::memcmp (&wideMeter, &narrowMeter, sizeof (float)), 0) << "block " << block;
+        }
+    }
 }

@@ -5,11 +5,17 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "plugin/EditorPresence.h"
 #include "plugin/PluginProcessor.h"
 #include "support/TestPlayHead.h"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <pthread.h>
+#include <unistd.h>
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -75,4 +81,109 @@ TEST (AudioThreadPageFaults, BlocksTouchNoFreshMemory)
     // pages were left for its write head to touch first would fault thousands of times.
     rig.run (0.2);
     EXPECT_LT (rig.run (6.0), 16);
+}
+
+namespace
+{
+// Pages of a mapping of its own, left out of child processes: the test's own buffers and the audio
+// thread's stack, so that whatever faults after a fork is the plug-in's.
+struct ForkFreeMapping
+{
+    explicit ForkFreeMapping (size_t wanted) : bytes ((wanted + 4095) / 4096 * 4096)
+    {
+        data = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (data == MAP_FAILED)
+            data = nullptr;
+        else
+            madvise (data, bytes, MADV_DONTFORK);
+    }
+    ~ForkFreeMapping()
+    {
+        if (data != nullptr)
+            munmap (data, bytes);
+    }
+
+    size_t bytes;
+    void* data = nullptr;
+};
+
+// Runs `work` on a thread whose stack (and the thread's own data beside it) lies in a fork-free mapping.
+void runOnForkFreeThread (const std::function<void()>& work)
+{
+    ForkFreeMapping stack (1 << 20);
+    ASSERT_NE (stack.data, nullptr);
+    pthread_attr_t attributes;
+    pthread_attr_init (&attributes);
+    pthread_attr_setstack (&attributes, stack.data, stack.bytes);
+    auto call = [] (void* f) -> void*
+    {
+        pthread_setname_np (pthread_self(), "fork-test audio");
+        (*static_cast<const std::function<void()>*> (f))();
+        return nullptr;
+    };
+    pthread_t thread;
+    ASSERT_EQ (pthread_create (&thread, &attributes, call, const_cast<std::function<void()>*> (&work)), 0);
+    pthread_join (thread, nullptr);
+    pthread_attr_destroy (&attributes);
+}
+} // namespace
+
+TEST (AudioThreadPageFaults, AForkLeavesTheAudioThreadsMemoryAlone)
+{
+    // A host that forks while audio runs (to scan plug-ins or start a helper) makes every page both
+    // processes still share copy-on-write: the audio thread's next write to each would fault. Both
+    // delays, the reverb, the meters and the graphs' values all run here, with an editor shown.
+    PageFaultRig rig;
+    rig.set ("delayindividualBypass1", 1.0f);
+    rig.set ("delayreverse1", 1.0f);
+    rig.set ("delayrepitch0", 1.0f);
+    rig.processor->setRateAndBufferSizeDetails (rig.sampleRate, rig.blockSize);
+    rig.processor->prepareToPlay (rig.sampleRate, rig.blockSize);
+    const EditorPresence editor (*rig.processor);
+
+    // The host's side, which the audio thread writes too: the channels and the play head.
+    ForkFreeMapping io (2 * (size_t) rig.blockSize * sizeof (float));
+    ForkFreeMapping hostSide (sizeof (TestPlayHead));
+    ASSERT_NE (io.data, nullptr);
+    ASSERT_NE (hostSide.data, nullptr);
+    float* channels[] { static_cast<float*> (io.data), static_cast<float*> (io.data) + rig.blockSize };
+    auto* playHead = new (hostSide.data) TestPlayHead (rig.playHead);
+    rig.processor->setPlayHead (playHead);
+    long faults = -1;
+
+    runOnForkFreeThread ([&]
+    {
+        juce::AudioBuffer<float> buffer (channels, 2, rig.blockSize);
+        juce::MidiBuffer midi;
+        std::uint32_t seed = 7;
+        const auto blocks = [&] (double seconds)
+        {
+            for (int b = 0; b < (int) (seconds * rig.sampleRate / rig.blockSize); ++b)
+            {
+                for (auto* channel : channels)
+                    for (int i = 0; i < rig.blockSize; ++i)
+                    {
+                        seed = seed * 1664525u + 1013904223u;
+                        channel[i] = ((float) (seed >> 8) / 16777216.0f - 0.5f) * 0.5f;
+                    }
+                rig.processor->processBlock (buffer, midi);
+                playHead->advance (rig.blockSize);
+            }
+        };
+        blocks (1.0);
+
+        const auto child = fork();
+        if (child == 0)
+            _exit (0);
+        ASSERT_GT (child, 0);
+        waitpid (child, nullptr, 0);
+
+        const auto before = minorFaultsOfThisThread();
+        blocks (3.0);
+        faults = minorFaultsOfThisThread() - before;
+    });
+
+    rig.processor->setPlayHead (nullptr);
+    playHead->~TestPlayHead();
+    EXPECT_EQ (faults, 0);
 }

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <cstddef>
+#include <new>
+#include <vector>
+
+// Memory the audio thread writes: pages of mappings of their own, resident before the audio thread
+// sees them and left out of child processes. A host that forks while audio runs (to scan plug-ins or
+// start a helper) would otherwise leave every page it shares with the child copy-on-write, and the
+// audio thread's next write to each would take a page fault. Nothing else lives on these pages, so a
+// child that never touches the plug-in loses nothing it could use.
+//
+// allocate() and deallocate() lock: never on the audio thread (prepare, construction, destruction).
+namespace zod::dsp::fork_free
+{
+// At least `bytes`, aligned to 64 bytes and more for larger sizes; throws std::bad_alloc where the
+// system has no memory left. Blocks of up to 16 KiB come from shared pages of such mappings, larger
+// ones from mappings of their own, which deallocate() unmaps.
+void* allocate (size_t bytes);
+void deallocate (void* memory, size_t bytes) noexcept;
+
+// Whole pages mapped for one owner, written through once and left out of children; null where the
+// system refuses. unmapPages takes the size mapPages was given.
+void* mapPages (size_t bytes) noexcept;
+void unmapPages (void* memory, size_t bytes) noexcept;
+
+// A standard allocator on this memory, for containers the audio thread writes into.
+template <typename T>
+struct Allocator
+{
+    using value_type = T;
+
+    Allocator() noexcept = default;
+    template <typename U>
+    Allocator (const Allocator<U>&) noexcept {}
+
+    T* allocate (size_t n)
+    {
+        if (n > std::numeric_limits<size_t>::max() / sizeof (T))
+            throw std::bad_alloc();
+        return static_cast<T*> (fork_free::allocate (n * sizeof (T)));
+    }
+    void deallocate (T* memory, size_t n) noexcept { fork_free::deallocate (memory, n * sizeof (T)); }
+
+    template <typename U>
+    bool operator== (const Allocator<U>&) const noexcept { return true; }
+    template <typename U>
+    bool operator!= (const Allocator<U>&) const noexcept { return false; }
+};
+
+template <typename T>
+using Vector = std::vector<T, Allocator<T>>;
+
+// An audio buffer whose samples lie in this memory: each channel starts on 64 bytes. setSize() maps
+// anew and clears, off the audio thread; everything else is juce::AudioBuffer's.
+template <typename T>
+class AudioBuffer : public juce::AudioBuffer<T>
+{
+public:
+    AudioBuffer() = default;
+    AudioBuffer (int numChannels, int numSamples) { setSize (numChannels, numSamples); }
+    AudioBuffer (const AudioBuffer&) = delete;
+    AudioBuffer& operator= (const AudioBuffer&) = delete;
+    // The samples stay where they are; only their owner changes.
+    AudioBuffer (AudioBuffer&& other) noexcept
+        : juce::AudioBuffer<T> (std::move (other)), samples (std::move (other.samples)), channels (std::move (other.channels))
+    {
+    }
+    AudioBuffer& operator= (AudioBuffer&& other) noexcept
+    {
+        juce::AudioBuffer<T>::operator= (std::move (other));
+        samples = std::move (other.samples);
+        channels = std::move (other.channels);
+        return *this;
+    }
+
+    void setSize (int numChannels, int numSamples)
+    {
+        numChannels = juce::jmax (0, numChannels);
+        numSamples = juce::jmax (0, numSamples);
+        constexpr auto perLine = (int) (64 / sizeof (T));
+        const auto stride = (size_t) ((numSamples + perLine - 1) / perLine * perLine);
+        samples.assign (stride * (size_t) numChannels, T());
+        channels.assign ((size_t) numChannels, nullptr);
+        for (size_t ch = 0; ch < channels.size(); ++ch)
+            channels[ch] = samples.data() + ch * stride;
+        this->setDataToReferTo (channels.data(), numChannels, numSamples);
+    }
+
+private:
+    Vector<T> samples;
+    std::vector<T*> channels;
+};
+} // namespace zod::dsp::fork_free
+
+// In a class whose instances the audio thread writes: `new` places them in that memory.
+#define ZOD_FORK_FREE_NEW                                                                                       \
+    static void* operator new (size_t bytes) { return zod::dsp::fork_free::allocate (bytes); }                   \
+    static void operator delete (void* memory, size_t bytes) noexcept { zod::dsp::fork_free::deallocate (memory, bytes); }
