@@ -1,7 +1,8 @@
-// The built VST3 through JUCE's host at every common sample rate and block size: noise in, every device on,
-// every parameter automated between blocks on the audio thread while a second thread writes parameters and
-// the message thread delivers the host's edit-controller updates. The output stays finite and normal, the
-// plug-in allocates nothing on the audio thread, and no run stalls.
+// The built VST3 through JUCE's host at every common sample rate and block size, and with blocks longer than
+// the host announced when preparing: noise in, every device on, every parameter automated between blocks on
+// the audio thread while a second thread writes parameters and the message thread delivers the host's
+// edit-controller updates. The output stays finite and normal, the plug-in allocates nothing on the audio
+// thread, and no run stalls.
 #include "host/HostedPlugin.h"
 #include "support/AllocationCounter.h"
 #include "support/ParameterWriter.h"
@@ -164,12 +165,6 @@ TEST (Vst3HostAllocations, AllocationsInsideThePluginReachTheCounter)
 TEST_P (Vst3HostStress, NoiseThroughEveryDeviceWithEveryParameterAutomated)
 {
     const auto c = GetParam();
-    if (c.hostBlockSize > c.preparedBlockSize
-        && juce::SystemStats::getEnvironmentVariable ("KV_HOST_OVERSIZED_BLOCKS", {}).isEmpty())
-        GTEST_SKIP() << "JUCE 7.0.5's VST3 wrapper copies the host's block into scratch channels sized for the "
-                        "prepared maximum: a longer block overruns the heap before the product's code runs. "
-                        "KV_HOST_OVERSIZED_BLOCKS=1 runs it (under valgrind or a sanitizer).";
-
     auto plugin = host_test::loadPlugin (c.sampleRate, c.preparedBlockSize);
     ASSERT_NE (plugin, nullptr);
 
