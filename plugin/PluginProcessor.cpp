@@ -391,7 +391,7 @@ void PluginAudioProcessor::getBlobParameters (Plugin::EyeParameters& parameters)
 EditorPresence::EditorPresence (PluginAudioProcessor& processorToShow) noexcept
     : processor (processorToShow)
 {
-    processor.openEditors.fetch_add (1, std::memory_order_release);
+    count (true);
 }
 
 EditorPresence::~EditorPresence()
@@ -405,10 +405,18 @@ void EditorPresence::setShown (bool shown) noexcept
         return;
 
     counted = shown;
-    if (shown)
-        processor.openEditors.fetch_add (1, std::memory_order_release);
-    else
-        processor.openEditors.fetch_sub (1, std::memory_order_release);
+    count (shown);
+}
+
+void EditorPresence::count (bool shown) noexcept
+{
+    const auto before = shown ? processor.openEditors.fetch_add (1, std::memory_order_release)
+                              : processor.openEditors.fetch_sub (1, std::memory_order_release);
+
+    // The first editor to show, or the last to go: the devices' display timers follow.
+    if (before == (shown ? 0 : 1))
+        for (auto* delay : { &processor.delayA, &processor.delayB })
+            delay->followEditorShown (shown);
 }
 
 void PluginAudioProcessor::followOpenEditors() noexcept

@@ -107,8 +107,11 @@ public:
     // of going back once the times in use have needed less for a while: a reference to compare with.
     void setKeepsGrownMemory (bool kept) noexcept { keepsGrownMemory = kept; }
 
-    // Message thread, every 100 ms: keeps the graph's on flag current while no block runs.
+    // Message thread, every 100 ms while an editor shows: keeps the graph's on flag current while no
+    // block runs.
     void timerCallback() override;
+    // Message thread: runs the timer above while an editor shows, from now on, and none otherwise.
+    void followEditorShown (bool shown);
 
     Parameters parameters;
 

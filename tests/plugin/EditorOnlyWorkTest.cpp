@@ -10,6 +10,7 @@
 #include "support/MessagePump.h"
 #include "support/PluginFactory.h"
 #include "support/RealtimeAudioBlocks.h"
+#include "support/TimerRegistry.h"
 
 #include <functional>
 #include <map>
@@ -317,4 +318,42 @@ TEST (EditorOnlyWork, HostAutomationOnTheAudioThreadNeitherAllocatesNorPosts)
     EXPECT_GT (audio.blocks.load(), 64);
     EXPECT_EQ (audio.allocations.load(), 0u);
     EXPECT_EQ (audio.posts.load(), 0u);
+}
+
+// The delays' display timers keep a graph's switch current while no block runs: they run while some
+// editor shows, and not at all while none does (hidden, minimised or closed), so a plug-in with no
+// editor wakes nobody for them.
+TEST (EditorOnlyWork, TheDelaysDisplayTimersRunOnlyWhileAnEditorShows)
+{
+    Session session;
+    auto& processor = *session.processor;
+    const auto displayTimers = [&processor]
+    {
+        int count = 0;
+        for (const auto& timer : test_support::timers::running())
+            count += timer.timer == &processor.delayA || timer.timer == &processor.delayB ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ (displayTimers(), 0) << "with no editor";
+
+    auto first = std::make_unique<EditorPresence> (processor);
+    EXPECT_EQ (displayTimers(), 2) << "an editor shows";
+
+    // Shown again with its switch moved while no block ran: the graph reads the new state at once.
+    for (const float on : { 1.0f, 0.0f })
+    {
+        first->setShown (false);
+        EXPECT_EQ (displayTimers(), 0) << "its window hidden";
+        session.set ("delayindividualBypass0", on);
+        first->setShown (true);
+        EXPECT_EQ (displayTimers(), 2) << "shown again";
+        EXPECT_EQ (processor.delayA.getDisplayValues().on.load(), on > 0.5f);
+    }
+
+    EditorPresence second (processor);
+    second.setShown (false);
+    first.reset();
+    EXPECT_EQ (displayTimers(), 0) << "one editor closed, the other hidden";
+    second.setShown (true);
+    EXPECT_EQ (displayTimers(), 2) << "the other shown";
 }
