@@ -357,3 +357,24 @@ TEST (EditorOnlyWork, TheDelaysDisplayTimersRunOnlyWhileAnEditorShows)
     second.setShown (true);
     EXPECT_EQ (displayTimers(), 2) << "the other shown";
 }
+
+// The movement engine's timer hands paths to an editor within a quarter of a second while one follows
+// it; with none, what waits for it (the host's parameter writes, paths to free) can wait a second.
+TEST (EditorOnlyWork, TheMovementEnginesTimerRunsAtItsEditorRateOnlyWhileAnEditorFollowsIt)
+{
+    Session session;
+    const auto engineInterval = [&session]
+    {
+        for (const auto& timer : test_support::timers::running())
+            if (timer.timer == session.processor->virodudiProcessor.get())
+                return timer.intervalMs;
+        return 0;
+    };
+    EXPECT_EQ (engineInterval(), 1000) << "with no editor";
+
+    session.openEditor();
+    EXPECT_EQ (engineInterval(), 250) << "an editor opened";
+
+    session.closeEditor();
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return engineInterval() == 1000; }, 5000)) << "the editor closed";
+}
