@@ -197,6 +197,18 @@ TEST_P (Vst3HostStress, NoiseThroughEveryDeviceWithEveryParameterAutomated)
                 return counter.getAllocations();
             };
 
+            // The first parameter change the audio thread hands the plug-in makes the dynamic loader
+            // allocate the plug-in's thread-local storage for this thread (the wrapper keeps a flag
+            // there), unless the host's message thread has handed the same value to the edit controller
+            // first: a few blocks with a change each, not counted, come first.
+            auto* first = controls.automated.front();
+            for (int b = 0; b < 8; ++b)
+            {
+                first->setValue (b % 2 == 0 ? 0.25f : 0.75f);
+                fillNoise (buffer, random);
+                plugin->processBlock (buffer, midi);
+            }
+
             for (int b = 0; b < idleBlocks; ++b, ++run.blocksDone)
                 run.idleAllocations = countedBlock();
 
