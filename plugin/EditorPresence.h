@@ -8,7 +8,7 @@ class PluginAudioProcessor;
 // level and modulation meters, the delay and reverb graphs' values) are computed on the audio thread
 // only while an editor that holds one shows; from the first block after an editor opens or shows
 // again they follow the current state, as if they had been computed all along. The devices' display
-// timers run only then too.
+// timers and the thread that watches the settings file and the preset folder run only then too.
 class EditorPresence
 {
 public:

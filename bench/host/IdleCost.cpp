@@ -105,7 +105,7 @@ struct Window
     double outsideAudio = 0.0; // % of a core: the process less its audio thread
     double audio = 0.0;
     double pluginCpu = 0.0, pluginWakeups = 0.0;
-    std::map<std::string, double> wakeupsByName;
+    std::map<std::string, double> wakeupsByName, cpuByName, hostCpuByName;
 };
 
 Window between (const Reading& a, const Reading& b, const std::set<int>& hostThreads)
@@ -120,26 +120,31 @@ Window between (const Reading& a, const Reading& b, const std::set<int>& hostThr
     const auto names = listThreads (getpid());
     for (const auto& [tid, after] : b.others)
     {
-        if (hostThreads.count (tid) > 0)
-            continue;
         const auto found = a.others.find (tid);
         if (found == a.others.end())
             continue;
         const auto& before = found->second;
+        const auto name = std::find_if (names.begin(), names.end(), [tid = tid] (const ThreadName& t) { return t.tid == tid; });
+        const auto threadName = name != names.end() ? name->name : std::to_string (tid);
+        if (hostThreads.count (tid) > 0)
+        {
+            w.hostCpuByName[threadName] += percent (before.cpuNs, after.cpuNs);
+            continue;
+        }
         w.pluginCpu += percent (before.cpuNs, after.cpuNs);
+        w.cpuByName[threadName] += percent (before.cpuNs, after.cpuNs);
         const auto wakeups = (double) (after.voluntarySwitches - before.voluntarySwitches) / w.seconds;
         w.pluginWakeups += wakeups;
-        const auto name = std::find_if (names.begin(), names.end(), [tid = tid] (const ThreadName& t) { return t.tid == tid; });
-        w.wakeupsByName[name != names.end() ? name->name : std::to_string (tid)] += wakeups;
+        w.wakeupsByName[threadName] += wakeups;
     }
     return w;
 }
 
-std::string describe (const std::map<std::string, double>& byName)
+std::string describe (const std::map<std::string, double>& byName, int decimals = 1)
 {
     std::string text;
-    for (const auto& [name, wakeups] : byName)
-        text += (text.empty() ? "" : ", ") + name + " " + juce::String (wakeups, 1).toStdString();
+    for (const auto& [name, value] : byName)
+        text += (text.empty() ? "" : ", ") + name + " " + juce::String (value, decimals).toStdString();
     return text.empty() ? "none" : text;
 }
 } // namespace
@@ -216,6 +221,10 @@ int runIdleCost (const Options& options)
     for (const auto& [count, w] : results)
         std::printf ("| %d | %.1f | %s | %.2f | %.2f | %.2f |\n", count, w.pluginWakeups, describe (w.wakeupsByName).c_str(),
                      w.pluginCpu, w.outsideAudio - host.outsideAudio, w.audio);
+    std::printf ("\nCPU by thread (%% of a core): the host alone: %s\n", describe (host.hostCpuByName, 2).c_str());
+    for (const auto& [count, w] : results)
+        std::printf ("- %d instance(s): the plug-in's: %s; the host's: %s\n", count, describe (w.cpuByName, 2).c_str(),
+                     describe (w.hostCpuByName, 2).c_str());
     return 0;
 }
 

@@ -1,6 +1,6 @@
 // JUCE's timer thread sleeps until the first timer is due (or, with none, until one starts), instead of
-// waking ten times a second to look; and a timer started while it sleeps still counts its period from
-// its start.
+// waking ten times a second to look; a timer started while it sleeps still counts its period from its
+// start; and timers due close together run in one round, and stay together.
 #include "support/MessagePump.h"
 #include "support/TimerRegistry.h"
 
@@ -10,8 +10,11 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -88,4 +91,37 @@ TEST (TimerThread, ATimerStartedWhileTheThreadSleepsCountsItsPeriodFromItsStart)
     started.stopTimer();
     // A timer never runs ahead of its period; the millisecond counter may round by one.
     EXPECT_GE (started.firstAt - start, 299.0);
+}
+
+TEST (TimerThread, TimersDueCloseTogetherRunInOneRoundFromThenOn)
+{
+    // Eight timers of one period, started 5 ms apart: within the eighth of a period a timer may run late.
+    struct StampingTimer : juce::Timer
+    {
+        void timerCallback() override { stamps.push_back (juce::Time::getMillisecondCounterHiRes()); }
+        std::vector<double> stamps;
+    };
+    std::vector<std::unique_ptr<StampingTimer>> timers;
+    for (int i = 0; i < 8; ++i)
+    {
+        timers.push_back (std::make_unique<StampingTimer>());
+        timers.back()->startTimer (400);
+        runFor (5);
+    }
+    runFor (2000);
+    for (auto& t : timers)
+        t->stopTimer();
+
+    // From the second round on, every timer's callback comes within a few milliseconds of the others'.
+    for (size_t round = 1; round < 4; ++round)
+    {
+        double first = 1.0e12, last = 0.0;
+        for (auto& t : timers)
+        {
+            ASSERT_GT (t->stamps.size(), round);
+            first = std::min (first, t->stamps[round]);
+            last = std::max (last, t->stamps[round]);
+        }
+        EXPECT_LT (last - first, 5.0) << "round " << round;
+    }
 }
