@@ -188,7 +188,20 @@ void VirodudiAudioProcessorEditorComponent::showTutorialOnFirstRun()
     // box's rectangle where the eye blurs behind it.
     onboarding.setVisible (true);
     onboarding.resetStep();
-    preferences->setProperty (tutorialShownKey, true);
+    // Remembered as seen once it has been on the screen (tick): a host may make an editor only to
+    // learn that there is one and discard it unseen, and the first real opening must show it.
+    tutorialSeenPending = true;
+}
+
+void VirodudiAudioProcessorEditorComponent::rememberTutorialSeenOnScreen()
+{
+    // The tick runs only while the window is viewable, or while the editor is in no window at all.
+    if (! tutorialSeenPending || ! getTopLevelComponent()->isOnDesktop() || ! isShowing())
+        return;
+
+    tutorialSeenPending = false;
+    if (auto* preferences = processor.getPreferences())
+        preferences->setProperty (tutorialShownKey, true);
 }
 
 void VirodudiAudioProcessorEditorComponent::tutorialStepShown (int step)
@@ -593,6 +606,8 @@ void VirodudiAudioProcessorEditorComponent::tick()
     if (++ticks < zod::gui::RefreshTick::hz / timerHz)
         return;
     ticks = 0;
+
+    rememberTutorialSeenOnScreen();
 
     bool tooltipsEnabled = false;
     if (auto* preferences = processor.getPreferences())

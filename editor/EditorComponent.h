@@ -166,6 +166,7 @@ private:
     void bindEffectSliders();
     void setMainPageTooltips();
     void showTutorialOnFirstRun();
+    void rememberTutorialSeenOnScreen();
     void tutorialStepShown (int step);
     void createPresetWidgets();
 
@@ -173,6 +174,7 @@ private:
 
     ButtonFocusRelease buttonFocusRelease { *this };
     int ticks = 0;
+    bool tutorialSeenPending = false;
     int draggedAssignationIndex = -1;
     juce::Image dragImage;
     float dragImageScale = 2.0f;

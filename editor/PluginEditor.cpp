@@ -181,13 +181,18 @@ void VirodudiAudioProcessorEditor::recalcSize()
         keepWindowInUserArea();
 }
 
+bool VirodudiAudioProcessorEditor::isInsideAHost() const noexcept
+{
+    return processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone
+           && processor.wrapperType != juce::AudioProcessor::wrapperType_Undefined;
+}
+
 juce::Component* VirodudiAudioProcessorEditor::getOwnWindow()
 {
     // Inside a plug-in host the top-level component is the wrapper that the host's window holds:
     // where it sits is the host's business. Only the standalone's window (or one around an editor
     // made without a wrapper) is ours.
-    if (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone
-        && processor.wrapperType != juce::AudioProcessor::wrapperType_Undefined)
+    if (isInsideAHost())
         return nullptr;
 
     auto* top = getTopLevelComponent();
@@ -244,8 +249,19 @@ void VirodudiAudioProcessorEditor::resized()
     corner.setBounds ((int) ((float) getWidth() - cornerSize), (int) ((float) getHeight() - cornerSize),
                       (int) cornerSize, (int) cornerSize);
 
+    // An area of another shape (a host that sets its window's size without asking) holds the
+    // largest editor of the editor's shape that fits in it.
+    int height = getHeight();
+    const int logicalWidth = getLogicalWidth();
+    if (EditorBoundsConstrainer::widthForHeight (logicalWidth, height) > getWidth())
+    {
+        height = (int) ((juce::int64) juce::jmax (0, getWidth()) * logicalHeight / logicalWidth);
+        while (EditorBoundsConstrainer::widthForHeight (logicalWidth, height + 1) <= getWidth())
+            ++height;
+    }
+
     const double scale = juce::jlimit ((double) smallestScale, (double) largestScale,
-                                       (double) getHeight() / (double) logicalHeight);
+                                       (double) height / (double) logicalHeight);
     // The stored scale is the one the user chose; fitting the screen limits only what is shown. A
     // height that the chosen scale gives on this screen keeps it; any other comes from the corner or
     // the host and is the new choice. A changed value comes back through the listener, which
@@ -253,13 +269,45 @@ void VirodudiAudioProcessorEditor::resized()
     auto& state = processor.parameters.state;
     const auto stored = state.getProperty (SCALE_ID);
     const float chosen = readScale (stored);
-    if (getHeight() != shownHeight (chosen, getLargestFittingScale()))
+    if (height != shownHeight (chosen, getLargestFittingScale()))
         state.setProperty (SCALE_ID, scale, nullptr);
     else if (! stored.isDouble() || (float) (double) stored != chosen)
         state.setProperty (SCALE_ID, (double) chosen, nullptr); // absent, text or out of range: kept as it reads
 
     innerComponent.setTransform (juce::AffineTransform::scale ((float) scale));
     recalcSize();
+
+    if (isInsideAHost())
+    {
+        const juce::Component::SafePointer<VirodudiAudioProcessorEditor> safeThis (this);
+        juce::MessageManager::callAsync ([safeThis]
+        {
+            if (auto* editor = safeThis.getComponent())
+                editor->tellHostTheSizeTaken();
+        });
+    }
+}
+
+void VirodudiAudioProcessorEditor::tellHostTheSizeTaken()
+{
+    auto* wrapper = getParentComponent();
+    if (wrapper == nullptr)
+        return;
+
+    const auto area = wrapper->getLocalBounds();
+    const auto taken = getBoundsInParent();
+    // Told once per area: a window manager that keeps the host's window at its own size (a maximised
+    // one) hands the same area back after the host has asked for the editor's size, and again after
+    // each such request.
+    if ((taken.getWidth() >= area.getWidth() && taken.getHeight() >= area.getHeight()) || area == hostAreaTold)
+        return;
+    hostAreaTold = area;
+
+    // A host that sizes its window without asking which sizes the editor takes (Ardour does not ask)
+    // hands over an area of another shape. JUCE's wrapper sets the editor's bounds while it does not
+    // listen to the editor's own changes, so the size taken would never reach the host: told now, the
+    // wrapper asks the host for a window of the editor's size.
+    wrapper->childBoundsChanged (this);
 }
 
 void VirodudiAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)

@@ -4,6 +4,7 @@
 
 #include "editor/EditorComponent.h"
 #include "editor/QueuedInputDispatcher.h"
+#include "editor/StandaloneDeviceNotice.h"
 
 class PluginAudioProcessor;
 
@@ -93,6 +94,7 @@ public:
     VirodudiAudioProcessorEditorComponent& getEditorComponent() noexcept { return innerComponent; }
     EditorResizeCorner& getResizeCorner() noexcept { return corner; }
     QueuedInputDispatcher& getQueuedInputDispatcher() noexcept { return queuedInput; }
+    StandaloneDeviceNotice& getDeviceNotice() noexcept { return deviceNotice; }
 
 private:
     int getLogicalWidth() const noexcept;
@@ -101,6 +103,9 @@ private:
     static int shownHeight (float chosen, float largestFitting) noexcept;
     // The standalone's top-level window; nullptr inside a host, whose windows are not ours to move.
     juce::Component* getOwnWindow();
+    bool isInsideAHost() const noexcept;
+    // Inside a host: the size the editor took for a size the host gave it, told to the host.
+    void tellHostTheSizeTaken();
     void scaleChanged();
     void handleAsyncUpdate() override;
     // A window of our own (the standalone's) that reaches past the user area moves back into it.
@@ -118,6 +123,8 @@ private:
 
     // Set when the editor reaches a window or is shown: the window is then brought inside the user area.
     bool windowPlacementPending = true;
+    // The last area a host gave that the editor does not fill, once the host has been told so.
+    juce::Rectangle<int> hostAreaTold;
 
     PluginAudioProcessor& processor;
     EditorBoundsConstrainer boundsConstrainer;
@@ -126,6 +133,7 @@ private:
     ScreenWatcher screenWatcher { *this };
     // Clicks and hover answer at once in hosts that read the X connection only when it is readable.
     QueuedInputDispatcher queuedInput { this };
+    StandaloneDeviceNotice deviceNotice { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VirodudiAudioProcessorEditor)
 };

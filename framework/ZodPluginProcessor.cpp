@@ -85,7 +85,8 @@ void ZodPluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 void ZodPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // copyState flushes the latest parameter values into the tree first.
-    writeBinaryXml (parameters.copyState(), destData);
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
 }
 
 void ZodPluginProcessor::setStateInformation (void const* data, int sizeInBytes)

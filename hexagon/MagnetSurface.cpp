@@ -192,6 +192,19 @@ void VirodudiComponent::MagnetSurface::timerCallback()
 void VirodudiComponent::MagnetSurface::tick()
 {
     followMagnet();
+    followRecording();
+}
+
+void VirodudiComponent::MagnetSurface::followRecording()
+{
+    // A hidden gesture is rebuilt by the paint that shows it.
+    if (! showRecordedPath || virodudiProcessor == nullptr || ! isShowing())
+        return;
+    // Once begun, a recording grows where the magnet is, which repaints itself.
+    if (wasRecording && virodudiProcessor->isRecording())
+        return;
+
+    refreshRecordedPath();
 }
 
 void VirodudiComponent::MagnetSurface::followMagnet()
@@ -373,10 +386,22 @@ VirodudiComponent::MagnetSurface::buildRecordedPath (const std::vector<juce::Poi
     return shape;
 }
 
-void VirodudiComponent::MagnetSurface::drawRecordedPath (juce::Graphics& g)
+juce::Rectangle<int> VirodudiComponent::MagnetSurface::getRecordedPathArea() const
+{
+    if (shown.path.isEmpty())
+        return {};
+
+    auto area = shown.path.getBounds().expanded (haloWidth);
+    for (auto p : { shown.start, shown.end })
+        if (p != noPoint && isFinite (p))
+            area = area.getUnion (juce::Rectangle<float> (markerSize, markerSize).withCentre (p).expanded (markerOutlineWidth));
+    return area.getSmallestIntegerContainer();
+}
+
+bool VirodudiComponent::MagnetSurface::refreshRecordedPath()
 {
     if (virodudiProcessor == nullptr)
-        return;
+        return false;
 
     const bool rec = virodudiProcessor->isRecording();
     bool updated = false;
@@ -411,8 +436,10 @@ void VirodudiComponent::MagnetSurface::drawRecordedPath (juce::Graphics& g)
         lastTrimStart = edge.startPoint;
         lastTrimEnd = edge.endPoint;
         lastBoxForRecording = coordinates->bounds;
+        const bool growing = wasRecording && rec;
         wasRecording = rec;
         shownArea = getLocalBounds();
+        const auto before = getRecordedPathArea();
 
         pixels.resize (recording.size());
         for (size_t i = 0; i < recording.size(); ++i)
@@ -420,8 +447,23 @@ void VirodudiComponent::MagnetSurface::drawRecordedPath (juce::Graphics& g)
         shown = buildRecordedPath (pixels, toPixels (edge.startPoint), toPixels (edge.endPoint), edge.startIndex, edge.endIndex,
                                    rec, shownArea.toFloat());
         ++pathRebuilds;
-    }
 
+        // Whatever paint saw the change first (one around the magnet, or a picture of the page),
+        // the screen shows the gesture's old and new places anew. A recording under way grows
+        // where the magnet is, which repaints itself.
+        if (! growing)
+        {
+            repaint (before);
+            repaint (getRecordedPathArea());
+        }
+        return true;
+    }
+    return false;
+}
+
+void VirodudiComponent::MagnetSurface::drawRecordedPath (juce::Graphics& g)
+{
+    refreshRecordedPath();
     if (shown.path.isEmpty())
         return;
 

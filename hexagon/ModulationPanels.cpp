@@ -330,6 +330,10 @@ Panel::ModulationPanel (juce::AudioProcessorValueTreeState& valueTreeState, int 
     setIcons (trashButton, Icon::trash, Icon::trashHover);
 
     setAlwaysOnTop (true);
+    // The fill is translucent, but the page beneath stays hidden: only the eye, blurred behind an
+    // open panel, shows through it. JUCE paints nothing of the page's unturned layers, nor of the
+    // page's ancestors, under an opaque component; the panel paints what the page lies on itself.
+    setOpaque (true);
 }
 
 Panel::~ModulationPanel()
@@ -372,6 +376,11 @@ void Panel::parentHierarchyChanged()
 
 void Panel::paintBox (juce::Graphics& g)
 {
+    if (paintBeneath != nullptr)
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        paintBeneath (g);
+    }
     g.setColour (panelFill);
     g.fillRoundedRectangle (getLocalBounds().toFloat(), panelCorner);
     g.setColour (lineColour);

@@ -82,9 +82,8 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
         drawParameter = processor->parameters.getParameter ("timelinedraw");
     }
 
-    // An open modulation panel is a place to type: the magnet under it stays where it is.
-    magnetSurface.isTypingPlace = [this] (juce::Point<int> point)
-    { return modulationPanels.cover (getLocalPoint (&magnetSurface, point)); };
+    // An open panel is a place to type: the magnet under it stays where it is.
+    magnetSurface.isTypingPlace = [this] (juce::Point<int> point) { return isUnderOpenPanel (getLocalPoint (&magnetSurface, point)); };
 
     tooltipWindow.setComponentID (CustomToolTipWindow::mainPanelID);
     tooltipWindow.setOpaque (false);
@@ -105,6 +104,9 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
 
     addChildComponent (sliderOverlay);
     sliderOverlay.setInterceptsMouseClicks (true, true);
+    // The overlay hands the spokes their mouse events.
+    addAndMakeVisible (spokeLayer);
+    spokeLayer.setInterceptsMouseClicks (false, false);
 
     for (int i = 0; i < numSpokes; ++i)
     {
@@ -116,7 +118,7 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
             continue;
         }
         auto* spoke = sliders.add (new VirodudiSlider (idle, channel, i, valueTreeState));
-        addAndMakeVisible (spoke);
+        spokeLayer.addAndMakeVisible (spoke);
         sliderOverlay.addMouseListener (spoke, true);
     }
 
@@ -176,8 +178,18 @@ VirodudiComponent::VirodudiComponent (juce::AudioProcessorValueTreeState& valueT
     sliderOverlay.toFront (false);
     for (int i = 0; i < ModulationPanels::numPanels; ++i)
     {
-        addChildComponent (modulationPanels[i]);
-        modulationPanels[i].toFront (false);
+        auto& panel = modulationPanels[i];
+        addChildComponent (panel);
+        panel.toFront (false);
+        // What the page lies on: its parent's own painting (the eye's), none of the page's.
+        panel.paintBeneath = [this, &panel] (juce::Graphics& g)
+        {
+            if (auto* below = getParentComponent())
+            {
+                g.setOrigin (-below->getLocalPoint (&panel, juce::Point<int>()));
+                below->paint (g);
+            }
+        };
     }
 
     // Clicks on the page's layers give it the keyboard focus, so `r` reaches it.
@@ -385,6 +397,16 @@ void VirodudiComponent::setPresetWidgets (const PresetWidgets& widgets)
         layOutPresetWidgets();
 }
 
+bool VirodudiComponent::isUnderOpenPanel (juce::Point<int> pagePoint) const
+{
+    if (modulationPanels.cover (pagePoint))
+        return true;
+    for (auto* panel : { presetWidgets.browser, presetWidgets.saveWindow, presetWidgets.initWindow })
+        if (panel != nullptr && panel->isVisible() && panel->getBounds().contains (pagePoint))
+            return true;
+    return false;
+}
+
 void VirodudiComponent::layOutPresetWidgets()
 {
     if (presetWidgets.bar == nullptr)
@@ -405,7 +427,8 @@ void VirodudiComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
     layOutPresetWidgets();
-    for (auto* layer : std::initializer_list<juce::Component*> { &magnetSurface, drawingSurface.get(), &generalControls, &sliderOverlay })
+    for (auto* layer : std::initializer_list<juce::Component*> { &magnetSurface, drawingSurface.get(), &generalControls, &sliderOverlay,
+                                                                     &spokeLayer })
         layer->setBounds (getLocalBounds());
 
 

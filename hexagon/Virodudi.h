@@ -137,6 +137,10 @@ public:
         // Unassigns every destination of the macro, then hides the confirmation and the panel.
         void clearAll();
 
+        // Paints, in the panel's coordinates, what the page lies on (the eye's own painting) where
+        // the panel is. The panel is opaque to JUCE, so nothing else is painted beneath it.
+        std::function<void (juce::Graphics&)> paintBeneath;
+
         juce::Line<float> headerLine;
         TrashAlertWindow trashAlertWindow;
         // Declared before the list box, so the box goes first.
@@ -219,7 +223,8 @@ public:
     // alone until it moves again. It draws the magnet's cursor image, its rings and attract or repel
     // image while the magnet is on, and beneath them the recorded gesture cut to its trim. Where
     // the engine moved the magnet is followed on the refresh tick (and with the pointer's polls),
-    // repainting only where the magnet was and is.
+    // repainting only where the magnet was and is; so is a change of the recording, its trim or a
+    // cut, repainting where the gesture was and is.
     class MagnetSurface : public juce::Component,
                           private juce::Timer,
                           private zod::gui::RefreshTick::Client
@@ -290,6 +295,8 @@ public:
 
         // Repaints asked for since construction because the engine moved the magnet.
         int getTimerRepaintCount() const noexcept { return timerRepaints; }
+        // The area the drawn gesture covers, its halo and end markers included; empty without one.
+        juce::Rectangle<int> getRecordedPathArea() const;
         const RecordedPathShape& getRecordedPathShape() const noexcept { return shown; }
         // Times the drawn gesture was rebuilt since construction.
         int getRecordedPathRebuildCount() const noexcept { return pathRebuilds; }
@@ -310,6 +317,12 @@ public:
         void timerCallback() override;
         void tick() override;
         void followMagnet();
+        // A changed recording or trim, a recording begun or ended, repaints the gesture where it
+        // was and where it is now; a recording under way grows where the magnet's repaints draw.
+        void followRecording();
+        // Takes the recording and its trim from the engine; when either changed, rebuilds the drawn
+        // gesture, repaints where it was and is (unless it grows under the magnet) and returns true.
+        bool refreshRecordedPath();
         void drawRecordedPath (juce::Graphics& g);
         void drawFuzzyCircle (juce::Graphics& g, juce::Point<float> centre, float radius);
         void handOver (juce::Point<float> position, bool buttonDown);
@@ -398,7 +411,8 @@ public:
     // Watches whether the mouse is over the editor window. Once it has stayed away for more than
     // 5000 ms with the advanced panel closed, the page enters clean mode; the mouse coming back
     // leaves it. The window's mouse events tell when the mouse comes and goes; the 20 ms timer runs
-    // only to count the time away, and not while the window does not show.
+    // only to count the time away, and not while the window does not show. A window that comes on
+    // the screen (shown, or shown again after a host hid it) starts in the full view.
     class CleanModeUtility : private juce::Timer,
                              private zod::gui::RefreshTick::Client
     {
@@ -420,12 +434,15 @@ public:
         static constexpr std::int64_t awayMilliseconds = 5000;
 
     private:
-        // Joined only while the window does not show: counting goes on once it does.
+        // Every tick, whatever the window shows: notices the window coming on the screen.
         void tick() override;
+        // The full view, and the time away counted from now.
+        void startAfresh();
 
         std::int64_t lastChange = 0;
         bool mouseOutside = false;
         bool changePending = false;
+        bool windowOnScreen = false;
         VirodudiComponent& owner;
         MillisecondClock clock = &zod::steadyMilliseconds;
         zod::gui::PointerPresence pointerPresence;
@@ -506,6 +523,9 @@ public:
     std::shared_ptr<HexagonCoordinatesUtility> coordinates = std::make_shared<HexagonCoordinatesUtility>();
     // The six "Channel" sliders of the modulation source, owned here and carried by the spokes.
     zod::parameters::ProcessorDescriptorGui<KinoraConfiguration::Kinora> kinoraGui;
+    // Full-size layer that holds the six spokes. The spokes are turned, and JUCE leaves the area of
+    // an opaque sibling (an open panel) out only of unturned children: this layer is one.
+    juce::Component spokeLayer;
     juce::OwnedArray<VirodudiSlider> sliders;
     juce::ToggleButton playButton { "Play" };
     std::unique_ptr<MeterComponent> inputMeter, outputMeter;
@@ -569,6 +589,10 @@ private:
     void layOutPresetWidgets();
     // Applies the sliders' click rule: the overlay takes clicks only in select mode outside a flow.
     void updateSliderOverlay();
+    // Whether an open panel (a modulation panel or its confirmation, the preset browser, the save
+    // or clear panel) lies over this point of the page: it takes the pointer there, so neither the
+    // magnet nor the controls beneath follow it.
+    bool isUnderOpenPanel (juce::Point<int> pagePoint) const;
 
     VirodudiShell* shell = nullptr;
     PresetWidgets presetWidgets;

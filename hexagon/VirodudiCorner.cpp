@@ -8,6 +8,39 @@ namespace
 const juce::Colour faintWhite = juce::Colours::white.withAlpha (0.3f);
 // Fills the box, whatever the image's own proportions.
 const juce::RectanglePlacement fillDestination (juce::RectanglePlacement::fillDestination);
+
+// JUCE leaves the area of an opaque sibling above a child out of the child's painting only for an
+// unturned child. A corner is placed by a transform, so it leaves such areas (an open panel) out
+// itself.
+void leaveOutOpaqueSiblingsAbove (juce::Component& c, juce::Graphics& g)
+{
+    auto* parent = c.getParentComponent();
+    if (parent == nullptr)
+        return;
+
+    const auto toLocal = c.getTransform().inverted().translated ((float) -c.getX(), (float) -c.getY());
+    juce::Path covered;
+    const auto& siblings = parent->getChildren();
+    for (int i = parent->getIndexOfChildComponent (&c) + 1; i < siblings.size(); ++i)
+    {
+        const auto* sibling = siblings.getUnchecked (i);
+        if (sibling->isOpaque() && sibling->isVisible() && ! sibling->isTransformed())
+        {
+            juce::Path area;
+            area.addRectangle (sibling->getBounds().toFloat());
+            covered.addPath (area, toLocal);
+        }
+    }
+    if (covered.isEmpty())
+        return;
+
+    // Even-odd: the corner's box with the covered areas cut out.
+    juce::Path shown;
+    shown.addRectangle (c.getLocalBounds().toFloat());
+    shown.addPath (covered);
+    shown.setUsingNonZeroWinding (false);
+    g.reduceClipRegion (shown);
+}
 } // namespace
 
 VirodudiComponent::VirodudiCorner::VirodudiCorner (zod::synth::MappingMatrixGui::AssignButton* b) : button (b)
@@ -55,6 +88,8 @@ void VirodudiComponent::VirodudiCorner::itemDropped (const juce::DragAndDropTarg
 
 void VirodudiComponent::VirodudiCorner::paint (juce::Graphics& g)
 {
+    leaveOutOpaqueSiblingsAbove (*this, g);
+
     const auto b = getLocalBounds().toFloat();
     const juce::Rectangle<float> r (b.getX() + inset, b.getY() + inset, juce::jmax (b.getWidth() - 2.0f * inset, 0.0f),
                                     juce::jmax (b.getHeight() - 2.0f * inset, 0.0f));

@@ -154,6 +154,8 @@ void VirodudiComponent::setupGeneralControls (zod::parameters::ProcessorDescript
     // through shows near the group, or while on.
     hoverGroup.onHoverChanged = [inputThrough = buttons[general::inputThrough]] (bool hovered)
     { inputThrough->setVisible (hovered || inputThrough->getToggleState()); };
+    // An open panel over the group takes the pointer: the group beneath is not hovered there.
+    hoverGroup.isCoveredAt = [this] (juce::Point<int> screenPosition) { return isUnderOpenPanel (getLocalPoint (nullptr, screenPosition)); };
     // Its margins reach over what lies under the page: the whole window is watched (once the page is in one).
     hoverGroup.pollWhilePointerOver (this);
 

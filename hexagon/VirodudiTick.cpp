@@ -183,6 +183,7 @@ VirodudiComponent::CleanModeUtility::CleanModeUtility (VirodudiComponent& o) : o
     // The first look starts the count.
     startTimer (intervalMilliseconds);
     pointerPresence.onChange = [this] (bool) { timerCallback(); };
+    joinRefreshTick (nullptr);
 }
 
 VirodudiComponent::CleanModeUtility::~CleanModeUtility()
@@ -208,21 +209,44 @@ void VirodudiComponent::CleanModeUtility::setClock (MillisecondClock clockToUse)
 
 void VirodudiComponent::CleanModeUtility::tick()
 {
-    leaveRefreshTick();
-    timerCallback();
+    // A host hides and shows its window without a word to the plug-in: only the window itself tells.
+    const auto* top = owner.getTopLevelComponent();
+    const bool onScreen = top != nullptr && top->isOnDesktop() && zod::gui::RefreshTick::windowShows (owner);
+    if (onScreen == windowOnScreen)
+        return;
+
+    windowOnScreen = onScreen;
+    if (onScreen)
+        startAfresh();
+}
+
+void VirodudiComponent::CleanModeUtility::startAfresh()
+{
+    lastChange = clock();
+    mouseOutside = ! pointerPresence.isInside();
+    changePending = mouseOutside;
+    owner.mouseAwayTimedOut = false;
+    owner.setInCleanMode();
+
+    if (changePending)
+        startTimer (intervalMilliseconds);
+    else
+        stopTimer();
 }
 
 void VirodudiComponent::CleanModeUtility::timerCallback()
 {
+    // Off the screen nothing is counted; the window's coming back starts afresh (tick).
     if (! zod::gui::RefreshTick::windowShows (owner))
     {
         stopTimer();
-        joinRefreshTick (&owner);
         return;
     }
 
-    auto* top = owner.getTopLevelComponent();
-    const bool over = top != nullptr && top->isMouseOver (true);
+    // Told by the window's own mouse events. Component::isMouseOver compares the pointer's screen
+    // position with where JUCE last saw the window, which for a window inside a host's window is
+    // stale once the host's window has moved: after that it never found the pointer inside.
+    const bool over = pointerPresence.isInside();
     const auto now = clock();
 
     if (mouseOutside == over)

@@ -4,6 +4,8 @@
 #include "framework/zod_gui/Colours.h"
 #include "framework/zod_gui/ComponentProperties.h"
 
+#include <utility>
+
 PresetPartsPanel::PresetPartsPanel (PresetManager& manager, const juce::String& titleText, const juce::String& actionText,
                                     FlagsMember flags)
     : presetManager (dynamic_cast<KinoraPresetManager*> (&manager)),
@@ -68,15 +70,22 @@ void PresetPartsPanel::visibilityChanged()
     writeFlags();
 
     if (isShowing())
-        grabKeyboardFocus();
+        takeKeyboard();
 }
 
 bool PresetPartsPanel::keyPressed (const juce::KeyPress& key)
 {
-    if (key != juce::KeyPress (juce::KeyPress::escapeKey))
-        return false;
-    setVisible (false);
-    return true;
+    if (key == juce::KeyPress (juce::KeyPress::escapeKey))
+    {
+        setVisible (false);
+        return true;
+    }
+    if (key == juce::KeyPress (juce::KeyPress::returnKey))
+    {
+        actionClicked();
+        return true;
+    }
+    return false;
 }
 
 void PresetPartsPanel::paint (juce::Graphics& g)
@@ -115,6 +124,105 @@ void PresetPartsPanel::resized()
 }
 
 //==============================================================================
+PresetQuestionPanel::PresetQuestionPanel (const juce::String& titleText, const juce::String& actionText)
+{
+    for (auto* button : { &actionButton, &cancelButton })
+    {
+        button->setClickingTogglesState (false);
+        button->getProperties().set (zod::gui::sBordersIdentifier, true);
+    }
+    actionButton.getProperties().set (zod::gui::sActionButtonIdentifier, true);
+    actionButton.setButtonText (actionText);
+    cancelButton.setButtonText ("Cancel");
+    actionButton.onClick = [this] { answerWith (true); };
+    cancelButton.onClick = [this] { answerWith (false); };
+
+    title.setFont (getH1Font());
+    title.setJustificationType (juce::Justification::topLeft);
+    title.setBorderSize ({});
+    title.setColour (juce::Label::textColourId, colors::mainControl);
+    title.setText (titleText, juce::dontSendNotification);
+
+    question.setFont (getLabelsFont());
+    question.setJustificationType (juce::Justification::topLeft);
+    question.setMinimumHorizontalScale (1.0f);
+    question.setBorderSize ({});
+    question.setColour (juce::Label::textColourId, colors::mainControl);
+
+    for (auto* child : std::initializer_list<juce::Component*> { &title, &question, &actionButton, &cancelButton })
+        addAndMakeVisible (child);
+    setWantsKeyboardFocus (true);
+    setVisible (false);
+}
+
+PresetQuestionPanel::~PresetQuestionPanel() = default;
+
+void PresetQuestionPanel::ask (const juce::String& text, std::function<void (bool)> answer)
+{
+    pendingAnswer = std::move (answer);
+    question.setText (text, juce::dontSendNotification);
+    setVisible (true);
+    toFront (false);
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+void PresetQuestionPanel::dismiss()
+{
+    pendingAnswer = nullptr;
+    setVisible (false);
+}
+
+void PresetQuestionPanel::answerWith (bool action)
+{
+    // Once: the answer may hide and reset the panel that asked.
+    auto answer = std::exchange (pendingAnswer, nullptr);
+    setVisible (false);
+    if (answer != nullptr)
+        answer (action);
+}
+
+bool PresetQuestionPanel::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress (juce::KeyPress::escapeKey) || key == juce::KeyPress (juce::KeyPress::returnKey))
+    {
+        answerWith (key == juce::KeyPress (juce::KeyPress::returnKey));
+        return true;
+    }
+    return false;
+}
+
+void PresetQuestionPanel::paint (juce::Graphics& g)
+{
+    g.setColour (colors::whitePresets);
+    g.fillRoundedRectangle (getLocalBounds().reduced (PresetPartsPanel::panelMargin).toFloat(), PresetPartsPanel::panelCornerSize);
+}
+
+void PresetQuestionPanel::resized()
+{
+    using Panel = PresetPartsPanel;
+    const auto take = [] (juce::Rectangle<int>& area, int size, bool fromTop)
+    {
+        size = juce::jmin (size, area.getHeight());
+        return fromTop ? area.removeFromTop (size) : area.removeFromBottom (size);
+    };
+
+    auto content = getLocalBounds().reduced (Panel::panelMargin).reduced (scaled (Panel::sideInset), scaled (Panel::verticalInset));
+    take (content, scaled (Panel::bottomTrim), false);
+    title.setBounds (take (content, scaled (Panel::titleHeight), true));
+    take (content, scaled (Panel::stripGap), true);
+
+    // The buttons where the panel beneath has its own.
+    auto buttons = take (content, scaled (Panel::buttonRowHeight), false);
+    cancelButton.setBounds (buttons.removeFromRight (juce::jmin (scaled (Panel::buttonWidth), buttons.getWidth())));
+    buttons.removeFromRight (juce::jmin (scaled (Panel::buttonGap), buttons.getWidth()));
+    actionButton.setBounds (buttons.removeFromRight (juce::jmin (scaled (Panel::buttonWidth), buttons.getWidth())));
+
+    take (content, scaled (Panel::stripGap), false);
+    question.setBounds (content);
+}
+
+//==============================================================================
 PresetSaveWindow::PresetSaveWindow (PresetManager& manager)
     : PresetPartsPanel (manager, "Save Preset", "Save", &KinoraPresetManager::saveFlags)
 {
@@ -124,6 +232,26 @@ PresetSaveWindow::PresetSaveWindow (PresetManager& manager)
     messageLabel.setMinimumHorizontalScale (1.0f);
     messageLabel.setBorderSize ({});
     messageLabel.setColour (juce::Label::textColourId, colors::sidebarOrange);
+    // Over everything the panel holds, its name field included.
+    addChildComponent (replaceQuestion);
+}
+
+void PresetSaveWindow::resized()
+{
+    PresetPartsPanel::resized();
+    replaceQuestion.setBounds (getLocalBounds());
+}
+
+void PresetSaveWindow::takeKeyboard()
+{
+    if (nameEditor == nullptr)
+    {
+        grabKeyboardFocus();
+        return;
+    }
+    // Typing replaces the name shown.
+    nameEditor->grabKeyboardFocus();
+    nameEditor->selectAll();
 }
 
 void PresetSaveWindow::createNameEditor()
@@ -136,8 +264,17 @@ void PresetSaveWindow::createNameEditor()
     nameEditor->setBounds (nameEditorArea);
     // A message about the last name goes once the name changes.
     nameEditor->onTextChange = [this] { showMessage ({}); };
-    // The field keeps Escape to itself: there it closes the panel too. Closing deletes the field,
-    // so it happens once the field's own handler has returned.
+    // The field keeps Return and Escape to itself: there they save and close too. Either may
+    // close the panel, which deletes the field, so they act once the field's own handler has
+    // returned.
+    nameEditor->onReturnKey = [this]
+    {
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PresetSaveWindow> (this)]
+        {
+            if (safe != nullptr && safe->isVisible())
+                safe->actionClicked();
+        });
+    };
     nameEditor->onEscapeKey = [this]
     {
         juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PresetSaveWindow> (this)]
@@ -208,9 +345,18 @@ void PresetSaveWindow::actionClicked()
             safe->saveAs (typed, flags);
     };
     if (askToReplace != nullptr)
+    {
         askToReplace (message, std::move (answer));
-    else
-        askWithAlertWindow (*this, message, std::move (answer));
+        return;
+    }
+
+    replaceQuestion.ask (message, [safe = juce::Component::SafePointer<PresetSaveWindow> (this), answer] (bool replace)
+    {
+        answer (replace);
+        // Not replaced: the name is there to change.
+        if (safe != nullptr && ! replace && safe->isShowing())
+            safe->takeKeyboard();
+    });
 }
 
 void PresetSaveWindow::saveAs (const juce::String& typedName, KinoraPresetManager::PresetTypeFlags flags)
@@ -234,17 +380,10 @@ void PresetSaveWindow::showMessage (const juce::String& text)
     messageLabel.setText (text, juce::dontSendNotification);
 }
 
-void PresetSaveWindow::askWithAlertWindow (juce::Component& over, const juce::String& message, std::function<void (bool)> answer)
-{
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Replace Preset", message, "OK", "Cancel", &over,
-                                        juce::ModalCallbackFunction::create ([answer = std::move (answer)] (int result)
-                                        {
-                                            answer (result != 0);
-                                        }));
-}
-
 void PresetSaveWindow::aboutToReset()
 {
+    // A question left open belongs to the name as it was: a new show starts without it.
+    replaceQuestion.dismiss();
     showMessage ({});
     if (! isVisible())
     {

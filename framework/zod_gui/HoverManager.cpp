@@ -96,6 +96,15 @@ bool HoverGroupManager::isGroupHovered() const
     if (! enabled)
         return false;
 
+    if (isCoveredAt != nullptr && (! watchingArea || presence.isInside()))
+    {
+        const auto screenPosition = watchingArea && presence.getArea() != nullptr
+                                        ? presence.getArea()->localPointToGlobal (presence.getLastPosition().toInt())
+                                        : juce::Desktop::getMousePosition();
+        if (isCoveredAt (screenPosition))
+            return false;
+    }
+
     for (auto* component : components)
     {
         if (component == nullptr)

@@ -44,6 +44,9 @@ public:
     void pollWhilePointerOver (juce::Component* area);
 
     std::function<void (bool)> onHoverChanged;
+    /** Whether something above the group takes the pointer at this screen position (a panel
+        open over it): the group is not hovered there. None by default. */
+    std::function<bool (juce::Point<int>)> isCoveredAt;
     bool enabled = true;
     bool hovered = false;
     std::vector<juce::Component*> components;

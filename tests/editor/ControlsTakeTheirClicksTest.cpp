@@ -252,6 +252,9 @@ const juce::Point<int> hexagonPoints[] = { { 330, 280 }, { 470, 280 }, { 330, 52
 void checkMode (const Mode& mode, double scale)
 {
     PageRig rig;
+    // The tutorial seen, as after a first start: the modes that show it show it themselves. (An
+    // editor that never reached the screen leaves it for the next one.)
+    rig.processor->getPreferences()->setProperty ("tutorial_shown", true);
     page_modes::reopenAtScale (rig, scale);
     auto& editor = *rig.editor;
     auto& page = rig.page();

@@ -1,7 +1,8 @@
 // Keys reach only what the user is typing into, with the display's real pointer and keyboard in
 // the real editor: a button clicked keeps no keyboard focus, so a later Return or space changes
 // nothing; Escape closes the preset save and clear panels, as "Cancel" does, also while the save
-// panel's name is being typed.
+// panel's name is being typed, and Return acts as their action button; the save panel's question
+// before replacing a preset takes the same keys.
 #include "support/Xdotool.h"
 #include "editor/EditorPictures.h"
 #include "panels/AudioParametersPanel.h"
@@ -34,10 +35,17 @@ struct FocusRig : hexagon_test::PageRig
     }
 
     // A real click at the centre of a component, once the display reports the pointer over it.
+    // The pointer moves on the way, also when it rests there already: the preset bar shows its
+    // buttons only once the pointer moves over it.
     static void clickOn (juce::Component& c)
     {
-        movePointerTo (c.getScreenBounds().getCentre());
-        test_support::pumpMessagesUntil ([&c] { return c.isMouseOver (true); }, 5000);
+        const auto centre = c.getScreenBounds().getCentre();
+        test_support::pumpMessagesUntil ([&]
+        {
+            movePointerTo (centre.translated (3, 3));
+            movePointerTo (centre);
+            return test_support::pumpMessagesUntil ([&c] { return c.isMouseOver (true); }, 1000);
+        }, 5000);
         xdotool ({ "click", "1" });
     }
 
@@ -166,5 +174,104 @@ TEST (PresetPanelsEscapeWindow, EscapeClosesTheSaveAndClearPanels)
     }
     EXPECT_EQ (userPresets(), presetsBefore) << "a preset was saved";
     EXPECT_EQ (rig.get ("delayreverse0"), 1.0f) << "the settings were cleared";
+    rig.closeEditor();
+}
+
+// Opened from the preset bar with real clicks, each panel acts on Return as on its action button:
+// the save panel's name field has the keyboard at once, its name selected, so a name typed right
+// away replaces it.
+TEST (PresetPanelsReturnWindow, ReturnActsAsThePanelsActionButton)
+{
+    if (! haveDisplayAndPointer())
+        GTEST_SKIP() << "needs the test display and xdotool (the test command provides both)";
+
+    FocusRig rig;
+    ASSERT_TRUE (rig.show());
+    auto* bar = rig.inner().getPresetCombo();
+    auto* save = rig.inner().getPresetSaveWindow();
+    auto* clear = rig.inner().getPresetInitWindow();
+    ASSERT_TRUE (bar != nullptr && save != nullptr && clear != nullptr);
+    const auto userFolder = rig.processor->getPresetManager()->getPresetFolder().getChildFile ("User");
+    rig.set ("delayreverse0", 1.0f);
+
+    struct Case
+    {
+        const char* name;
+        juce::Button& opener;
+        PresetPartsPanel& panel;
+        std::function<void()> typeBeforeReturn;
+        std::function<bool()> acted;
+    };
+    const Case cases[] = {
+        { "save panel, a name typed at once", bar->getSaveButton(), *save,
+          [] { xdotool ({ "type", "--delay", "40", "Quick" }); },
+          [&] { return userFolder.getChildFile ("Quick.kva").existsAsFile(); } },
+        { "clear panel", bar->getClearButton(), *clear, [] {}, [&] { return rig.get ("delayreverse0") == 0.0f; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        FocusRig::clickOn (c.opener);
+        ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return c.panel.isShowing(); }, 5000)) << "the bar opened no panel";
+        c.typeBeforeReturn();
+        FocusRig::press ("Return");
+        EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return c.acted() && ! c.panel.isVisible(); }, 5000))
+            << "Return did not act and close the panel";
+        c.panel.setVisible (false);
+    }
+    rig.closeEditor();
+}
+
+// Saving under a name a user preset has asks first, inside the editor: the question covers the
+// save panel in its look, no window of its own opens, Escape goes back to the name and Return
+// replaces.
+TEST (PresetReplaceQuestionWindow, ReplacingIsAskedInTheEditorWithItsKeys)
+{
+    if (! haveDisplayAndPointer())
+        GTEST_SKIP() << "needs the test display and xdotool (the test command provides both)";
+
+    FocusRig rig;
+    ASSERT_TRUE (rig.show());
+    auto* bar = rig.inner().getPresetCombo();
+    auto* save = rig.inner().getPresetSaveWindow();
+    ASSERT_TRUE (bar != nullptr && save != nullptr);
+    auto& question = save->getReplaceQuestionPanel();
+    const auto old = rig.processor->getPresetManager()->getPresetFolder().getChildFile ("User").getChildFile ("Taken.kva");
+    ASSERT_TRUE (old.getParentDirectory().createDirectory());
+    ASSERT_TRUE (old.replaceWithText ("old preset"));
+    const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
+
+    FocusRig::clickOn (bar->getSaveButton());
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return save->isShowing(); }, 5000));
+    xdotool ({ "type", "--delay", "40", "Taken" });
+    FocusRig::press ("Return");
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return question.isShowing() && question.hasKeyboardFocus (true); }, 5000))
+        << "no question in the panel";
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore) << "a window of its own opened";
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_TRUE (question.getQuestion().getText().contains ("Taken.kva")) << question.getQuestion().getText();
+    // It covers the panel and answers with buttons where the panel has its own.
+    EXPECT_EQ (question.getScreenBounds(), save->getScreenBounds());
+    EXPECT_EQ (question.getActionButton().getScreenBounds(), save->getActionButton().getScreenBounds());
+    EXPECT_EQ (question.getCancelButton().getScreenBounds(), save->getCancelButton().getScreenBounds());
+    test_support::pumpMessages (300);
+    const auto shot = editor_test::readScreen (save->getScreenBounds().expanded (40));
+    if (shot.isValid())
+        editor_test::writePng (shot.toImage(), "save-panel-replace-question");
+
+    // Escape: back to the name, the preset kept.
+    FocusRig::press ("Escape");
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&]
+    { return ! question.isVisible() && save->getNameEditor() != nullptr && save->getNameEditor()->hasKeyboardFocus (false); }, 5000));
+    EXPECT_TRUE (save->isVisible());
+    EXPECT_EQ (old.loadFileAsString(), "old preset");
+
+    // Return asks again; Return again replaces it and closes the panel.
+    FocusRig::press ("Return");
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return question.isShowing(); }, 5000));
+    FocusRig::press ("Return");
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! save->isVisible(); }, 5000));
+    EXPECT_NE (old.loadFileAsString(), "old preset");
+    EXPECT_EQ (rig.processor->getPresetManager()->getCurrentPreset().getPresetName().toString(), "Taken");
     rig.closeEditor();
 }

@@ -163,3 +163,48 @@ TEST (StandaloneFirstStartOnScreen, FiveSecondsAfterPlayTheCursorHasMovedAlongTh
     ASSERT_TRUE (screen.isValid());
     EXPECT_TRUE (editor_test::writePng (screen.toImage(), "standalone-first-start-5s-after-play").existsAsFile());
 }
+
+// Started with no audio device, the standalone window's notice bar says so, why the page stands
+// still and where to choose a device; once one is chosen it says what it said before.
+TEST (StandaloneNoDeviceOnScreen, TheNoticeBarSaysThereIsNoDeviceAndWhereToChooseOne)
+{
+    if (! gui_test::haveDisplay())
+        GTEST_SKIP() << "no display: the test command runs this under Xvfb";
+
+    kinora_preset_test::ScratchFolder home;
+    const kinora_preset_test::ScopedHome scopedHome (home.root);
+
+    juce::StandaloneFilterWindow window ("Kinora Vastel",
+                                         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                                         nullptr, false);
+    auto& holder = *window.getPluginHolder();
+    // Whatever the machine has, none is open.
+    holder.deviceManager.closeAudioDevice();
+    window.setVisible (true);
+    auto& processor = productOf (holder);
+    auto* editor = dynamic_cast<VirodudiAudioProcessorEditor*> (processor.getActiveEditor());
+    ASSERT_NE (editor, nullptr);
+
+    juce::Label* notice = nullptr;
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&]
+    {
+        notice = editor->getDeviceNotice().getNoticeLabel();
+        return notice != nullptr && notice->isShowing() && notice->getText() == StandaloneDeviceNotice::noDeviceText;
+    }, 10000)) << (notice != nullptr ? notice->getText() : juce::String ("no notice bar"));
+    EXPECT_TRUE (notice->getText().contains ("Settings..."));
+    // Beside the smallest editor the bar still shows all of it: the label is the bar less 80 pixels
+    // (its margins and "Settings..."), and JUCE squeezes a text too long for it to 70 % at most.
+    const auto narrowestLabel = (float) VirodudiAudioProcessorEditor::logicalWidthNarrow * VirodudiAudioProcessorEditor::smallestScale - 80.0f;
+    EXPECT_LE (notice->getFont().getStringWidthFloat (notice->getText()), narrowestLabel / 0.7f);
+
+    test_support::pumpMessagesForTurns (10, 50);
+    const auto bar = notice->getParentComponent()->getScreenBounds().getUnion (editor->getScreenBounds().withHeight (120));
+    const auto area = bar.getIntersection (juce::Desktop::getInstance().getDisplays().getTotalBounds (true));
+    const auto screen = editor_test::readScreen (area);
+    if (screen.isValid())
+        editor_test::writePng (screen.toImage(), "standalone-no-audio-device-notice");
+
+    ASSERT_NE (test_support::useTestAudioDevice (holder.deviceManager, false), nullptr);
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return notice->getText() == "Audio input is muted to avoid feedback loop"; }, 10000))
+        << notice->getText();
+}

@@ -90,12 +90,13 @@ juce::MemoryBlock writeInput (const juce::ValueTree& tree)
     switch (target->format)
     {
         case fuzzing::Format::binaryXml:
-        {
-            // The bytes copyXmlToBinary writes, without the XmlElement copy.
-            juce::MemoryBlock block;
-            zod::writeBinaryXml (tree, block);
-            return block;
-        }
+            if (auto xml = tree.createXml())
+            {
+                juce::MemoryBlock block;
+                juce::AudioProcessor::copyXmlToBinary (*xml, block);
+                return block;
+            }
+            return {};
         case fuzzing::Format::xmlText:
             out << tree.toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
             break;

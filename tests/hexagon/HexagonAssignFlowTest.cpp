@@ -14,10 +14,11 @@ struct Flow : public ::testing::Test
 
     VirodudiComponent& page() { return rig.inner().getHexagon(); }
 
-    // Corners brought forward lie above the spokes; corners sent back lie beneath everything.
+    // Corners brought forward lie above the spokes (the layer that holds them); corners sent back
+    // lie beneath everything.
     bool inFront (int corner)
     {
-        return page().getIndexOfChildComponent (page().corners[corner]) > page().getIndexOfChildComponent (page().sliders[0]);
+        return page().getIndexOfChildComponent (page().corners[corner]) > page().getIndexOfChildComponent (&page().spokeLayer);
     }
 
     // Every corner's state and whether it is in front, as "state/front" per corner.

@@ -77,3 +77,34 @@ TEST (HostedEditorWindow, ClicksWithThePointerAtRestAreAnsweredAtOnceTwentyTimes
     for (std::size_t i = 0; i < turns.size(); ++i)
         EXPECT_LE (turns[i], 10) << "click " << i + 1 << ", " << answers[i] << " ms";
 }
+
+// A host that asks which sizes the editor takes (JUCE's does, before every size it sets) is offered
+// only sizes of the editor's shape, within its limits: one the editor fills, never one beside black.
+TEST (HostedEditorWindow, AWindowSizeTheHostAsksForIsAnsweredWithTheEditorsShape)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display: the test command runs this under Xvfb";
+    RealPointer pointer;
+    ASSERT_TRUE (pointer.isUsable()) << "the display needs the XTEST extension";
+
+    markTutorialSeen();
+    HostedEditor hosted;
+    ASSERT_TRUE (hosted.open ({ 40, 40 }));
+    ASSERT_TRUE (hosted.waitUntilDrawn (pointer, landmarks::effectsPageToggle));
+    ASSERT_EQ (hosted.editor->getWidth(), hosted.editor->getHeight());
+
+    struct Asked
+    {
+        int width, height, answeredWidth, answeredHeight;
+    };
+    // The main page is square; its limits are 600 and 1200 pixels high on this 1920 x 1200 display.
+    for (const auto& asked : { Asked { 1400, 934, 934, 934 }, Asked { 700, 1000, 700, 700 },
+                               Asked { 2400, 1500, 1200, 1200 }, Asked { 300, 200, 600, 600 } })
+    {
+        SCOPED_TRACE (juce::String (asked.width) + " x " + juce::String (asked.height));
+        hosted.editor->setSize (asked.width, asked.height);
+        runHostFor (300);
+        EXPECT_EQ (hosted.editor->getWidth(), asked.answeredWidth);
+        EXPECT_EQ (hosted.editor->getHeight(), asked.answeredHeight);
+    }
+}

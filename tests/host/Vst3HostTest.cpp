@@ -20,7 +20,9 @@ TEST (Vst3Host, BundleDescribesThePlugin)
     EXPECT_EQ (d.manufacturerName, juce::String ("Lumora Audio"));
     EXPECT_EQ (d.version, juce::String ("1.0.0"));
     EXPECT_FALSE (d.isInstrument);
-    EXPECT_TRUE (d.category.contains ("Fx"));
+    // The factory's sub-categories, from which hosts file and tag the plug-in: every word one of the
+    // VST3 category names.
+    EXPECT_EQ (d.category, juce::String ("Fx|Delay|Reverb"));
 }
 
 TEST (Vst3Host, HostSeesTheParameterCatalogueAndOneBypass)

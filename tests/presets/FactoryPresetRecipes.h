@@ -153,6 +153,7 @@ inline const std::vector<Recipe>& all()
               set (p, "delayfeedbackLeft0", 0.5f);
               set (p, "delayhiFreq0", 6000.0f);
               set (p, "delayWet0", -3.0f);
+              set (p, "generaloutputGain", -2.5f);
               set (p, "reverblength", 6500.0f);
               set (p, "reverbcharacter", 0.8f);
               set (p, "reverbSize", 0.85f);
@@ -166,9 +167,11 @@ inline const std::vector<Recipe>& all()
         { "Reverse Bloom.kve", KinoraPresetManager::effectMapping, [] (PluginAudioProcessor& p)
           {
               set (p, "generalrouting", 2.0f); // A -> B + C
+              set (p, "generaloutputGain", -10.0f);
+              set (p, "generallimiter", 1.0f);
               set (p, "delaytimeLeftSync0", (float) sd::k1_2);
               set (p, "delayreverse0", 1.0f);
-              set (p, "delayfeedbackLeft0", 0.35f);
+              set (p, "delayfeedbackLeft0", 0.3f);
               set (p, "delaytimeLeftSync1", (float) sd::k1_4d);
               set (p, "delayfeedbackLeft1", 0.25f);
               set (p, "delaytone1", -0.4f);
@@ -176,6 +179,8 @@ inline const std::vector<Recipe>& all()
               set (p, "reverbpredelay", 60.0f);
               set (p, "reverbSize", 0.9f);
               set (p, "reverbtone", -0.2f);
+              set (p, "reverblinkDryWet", 1.0f);
+              set (p, "reverbMix", 0.4f);
               assign (p, delayA (delay::mix), 0, 0.4f, 1.0f);
               assign (p, reverbDestination (reverb::size), 2, 0.6f, 1.0f);
               assign (p, delayB (delay::modDepth), 4, 0.0f, 0.4f);
@@ -207,7 +212,8 @@ inline const std::vector<Recipe>& all()
               set (p, "delaysync0", 0.0f);
               set (p, "delaytimeLeft0", 420.0f);
               set (p, "delaytimeOffset0", -18.0f);
-              set (p, "delayfeedbackLeft0", 0.55f);
+              set (p, "delayfeedbackLeft0", 0.5f);
+              set (p, "generaloutputGain", -2.5f);
               set (p, "delaymodDepth0", 0.35f);
               set (p, "delaymodRate0", 0.25f);
               set (p, "delayloFreq0", 250.0f);

@@ -1,6 +1,6 @@
 // The preset bar in a window of the test display: clicks on the bar open and close the browser,
 // previous and next load a preset and close it, the pointer over the bar shows its buttons, and
-// the replace question of the save panel is a real OK/Cancel box.
+// the save panel asks its replace question inside itself, answered by its buttons.
 #include <gtest/gtest.h>
 #include "tests/presetui/PresetBarRig.h"
 #include "tests/editor/DisplayTestSupport.h"
@@ -100,7 +100,7 @@ TEST (PresetBarWindow, ThePointerOverTheBarShowsItsButtons)
     EXPECT_FALSE (bar.getTooltipButton().isVisible());
 }
 
-TEST (PresetBarWindow, TheReplaceQuestionIsAnOkCancelBox)
+TEST (PresetBarWindow, TheReplaceQuestionIsAskedInThePanel)
 {
     if (! gui_test::haveDisplay())
         GTEST_SKIP() << "no display: the test command runs this under Xvfb";
@@ -108,6 +108,7 @@ TEST (PresetBarWindow, TheReplaceQuestionIsAnOkCancelBox)
     BarRig rig;
     BarWindow window (rig.host);
     auto& save = *rig.save;
+    auto& question = save.getReplaceQuestionPanel();
     ASSERT_TRUE (rig.userFolder().createDirectory());
     const auto old = rig.userFolder().getChildFile ("Kept.kve");
     ASSERT_TRUE (old.replaceWithText ("old"));
@@ -119,20 +120,17 @@ TEST (PresetBarWindow, TheReplaceQuestionIsAnOkCancelBox)
         save.getNameEditor()->setText ("Kept", true);
         pressButton (save.getActionButton());
 
-        juce::AlertWindow* box = nullptr;
-        ASSERT_TRUE (test_support::pumpMessagesUntil ([&]
-        {
-            box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-            return box != nullptr;
-        }, 30000));
-        EXPECT_EQ (box->getName(), "Replace Preset");
-        EXPECT_EQ (box->getNumButtons(), 2);
-        if (answer == 0)
-            editor_test::writePng (box->createComponentSnapshot (box->getLocalBounds()), "preset-replace-question");
-
-        box->triggerButtonClick (answer == 1 ? "OK" : "Cancel");
-        test_support::pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 30000);
+        ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return question.isShowing(); }, 30000));
         EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+        EXPECT_EQ (question.getTitle().getText(), "Replace Preset");
+        EXPECT_EQ (question.getActionButton().getButtonText(), "Replace");
+        EXPECT_EQ (question.getCancelButton().getButtonText(), "Cancel");
+        if (answer == 0)
+            editor_test::writePng (save.createComponentSnapshot (save.getLocalBounds()), "preset-replace-question");
+
+        window.mouseAtCentreOf (answer == 1 ? question.getActionButton() : question.getCancelButton(), leftButton());
+        window.mouseAtCentreOf (answer == 1 ? question.getActionButton() : question.getCancelButton());
+        EXPECT_FALSE (question.isVisible());
 
         EXPECT_EQ (save.isVisible(), answer == 0);
         EXPECT_EQ (old.exists(), answer == 0);

@@ -1,0 +1,466 @@
+// The block step: gain staging, metering, the device chain in its routing and order, the fade a
+// routing change or a restore makes, dry/wet, output gain and limiter.
+#include "plugin/PluginProcessor.h"
+
+#include "devices/OnePassMix.h"
+#include "framework/zod_dsp/Levels.h"
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using zod::dsp::levels::decibelsToGain;
+
+void toGains (juce::dsp::AudioBlock<float> decibels) noexcept
+{
+    if (decibels.getNumChannels() == 0 || decibels.getNumSamples() == 0)
+        return;
+
+    // A settled gain repeats its value: the conversion runs only where the value moves.
+    auto* values = decibels.getChannelPointer (0);
+    auto lastDecibels = values[0];
+    auto lastGain = decibelsToGain (lastDecibels);
+    values[0] = lastGain;
+
+    for (size_t i = 1; i < decibels.getNumSamples(); ++i)
+    {
+        if (values[i] != lastDecibels)
+        {
+            lastDecibels = values[i];
+            lastGain = decibelsToGain (lastDecibels);
+        }
+        values[i] = lastGain;
+    }
+}
+
+// Every channel of the block times channel 0 of the gain block.
+void multiplyBy (juce::dsp::AudioBlock<float> block, juce::dsp::AudioBlock<const float> gain) noexcept
+{
+    if (gain.getNumChannels() == 0)
+        return;
+
+    const auto n = (int) juce::jmin (block.getNumSamples(), gain.getNumSamples());
+
+
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        juce::FloatVectorOperations::multiply (block.getChannelPointer (ch), gain.getChannelPointer (0), n);
+}
+
+// multiplyBy for a block that comes out of the chain's own arithmetic: such a block holds no subnormal
+// number (the audio thread flushes them to zero), so x * 1 is x itself and a settled unity gain, the
+// usual case, needs no pass. A block straight from the host must go through multiplyBy.
+void multiplyByComputed (juce::dsp::AudioBlock<float> block, juce::dsp::AudioBlock<const float> gain) noexcept
+{
+    if (gain.getNumChannels() == 0)
+        return;
+
+    const auto* g = gain.getChannelPointer (0);
+    const auto n = juce::jmin (block.getNumSamples(), gain.getNumSamples());
+    int differs = 0;
+    for (size_t i = 0; i < n; ++i)
+        differs |= g[i] != 1.0f ? 1 : 0;
+    if (differs != 0)
+        multiplyBy (block, gain);
+}
+
+// A host's NaN or infinite sample is silence: it would otherwise stay in every recursive state
+// downstream. Finite samples, however loud, pass as they are.
+void silenceNonFinite (juce::dsp::AudioBlock<float> block) noexcept
+{
+    constexpr float largest = std::numeric_limits<float>::max();
+
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        auto* samples = block.getChannelPointer (ch);
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+            if (! (std::abs (samples[i]) <= largest))
+                samples[i] = 0.0f;
+    }
+}
+
+int routingOf (int value) noexcept { return juce::jlimit (0, 3, value); }
+
+int deviceOrderOf (float value) noexcept
+{
+    return std::isfinite (value) ? juce::jlimit (0, general::numDeviceOrders - 1, (int) value) : 0;
+}
+} // namespace
+
+void PluginAudioProcessor::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sectionDryWet.prepare (spec);
+
+    eyeDelayAParameters.prepare (spec);
+    eyeDelayBParameters.prepare (spec);
+    eyeReverbParameters.prepare (spec);
+
+    delayA.prepare (spec);
+    delayB.prepare (spec);
+    reverb.prepare (spec);
+
+    for (auto& buffer : deviceBuffers)
+        buffer.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize);
+
+    routingFade.prepare (spec);
+    routingFade.setCurrentAndTargetValue (1.0f);
+
+    modulationManager.prepare (spec);
+    modulationManager.setModulationReplaceParameter (true);
+
+    for (auto* meter : { &inputMeter, &outputMeter, &followerMeter })
+    {
+        meter->prepare (spec);
+        meter->setAttackTime (0.0f);
+        meter->setReleaseTime (10.0f);
+    }
+
+    limiter.prepare (spec);
+
+    generalParameters.prepare (spec);
+    virodudiProcessor->setSampleRate (spec.sampleRate);
+    virodudiProcessor->reserveRecordingRoom (spec.sampleRate, (int) juce::jmin (spec.maximumBlockSize, (juce::uint32) std::numeric_limits<int>::max()));
+
+    globalOnDryWet.prepare (spec);
+    globalDryWet.prepare (spec);
+
+    compensationGain.prepare (spec);
+
+    // The devices start empty here, so a change still pending (the state set before the first block)
+    // needs no fade: the first blocks simply fade in.
+    takeHeldDeviceSettings();
+    generalParameters.consumeChoiceChanged (general::routing);
+    appliedRouting = routingOf (generalParameters.getParameter (general::routing));
+
+    preparedChannels = (int) spec.numChannels;
+    preparedBlockSize = (int) juce::jmin (spec.maximumBlockSize, (juce::uint32) std::numeric_limits<int>::max());
+    prepared = true;
+}
+
+void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto numBufferChannels = buffer.getNumChannels();
+
+    // Outputs without an input hold whatever the host left in them; a mono input feeds both outputs.
+    for (int ch = getTotalNumInputChannels(); ch < numBufferChannels; ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    if (getMainBusNumInputChannels() == 1 && getMainBusNumOutputChannels() == 2 && numBufferChannels >= 2)
+        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+
+    if (! prepared.load() || preparedBlockSize <= 0)
+        return;
+
+    storePlayheadInformation (numSamples);
+
+    juce::ScopedNoDenormals noDenormals;
+
+    // Only the prepared channels have state and buffers; a host that sends more gets silence there.
+    const auto numChannels = juce::jmin (numBufferChannels, preparedChannels);
+    for (int ch = numChannels; ch < numBufferChannels; ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    if (numChannels == 0 || numSamples == 0)
+        return;
+
+    auto whole = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) numChannels);
+
+    // A block longer than prepared runs in pieces of at most the prepared size.
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+        processChunk (whole.getSubBlock ((size_t) start, (size_t) juce::jmin (preparedBlockSize, numSamples - start)));
+}
+
+void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
+{
+    const auto n = block.getNumSamples();
+
+    auto inputGain = generalParameters.getSmoothParameterBuffer (general::inputGain).fillBlock (n);
+    auto outputGain = generalParameters.getSmoothParameterBuffer (general::outputGain).fillBlock (n);
+    toGains (inputGain);
+    toGains (outputGain);
+
+    // Off and settled: the block stays exactly as the host gave it.
+    auto& globalOn = globalOnDryWet.mix;
+    globalOn.setTargetValue (generalParameters.getParameter (general::bypass) ? 1.0f : 0.0f);
+    if (globalOn.getTargetValue() == 0.0f && ! globalOn.isSmoothing())
+        return;
+
+    followOpenEditors();
+    const bool editorShown = editorValuesComputed;
+
+    silenceNonFinite (block);
+    globalOnDryWet.pushDrySamples (block);
+
+    multiplyBy (block, inputGain);
+    if (editorShown)
+        feedMeter (inputMeter, block);
+
+    kinoraProcessor->setInputBlock (block);
+    modulationManager.generateModulations ((int) n);
+
+    // Follower meter: -72 .. 0 dB shown as 0 .. 1, mapped on the fly (the level block is read nowhere else).
+    if (editorShown)
+        feedMeter (followerMeter, kinoraProcessor->getFollowerLevelBlock ((int) n), [] (float dB)
+        {
+            // The vector clip's own order: the upper bound first, then the lower.
+            const auto upper = dB < 0.0f ? dB : 0.0f;
+            return ((upper > -72.0f ? upper : -72.0f) + 72.0f) * (1.0f / 72.0f);
+        });
+
+    globalDryWet.pushDrySamples (block);
+
+    const bool inputThrough = generalParameters.getParameter (general::inputThrough);
+    reverb.setInputThrough (inputThrough);
+    delayA.setInputThrough (inputThrough);
+    delayB.setInputThrough (inputThrough);
+
+    // A section that is switched off still runs while its fade lasts.
+    auto sectionIsActive = [this] (general::Booleans sectionSwitch)
+    {
+        if (generalParameters.getParameter (sectionSwitch))
+            return true;
+        generalParameters.updateSmoothParameterBuffer (sectionSwitch);
+        return generalParameters.getSmoothBooleanBuffer (sectionSwitch).isSmoothing();
+    };
+    const bool delaySectionActive = sectionIsActive (general::delayBypass);
+    const bool reverbSectionActive = sectionIsActive (general::reverbBypass);
+
+    generalParameters.updateSmoothParameterBuffer (general::delayBypass);
+    generalParameters.updateSmoothParameterBuffer (general::reverbBypass);
+    auto delayGain = generalParameters.getSmoothBooleanBuffer (general::delayBypass).fillBlock (n);
+    auto reverbGain = generalParameters.getSmoothBooleanBuffer (general::reverbBypass).fillBlock (n);
+
+    updateRoutingFade();
+    auto fade = routingFade.fillBlock (n);
+    multiplyByComputed (block, fade);
+
+    processDeviceGroups (block, delayGain, reverbGain, { delaySectionActive, delaySectionActive, reverbSectionActive });
+
+    multiplyByComputed (block, fade);
+
+    globalOnDryWet.mixWetSamples (block);
+    auto mixGain = generalParameters.getSmoothParameterBuffer (general::mix).fillBlock (n);
+    if (! mixInOnePass (globalDryWet, block, juce::dsp::AudioBlock<const float> (globalDryWet.dryBuffer).getSubBlock (0, (size_t) juce::jmax (0, globalDryWet.numDrySamples)), mixGain))
+        globalDryWet.mixWetSamples (block, mixGain, true);
+    multiplyByComputed (block, outputGain);
+
+    limiter.process (juce::dsp::ProcessContextReplacing<float> (block), generalParameters.getParameter (general::limiter));
+
+    if (editorShown)
+        feedMeter (outputMeter, block);
+
+    virodudiProcessor->update ((int) n);
+
+    if (editorShown)
+        eyeAnimation.process (eyeDelayAParameters, eyeDelayBParameters, eyeReverbParameters,
+                              generalParameters.getParameter (general::delayBypass),
+                              generalParameters.getParameter (general::reverbBypass), (int) n, bpm.load());
+
+    lastProcessedBlockTime.store (nowMilliseconds());
+}
+
+void PluginAudioProcessor::updateRoutingFade()
+{
+    // The new routing applies only once the chain has faded out completely, so the switch cannot click.
+    if (routingFade.getTargetValue() == 0.0f)
+    {
+        // A restore or a preset load reaches the audio thread in parts: a parameter it changes may
+        // start the fade before the settings are handed over, which raise the flag again. What is
+        // raised while the chain fades out is applied at the bottom with the rest, in this one fade.
+        generalParameters.consumeChoiceChanged (general::routing);
+        if (routingFade.isSmoothing())
+            return;
+
+        appliedRouting = routingOf (generalParameters.getParameter (general::routing));
+        // After a restore or a preset load nothing of the old sound may follow the fade; a plain
+        // routing change lets pre-delayed and reflected input drain.
+        const bool restored = takeHeldDeviceSettings();
+        for (auto* device : devices)
+            restored ? device->silence() : device->reset();
+        routingFade.setTargetValue (1.0f);
+        return;
+    }
+
+    // Every raised flag fades, also when the routing stays: a restore or a preset load raises it, and
+    // the devices must not carry the old settings' echoes and tails into the new ones.
+    if (! routingFade.isSmoothing() && generalParameters.consumeChoiceChanged (general::routing))
+        routingFade.setTargetValue (0.0f);
+}
+
+bool PluginAudioProcessor::takeHeldDeviceSettings() noexcept
+{
+    const bool a = delayA.parameters.takeHeldForcedValues();
+    const bool b = delayB.parameters.takeHeldForcedValues();
+    const bool c = reverb.parameters.takeHeldForcedValues();
+    return a || b || c;
+}
+
+void PluginAudioProcessor::processDeviceGroups (juce::dsp::AudioBlock<float> block,
+                                                juce::dsp::AudioBlock<float> delayGain,
+                                                juce::dsp::AudioBlock<float> reverbGain,
+                                                const std::array<bool, 3>& sectionActive)
+{
+    const auto n = block.getNumSamples();
+    const auto numChannels = block.getNumChannels();
+
+    const int b0 = appliedRouting & 1;
+    const int b1 = (appliedRouting >> 1) & 1;
+    const int groupSizes[3] = { (b1 + 1) * b0 + 1, (1 - b0) * b1 + 1, 1 };
+    const int numGroups = (b0 ^ 3) - b1;
+
+    const auto& order = general::sDeviceOrders[(size_t) deviceOrderOf (generalParameters.getParameter (general::deviceOrder))];
+
+    int position = 0;
+    int largestActiveCount = 0;
+
+    for (int group = 0; group < numGroups; ++group)
+    {
+        std::array<bool, 3> placeActive {};
+        int activeCount = 0;
+
+        // Every device of the group works on its own copy of the block, which itself stays untouched
+        // while they run: it is the dry signal.
+        std::array<size_t, 3> placeDevice {};
+        std::array<juce::dsp::AudioBlock<float>, 3> placeBlock;
+        for (int place = 0; place < groupSizes[group]; ++place)
+        {
+            placeDevice[(size_t) place] = (size_t) order[(size_t) position++];
+            auto& work = deviceBuffers[(size_t) place];
+            placeBlock[(size_t) place] = juce::dsp::AudioBlock<float> (work)
+                                             .getSubsetChannelBlock (0, juce::jmin (numChannels, (size_t) work.getNumChannels()))
+                                             .getSubBlock (0, juce::jmin (n, (size_t) work.getNumSamples()));
+            placeBlock[(size_t) place].copyFrom (block);
+        }
+
+        // The two built-in delays side by side run as a pair: neither's block depends on the other's.
+        const bool delayPair = groupSizes[group] == 2 && placeDevice[0] + placeDevice[1] == 1 && sectionActive[0]
+                               && sectionActive[1] && devices[0] == builtInDevices[0].get() && devices[1] == builtInDevices[1].get();
+        if (delayPair)
+            KinoraDelay::processPair (placeDevice[0] == 0 ? delayA : delayB, placeBlock[0],
+                                      placeDevice[0] == 0 ? delayB : delayA, placeBlock[1]);
+
+        for (int place = 0; place < groupSizes[group]; ++place)
+        {
+            const auto d = placeDevice[(size_t) place];
+            auto deviceBlock = placeBlock[(size_t) place];
+
+            if (sectionActive[d])
+            {
+                auto sectionGain = d == 2 ? reverbGain : delayGain;
+                if (! delayPair)
+                    devices[d]->process (juce::dsp::ProcessContextReplacing<float> (deviceBlock));
+                if (! mixInOnePass (sectionDryWet, deviceBlock, block, sectionGain))
+                {
+                    sectionDryWet.pushDrySamples (block);
+                    sectionDryWet.mixWetSamples (deviceBlock, sectionGain, true);
+                }
+            }
+
+            placeActive[(size_t) place] = sectionActive[d] && (d == 2 || ! devices[d]->isBypassed());
+            activeCount += placeActive[(size_t) place] ? 1 : 0;
+        }
+
+        if (activeCount == 0)
+            continue;
+
+        block.clear();
+        for (int place = 0; place < groupSizes[group]; ++place)
+        {
+            if (! placeActive[(size_t) place])
+                continue;
+
+            auto& work = deviceBuffers[(size_t) place];
+            block.add (juce::dsp::AudioBlock<float> (work)
+                           .getSubsetChannelBlock (0, juce::jmin (numChannels, (size_t) work.getNumChannels()))
+                           .getSubBlock (0, juce::jmin (n, (size_t) work.getNumSamples())));
+        }
+
+        largestActiveCount = juce::jmax (largestActiveCount, activeCount);
+    }
+
+    applyCompensation (block, largestActiveCount);
+}
+
+void PluginAudioProcessor::applyCompensation (juce::dsp::AudioBlock<float> block, int largestActiveCount)
+{
+    const auto gain = compensationGains[(size_t) (juce::jlimit (1, 3, largestActiveCount) - 1)];
+
+    if (gain != compensationGain.getTargetValue())
+    {
+        compensationGain.setRampLength (0.1f);
+        compensationGain.reset();
+        compensationGain.setTargetValue (gain);
+    }
+
+    multiplyByComputed (block, compensationGain.fillBlock (block.getNumSamples()));
+}
+
+void PluginAudioProcessor::feedMeter (MeterDataSource& meter, juce::dsp::AudioBlock<const float> block)
+{
+    feedMeter (meter, block, [] (float x) { return x; });
+}
+
+template <typename Transform>
+void PluginAudioProcessor::feedMeter (MeterDataSource& meter, juce::dsp::AudioBlock<const float> block, Transform&& transform)
+{
+    const auto numChannels = juce::jmin ((int) block.getNumChannels(), preparedChannels);
+    const auto numSamples = block.getNumSamples();
+    float level = 0.0f;
+
+    // The meter's envelope step inline, its state in a register.
+    auto& envelope = meter.getEnvelope();
+    const bool rms = envelope.isRms();
+    const auto attack = envelope.getAttackCoefficient(), release = envelope.getReleaseCoefficient();
+
+    int firstScalarChannel = 0;
+   #if defined(__SSE2__)
+    // Two channels run side by side in two lanes: the same operations on each, so the same results.
+    if (numChannels == 2 && numSamples > 0)
+    {
+        const auto* left = block.getChannelPointer (0);
+        const auto* right = block.getChannelPointer (1);
+        const auto attacks = _mm_set1_ps (attack), releases = _mm_set1_ps (release);
+        const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        auto state = _mm_setr_ps (envelope.getState (0), envelope.getState (1), 0.0f, 0.0f);
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            auto x = _mm_unpacklo_ps (_mm_set_ss (transform (left[i])), _mm_set_ss (transform (right[i])));
+            x = rms ? _mm_mul_ps (x, x) : _mm_and_ps (x, magnitude);
+            const auto rising = _mm_cmpgt_ps (x, state);
+            const auto coefficient = _mm_or_ps (_mm_and_ps (rising, attacks), _mm_andnot_ps (rising, releases));
+            state = _mm_add_ps (x, _mm_mul_ps (coefficient, _mm_sub_ps (state, x)));
+        }
+        float states[4];
+        _mm_storeu_ps (states, state);
+        envelope.setState (0, states[0]);
+        envelope.setState (1, states[1]);
+        level = rms ? std::sqrt (states[1]) : states[1];
+        firstScalarChannel = 2;
+    }
+   #endif
+
+    for (int ch = firstScalarChannel; ch < numChannels && numSamples > 0; ++ch)
+    {
+        const auto* samples = block.getChannelPointer ((size_t) ch);
+        auto state = envelope.getState (ch);
+        if (rms)
+            for (size_t i = 0; i < numSamples; ++i)
+            {
+                const auto x = transform (samples[i]);
+                state = zod::dsp::Ballistics<float>::step (state, x * x, attack, release);
+            }
+        else
+            for (size_t i = 0; i < numSamples; ++i)
+                state = zod::dsp::Ballistics<float>::step (state, std::abs (transform (samples[i])), attack, release);
+        envelope.setState (ch, state);
+        level = rms ? std::sqrt (state) : state;
+    }
+
+    meter.value.store (level);
+}
