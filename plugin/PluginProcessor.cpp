@@ -86,8 +86,6 @@ PluginAudioProcessor::PluginAudioProcessor (juce::Identifier stateType, std::uni
     presetManager = std::make_unique<KinoraPresetManager> (*this, parameters, preferences, getPresetRootDirectory(), &fileWatcherThread);
     favoritesManager = std::make_unique<FavoritesManager> (preferences, *presetManager);
 
-    fileWatcherThread.startThread();
-
     // A missing or unreadable welcome preset leaves the defaults in place.
     presetManager->loadPreset (getDefaultPreset());
 
@@ -117,7 +115,7 @@ void PluginAudioProcessor::getBlobParameters (Plugin::EyeParameters& parameters)
 EditorPresence::EditorPresence (PluginAudioProcessor& processorToShow) noexcept
     : processor (processorToShow)
 {
-    processor.openEditors.fetch_add (1, std::memory_order_release);
+    count (true);
 }
 
 EditorPresence::~EditorPresence()
@@ -131,10 +129,27 @@ void EditorPresence::setShown (bool shown) noexcept
         return;
 
     counted = shown;
+    count (shown);
+}
+
+void EditorPresence::count (bool shown) noexcept
+{
+    const auto before = shown ? processor.openEditors.fetch_add (1, std::memory_order_release)
+                              : processor.openEditors.fetch_sub (1, std::memory_order_release);
+
+    // The first editor to show, or the last to go: the devices' display timers follow, and so does the
+    // thread that reads the settings file and the preset folder again, which only an editor shows (its
+    // first look brings both up to date).
+    if (before != (shown ? 0 : 1))
+        return;
+
+    for (auto* delay : { &processor.delayA, &processor.delayB })
+        delay->followEditorShown (shown);
+
     if (shown)
-        processor.openEditors.fetch_add (1, std::memory_order_release);
+        processor.fileWatcherThread.startThread();
     else
-        processor.openEditors.fetch_sub (1, std::memory_order_release);
+        processor.fileWatcherThread.stopThread (5000);
 }
 
 void PluginAudioProcessor::followOpenEditors() noexcept

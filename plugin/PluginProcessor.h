@@ -88,6 +88,8 @@ public:
     PresetManager* getPresetManager() const;
     FavoritesManager* getFavoritesManager();
     Preferences* getPreferences();
+    // Whether the settings file and the preset folder are watched for changes now: while an editor shows.
+    bool isWatchingFiles() const { return fileWatcherThread.isThreadRunning(); }
 
     void getMagnitudes (float* magnitudes, std::complex<float>* points, int count);
     void consolidateRecordingRequest();

@@ -2,7 +2,7 @@
 # The hosted cost harness (bench/host): the built VST3 and Debian's Dragonfly Hall (LV2) side by side
 # in one host process, each on X servers of its own: one with GLX (Mesa renders OpenGL in software)
 # and one without. Run through `./kv hostbench`, which installs and builds what it needs first.
-#   scripts/hostbench.sh [editor|process|memory|frames|all] [harness options, e.g. --window 20]
+#   scripts/hostbench.sh [editor|process|memory|frames|idle|all] [harness options, e.g. --window 20]
 # editor:  the editor's cost with audio running (both displays) beside an empty JUCE window of its
 #          size (the floor of any JUCE window), its first full paint, the audio thread's page faults
 #          after the first editor, and the pictures of each first full paint in build/hostbench/.
@@ -12,6 +12,8 @@
 # frames:  instructions per stereo frame counted by callgrind over one 4-bar loop of the welcome
 #          path (750 blocks of 512 at 48 kHz), for Kinora Vastel's default chain, its welcome preset
 #          playing, and Dragonfly Hall.
+# idle:    no editor: the wake-ups and CPU time of the plug-in's own threads for one instance and for
+#          16, and the process's CPU time outside the audio thread over the host alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -102,11 +104,17 @@ frames() {
   done
 }
 
+idle() {
+  start_display
+  DISPLAY=$DISPLAY_STARTED "$HARNESS" idle "$@"
+}
+
 case "$WHAT" in
   editor) editor "$@" ;;
+  idle) idle "$@" ;;
   process) process "$@" ;;
   memory) memory "$@" ;;
   frames) frames "$@" ;;
-  all) process; frames; memory; editor "$@" ;;
-  *) sed -n '2,16p' "$0"; exit 2 ;;
+  all) process; frames; memory; idle; editor "$@" ;;
+  *) sed -n '2,18p' "$0"; exit 2 ;;
 esac

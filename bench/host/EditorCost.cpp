@@ -7,15 +7,14 @@
 // the child processes started while it opens.
 //
 // Hidden is what a host does to its editor window (the window unmapped through the host's JUCE);
-// minimised is a window manager's iconify. In both the plug-in's JUCE still wakes for what it runs
-// per window whatever shows: the vertical-blank timer of each window (100 Hz on a display that
-// reports no refresh rate, as Xvfb; the monitor's rate elsewhere). The editor's refresh tick rests
-// at a slow rate while the audio runs, and keeps its full rate while the audio pauses, for the
-// engine's hand-over of pending work.
+// minimised is a window manager's iconify. A window's vertical-blank timer runs only while it has
+// something to draw and shows (at the display's refresh rate, 60 Hz on a display that reports none,
+// as Xvfb). The editor's refresh tick rests at a slow rate while the editor is hidden and the audio
+// runs, and keeps its full rate while the audio pauses, for the engine's hand-over of pending work.
 //
 // The control rows put an empty window of the host's JUCE, of the editor's size, where the editor
-// was: the floor that any JUCE 7.0.5 window costs on this display (its vertical-blank timer wakes
-// the host's JUCE timer thread, which every row also reports).
+// was: the floor that any JUCE window costs on this display (the host's JUCE timer thread, which
+// every row also reports, serves its window).
 #include "HostBench.h"
 #include "HostedPeers.h"
 #include "ProcStats.h"

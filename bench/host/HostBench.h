@@ -31,6 +31,7 @@ int runEditorCost (const Options& options);
 int runProcessCost (const Options& options);
 int runMemoryCost (const Options& options);
 int runFrames (const Options& options);
+int runIdleCost (const Options& options);
 
 // Sends what the host's JUCE has queued on its X connection. JUCE sends a window's map or unmap
 // request only when it next talks to the X server; a host whose window the plug-in covers has

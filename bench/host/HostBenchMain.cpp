@@ -6,6 +6,7 @@
 //   KinoraHostBench process [--rounds N] [--blocks-per-round N]
 //   KinoraHostBench memory  --peer kinora-default|kinora-welcome|dragonfly-hall [--rate HZ] [--instances N]
 //   KinoraHostBench frames  --peer ... [--blocks N] [--warmup N]   (under valgrind --tool=callgrind)
+//   KinoraHostBench idle    [--window S] [--settle S] [--instances N]
 #include "HostBench.h"
 #include "HostedPeers.h"
 #include "ScreenWatch.h"
@@ -38,7 +39,7 @@ void usePrivateHome()
 
 int usage()
 {
-    std::fprintf (stderr, "usage: KinoraHostBench editor|process|memory|frames [options] (see bench/host/HostBenchMain.cpp)\n");
+    std::fprintf (stderr, "usage: KinoraHostBench editor|process|memory|frames|idle [options] (see bench/host/HostBenchMain.cpp)\n");
     return 2;
 }
 
@@ -84,6 +85,7 @@ int main (int argc, char** argv)
     else if (mode == "process") run = hostbench::runProcessCost;
     else if (mode == "memory") run = hostbench::runMemoryCost;
     else if (mode == "frames") run = hostbench::runFrames;
+    else if (mode == "idle") run = hostbench::runIdleCost;
     else return usage();
 
     usePrivateHome();

@@ -108,7 +108,6 @@ KinoraDelay::KinoraDelay (juce::AudioProcessorValueTreeState& tree, int indexToU
       lineA (0),
       lineB (0)
 {
-    startTimer (100);
 }
 
 KinoraDelay::~KinoraDelay()
@@ -362,6 +361,18 @@ void KinoraDelay::setInputThrough (bool on) noexcept
 void KinoraDelay::timerCallback()
 {
     displayValues.on.exchange (parameters.getParameter (delay::individualBypass));
+}
+
+void KinoraDelay::followEditorShown (bool shown)
+{
+    if (! shown)
+    {
+        stopTimer();
+        return;
+    }
+
+    timerCallback();
+    startTimer (100);
 }
 
 //==============================================================================

@@ -116,8 +116,11 @@ public:
     // next block, before it plays them.
     void reserveMemoryForSettings();
 
-    // Message thread, every 100 ms: keeps the graph's on flag current while no block runs.
+    // Message thread, every 100 ms while an editor shows: keeps the graph's on flag current while no
+    // block runs.
     void timerCallback() override;
+    // Message thread: runs the timer above while an editor shows, from now on, and none otherwise.
+    void followEditorShown (bool shown);
 
     Parameters parameters;
 

@@ -232,9 +232,12 @@ void VirodudiProcessor::setDrawingSurface (const std::shared_ptr<movement::Drawi
     if (surface == nullptr)
         return;
 
-    const ScopedEngineLock editorScope (drawingSurfaceLock);
-    drawingSurface = surface;
-    drawnPathToEditor = true;
+    {
+        const ScopedEngineLock editorScope (drawingSurfaceLock);
+        drawingSurface = surface;
+        drawnPathToEditor = true;
+    }
+    followEditorRate (true);
 }
 
 void VirodudiProcessor::setTimelineSurface (const std::shared_ptr<movement::TimelineLink>& timeline)
@@ -242,11 +245,14 @@ void VirodudiProcessor::setTimelineSurface (const std::shared_ptr<movement::Time
     if (timeline == nullptr)
         return;
 
-    const ScopedEngineLock editorScope (drawingSurfaceLock);
-    timelineSurface = timeline;
-    timeline->setStartAndEndPoints (trimStart.load(), trimEnd.load());
-    timeline->playing = playing.load();
-    timelinePathToEditor = true;
+    {
+        const ScopedEngineLock editorScope (drawingSurfaceLock);
+        timelineSurface = timeline;
+        timeline->setStartAndEndPoints (trimStart.load(), trimEnd.load());
+        timeline->playing = playing.load();
+        timelinePathToEditor = true;
+    }
+    followEditorRate (true);
 }
 
 void VirodudiProcessor::timerCallback()
@@ -282,4 +288,6 @@ void VirodudiProcessor::timerCallback()
             if (! timelineSurface->loadPath (*timelinePath))
                 timelinePathToEditor = true;
     }
+
+    followEditorRate();
 }

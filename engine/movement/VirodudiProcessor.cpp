@@ -40,7 +40,14 @@ VirodudiProcessor::VirodudiProcessor (juce::AudioProcessorValueTreeState& stateT
 
     timelinePath = std::make_unique<movement::TimelineCurve> (movement::makeDefaultTimelineCurve());
 
-    startTimerHz (4);
+    followEditorRate();
+}
+
+void VirodudiProcessor::followEditorRate (bool editorArrived)
+{
+    const int hz = editorArrived || ! listeners.isEmpty() ? editorHz : idleHz;
+    if (getTimerInterval() != 1000 / hz)
+        startTimerHz (hz);
 }
 
 VirodudiProcessor::~VirodudiProcessor()

@@ -122,7 +122,9 @@ public:
     void setDrawingSurface (const std::shared_ptr<movement::DrawingSurfaceLink>& surface);
     void setTimelineSurface (const std::shared_ptr<movement::TimelineLink>& timeline);
 
-    // 4 Hz: tells the listeners about created or deleted paths and pushes loaded paths into the editor.
+    // 4 Hz while an editor follows the engine, 1 Hz otherwise: tells the listeners about created or
+    // deleted paths, pushes loaded paths into the editor, and sends the host the parameter writes and
+    // frees the paths the audio thread has left here.
     void timerCallback() override;
 
 private:
@@ -227,7 +229,11 @@ private:
     using ScopedEngineLock = juce::SpinLock::ScopedLockType;
     using ScopedEngineTryLock = juce::SpinLock::ScopedTryLockType;
 
-    // An editor may hand over a path every block; the 4 Hz timer empties these.
+    // The timer's rates. An editor may hand over a path every block; the 4 Hz timer empties these.
+    static constexpr int editorHz = 4, idleHz = 1;
+    // Message thread: the timer at the editor's rate while a panel listens or a surface was just handed
+    // over, at the idle rate otherwise.
+    void followEditorRate (bool editorArrived = false);
     static constexpr size_t retiredCapacity = 64;
     movement::RetiredObjects<movement::DrawnPath, retiredCapacity> retiredDrawnPaths;
     movement::RetiredObjects<movement::TimelineCurve, retiredCapacity> retiredTimelinePaths;

@@ -1,8 +1,8 @@
-// X events that an X call of the editor has already read into Xlib's queue: the connection no
-// longer reads as readable, so a run loop that serves JUCE only when it is (a host's, or the
-// standalone's) leaves them there. The editor dispatches them itself. Clicks come from the
-// display's real pointer (XTEST); the test reads them into the queue with a round trip of its own
-// on JUCE's connection, as the editor's pointer queries and paint checks do.
+// X events that an X call has already read into Xlib's queue: the connection no longer reads as
+// readable. JUCE's own loop serves that queue too; the editor's dispatcher looks at it as well, for
+// what a host's direct calls into the plug-in leave there. Clicks come from the display's real
+// pointer (XTEST); the test reads them into the queue with a round trip of its own on JUCE's
+// connection, as the editor's pointer queries and paint checks do.
 #include "editor/EditorRig.h"
 #include "editor/QueuedInputDispatcher.h"
 #include "engine/Config.h"
@@ -121,46 +121,32 @@ TEST_F (QueuedInputWindow, TheEditorDispatchesAClickThatWaitsInXlibsQueue)
     EXPECT_TRUE (answered);
 }
 
-TEST_F (QueuedInputWindow, AClickLeftInXlibsQueueWaitsForeverUnlessADispatcherRuns)
+// JUCE's own loop serves Xlib's queue as well as the connection: a click that a round trip left there
+// is answered on one of the loop's next turns, with no dispatcher and no other X traffic.
+TEST_F (QueuedInputWindow, AClickLeftInXlibsQueueIsAnsweredByJucesOwnLoop)
 {
     QuietWindow window;
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return window.isShowing() && window.paints > 0; }, 30000));
 
     // At rest: the pointer on the switch with its motion handled, nothing left for JUCE to read, and
-    // no paint still to come (the window's exposure is painted by JUCE's 10 ms repaint timer, and a
-    // paint's completion event comes back over the connection), however late a loaded machine
-    // delivers each. A dispatcher serves what a round trip reads into the queue until then.
-    {
-        QueuedInputDispatcher settling;
-        ASSERT_TRUE (restPointerOn (window.toggle)) << "the display needs XTEST";
-        ASSERT_TRUE (test_support::pumpMessagesUntil (
-            [&]
-            {
-                const int paints = window.paints;
-                if (test_support::readIntoJuceEventQueue() != 0)
-                    return false;
-                test_support::pumpMessagesForTurns (10, 3);
-                return window.paints == paints && test_support::readIntoJuceEventQueue() == 0;
-            },
-            30000));
-    }
+    // no paint still to come (a paint's completion event comes back over the connection), however late
+    // a loaded machine delivers each.
+    ASSERT_TRUE (restPointerOn (window.toggle)) << "the display needs XTEST";
+    ASSERT_TRUE (test_support::pumpMessagesUntil (
+        [&]
+        {
+            const int paints = window.paints;
+            if (test_support::readIntoJuceEventQueue() != 0)
+                return false;
+            test_support::pumpMessagesForTurns (10, 3);
+            return window.paints == paints && test_support::readIntoJuceEventQueue() == 0;
+        },
+        30000));
     ASSERT_FALSE (window.toggle.on);
 
-    // JUCE's own loop serves the connection only when it reads as readable.
+    // The connection reads as empty now; the click waits in Xlib's queue.
     ASSERT_GT (clickIntoTheQueue (window.toggleCentre()), 0);
-    // Fifty turns of a timer of the dispatcher's period: as many chances as a dispatcher would have
-    // had to answer, however slowly a loaded machine runs the loop.
-    test_support::pumpMessagesForTurns (QueuedInputDispatcher::intervalMilliseconds, 50);
-    ASSERT_FALSE (window.toggle.on) << "the click got through without a dispatcher: nothing to show here";
-
-    // The editor's dispatcher looks at the queue on its timer: the click that waited through all of
-    // the above is answered on one of its first turns, counted by a timer of the same period (a
-    // loaded machine slows both alike), with still no other X traffic.
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    QueuedInputDispatcher dispatcher;
-    EXPECT_TRUE (test_support::pumpMessagesUntilOrTurns ([&] { return window.toggle.on; },
-                                                         QueuedInputDispatcher::intervalMilliseconds, 5));
-    std::printf ("answered %.1f ms after the dispatcher started\n", juce::Time::getMillisecondCounterHiRes() - start);
+    EXPECT_TRUE (test_support::pumpMessagesUntilOrTurns ([&] { return window.toggle.on; }, QueuedInputDispatcher::intervalMilliseconds, 5));
 }
 
 TEST_F (QueuedInputWindow, GivenItsWindowTheDispatcherLooksOnTheWindowsVerticalBlankWithNoTimerOfItsOwn)

@@ -1,7 +1,8 @@
-// The built VST3 through JUCE's host at every common sample rate and block size: noise in, every device on,
-// every parameter automated between blocks on the audio thread while a second thread writes parameters and
-// the message thread delivers the host's edit-controller updates. The output stays finite and normal, the
-// plug-in allocates nothing on the audio thread, and no run stalls.
+// The built VST3 through JUCE's host at every common sample rate and block size, and with blocks longer than
+// the host announced when preparing: noise in, every device on, every parameter automated between blocks on
+// the audio thread while a second thread writes parameters and the message thread delivers the host's
+// edit-controller updates. The output stays finite and normal, the plug-in allocates nothing on the audio
+// thread, and no run stalls.
 #include "host/HostedPlugin.h"
 #include "support/AllocationCounter.h"
 #include "support/ParameterWriter.h"
@@ -164,12 +165,6 @@ TEST (Vst3HostAllocations, AllocationsInsideThePluginReachTheCounter)
 TEST_P (Vst3HostStress, NoiseThroughEveryDeviceWithEveryParameterAutomated)
 {
     const auto c = GetParam();
-    if (c.hostBlockSize > c.preparedBlockSize
-        && juce::SystemStats::getEnvironmentVariable ("KV_HOST_OVERSIZED_BLOCKS", {}).isEmpty())
-        GTEST_SKIP() << "JUCE 7.0.5's VST3 wrapper copies the host's block into scratch channels sized for the "
-                        "prepared maximum: a longer block overruns the heap before the product's code runs. "
-                        "KV_HOST_OVERSIZED_BLOCKS=1 runs it (under valgrind or a sanitizer).";
-
     auto plugin = host_test::loadPlugin (c.sampleRate, c.preparedBlockSize);
     ASSERT_NE (plugin, nullptr);
 
@@ -201,6 +196,18 @@ TEST_P (Vst3HostStress, NoiseThroughEveryDeviceWithEveryParameterAutomated)
                 plugin->processBlock (buffer, midi);
                 return counter.getAllocations();
             };
+
+            // The first parameter change the audio thread hands the plug-in makes the dynamic loader
+            // allocate the plug-in's thread-local storage for this thread (the wrapper keeps a flag
+            // there), unless the host's message thread has handed the same value to the edit controller
+            // first: a few blocks with a change each, not counted, come first.
+            auto* first = controls.automated.front();
+            for (int b = 0; b < 8; ++b)
+            {
+                first->setValue (b % 2 == 0 ? 0.25f : 0.75f);
+                fillNoise (buffer, random);
+                plugin->processBlock (buffer, midi);
+            }
 
             for (int b = 0; b < idleBlocks; ++b, ++run.blocksDone)
                 run.idleAllocations = countedBlock();

@@ -10,6 +10,7 @@
 #include "support/MessagePump.h"
 #include "support/PluginFactory.h"
 #include "support/RealtimeAudioBlocks.h"
+#include "support/TimerRegistry.h"
 
 #include <functional>
 #include <map>
@@ -317,4 +318,65 @@ TEST (EditorOnlyWork, HostAutomationOnTheAudioThreadNeitherAllocatesNorPosts)
     EXPECT_GT (audio.blocks.load(), 64);
     EXPECT_EQ (audio.allocations.load(), 0u);
     EXPECT_EQ (audio.posts.load(), 0u);
+}
+
+// The delays' display timers keep a graph's switch current while no block runs, and a thread reads the
+// settings file and the preset folder again as other instances change them: they run while some editor
+// shows, and not at all while none does (hidden, minimised or closed), so a plug-in with no editor wakes
+// nobody for them.
+TEST (EditorOnlyWork, TheDisplayTimersAndTheFileWatcherRunOnlyWhileAnEditorShows)
+{
+    Session session;
+    auto& processor = *session.processor;
+    // Both display timers and the watcher thread: 3 while an editor shows, none otherwise.
+    const auto running = [&]
+    {
+        int count = processor.isWatchingFiles() ? 1 : 0;
+        for (const auto& timer : test_support::timers::running())
+            count += timer.timer == &processor.delayA || timer.timer == &processor.delayB ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ (running(), 0) << "with no editor";
+
+    auto first = std::make_unique<EditorPresence> (processor);
+    EXPECT_EQ (running(), 3) << "an editor shows";
+
+    // Shown again with its switch moved while no block ran: the graph reads the new state at once.
+    for (const float on : { 1.0f, 0.0f })
+    {
+        first->setShown (false);
+        EXPECT_EQ (running(), 0) << "its window hidden";
+        session.set ("delayindividualBypass0", on);
+        first->setShown (true);
+        EXPECT_EQ (running(), 3) << "shown again";
+        EXPECT_EQ (processor.delayA.getDisplayValues().on.load(), on > 0.5f);
+    }
+
+    EditorPresence second (processor);
+    second.setShown (false);
+    first.reset();
+    EXPECT_EQ (running(), 0) << "one editor closed, the other hidden";
+    second.setShown (true);
+    EXPECT_EQ (running(), 3) << "the other shown";
+}
+
+// The movement engine's timer hands paths to an editor within a quarter of a second while one follows
+// it; with none, what waits for it (the host's parameter writes, paths to free) can wait a second.
+TEST (EditorOnlyWork, TheMovementEnginesTimerRunsAtItsEditorRateOnlyWhileAnEditorFollowsIt)
+{
+    Session session;
+    const auto engineInterval = [&session]
+    {
+        for (const auto& timer : test_support::timers::running())
+            if (timer.timer == session.processor->virodudiProcessor.get())
+                return timer.intervalMs;
+        return 0;
+    };
+    EXPECT_EQ (engineInterval(), 1000) << "with no editor";
+
+    session.openEditor();
+    EXPECT_EQ (engineInterval(), 250) << "an editor opened";
+
+    session.closeEditor();
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return engineInterval() == 1000; }, 5000)) << "the editor closed";
 }

@@ -117,10 +117,12 @@ TEST (FavoriteButton, DestroyingARowThenChangingMarksIsSafe)
 }
 
 // Another instance on the machine marks a preset: this instance's buttons turn on once its
-// watcher has read the shared settings file again.
+// watcher has read the shared settings file again. The buttons live in an editor, and the watcher
+// runs while one shows.
 TEST (FavoriteButton, FollowsAMarkSetInAnotherInstance)
 {
     BrowserRig rig;
+    const EditorPresence editorShows (*rig.processor);
     FavoriteButton heart (rig.preset ("Q"), rig.favourites());
     ASSERT_FALSE (heart.getToggleState());
 

@@ -316,9 +316,10 @@ TEST (PathTrees, RestoredPathsPlayAtTheNextBlockAndReachALaterEditor)
     restore (*processor, bytes);
     auto& engine = *processor->virodudiProcessor;
 
-    // The engine's own timer pushes paths into the editor four times a second.
+    // The engine's own timer keeps running with no editor (once a second), so a later editor still
+    // receives the paths; it pushes them four times a second once an editor follows.
     EXPECT_TRUE (engine.isTimerRunning());
-    EXPECT_EQ (engine.getTimerInterval(), 250);
+    EXPECT_EQ (engine.getTimerInterval(), 1000);
 
     EXPECT_FALSE (engine.hasDrawPath());
     processor->setRateAndBufferSizeDetails (48000.0, 64);
@@ -336,6 +337,7 @@ TEST (PathTrees, RestoredPathsPlayAtTheNextBlockAndReachALaterEditor)
     timeline->refuseLoads = true;
     engine.setDrawingSurface (surface);
     engine.setTimelineSurface (timeline);
+    EXPECT_EQ (engine.getTimerInterval(), 250);
 
     for (int tick = 1; tick <= 3; ++tick)
     {

@@ -1,0 +1,127 @@
+// JUCE's timer thread sleeps until the first timer is due (or, with none, until one starts), instead of
+// waking ten times a second to look; a timer started while it sleeps still counts its period from its
+// start; and timers due close together run in one round, and stay together.
+#include "support/MessagePump.h"
+#include "support/TimerRegistry.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The times the process's thread of this name has gone to sleep, from /proc; -1 if there is none.
+long sleepsOfThread (const std::string& name)
+{
+    long found = -1;
+    if (DIR* tasks = opendir ("/proc/self/task"))
+    {
+        while (const auto* entry = readdir (tasks))
+        {
+            const std::string task = std::string ("/proc/self/task/") + entry->d_name;
+            std::string comm;
+            std::getline (std::ifstream (task + "/comm"), comm);
+            if (comm != name)
+                continue;
+            std::ifstream status (task + "/status");
+            for (std::string line; std::getline (status, line);)
+                if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
+                    found = std::stol (line.substr (line.find (':') + 1));
+        }
+        closedir (tasks);
+    }
+    return found;
+}
+
+struct CountingTimer : juce::Timer
+{
+    void timerCallback() override
+    {
+        ++callbacks;
+        firstAt = firstAt > 0.0 ? firstAt : juce::Time::getMillisecondCounterHiRes();
+    }
+    int callbacks = 0;
+    double firstAt = 0.0;
+};
+
+void runFor (int milliseconds) { test_support::pumpMessagesUntil ([] { return false; }, milliseconds); }
+} // namespace
+
+TEST (TimerThread, SleepsUntilTheNextTimerIsDue)
+{
+    CountingTimer slow;
+    slow.startTimer (500);
+    runFor (600);
+    const auto before = sleepsOfThread ("JUCE Timer");
+    ASSERT_GE (before, 0) << "no JUCE timer thread";
+
+    // This timer and any other the process runs.
+    const auto callbacks = test_support::timers::callbacksPerSecond (test_support::timers::running()) * 2.0;
+    const int firedBefore = slow.callbacks;
+    runFor (2000);
+    const auto sleeps = sleepsOfThread ("JUCE Timer") - before;
+    const int fired = slow.callbacks - firedBefore;
+    slow.stopTimer();
+
+    // Each round of callbacks costs the thread a sleep until it is due and one until the message
+    // thread has run it (and, at times, one on a lock the message thread holds); a thread that looked
+    // every 100 ms would sleep 20 times more.
+    EXPECT_GT (fired, 0);
+    EXPECT_LE ((double) sleeps, 2.0 * callbacks + 8.0) << fired << " callbacks of this timer";
+}
+
+TEST (TimerThread, ATimerStartedWhileTheThreadSleepsCountsItsPeriodFromItsStart)
+{
+    CountingTimer pending, started;
+    pending.startTimer (1000);
+    runFor (600);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    started.startTimer (300);
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return started.callbacks > 0; }, 10000));
+    pending.stopTimer();
+    started.stopTimer();
+    // A timer never runs ahead of its period; the millisecond counter may round by one.
+    EXPECT_GE (started.firstAt - start, 299.0);
+}
+
+TEST (TimerThread, TimersDueCloseTogetherRunInOneRoundFromThenOn)
+{
+    // Eight timers of one period, started 5 ms apart: within the eighth of a period a timer may run late.
+    struct StampingTimer : juce::Timer
+    {
+        void timerCallback() override { stamps.push_back (juce::Time::getMillisecondCounterHiRes()); }
+        std::vector<double> stamps;
+    };
+    std::vector<std::unique_ptr<StampingTimer>> timers;
+    for (int i = 0; i < 8; ++i)
+    {
+        timers.push_back (std::make_unique<StampingTimer>());
+        timers.back()->startTimer (400);
+        runFor (5);
+    }
+    runFor (2000);
+    for (auto& t : timers)
+        t->stopTimer();
+
+    // From the second round on, every timer's callback comes within a few milliseconds of the others'.
+    for (size_t round = 1; round < 4; ++round)
+    {
+        double first = 1.0e12, last = 0.0;
+        for (auto& t : timers)
+        {
+            ASSERT_GT (t->stamps.size(), round);
+            first = std::min (first, t->stamps[round]);
+            last = std::max (last, t->stamps[round]);
+        }
+        EXPECT_LT (last - first, 5.0) << "round " << round;
+    }
+}
