@@ -14,25 +14,25 @@ static_assert (JUCE_MAJOR_VERSION == 7 && JUCE_MINOR_VERSION == 0 && JUCE_BUILDN
                "QueuedInputDispatcher uses JUCE 7.0.5's internal event loop (LinuxEventLoopInternal, XWindowSystem): "
                "check those calls against this JUCE version, then update the version checked here");
 
-QueuedInputDispatcher::QueuedInputDispatcher (juce::Component* window)
+QueuedInputDispatcher::QueuedInputDispatcher (juce::Component* window) : followedWindow (window)
 {
     zod::gui::RefreshTick::setWindowCheck (&isViewable);
-    if (window != nullptr)
-        vBlank = std::make_unique<juce::VBlankAttachment> (window, [this] { if (looking) look(); });
     startLooking();
 }
 
 QueuedInputDispatcher::~QueuedInputDispatcher()
 {
     stopLooking();
-    vBlank.reset();
     leaveRefreshTick();
 }
 
 void QueuedInputDispatcher::startLooking()
 {
     looking = true;
-    if (vBlank == nullptr && ! isTimerRunning())
+    // The tick skips this while the window is off the screen, and comes back with it.
+    if (followedWindow != nullptr)
+        joinRefreshTick (followedWindow.getComponent());
+    else if (! isTimerRunning())
         startTimer (intervalMilliseconds);
 }
 
@@ -121,6 +121,12 @@ void QueuedInputDispatcher::look()
 
 void QueuedInputDispatcher::tick()
 {
+    if (followedWindow != nullptr)
+    {
+        dispatchQueuedEvents();
+        return;
+    }
+
     if (! anyWindowShows())
         return;
 

@@ -8,9 +8,10 @@
 // Xlib's queue, after which the descriptor is no longer readable: in a host that services the
 // plug-in only on readable descriptors, a click with the pointer at rest would wait there until
 // some other X traffic arrives. This timer dispatches such events through JUCE's own handler for
-// the connection. Given the editor's window, it looks on that window's vertical blank, which JUCE
-// runs for every window anyway (the paint checks among it), so it needs no timer of its own; with
-// none, it looks on a timer, for every window of the program. It pauses while no window of the
+// the connection. Given the editor's window, it looks on the editor's refresh tick while that
+// window shows, so it needs no timer of its own; it holds no v-blank listener either, which would
+// keep the window's v-blank timer running at the display's rate while nothing is drawn. With no
+// window, it looks on a timer, for every window of the program. It pauses while no window of the
 // program is on the screen, and looks again at once when one is. It does nothing on other
 // platforms or without a display.
 // This header includes only JUCE's events and GUI modules, so Xlib's names can share a file with it.
@@ -25,7 +26,7 @@ class QueuedInputDispatcher : private juce::Timer,
 {
 public:
     // How often the queue is looked at without a window to follow: an event waits at most about
-    // this long (on a window's vertical blank, at most one frame).
+    // this long (following a window, at most one refresh tick).
     static constexpr int intervalMilliseconds = 10;
 
     explicit QueuedInputDispatcher (juce::Component* window = nullptr);
@@ -51,7 +52,7 @@ private:
     void stopLooking();
     static bool anyWindowShows();
 
-    std::unique_ptr<juce::VBlankAttachment> vBlank;
+    juce::Component::SafePointer<juce::Component> followedWindow;
     bool looking = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QueuedInputDispatcher)

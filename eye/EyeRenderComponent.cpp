@@ -274,6 +274,12 @@ void EyeRenderComponent::timerCallback()
     }
 }
 
+void EyeRenderComponent::lookNow()
+{
+    if (openGLContext.isAttached() && softwareRendererFound.load())
+        timerCallback();
+}
+
 void EyeRenderComponent::requestEyeFrame()
 {
     // Minimised, or inside a host's hidden window, counts as not showing.
@@ -317,6 +323,7 @@ void EyeRenderComponent::newOpenGLContextCreated()
             deleteRenderer();
             softwareRendererName = rendererName;
             softwareRendererFound = true;
+            softwareRendererNotice.triggerAsyncUpdate();
             return;
         }
 

@@ -151,6 +151,21 @@ private:
         EyeRenderComponent& owner;
     };
 
+    // Brings the message thread's look forward once the render thread finds a software renderer:
+    // the first paint of the editor waits for the context to be given up.
+    class SoftwareRendererNotice : public juce::AsyncUpdater
+    {
+    public:
+        explicit SoftwareRendererNotice (EyeRenderComponent& o) : owner (o) {}
+        ~SoftwareRendererNotice() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { owner.lookNow(); }
+
+    private:
+        EyeRenderComponent& owner;
+    };
+
+    void lookNow();
+
     float componentScale = 1.0f;
     EyeParameters eyeParameters;
     juce::Colour clearColour { juce::Colours::transparentBlack };
@@ -165,6 +180,7 @@ private:
     juce::CriticalSection imageLock;
 
     FrameTrigger frameTrigger { *this };
+    SoftwareRendererNotice softwareRendererNotice { *this };
     OpenGLLoadFunction loadFunction = &juce::OpenGLHelpers::getExtensionFunction;
     RenderThreadHooks renderThreadHooks;
     RendererNameQuery rendererNameQuery;

@@ -149,16 +149,24 @@ TEST_F (QueuedInputWindow, AClickLeftInXlibsQueueIsAnsweredByJucesOwnLoop)
     EXPECT_TRUE (test_support::pumpMessagesUntilOrTurns ([&] { return window.toggle.on; }, QueuedInputDispatcher::intervalMilliseconds, 5));
 }
 
-TEST_F (QueuedInputWindow, GivenItsWindowTheDispatcherLooksOnTheWindowsVerticalBlankWithNoTimerOfItsOwn)
+// Following its window on the refresh tick, it keeps no timer of its own and leaves the window's
+// v-blank timer (the display's rate) to run only while something waits to be drawn.
+TEST_F (QueuedInputWindow, GivenItsWindowTheDispatcherLooksOnTheRefreshTickWithNoTimerOfItsOwn)
 {
     QuietWindow window;
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return window.isShowing(); }));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return window.isShowing() && window.paints > 0; }));
     window.toFront (false);
     ASSERT_TRUE (restPointerOn (window.toggle)) << "the display needs XTEST";
 
     QueuedInputDispatcher dispatcher { &window };
+    EXPECT_TRUE (zod::gui::RefreshTick::isTicking());
+    runFor (300);
     for (const auto& timer : test_support::timers::running())
+    {
         EXPECT_NE (timer.type, "QueuedInputDispatcher");
+        if (timer.type == "juce::LinuxComponentPeer::LinuxVBlankManager")
+            EXPECT_GT (timer.intervalMs, 100) << "the v-blank timer runs at the display's rate with nothing to draw";
+    }
 
     ASSERT_GT (clickIntoTheQueue (window.toggleCentre()), 0);
     EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return window.toggle.on; }));

@@ -124,6 +124,19 @@ TEST_F (EyeSoftwareRenderer, OnASoftwareRendererTheEyeDetachesAndTheEditorIsPain
     EXPECT_EQ (editor->clicks, 1);
 }
 
+// The first paint of the editor waits for the context to be given up: that comes as soon as the
+// render thread has read the name, not at the eye's next look (its timer is stopped here).
+TEST_F (EyeSoftwareRenderer, TheContextIsGivenUpAsSoonAsTheRenderThreadFindsASoftwareRenderer)
+{
+    test_support::LogCapture log;
+    openWith (fakeLlvmpipe, nullptr);
+    editor->eye.stopTimer();
+
+    ASSERT_TRUE (waitForQuery());
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([this] { return editor->eye.isPaintingWithoutOpenGL(); }, 5000));
+    EXPECT_FALSE (editor->eye.openGLContext.isAttached());
+}
+
 TEST_F (EyeSoftwareRenderer, TheEyeKeepsOpenGLOnAHardwareRendererOrWhenTheVariableAsksForIt)
 {
     struct Case { const char* rendererName; const char* variable; };
