@@ -363,15 +363,7 @@ bool EditorCostRun::load()
 {
     // The host's own JUCE timer thread runs before any plug-in loads; the one that appears after is
     // Kinora Vastel's (each plug-in carries its own JUCE).
-    onMessageThread ([]
-    {
-        struct Nothing : juce::Timer
-        {
-            void timerCallback() override {}
-        } nothing;
-        nothing.startTimer (1000);
-        nothing.stopTimer();
-    });
+    onMessageThread ([] { startHostTimerThread(); });
     for (int i = 0; i < 100 && threadsNamed (hostTimerThreadName).empty(); ++i)
         sleepFor (0.01);
     hostTimerThreads = threadsNamed (hostTimerThreadName);

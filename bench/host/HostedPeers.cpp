@@ -82,6 +82,16 @@ void setTutorialShown (bool shown)
     folder.getChildFile ("settings.pref").replaceWithData (data.getData(), data.getDataSize());
 }
 
+void startHostTimerThread()
+{
+    struct Nothing : juce::Timer
+    {
+        void timerCallback() override {}
+    } nothing;
+    nothing.startTimer (1000);
+    nothing.stopTimer();
+}
+
 const char* nameOf (Peer peer)
 {
     switch (peer)

@@ -51,6 +51,10 @@ auto onMessageThread (Function function)
     return result.get();
 }
 
+// Message thread. Starts the host's own JUCE timer thread, so that it runs before any plug-in loads
+// and counts as the host's (each plug-in carries a JUCE, and a timer thread, of its own).
+void startHostTimerThread();
+
 // A host's transport at 120 bpm in 4/4, playing, moved on by every block.
 class SteadyPlayHead : public juce::AudioPlayHead
 {

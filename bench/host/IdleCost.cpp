@@ -152,15 +152,7 @@ std::string describe (const std::map<std::string, double>& byName, int decimals 
 int runIdleCost (const Options& options)
 {
     // The host's own JUCE timer thread, before any plug-in loads, so that it counts as the host's.
-    onMessageThread ([]
-    {
-        struct Nothing : juce::Timer
-        {
-            void timerCallback() override {}
-        } nothing;
-        nothing.startTimer (1000);
-        nothing.stopTimer();
-    });
+    onMessageThread ([] { startHostTimerThread(); });
     sleepFor (0.2);
 
     std::set<int> hostThreads;
