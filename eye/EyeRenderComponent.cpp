@@ -19,8 +19,8 @@ namespace
         return name != nullptr ? std::string (name) : std::string();
     }
 
-    // The GL_RENDERER of the first context that turned out to render in software (empty until
-    // then). The renderer stays the same while the process runs, so later editors paint without
+    // The renderer's name once the display or a context has told it renders in software (empty
+    // until then). The renderer stays the same while the process runs, so later editors paint without
     // OpenGL straight away instead of making a context, a render thread and the driver's buffers
     // only to give them up. Message thread.
     juce::String& softwareRendererSeen()
@@ -88,6 +88,16 @@ void EyeRenderComponent::attachContext (juce::Component& editorComponent)
     {
         paintWithoutOpenGL ("No OpenGL context can be made: the editor is painted without the eye.");
         return;
+    }
+
+    // The display can name its renderer without a context: a software one is then given up before
+    // the context, its render thread and the driver's buffers are made. A faked name stands in for
+    // the display's.
+    if (! eyeOnSoftwareRenderer && ! rendererNameQuery && softwareRendererSeen().isEmpty())
+    {
+        const juce::String displayRenderer (displayRendererName());
+        if (isSoftwareRendererName (displayRenderer))
+            softwareRendererSeen() = displayRenderer;
     }
 
     if (! eyeOnSoftwareRenderer && ! rendererNameQuery && softwareRendererSeen().isNotEmpty())

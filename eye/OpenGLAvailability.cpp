@@ -39,4 +39,39 @@ bool canCreateOpenGLContext()
    #endif
 }
 
+std::string displayRendererName()
+{
+   #if defined(__linux__)
+    auto* windowSystem = juce::XWindowSystem::getInstance();
+    ::Display* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr)
+        return {};
+
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    const int screen = juce::X11Symbols::getInstance()->xDefaultScreen (display);
+
+    int errorBase = 0, eventBase = 0;
+    if (glXQueryExtension (display, &errorBase, &eventBase) != True)
+        return {};
+
+    // Through libglvnd the entry point exists whether or not the screen's driver has it: only the
+    // extension string tells.
+    const char* extensions = glXQueryExtensionsString (display, screen);
+    if (extensions == nullptr
+        || ! juce::StringArray::fromTokens (extensions, " ", {}).contains ("GLX_MESA_query_renderer"))
+        return {};
+
+    auto query = reinterpret_cast<PFNGLXQUERYRENDERERSTRINGMESAPROC> (
+        glXGetProcAddressARB (reinterpret_cast<const GLubyte*> ("glXQueryRendererStringMESA")));
+    if (query == nullptr)
+        return {};
+
+    // Renderer 0 is the one a context on this screen gets.
+    const char* name = query (display, screen, 0, GLX_RENDERER_DEVICE_ID_MESA);
+    return name != nullptr ? std::string (name) : std::string();
+   #else
+    return {};
+   #endif
+}
+
 } // namespace Plugin

@@ -2,7 +2,8 @@
 // thread (and the display) for the length of a software pass chain, so hover and drags would
 // answer late or not at all. The eye then detaches its context and the editor paints in software
 // with the eye's background, unless KINORA_EYE_SOFTWARE_GL=1 asks for the eye. The renderer's name
-// is faked here; the context itself is Mesa's, under the test display.
+// is faked here (a faked name stands in for the display's too), except where the display's own
+// answer is the point; the context itself is Mesa's, under the test display.
 #include "eye/EyeComponentFixture.h"
 #include "eye/OpenGLAvailability.h"
 #include "framework/zod_gui/Colours.h"
@@ -166,6 +167,36 @@ TEST_F (EyeSoftwareRenderer, AVariableOtherThanOneLeavesTheEyeToGiveWay)
     ASSERT_TRUE (waitForQuery());
     EXPECT_TRUE (test_support::pumpMessagesUntil ([this] { return editor->eye.isPaintingWithoutOpenGL(); }, 30000));
     EXPECT_EQ (record.renderers.load(), 0);
+}
+
+// The first editor of the process: a display that names its renderer (Mesa's do) is asked before
+// any context is made, so the editor's first paint waits for no context, render thread or detach.
+TEST_F (EyeSoftwareRenderer, ADisplayThatNamesASoftwareRendererGetsNoContextFromTheFirstEye)
+{
+    const auto name = displayRendererName();
+    if (! EyeRenderComponent::isSoftwareRendererName (name))
+        GTEST_SKIP() << "the display names no software renderer (\"" << name << "\")";
+
+    test_support::LogCapture log;
+    environment.emplace (EyeRenderComponent::softwareOpenGLVariable, nullptr);
+    open (softwareEyeSize, softwareEyeSize);
+
+    // Before the message loop has run once: given up in the attach call itself.
+    EXPECT_TRUE (editor->eye.isPaintingWithoutOpenGL());
+    EXPECT_FALSE (editor->eye.openGLContext.isAttached());
+    EXPECT_NE (log.getText().find (name), std::string::npos) << log.getText();
+
+    test_support::pumpMessagesForTurns (1000 / EyeRenderComponent::parameterUpdatesPerSecond, 4);
+    EXPECT_FALSE (editor->eye.openGLContext.isAttached());
+    EXPECT_EQ (record.renderers.load(), 0);
+    close();
+
+    // KINORA_EYE_SOFTWARE_GL=1 still asks for the eye on it.
+    environment.emplace (EyeRenderComponent::softwareOpenGLVariable, "1");
+    open (softwareEyeSize, softwareEyeSize);
+    ASSERT_TRUE (waitForRenderer());
+    EXPECT_TRUE (editor->eye.openGLContext.isAttached());
+    EXPECT_FALSE (editor->eye.isPaintingWithoutOpenGL());
 }
 
 TEST_F (EyeSoftwareRenderer, OnceTheDisplaysRendererIsFoundToBeSoftwareLaterEyesMakeNoContext)
