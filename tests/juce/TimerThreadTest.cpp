@@ -57,25 +57,31 @@ void runFor (int milliseconds) { test_support::pumpMessagesUntil ([] { return fa
 
 TEST (TimerThread, SleepsUntilTheNextTimerIsDue)
 {
-    CountingTimer slow;
-    slow.startTimer (500);
-    runFor (600);
-    const auto before = sleepsOfThread ("JUCE Timer");
-    ASSERT_GE (before, 0) << "no JUCE timer thread";
+    // A slow timer, and one at a display's rate.
+    for (const int periodMs : { 500, 30 })
+    {
+        SCOPED_TRACE (periodMs);
+        CountingTimer timer;
+        timer.startTimer (periodMs);
+        runFor (600);
+        const auto before = sleepsOfThread ("JUCE Timer");
+        ASSERT_GE (before, 0) << "no JUCE timer thread";
 
-    // This timer and any other the process runs.
-    const auto callbacks = test_support::timers::callbacksPerSecond (test_support::timers::running()) * 2.0;
-    const int firedBefore = slow.callbacks;
-    runFor (2000);
-    const auto sleeps = sleepsOfThread ("JUCE Timer") - before;
-    const int fired = slow.callbacks - firedBefore;
-    slow.stopTimer();
+        // This timer and any other the process runs.
+        const auto callbacks = test_support::timers::callbacksPerSecond (test_support::timers::running()) * 2.0;
+        const int firedBefore = timer.callbacks;
+        runFor (2000);
+        const auto sleeps = sleepsOfThread ("JUCE Timer") - before;
+        const int fired = timer.callbacks - firedBefore;
+        timer.stopTimer();
 
-    // Each round of callbacks costs the thread a sleep until it is due and one until the message
-    // thread has run it (and, at times, one on a lock the message thread holds); a thread that looked
-    // every 100 ms would sleep 20 times more.
-    EXPECT_GT (fired, 0);
-    EXPECT_LE ((double) sleeps, 2.0 * callbacks + 8.0) << fired << " callbacks of this timer";
+        // Each round of callbacks costs the thread a sleep until it is due and one until the message
+        // thread has run it (and, at times, one on a lock the message thread holds); a thread that
+        // looked every 100 ms would sleep 20 times more than the slow timer asks, and one that slept
+        // once more a round half as much more than the fast one.
+        EXPECT_GT (fired, 0);
+        EXPECT_LE ((double) sleeps, 2.2 * callbacks + 8.0) << fired << " callbacks of this timer";
+    }
 }
 
 TEST (TimerThread, ATimerStartedWhileTheThreadSleepsCountsItsPeriodFromItsStart)
