@@ -57,7 +57,14 @@ void RotaryKnobMeterManager::refresh()
     if (! shown.update (value))
         return;
     slider.getProperties().set (sMeterValueIdentifier, value);
-    slider.repaint();
+    repaintIfShown();
+}
+
+void RotaryKnobMeterManager::repaintIfShown()
+{
+    // A knob in a closed panel is drawn whole, with the newest level, when the panel opens.
+    if (zod::gui::RefreshTick::shows (slider))
+        slider.repaint();
 }
 
 ModulationMeterManager::ModulationMeterManager (const DataSource& s, juce::Slider& sl, juce::NormalisableRange<float> r)
@@ -79,7 +86,7 @@ void ModulationMeterManager::refresh()
     if (! enabled || ! shown.update (value))
         return;
     slider.getProperties().set (sMeterValueIdentifier, (double) value);
-    slider.repaint();
+    repaintIfShown();
 }
 
 void ModulationMeterManager::setEnabled (bool shouldBeEnabled, bool force)

@@ -70,7 +70,8 @@ public:
     /** Joins the tick with the slider. */
     RotaryKnobMeterManager (const DataSource& source, const juce::NormalisableRange<float>& range, juce::Slider& slider);
 
-    /** Writes "MeterValue" and repaints the slider when the ring would be drawn elsewhere. */
+    /** Writes "MeterValue" and, while the slider shows, repaints it when the ring would be drawn
+        elsewhere. */
     void refresh() override;
 
     /** A ring moves by at least this share of its sweep before it is redrawn (and lands exactly
@@ -78,6 +79,8 @@ public:
     static constexpr float ringResolution = 1.0f / 1024.0f;
 
 protected:
+    void repaintIfShown();
+
     juce::Slider& slider;
     zod::gui::ShownValue shown { ringResolution };
 };

@@ -158,6 +158,7 @@ void RefreshTick::timerCallback()
     }
 
     inTick = false;
+    paintShownWindows();
     clients.erase (std::remove (clients.begin(), clients.end(), nullptr), clients.end());
     if (clients.empty())
     {
@@ -168,6 +169,21 @@ void RefreshTick::timerCallback()
 
     // Nothing to draw: wake only to notice a window that shows again, unless a client has work due.
     setResting (displayHidden && ! displayShown && ! fullRateAsked);
+}
+
+void RefreshTick::paintShownWindows()
+{
+    // What the displays asked for is painted in this round rather than at the window's next frame:
+    // waking the message thread once per tick instead of twice. Only live peers are looked at: a
+    // tick may have closed a window.
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+    {
+        auto* peer = juce::ComponentPeer::getPeer (i);
+        const auto* top = &peer->getComponent();
+        const auto found = std::find_if (windows.begin(), windows.end(), [top] (const auto& w) { return w.first == top; });
+        if (found != windows.end() && found->second)
+            peer->performAnyPendingRepaintsNow();
+    }
 }
 
 //==============================================================================

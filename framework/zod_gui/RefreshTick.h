@@ -4,7 +4,7 @@
 // follows a value computed elsewhere (meters, modulation rings, the hexagon's handles, the
 // playhead, the graphs) and by the editor's own periodic checks. One timer instead of dozens lets
 // the message thread sleep between ticks, and the displays that change in a tick repaint together,
-// in one frame.
+// in one frame, painted at the end of the tick.
 //
 // A display joins with the component it draws on, and is skipped while that component's window is
 // not on the screen: hidden, minimised, or inside a host's window that is hidden. A check that must
@@ -91,6 +91,7 @@ private:
     void add (Client& client);
     void remove (Client& client);
     bool windowShowsCached (const juce::Component& top);
+    void paintShownWindows();
     void setResting (bool shouldRest);
 
     std::vector<Client*> clients;

@@ -224,19 +224,26 @@ TEST_F (EditorAtRestWindow, AnIdleEditorRepaintsOnlyTheWidgetsWhoseValueMoved)
     EXPECT_EQ (counter->totalRequests(), 0) << requesters();
     EXPECT_EQ (counter->paintsOf (rig.inner()), 0);
 
-    // Noise: the meters and the rings that show the follower's level move; the macro's ring, at
-    // rest, does not.
+    // Noise: the meters and the ring of the knob assigned to the follower move; the macro's ring, at
+    // rest, does not, nor does the follower's threshold ring while its panel is closed.
     audio->noise = true;
     runFor (300);
     countFor (2000);
     auto& hexagon = rig.inner().getHexagon();
-    const std::set<const juce::Component*> moving { hexagon.inputMeter.get(), hexagon.outputMeter.get(), followerKnob,
-                                                    followerThreshold() };
+    ASSERT_FALSE (followerThreshold()->isShowing());
+    const std::set<const juce::Component*> moving { hexagon.inputMeter.get(), hexagon.outputMeter.get(), followerKnob };
     for (auto* c : counter->requesters())
         EXPECT_TRUE (moving.count (c) > 0) << test_support::RepaintCounter::describe (*c) << " repainted at rest";
     for (auto* c : moving)
         EXPECT_GT (counter->requestsOf (*c), 0) << test_support::RepaintCounter::describe (*c) << " did not follow its level";
     EXPECT_EQ (counter->requestsOf (*macroKnob), 0);
+
+    // Its panel open, the threshold ring follows the level too.
+    hexagon.modulationPanels[6].setVisible (true);
+    ASSERT_TRUE (followerThreshold()->isShowing());
+    countFor (1000);
+    EXPECT_GT (counter->requestsOf (*followerThreshold()), 0) << "the threshold ring did not follow its level";
+    hexagon.modulationPanels[6].setVisible (false);
 }
 
 TEST_F (EditorAtRestWindow, AnIdleEditorKeepsNoTextFieldWhileTheSavePanelIsClosed)

@@ -57,25 +57,31 @@ void runFor (int milliseconds) { test_support::pumpMessagesUntil ([] { return fa
 
 TEST (TimerThread, SleepsUntilTheNextTimerIsDue)
 {
-    CountingTimer slow;
-    slow.startTimer (500);
-    runFor (600);
-    const auto before = sleepsOfThread ("JUCE Timer");
-    ASSERT_GE (before, 0) << "no JUCE timer thread";
+    // A slow timer, and one at a display's rate.
+    for (const int periodMs : { 500, 30 })
+    {
+        SCOPED_TRACE (periodMs);
+        CountingTimer timer;
+        timer.startTimer (periodMs);
+        runFor (600);
+        const auto before = sleepsOfThread ("JUCE Timer");
+        ASSERT_GE (before, 0) << "no JUCE timer thread";
 
-    // This timer and any other the process runs.
-    const auto callbacks = test_support::timers::callbacksPerSecond (test_support::timers::running()) * 2.0;
-    const int firedBefore = slow.callbacks;
-    runFor (2000);
-    const auto sleeps = sleepsOfThread ("JUCE Timer") - before;
-    const int fired = slow.callbacks - firedBefore;
-    slow.stopTimer();
+        // This timer and any other the process runs.
+        const auto callbacks = test_support::timers::callbacksPerSecond (test_support::timers::running()) * 2.0;
+        const int firedBefore = timer.callbacks;
+        runFor (2000);
+        const auto sleeps = sleepsOfThread ("JUCE Timer") - before;
+        const int fired = timer.callbacks - firedBefore;
+        timer.stopTimer();
 
-    // Each round of callbacks costs the thread a sleep until it is due and one until the message
-    // thread has run it (and, at times, one on a lock the message thread holds); a thread that looked
-    // every 100 ms would sleep 20 times more.
-    EXPECT_GT (fired, 0);
-    EXPECT_LE ((double) sleeps, 2.0 * callbacks + 8.0) << fired << " callbacks of this timer";
+        // Each round of callbacks costs the thread a sleep until it is due and one until the message
+        // thread has run it (and, at times, one on a lock the message thread holds); a thread that
+        // looked every 100 ms would sleep 20 times more than the slow timer asks, and one that slept
+        // once more a round half as much more than the fast one.
+        EXPECT_GT (fired, 0);
+        EXPECT_LE ((double) sleeps, 2.2 * callbacks + 8.0) << fired << " callbacks of this timer";
+    }
 }
 
 TEST (TimerThread, ATimerStartedWhileTheThreadSleepsCountsItsPeriodFromItsStart)
@@ -123,5 +129,62 @@ TEST (TimerThread, TimersDueCloseTogetherRunInOneRoundFromThenOn)
             last = std::max (last, t->stamps[round]);
         }
         EXPECT_LT (last - first, 5.0) << "round " << round;
+    }
+}
+
+TEST (TimerThread, TimersStartedDueAfterTheThreadWakesAnywayCostItNoWakeUp)
+{
+    // A slow timer that the thread sleeps towards, and 100 starts of timers due later than it: from
+    // messages (as a mouse move starts a hover delay) or from a timer's callback (as a display's
+    // repaint starts its window's frame timer and its paint sets it back to a slow one).
+    struct Case
+    {
+        const char* name;
+        bool fromCallback;
+    };
+    for (const auto& c : { Case { "from messages", false }, Case { "from a timer callback", true } })
+    {
+        SCOPED_TRACE (c.name);
+        struct Starter : juce::Timer
+        {
+            void timerCallback() override { startLaterTimers(); }
+            void startLaterTimers()
+            {
+                ++starts;
+                later.startTimer (3000);
+                other.startTimer (2000 + starts % 7);
+            }
+            int starts = 0;
+            CountingTimer later, other;
+        } starter;
+        CountingTimer slow;
+        slow.startTimer (250);
+        if (c.fromCallback)
+            starter.startTimer (20);
+        runFor (300);
+
+        const auto before = sleepsOfThread ("JUCE Timer");
+        ASSERT_GE (before, 0) << "no JUCE timer thread";
+        const auto slowBefore = slow.callbacks, startsBefore = starter.starts;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        for (int i = 0; i < 100; ++i)
+        {
+            if (! c.fromCallback)
+                juce::MessageManager::callAsync ([&starter] { starter.startLaterTimers(); });
+            runFor (20);
+        }
+        const auto sleeps = sleepsOfThread ("JUCE Timer") - before;
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        const int rounds = (slow.callbacks - slowBefore) + (c.fromCallback ? starter.starts - startsBefore : 0);
+        starter.stopTimer();
+        slow.stopTimer();
+        starter.later.stopTimer();
+        starter.other.stopTimer();
+
+        EXPECT_GE (starter.starts - startsBefore, 50);
+        EXPECT_EQ (starter.later.callbacks + starter.other.callbacks, 0);
+        // Each round of callbacks costs the thread at most three sleeps (until due, until run, at
+        // times on a lock the message thread holds); a start that woke it would cost one or two more.
+        EXPECT_LE ((double) sleeps, 3.0 * rounds + 2.0 * seconds + 6.0) << rounds << " rounds in " << seconds << " s";
     }
 }

@@ -1,11 +1,13 @@
 // The editor's shared refresh tick: which clients it calls (a display only while its window shows,
-// a check always), what joining and leaving during a tick do, and when its timer runs; and the
-// rule by which a display follows a moving value.
+// a check always), what joining and leaving during a tick do, when its timer runs, and that what
+// its displays ask for is painted in the tick itself; and the rule by which a display follows a
+// moving value.
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
 
 #include "framework/gui/GuiTestSupport.h"
 #include "framework/zod_gui/RefreshTick.h"
+#include "support/TimerRegistry.h"
 
 #include <cmath>
 #include <functional>
@@ -75,6 +77,57 @@ TEST (RefreshTick, CallsADisplayOnlyWhileItsWindowShowsAndACheckAlways)
 
     window.setVisible (true);
     EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return display.ticks > displayTicks; }, 5000));
+}
+
+TEST (RefreshTick, PaintsWhatItsDisplaysAskForInTheTickAndLeavesTheWindowNoFrameToRun)
+{
+    if (! gui_test::haveDisplay())
+        GTEST_SKIP() << "no display: the test command runs this under Xvfb";
+
+    struct Display : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (juce::Colours::black);
+            ++paints;
+        }
+        int paints = 0;
+    };
+    TickWindow window;
+    Display display;
+    window.addAndMakeVisible (display);
+    display.setBounds (0, 0, 20, 20);
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+    window.setVisible (true);
+    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return display.paints > 0 && RefreshTick::windowShows (display); }, 5000));
+    gui_test::runMessages (100);
+
+    // Looked at by a message posted from the tick: it comes once the tick's round is over, before
+    // any later timer could have painted.
+    int posted = 0, looked = 0, paintedInTick = 0, framesToRun = 0;
+    CountingClient client;
+    client.onTick = [&]
+    {
+        const int paintsBefore = display.paints;
+        display.repaint();
+        ++posted;
+        juce::MessageManager::callAsync ([&, paintsBefore]
+        {
+            ++looked;
+            paintedInTick += display.paints > paintsBefore ? 1 : 0;
+            for (const auto& timer : test_support::timers::running())
+                if (timer.type.find ("VBlank") != std::string::npos && timer.intervalMs < 1000)
+                    ++framesToRun;
+        });
+    };
+    client.joinRefreshTick (&display);
+    EXPECT_TRUE (gui_test::runMessagesUntil ([&] { return looked >= 20; }, 10000));
+    client.leaveRefreshTick();
+    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return looked == posted; }, 5000));
+
+    // The X server may now and then still be taking the last paint in: that one waits for a frame.
+    EXPECT_GE (paintedInTick, looked - 2) << looked << " ticks";
+    EXPECT_LE (framesToRun, 2) << looked << " ticks";
 }
 
 TEST (RefreshTick, RestsWhileNoDisplayShowsUnlessACheckHasWorkDueAndWakesOnAPaint)
