@@ -6,6 +6,8 @@
 #include "framework/zod_gui/ComponentProperties.h"
 #include "framework/zod_gui/MeterManager.h"
 
+#include <utility>
+
 using editor_test::EditorRig;
 using Rect = juce::Rectangle<int>;
 using Panel = VirodudiComponent::ModulationPanel;
@@ -343,7 +345,11 @@ TEST_F (Panels, AnEmptyPanelShowsItsHeaderLineAndAnEmptyList)
     poll();
     auto& p = panel (1);
     EXPECT_EQ (p.list.getModel()->getNumRows(), 0);
+    // The panel's own drawing, without the eye's painting beneath it (there is some only where the
+    // eye paints without OpenGL, as on the test display's software renderer).
+    const auto beneath = std::exchange (p.paintBeneath, nullptr);
     const auto image = editor_test::paintComponent (p);
+    p.paintBeneath = beneath;
     // The box, 0xba475063 with corners of 6, and its line in white at alpha 0.1.
     EXPECT_TRUE (editor_test::closeTo (image.getPixelAt (10, 120), juce::Colour (0xba475063), 3))
         << image.getPixelAt (10, 120).toDisplayString (true);
