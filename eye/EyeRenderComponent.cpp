@@ -90,20 +90,23 @@ void EyeRenderComponent::attachContext (juce::Component& editorComponent)
         return;
     }
 
-    // The display can name its renderer without a context: a software one is then given up before
-    // the context, its render thread and the driver's buffers are made. A faked name stands in for
-    // the display's.
-    if (! eyeOnSoftwareRenderer && ! rendererNameQuery && softwareRendererSeen().isEmpty())
+    // A faked name stands in for the display's.
+    if (! eyeOnSoftwareRenderer && ! rendererNameQuery)
     {
-        const juce::String displayRenderer (displayRendererName());
-        if (isSoftwareRendererName (displayRenderer))
-            softwareRendererSeen() = displayRenderer;
-    }
+        // The display can name its renderer without a context: a software one is then given up
+        // before the context, its render thread and the driver's buffers are made.
+        if (softwareRendererSeen().isEmpty())
+        {
+            const juce::String displayRenderer (displayRendererName());
+            if (isSoftwareRendererName (displayRenderer))
+                softwareRendererSeen() = displayRenderer;
+        }
 
-    if (! eyeOnSoftwareRenderer && ! rendererNameQuery && softwareRendererSeen().isNotEmpty())
-    {
-        paintWithoutOpenGL (softwareRendererMessage (softwareRendererSeen()));
-        return;
+        if (softwareRendererSeen().isNotEmpty())
+        {
+            paintWithoutOpenGL (softwareRendererMessage (softwareRendererSeen()));
+            return;
+        }
     }
 
     paintingWithoutOpenGL = false;

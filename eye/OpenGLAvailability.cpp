@@ -10,20 +10,33 @@
 namespace Plugin
 {
 
+#if defined(__linux__)
+namespace
+{
+    // JUCE's display connection when it has the GLX extension, else null.
+    ::Display* displayWithGLX()
+    {
+        auto* windowSystem = juce::XWindowSystem::getInstance();
+        ::Display* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+        if (display == nullptr)
+            return nullptr;
+
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        int errorBase = 0, eventBase = 0;
+        return glXQueryExtension (display, &errorBase, &eventBase) == True ? display : nullptr;
+    }
+} // namespace
+#endif
+
 bool canCreateOpenGLContext()
 {
    #if defined(__linux__)
-    auto* windowSystem = juce::XWindowSystem::getInstance();
-    ::Display* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    ::Display* display = displayWithGLX();
     if (display == nullptr)
         return false;
 
     juce::XWindowSystemUtilities::ScopedXLock xLock;
     auto* x11 = juce::X11Symbols::getInstance();
-
-    int errorBase = 0, eventBase = 0;
-    if (glXQueryExtension (display, &errorBase, &eventBase) != True)
-        return false;
 
     // JUCE's default pixel format: 8 bits a channel with alpha, a 16-bit depth buffer.
     const int attributes[] = { GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8,
@@ -42,17 +55,13 @@ bool canCreateOpenGLContext()
 std::string displayRendererName()
 {
    #if defined(__linux__)
-    auto* windowSystem = juce::XWindowSystem::getInstance();
-    ::Display* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    ::Display* display = displayWithGLX();
     if (display == nullptr)
         return {};
 
     juce::XWindowSystemUtilities::ScopedXLock xLock;
-    const int screen = juce::X11Symbols::getInstance()->xDefaultScreen (display);
 
-    int errorBase = 0, eventBase = 0;
-    if (glXQueryExtension (display, &errorBase, &eventBase) != True)
-        return {};
+    const int screen = juce::X11Symbols::getInstance()->xDefaultScreen (display);
 
     // Through libglvnd the entry point exists whether or not the screen's driver has it: only the
     // extension string tells.
