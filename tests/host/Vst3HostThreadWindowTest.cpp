@@ -1,8 +1,8 @@
 // The plug-in's editor open in a window of the test host, whose thread serves the plug-in's descriptors and
-// timers through the host's run loop (IRunLoop), as a Linux DAW's does. A state loaded while it is open, and
-// one loaded before it opened, reach the host on its own thread only; so do the run loop's and the frame's
-// calls. Afterwards the host's values are the plug-in's.
-#include "host/HostedPlugin.h"
+// timers through the host's run loop (IRunLoop), as a Linux DAW's does. A state loaded while it is open, one
+// loaded before it opened, and a preset the plug-in's own preset bar loads reach the host on its own thread
+// only; so do the run loop's and the frame's calls. Afterwards the host's values are the plug-in's.
+#include "host/HostedEditor.h"
 #include "host/MinimalVst3Host.h"
 
 #include <pluginterfaces/gui/iplugview.h>
@@ -136,7 +136,11 @@ struct HostWindow
         display = XOpenDisplay (nullptr);
         if (display != nullptr)
         {
-            window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1200, 800, 0, 0, 0);
+            // Left where it is put, so that the editor's controls lie at known places on the screen.
+            XSetWindowAttributes attributes {};
+            attributes.override_redirect = True;
+            window = XCreateWindow (display, DefaultRootWindow (display), origin.x, origin.y, 1300, 800, 0, CopyFromParent,
+                                    InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
             XMapWindow (display, window);
             XSync (display, False);
         }
@@ -149,17 +153,22 @@ struct HostWindow
             XCloseDisplay (display);
         }
     }
+    static constexpr juce::Point<int> origin { 40, 40 };
     Display* display = nullptr;
     Window window = 0;
 };
 } // namespace
 
-TEST (Vst3HostThreadWindow, StatesLoadedBeforeAndWhileTheEditorIsOpenReachTheHostOnItsOwnThread)
+TEST (Vst3HostThreadWindow, StatesAndPresetsLoadedWithAndWithoutTheEditorReachTheHostOnItsOwnThread)
 {
     HostWindow hostWindow;
     ASSERT_NE (hostWindow.display, nullptr) << "no display";
+    host_test::RealPointer pointer;
+    ASSERT_TRUE (pointer.isUsable()) << "the display needs the XTEST extension";
+    host_test::markTutorialSeen();
 
-    const std::vector<ParamID> ids { hostParam ("generalinputGain"), hostParam ("delaytimeLeft0"), hostParam ("reverblength") };
+    std::vector<ParamID> ids { hostParam ("generalinputGain"), hostParam ("delaytimeLeft0"), hostParam ("reverblength") };
+    const auto stateIds = ids;
     std::mutex valuesMutex;
     std::map<ParamID, double> hostValues;
     minimal_vst3::ComponentHandler handler;
@@ -190,6 +199,13 @@ TEST (Vst3HostThreadWindow, StatesLoadedBeforeAndWhileTheEditorIsOpenReachTheHos
     loaded = plugin.get();
     auto& controller = plugin->controller();
     readAll();
+    std::vector<ParamID> everyId;
+    for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
+    {
+        Steinberg::Vst::ParameterInfo info {};
+        if (controller.getParameterInfo (i, info) == Steinberg::kResultOk)
+            everyId.push_back (info.id);
+    }
 
     const auto saved = plugin->componentState();
     std::map<ParamID, double> savedValues;
@@ -197,7 +213,7 @@ TEST (Vst3HostThreadWindow, StatesLoadedBeforeAndWhileTheEditorIsOpenReachTheHos
         savedValues[id] = controller.getParamNormalized (id);
     const auto changeAndLoad = [&]
     {
-        for (auto id : ids)
+        for (auto id : stateIds)
         {
             const auto other = savedValues[id] < 0.5 ? 0.9 : 0.1;
             {
@@ -213,7 +229,7 @@ TEST (Vst3HostThreadWindow, StatesLoadedBeforeAndWhileTheEditorIsOpenReachTheHos
     const auto hostHasTheSavedValues = [&]
     {
         const std::lock_guard<std::mutex> lock (valuesMutex);
-        for (auto id : ids)
+        for (auto id : stateIds)
             if (std::abs (hostValues[id] - savedValues[id]) > 1.0e-6)
                 return false;
         return true;
@@ -240,6 +256,47 @@ TEST (Vst3HostThreadWindow, StatesLoadedBeforeAndWhileTheEditorIsOpenReachTheHos
     EXPECT_TRUE (hostHasTheSavedValues()) << "the host never heard of the state loaded while the editor was open";
     for (int settle = 0; settle < 20; ++settle)
         frame.turn (10ms);
+
+    // The preset bar's next preset, clicked: the plug-in loads it on the host's thread, which now runs
+    // the plug-in's message loop, and tells the host of every value it changes.
+    const auto turnFor = [&] (std::chrono::milliseconds time)
+    {
+        for (const auto end = std::chrono::steady_clock::now() + time; std::chrono::steady_clock::now() < end;)
+            frame.turn (5ms);
+    };
+    const auto everyValue = [&]
+    {
+        std::map<ParamID, double> values;
+        for (auto id : everyId)
+            values[id] = controller.getParamNormalized (id);
+        return values;
+    };
+    ids = everyId;
+    readAll();
+    const auto beforePreset = everyValue();
+    const auto bar = host_test::centreOnScreen (HostWindow::origin, host_test::landmarks::presetBar);
+    const auto next = host_test::centreOnScreen (HostWindow::origin, host_test::landmarks::nextPresetButton);
+    pointer.moveTo (bar.x, bar.y);
+    turnFor (500ms);
+    pointer.moveTo (next.x, next.y);
+    turnFor (300ms);
+    pointer.pressLeft();
+    turnFor (60ms);
+    pointer.releaseLeft();
+    const auto hostHasThePluginsValues = [&]
+    {
+        const auto plugins = everyValue();
+        const std::lock_guard<std::mutex> lock (valuesMutex);
+        for (const auto& [id, value] : plugins)
+            if (std::abs (hostValues[id] - value) > 1.0e-6)
+                return false;
+        return true;
+    };
+    for (turns = 0; turns < 200 && (everyValue() == beforePreset || ! hostHasThePluginsValues()); ++turns)
+        frame.turn (10ms);
+    EXPECT_NE (everyValue(), beforePreset) << "the next preset was not loaded";
+    EXPECT_TRUE (hostHasThePluginsValues()) << "the host did not hear of every value the preset changed";
+    pointer.moveTo (0, 0);
 
     view->removed();
     view->setFrame (nullptr);
