@@ -98,17 +98,132 @@ tresult PLUGIN_API HostApplication::createInstance (TUID, TUID, void** object)
     return kNotImplemented;
 }
 
+tresult PLUGIN_API ComponentHandler::queryInterface (const TUID iid, void** object)
+{
+    if (std::memcmp (iid, Vst::IComponentHandler_iid, sizeof (TUID)) == 0 || std::memcmp (iid, FUnknown_iid, sizeof (TUID)) == 0)
+        *object = static_cast<Vst::IComponentHandler*> (this);
+    else if (std::memcmp (iid, Vst::IComponentHandler2_iid, sizeof (TUID)) == 0)
+        *object = static_cast<Vst::IComponentHandler2*> (this);
+    else
+        *object = nullptr;
+    return *object != nullptr ? kResultOk : kNoInterface;
+}
+
+void ComponentHandler::record (const char* method)
+{
+    const std::lock_guard<std::mutex> lock (callsMutex);
+    recorded.push_back ({ method, std::this_thread::get_id() });
+}
+
+std::vector<ComponentHandler::Call> ComponentHandler::calls() const
+{
+    const std::lock_guard<std::mutex> lock (callsMutex);
+    return recorded;
+}
+
+tresult PLUGIN_API ComponentHandler::beginEdit (Vst::ParamID)
+{
+    record ("beginEdit");
+    return kResultOk;
+}
+
 tresult PLUGIN_API ComponentHandler::performEdit (Vst::ParamID id, Vst::ParamValue value)
 {
+    record ("performEdit");
     if (onEdit)
         onEdit (id, value);
     return kResultOk;
 }
 
+tresult PLUGIN_API ComponentHandler::endEdit (Vst::ParamID)
+{
+    record ("endEdit");
+    return kResultOk;
+}
+
 tresult PLUGIN_API ComponentHandler::restartComponent (int32 flags)
 {
+    record ("restartComponent");
     if (onRestart)
         onRestart (flags);
+    return kResultOk;
+}
+
+tresult PLUGIN_API ComponentHandler::setDirty (TBool)
+{
+    record ("setDirty");
+    return kResultOk;
+}
+
+tresult PLUGIN_API ComponentHandler::requestOpenEditor (FIDString)
+{
+    record ("requestOpenEditor");
+    return kResultOk;
+}
+
+tresult PLUGIN_API ComponentHandler::startGroupEdit()
+{
+    record ("startGroupEdit");
+    return kResultOk;
+}
+
+tresult PLUGIN_API ComponentHandler::finishGroupEdit()
+{
+    record ("finishGroupEdit");
+    return kResultOk;
+}
+
+// Room for every parameter, so that the audio thread never grows it.
+ParameterChanges::ParameterChanges() : queues (4096) {}
+
+Vst::IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData (int32 index)
+{
+    return index >= 0 && (std::size_t) index < used ? &queues[(std::size_t) index] : nullptr;
+}
+
+Vst::IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData (const Vst::ParamID& id, int32& index)
+{
+    for (std::size_t i = 0; i < used; ++i)
+        if (queues[i].id == id)
+        {
+            index = (int32) i;
+            return &queues[i];
+        }
+    if (used == queues.size())
+        return nullptr;
+    auto& queue = queues[used];
+    queue.id = id;
+    queue.hasPoint = false;
+    index = (int32) used++;
+    return &queue;
+}
+
+std::vector<std::pair<Vst::ParamID, double>> ParameterChanges::take()
+{
+    std::vector<std::pair<Vst::ParamID, double>> values;
+    for (std::size_t i = 0; i < used; ++i)
+        if (queues[i].hasPoint)
+            values.emplace_back (queues[i].id, queues[i].last);
+    used = 0;
+    return values;
+}
+
+tresult PLUGIN_API ParameterChanges::Queue::getPoint (int32 index, int32& offset, Vst::ParamValue& value)
+{
+    if (index != 0 || ! hasPoint)
+        return kInvalidArgument;
+    offset = lastOffset;
+    value = last;
+    return kResultOk;
+}
+
+tresult PLUGIN_API ParameterChanges::Queue::addPoint (int32 offset, Vst::ParamValue value, int32& index)
+{
+    // Only the last point is kept: all a host does with the plug-in's own changes is take the latest.
+    lastOffset = offset;
+    last = value;
+    hasPoint = true;
+    index = 0;
     return kResultOk;
 }
 
@@ -240,7 +355,7 @@ void Plugin::stop()
     started = false;
 }
 
-bool Plugin::process (float* const* channels, int32 numSamples)
+bool Plugin::process (float* const* channels, int32 numSamples, ParameterChanges* outputChanges)
 {
     Vst::AudioBusBuffers input, output;
     input.numChannels = output.numChannels = 2;
@@ -253,6 +368,7 @@ bool Plugin::process (float* const* channels, int32 numSamples)
     data.numInputs = data.numOutputs = 1;
     data.inputs = &input;
     data.outputs = &output;
+    data.outputParameterChanges = outputChanges;
     return processorPtr->process (data) == kResultOk;
 }
 

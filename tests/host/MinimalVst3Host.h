@@ -6,6 +6,7 @@
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
@@ -13,7 +14,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace minimal_vst3
@@ -69,21 +72,81 @@ public:
     tresult PLUGIN_API createInstance (TUID, TUID, void** object) override;
 };
 
-// The plug-in's calls back to the host; each is handed to the test's function, if it set one.
-class ComponentHandler : public HostObject<Steinberg::Vst::IComponentHandler>
+// The plug-in's calls back to the host; each is handed to the test's function, if it set one, and each
+// is recorded with the thread it came on.
+class ComponentHandler : public Steinberg::Vst::IComponentHandler, public Steinberg::Vst::IComponentHandler2
 {
 public:
+    struct Call
+    {
+        std::string method;
+        std::thread::id thread;
+    };
+
     std::function<void (int32 flags)> onRestart;
     std::function<void (Steinberg::Vst::ParamID, double)> onEdit;
 
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override;
+    tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
+    tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override;
+    tresult PLUGIN_API restartComponent (int32 flags) override;
+
+    tresult PLUGIN_API setDirty (Steinberg::TBool) override;
+    tresult PLUGIN_API requestOpenEditor (Steinberg::FIDString) override;
+    tresult PLUGIN_API startGroupEdit() override;
+    tresult PLUGIN_API finishGroupEdit() override;
+
+    std::vector<Call> calls() const;
+
+private:
+    void record (const char* method);
+
+    mutable std::mutex callsMutex;
+    std::vector<Call> recorded;
+};
+
+// Parameter changes as a host hands them to process and reads them back: one point per parameter.
+class ParameterChanges : public HostObject<Steinberg::Vst::IParameterChanges>
+{
+public:
+    ParameterChanges();
+
     tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
     {
-        return answer (iid, Steinberg::Vst::IComponentHandler_iid, object);
+        return answer (iid, Steinberg::Vst::IParameterChanges_iid, object);
     }
-    tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
-    tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
-    tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
-    tresult PLUGIN_API restartComponent (int32 flags) override;
+    int32 PLUGIN_API getParameterCount() override { return (int32) used; }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override;
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID& id, int32& index) override;
+
+    // The last value of each parameter, then empty.
+    std::vector<std::pair<Steinberg::Vst::ParamID, double>> take();
+
+private:
+    class Queue : public HostObject<Steinberg::Vst::IParamValueQueue>
+    {
+    public:
+        tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+        {
+            return answer (iid, Steinberg::Vst::IParamValueQueue_iid, object);
+        }
+        Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        int32 PLUGIN_API getPointCount() override { return hasPoint ? 1 : 0; }
+        tresult PLUGIN_API getPoint (int32 index, int32& offset, Steinberg::Vst::ParamValue& value) override;
+        tresult PLUGIN_API addPoint (int32 offset, Steinberg::Vst::ParamValue value, int32& index) override;
+
+        Steinberg::Vst::ParamID id = 0;
+        Steinberg::Vst::ParamValue last = 0.0;
+        int32 lastOffset = 0;
+        bool hasPoint = false;
+    };
+
+    std::vector<Queue> queues;
+    std::size_t used = 0;
 };
 
 // One instance of the bundle's audio effect: component, processor and edit controller, connected.
@@ -102,8 +165,9 @@ public:
     bool start (double sampleRate, int32 maxBlockSize);
     void stop();
 
-    // Processes the stereo block in place: channels[0] and channels[1] hold numSamples each.
-    bool process (float* const* channels, int32 numSamples);
+    // Processes the stereo block in place: channels[0] and channels[1] hold numSamples each. The
+    // plug-in's output parameter changes go to outputChanges, if given.
+    bool process (float* const* channels, int32 numSamples, ParameterChanges* outputChanges = nullptr);
 
     std::vector<char> componentState();
 

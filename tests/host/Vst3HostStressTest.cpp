@@ -157,9 +157,8 @@ TEST (Vst3HostAllocations, AllocationsInsideThePluginReachTheCounter)
     EXPECT_GT (allocations, (std::size_t) plugin->getParameters().size());
 }
 
-// Allocations inside the loaded plug-in reach the counter, but so do JUCE's own: its host grows two vectors
-// on the first block, and the VST3 wrapper around the product (JUCE 7.0.5) copies each input bus's channel
-// map, a std::vector, on every block. A plain zero cannot hold, so the first blocks run idle, with the
+// Allocations inside the loaded plug-in reach the counter, but so do those of JUCE's host around it, which
+// grows two vectors on the first block. A plain zero cannot hold, so the first blocks run idle, with the
 // product's global switch off (its processBlock returns at once), to measure what JUCE allocates by itself;
 // no automated block may allocate more than the last idle one.
 TEST_P (Vst3HostStress, NoiseThroughEveryDeviceWithEveryParameterAutomated)

@@ -42,13 +42,23 @@ public:
         loadingThread = std::thread::id();
     }
 
-    // The values the host read when it heard of the change, or none within the time.
+    // The values the host read when it heard of the change, or none within the time. Meanwhile the host
+    // goes on calling the plug-in from its own thread, as a DAW's interface does while it refreshes.
     std::optional<std::vector<double>> awaitValuesChanged (std::chrono::milliseconds limit)
     {
-        std::unique_lock<std::mutex> lockArrivals (arrivalsMutex);
-        if (! arrived.wait_for (lockArrivals, limit, [this] { return valuesAtArrival.has_value(); }))
-            return {};
-        return valuesAtArrival;
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;)
+        {
+            {
+                std::unique_lock<std::mutex> lockArrivals (arrivalsMutex);
+                if (arrived.wait_for (lockArrivals, 10ms, [this] { return valuesAtArrival.has_value(); }))
+                    return valuesAtArrival;
+            }
+            if (std::chrono::steady_clock::now() > end)
+                return {};
+            if (plugin != nullptr)
+                plugin->controller().getParamNormalized (watched.front());
+        }
     }
 
     minimal_vst3::ComponentHandler handler;
