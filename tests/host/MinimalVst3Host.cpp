@@ -176,12 +176,13 @@ void RunLoop::runOnce (int timeoutMs)
         }
 }
 
-void RunLoop::run (std::chrono::milliseconds duration)
+void RunLoop::run (const std::vector<RunLoop*>& loops, std::chrono::milliseconds duration)
 {
-    runUntil ([] { return false; }, duration);
+    runUntil (loops, [] { return false; }, duration);
 }
 
-bool RunLoop::runUntil (const std::function<bool()>& condition, std::chrono::milliseconds limit)
+bool RunLoop::runUntil (const std::vector<RunLoop*>& loops, const std::function<bool()>& condition,
+                        std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (! condition())
@@ -189,7 +190,8 @@ bool RunLoop::runUntil (const std::function<bool()>& condition, std::chrono::mil
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (end - std::chrono::steady_clock::now()).count();
         if (left <= 0)
             return false;
-        runOnce ((int) std::min<long long> (left, 10));
+        for (auto* loop : loops)
+            loop->runOnce ((int) std::min<long long> (left, loops.size() > 1 ? 2 : 10));
     }
     return true;
 }

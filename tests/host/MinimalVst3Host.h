@@ -88,10 +88,11 @@ public:
     tresult PLUGIN_API restartComponent (int32 flags) override;
 };
 
-// A host's run loop as Ardour 7 keeps it for plug-in windows: one object lent to every window's frame,
-// whichever instance the window shows. A descriptor has one handler (a second registration of it is
-// refused); unregistering a handler drops each of its descriptors; run() calls the handlers of the
-// readable descriptors and the timers due, on the thread that runs it (the host's GUI thread).
+// A host's run loop for plug-in windows as Ardour 7 makes it: a descriptor has one handler (a second
+// registration of it is refused); unregistering a handler drops each of its descriptors; running it
+// calls the handlers of the readable descriptors and the timers due, on the thread that runs it (the
+// host's GUI thread). Ardour lends one such loop to every window's frame; other hosts lend each
+// window a loop of its own.
 class RunLoop : public HostObject<Steinberg::Linux::IRunLoop>
 {
 public:
@@ -104,10 +105,11 @@ public:
     tresult PLUGIN_API registerTimer (Steinberg::Linux::ITimerHandler* handler, Steinberg::Linux::TimerInterval milliseconds) override;
     tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler* handler) override;
 
-    // Serves the handlers for this long, waiting in poll() between rounds.
-    void run (std::chrono::milliseconds duration);
-    // Serves the handlers until the condition holds; false when the time ran out first.
-    bool runUntil (const std::function<bool()>& condition, std::chrono::milliseconds limit);
+    // Serves the handlers of each loop given, in turn, until the condition holds; false when the time
+    // ran out first. A host with a run loop a window runs them all on its one thread.
+    static bool runUntil (const std::vector<RunLoop*>& loops, const std::function<bool()>& condition,
+                          std::chrono::milliseconds limit);
+    static void run (const std::vector<RunLoop*>& loops, std::chrono::milliseconds duration);
 
     std::size_t descriptorCount() const { return handlers.size(); }
 

@@ -1,8 +1,9 @@
-// Instances of the plug-in come and go in a host that lends every plug-in window one run loop, the same
-// object whichever instance the window shows, and keeps a window's view attached while the window is
-// hidden (Ardour 7 does both). An instance removed with its editor open must leave the plug-in's
-// descriptors with that run loop while another instance's view is still attached: the host's thread is
-// then the plug-in's message thread, and nothing else runs the other editors' paints and timers.
+// Instances of the plug-in come and go while their editors are open. A host may lend every plug-in
+// window one run loop, the same object whichever instance the window shows, and keep a window's view
+// attached while the window is hidden (Ardour 7 does both). An instance removed with its editor open
+// must leave the plug-in's descriptors with that run loop while another instance's view is still
+// attached: the host's thread is then the plug-in's message thread, and nothing else runs the other
+// editors' paints and timers.
 #include "host/EditorLandmarks.h"
 #include "host/HostWindow.h"
 #include "host/HostedEditor.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <ostream>
 #include <thread>
 
 using namespace host_test;
@@ -79,13 +81,14 @@ private:
     std::atomic<bool> playing { true };
     std::thread thread { [this] { run(); } };
 };
+
 // One instance with its window: the view made, given its frame and attached as a host attaches it.
 struct Instance
 {
     Instance (minimal_vst3::RunLoop& runLoop, AudioThread& audioThread, const ScreenArea& area)
         : audio (audioThread), window (area), frame (runLoop), place (area)
     {
-        plugin = minimal_vst3::Plugin::load (std::getenv ("KV_VST3_BUNDLE"), handler);
+        plugin = minimal_vst3::Plugin::load (bundle().getFullPathName().toStdString(), handler);
     }
 
     bool startAudio()
@@ -141,48 +144,71 @@ struct Instance
     Steinberg::IPlugView* view = nullptr;
 };
 
+// How the host lends run loops to its plug-in windows.
+struct HostKind
+{
+    const char* name;
+    bool oneRunLoopForEveryWindow;
+};
+
+void PrintTo (const HostKind& kind, std::ostream* out) { *out << kind.name; }
 } // namespace
 
-TEST (Vst3InstanceRemovedWindow, AnotherInstancesEditorStillPaintsWhenShownAgain)
+class Vst3InstanceRemovedWindow : public ::testing::TestWithParam<HostKind>
+{
+};
+
+// A host with a run loop a window discards the removed window's loop with it: the plug-in must have
+// left it for the loop of a window still attached. In a host with one loop for every window (Ardour),
+// the plug-in must not leave that loop while a view is still attached.
+TEST_P (Vst3InstanceRemovedWindow, AnotherInstancesEditorStillPaintsWhenShownAgain)
 {
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "no display: the test command runs this under Xvfb";
     RealPointer screen;
     markTutorialSeen();
-    minimal_vst3::RunLoop runLoop;
+    minimal_vst3::RunLoop keptLoop;
     AudioThread audio;
 
     // The instance that stays: its editor opened and drawn, then its window hidden, the view attached.
-    Instance kept (runLoop, audio, { 40, 40, landmarks::narrowEditorWidth, landmarks::editorHeight });
+    Instance kept (keptLoop, audio, { 40, 40, landmarks::narrowEditorWidth, landmarks::editorHeight });
     ASSERT_NE (kept.plugin, nullptr) << minimal_vst3::Plugin::error();
     ASSERT_TRUE (kept.startAudio());
     ASSERT_TRUE (kept.openEditor());
-    ASSERT_TRUE (runLoop.runUntil ([&] { return HostedEditor::showsSomething (kept.readControl (screen)); }, 20s));
-    runLoop.run (500ms);
+    ASSERT_TRUE (minimal_vst3::RunLoop::runUntil ({ &keptLoop }, [&] { return HostedEditor::showsSomething (kept.readControl (screen)); }, 20s));
+    minimal_vst3::RunLoop::run ({ &keptLoop }, 500ms);
     const auto drawn = kept.readControl (screen);
     kept.window.hide();
-    runLoop.run (300ms);
+    minimal_vst3::RunLoop::run ({ &keptLoop }, 300ms);
 
     // The instance removed while its editor is on the screen and its audio runs.
     {
-        Instance removed (runLoop, audio, { 880, 40, landmarks::narrowEditorWidth, landmarks::editorHeight });
+        minimal_vst3::RunLoop ownLoop;
+        auto& removedLoop = GetParam().oneRunLoopForEveryWindow ? keptLoop : ownLoop;
+        const std::vector<minimal_vst3::RunLoop*> loops { &keptLoop, &ownLoop };
+        Instance removed (removedLoop, audio, { 880, 40, landmarks::narrowEditorWidth, landmarks::editorHeight });
         ASSERT_NE (removed.plugin, nullptr) << minimal_vst3::Plugin::error();
         ASSERT_TRUE (removed.startAudio());
         ASSERT_TRUE (removed.openEditor());
-        ASSERT_TRUE (runLoop.runUntil ([&] { return HostedEditor::showsSomething (removed.readControl (screen)); }, 20s));
-        runLoop.run (300ms);
+        ASSERT_TRUE (minimal_vst3::RunLoop::runUntil (loops, [&] { return HostedEditor::showsSomething (removed.readControl (screen)); }, 20s));
+        minimal_vst3::RunLoop::run (loops, 300ms);
         removed.remove();
+        EXPECT_EQ (ownLoop.descriptorCount(), 0u) << "the plug-in left handlers in the removed window's run loop";
     }
-    runLoop.run (300ms);
-    EXPECT_GT (runLoop.descriptorCount(), 0u) << "the plug-in left the host's run loop while a view of it is still attached";
+    minimal_vst3::RunLoop::run ({ &keptLoop }, 300ms);
+    EXPECT_GT (keptLoop.descriptorCount(), 0u) << "the plug-in left the host's run loop while a view of it is still attached";
 
     // The window of the instance that stays, shown again: the editor paints what it showed before.
     ASSERT_TRUE (kept.readControl (screen) != drawn) << "the hidden window still shows the editor: nothing to tell a paint by";
     kept.window.show();
-    EXPECT_TRUE (runLoop.runUntil ([&] { return kept.readControl (screen) == drawn; }, 10s))
+    EXPECT_TRUE (minimal_vst3::RunLoop::runUntil ({ &keptLoop }, [&] { return kept.readControl (screen) == drawn; }, 10s))
         << "the remaining instance's editor was not painted when its window was shown again";
 
     // The last view gone, the host's run loop holds nothing of the plug-in.
     kept.closeEditor();
-    EXPECT_EQ (runLoop.descriptorCount(), 0u);
+    EXPECT_EQ (keptLoop.descriptorCount(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P (HostRunLoops, Vst3InstanceRemovedWindow,
+                          ::testing::Values (HostKind { "OneForEveryWindow", true }, HostKind { "OneAWindow", false }),
+                          [] (const ::testing::TestParamInfo<HostKind>& info) { return std::string (info.param.name); });
