@@ -4,6 +4,7 @@
 #include <pluginterfaces/vst/vstspeaker.h>
 
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -227,6 +228,106 @@ tresult PLUGIN_API ParameterChanges::Queue::addPoint (int32 offset, Vst::ParamVa
     return kResultOk;
 }
 
+tresult PLUGIN_API RunLoop::registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd)
+{
+    if (handler == nullptr || std::any_of (handlers.begin(), handlers.end(), [fd] (const Handler& h) { return h.fd == fd; }))
+        return kInvalidArgument;
+    handlers.push_back ({ fd, handler });
+    return kResultTrue;
+}
+
+tresult PLUGIN_API RunLoop::unregisterEventHandler (Linux::IEventHandler* handler)
+{
+    if (handler == nullptr)
+        return kInvalidArgument;
+    const auto before = handlers.size();
+    handlers.erase (std::remove_if (handlers.begin(), handlers.end(), [handler] (const Handler& h) { return h.handler == handler; }),
+                    handlers.end());
+    return handlers.size() < before ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API RunLoop::registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
+{
+    if (handler == nullptr || milliseconds == 0)
+        return kInvalidArgument;
+    const std::chrono::milliseconds interval ((long long) milliseconds);
+    timers.push_back ({ handler, interval, std::chrono::steady_clock::now() + interval });
+    return kResultTrue;
+}
+
+tresult PLUGIN_API RunLoop::unregisterTimer (Linux::ITimerHandler* handler)
+{
+    const auto before = timers.size();
+    timers.erase (std::remove_if (timers.begin(), timers.end(), [handler] (const Timer& t) { return t.handler == handler; }),
+                  timers.end());
+    return timers.size() < before ? kResultTrue : kResultFalse;
+}
+
+void RunLoop::runOnce (int timeoutMs)
+{
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& timer : timers)
+        timeoutMs = std::min (timeoutMs, (int) std::max<long long> (0, std::chrono::duration_cast<std::chrono::milliseconds> (timer.due - now).count()));
+
+    std::vector<pollfd> fds;
+    for (const auto& h : handlers)
+        fds.push_back ({ h.fd, POLLIN, 0 });
+    if (poll (fds.data(), (nfds_t) fds.size(), timeoutMs) > 0)
+        for (const auto& fd : fds)
+            if ((fd.revents & (POLLIN | POLLERR | POLLHUP)) != 0)
+                // A handler may register and unregister descriptors: call only one still registered.
+                for (const auto& h : handlers)
+                    if (h.fd == fd.fd)
+                    {
+                        h.handler->onFDIsSet (fd.fd);
+                        break;
+                    }
+
+    for (std::size_t i = 0; i < timers.size(); ++i)
+        if (timers[i].due <= std::chrono::steady_clock::now())
+        {
+            timers[i].due += timers[i].interval;
+            timers[i].handler->onTimer();
+        }
+}
+
+void RunLoop::run (const std::vector<RunLoop*>& loops, std::chrono::milliseconds duration)
+{
+    runUntil (loops, [] { return false; }, duration);
+}
+
+bool RunLoop::runUntil (const std::vector<RunLoop*>& loops, const std::function<bool()>& condition,
+                        std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (! condition())
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (end - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        for (auto* loop : loops)
+            loop->runOnce ((int) std::min<long long> (left, loops.size() > 1 ? 2 : 10));
+    }
+    return true;
+}
+
+tresult PLUGIN_API PlugFrame::queryInterface (const TUID iid, void** object)
+{
+    if (std::memcmp (iid, Linux::IRunLoop_iid, sizeof (TUID)) == 0)
+    {
+        *object = static_cast<Linux::IRunLoop*> (&runLoop);
+        return kResultOk;
+    }
+    return answer (iid, IPlugFrame_iid, object);
+}
+
+tresult PLUGIN_API PlugFrame::resizeView (IPlugView* view, ViewRect* newSize)
+{
+    if (view == nullptr || newSize == nullptr)
+        return kInvalidArgument;
+    return view->onSize (newSize);
+}
+
 std::string Plugin::error() { return lastError; }
 
 std::unique_ptr<Plugin> Plugin::load (const std::string& bundlePath, ComponentHandler& handler)
@@ -370,6 +471,11 @@ bool Plugin::process (float* const* channels, int32 numSamples, ParameterChanges
     data.outputs = &output;
     data.outputParameterChanges = outputChanges;
     return processorPtr->process (data) == kResultOk;
+}
+
+IPlugView* Plugin::createView()
+{
+    return controllerPtr->createView (Vst::ViewType::kEditor);
 }
 
 std::vector<char> Plugin::componentState()

@@ -5,6 +5,7 @@
 // the built bundle (KV_VST3_BUNDLE), wires one component to its edit controller, and processes blocks.
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -12,6 +13,7 @@
 #include <pluginterfaces/vst/ivsthostapplication.h>
 
 #include <cstring>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -149,6 +151,62 @@ private:
     std::size_t used = 0;
 };
 
+// A host's run loop for plug-in windows as Ardour 7 makes it: a descriptor has one handler (a second
+// registration of it is refused); unregistering a handler drops each of its descriptors; running it
+// calls the handlers of the readable descriptors and the timers due, on the thread that runs it (the
+// host's GUI thread). Ardour lends one such loop to every window's frame; other hosts lend each
+// window a loop of its own.
+class RunLoop : public HostObject<Steinberg::Linux::IRunLoop>
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        return answer (iid, Steinberg::Linux::IRunLoop_iid, object);
+    }
+    tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* handler, Steinberg::Linux::FileDescriptor fd) override;
+    tresult PLUGIN_API unregisterEventHandler (Steinberg::Linux::IEventHandler* handler) override;
+    tresult PLUGIN_API registerTimer (Steinberg::Linux::ITimerHandler* handler, Steinberg::Linux::TimerInterval milliseconds) override;
+    tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler* handler) override;
+
+    // Serves the handlers of each loop given, in turn, until the condition holds; false when the time
+    // ran out first. A host with a run loop a window runs them all on its one thread.
+    static bool runUntil (const std::vector<RunLoop*>& loops, const std::function<bool()>& condition,
+                          std::chrono::milliseconds limit);
+    static void run (const std::vector<RunLoop*>& loops, std::chrono::milliseconds duration);
+
+    std::size_t descriptorCount() const { return handlers.size(); }
+
+private:
+    struct Handler
+    {
+        Steinberg::Linux::FileDescriptor fd;
+        Steinberg::Linux::IEventHandler* handler;
+    };
+    struct Timer
+    {
+        Steinberg::Linux::ITimerHandler* handler;
+        std::chrono::milliseconds interval;
+        std::chrono::steady_clock::time_point due;
+    };
+    void runOnce (int timeoutMs);
+
+    std::vector<Handler> handlers;
+    std::vector<Timer> timers;
+};
+
+// The host's side of a plug-in window: the view's frame, which lends the window's run loop.
+class PlugFrame : public HostObject<Steinberg::IPlugFrame>
+{
+public:
+    explicit PlugFrame (RunLoop& loop) : runLoop (loop) {}
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override;
+    tresult PLUGIN_API resizeView (Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
+
+private:
+    RunLoop& runLoop;
+};
+
 // One instance of the bundle's audio effect: component, processor and edit controller, connected.
 class Plugin
 {
@@ -170,6 +228,9 @@ public:
     bool process (float* const* channels, int32 numSamples, ParameterChanges* outputChanges = nullptr);
 
     std::vector<char> componentState();
+
+    // The edit controller's editor view, which the caller releases; null when it has none.
+    Steinberg::IPlugView* createView();
 
     static std::string error();
 
