@@ -6,18 +6,46 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 
 namespace
 {
+// This process's open descriptors, each as "number -> what it is".
+std::set<std::string> openDescriptors()
+{
+    std::set<std::string> found;
+    if (DIR* fds = opendir ("/proc/self/fd"))
+    {
+        while (const auto* entry = readdir (fds))
+        {
+            char target[512] {};
+            const std::string link = std::string ("/proc/self/fd/") + entry->d_name;
+            if (entry->d_name[0] != '.' && readlink (link.c_str(), target, sizeof (target) - 1) > 0)
+                found.insert (std::string (entry->d_name) + " -> " + target);
+        }
+        closedir (fds);
+    }
+    return found;
+}
+
+// Those this process was started with, before JUCE or the plug-in opened any: whoever started it
+// hands them on to its programs, which is not JUCE's doing.
+const std::set<std::string> descriptorsAtStart = openDescriptors();
+
 // The descriptors a program started by this process holds beyond 0 to 2, each with what it is; the
-// directory the listing itself opens is left out. Empty when the program did not run.
+// directory the listing itself opens is left out. Empty when the program did not run. Its output and
+// errors both go to the pipe, so JUCE's child leaves no descriptor of its own open for them.
 juce::StringArray descriptorsOfAStartedProgram (juce::String& error)
 {
     juce::ChildProcess child;
-    if (! child.start (juce::StringArray { "/bin/ls", "-l", "/proc/self/fd" }, juce::ChildProcess::wantStdOut))
+    if (! child.start (juce::StringArray { "/bin/ls", "-l", "/proc/self/fd" },
+                       juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
     {
         error = "could not start ls";
         return {};
@@ -32,7 +60,8 @@ juce::StringArray descriptorsOfAStartedProgram (juce::String& error)
             continue;
         const auto number = line.upToFirstOccurrenceOf (" -> ", false, false).fromLastOccurrenceOf (" ", false, false);
         const auto target = line.fromFirstOccurrenceOf (" -> ", false, false);
-        if (number.getIntValue() <= 2 || (target.startsWith ("/proc/") && target.endsWith ("/fd")))
+        if (number.getIntValue() <= 2 || (target.startsWith ("/proc/") && target.endsWith ("/fd"))
+            || descriptorsAtStart.count ((number + " -> " + target).toStdString()) != 0)
             continue;
         inherited.add (number + " -> " + target);
     }
