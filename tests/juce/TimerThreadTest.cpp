@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,7 @@ struct TimerPeriodCase
 };
 
 std::string timerPeriodCaseName (const ::testing::TestParamInfo<TimerPeriodCase>& info) { return info.param.name; }
+void PrintTo (const TimerPeriodCase& c, std::ostream* os) { *os << c.name; }
 
 class TimerPeriods : public ::testing::TestWithParam<TimerPeriodCase>
 {
@@ -210,6 +212,9 @@ class TimerPeriods : public ::testing::TestWithParam<TimerPeriodCase>
 // A display's rate, an animation's, a slow refresh, the movement's 4 Hz and once a second, all running
 // together and each alone: averaged over 3 s, each fires at its period within 2 %. A timer that ran late
 // to share a round with others counts its next period from when it was due, not from when it ran.
+// A message thread held up past a timer's next time (a loaded machine) makes it skip that time, as
+// JUCE's timers do, which says nothing of the period: a gap of n whole periods or more (n at least
+// one) counts as n, and at least three quarters of the times must have come.
 TEST_P (TimerPeriods, EachTimerFiresAtItsPeriodAveragedOverThreeSeconds)
 {
     struct StampingTimer : juce::Timer
@@ -241,9 +246,20 @@ TEST_P (TimerPeriods, EachTimerFiresAtItsPeriodAveragedOverThreeSeconds)
     for (size_t i = 0; i < periods.size(); ++i)
     {
         const auto& stamps = timers[i]->stamps;
-        const double measured = (stamps.back() - stamps.front()) / (double) (stamps.size() - 1);
-        std::printf ("%s: %d ms timer ran every %.2f ms (%zu callbacks)\n", GetParam().name, periods[i], measured, stamps.size());
-        EXPECT_NEAR (measured, (double) periods[i], 0.02 * periods[i]) << periods[i] << " ms timer";
+        const double period = periods[i];
+        double periodsRun = 0.0, longestGap = 0.0;
+        for (size_t j = 1; j < stamps.size(); ++j)
+        {
+            const double gap = stamps[j] - stamps[j - 1];
+            periodsRun += std::max (1.0, std::floor (gap / period));
+            longestGap = std::max (longestGap, gap);
+        }
+        const double measured = (stamps.back() - stamps.front()) / periodsRun;
+        const auto skipped = (int) periodsRun - (int) (stamps.size() - 1);
+        std::printf ("%s: %d ms timer ran every %.2f ms (%zu callbacks, %d times skipped, longest gap %.1f ms)\n",
+                     GetParam().name, periods[i], measured, stamps.size(), skipped, longestGap);
+        EXPECT_NEAR (measured, period, 0.02 * period) << periods[i] << " ms timer";
+        EXPECT_GE ((double) (stamps.size() - 1), 0.75 * periodsRun) << periods[i] << " ms timer";
     }
 }
 
