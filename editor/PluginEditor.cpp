@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/ScreenFit.h"
+#include "editor/WindowOnScreen.h"
 #include "framework/MessageThreadAccess.h"
 #include "plugin/PluginProcessor.h"
 
@@ -69,6 +70,9 @@ VirodudiAudioProcessorEditor::VirodudiAudioProcessorEditor (PluginAudioProcessor
       corner (this, &boundsConstrainer),
       innerComponent (p, *this)
 {
+    // The refresh tick leaves the displays alone while the window is off the screen, a host's
+    // hidden window included.
+    zod::gui::RefreshTick::setWindowCheck (&isWindowOnScreen);
     addAndMakeVisible (innerComponent);
     setConstrainer (&boundsConstrainer);
     setResizable (true, false);

@@ -3,7 +3,6 @@
 #include <JuceHeader.h>
 
 #include "editor/EditorComponent.h"
-#include "editor/QueuedInputDispatcher.h"
 #include "editor/StandaloneDeviceNotice.h"
 
 class PluginAudioProcessor;
@@ -93,7 +92,6 @@ public:
 
     VirodudiAudioProcessorEditorComponent& getEditorComponent() noexcept { return innerComponent; }
     EditorResizeCorner& getResizeCorner() noexcept { return corner; }
-    QueuedInputDispatcher& getQueuedInputDispatcher() noexcept { return queuedInput; }
     StandaloneDeviceNotice& getDeviceNotice() noexcept { return deviceNotice; }
 
 private:
@@ -131,8 +129,6 @@ private:
     EditorResizeCorner corner;
     VirodudiAudioProcessorEditorComponent innerComponent;
     ScreenWatcher screenWatcher { *this };
-    // Clicks and hover answer at once in hosts that read the X connection only when it is readable.
-    QueuedInputDispatcher queuedInput { this };
     StandaloneDeviceNotice deviceNotice { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VirodudiAudioProcessorEditor)

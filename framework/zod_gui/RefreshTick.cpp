@@ -174,15 +174,28 @@ void RefreshTick::timerCallback()
 void RefreshTick::paintShownWindows()
 {
     // What the displays asked for is painted in this round rather than at the window's next frame:
-    // waking the message thread once per tick instead of twice. Only live peers are looked at: a
-    // tick may have closed a window.
-    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+    // waking the message thread once per tick instead of twice. A paint may close windows (its own
+    // or others): the list of peers is read afresh after each, and each window is painted once.
+    std::vector<const juce::Component*> painted;
+    for (;;)
     {
-        auto* peer = juce::ComponentPeer::getPeer (i);
-        const auto* top = &peer->getComponent();
-        const auto found = std::find_if (windows.begin(), windows.end(), [top] (const auto& w) { return w.first == top; });
-        if (found != windows.end() && found->second)
-            peer->performAnyPendingRepaintsNow();
+        juce::ComponentPeer* next = nullptr;
+        for (int i = 0; i < juce::ComponentPeer::getNumPeers() && next == nullptr; ++i)
+        {
+            auto* peer = juce::ComponentPeer::getPeer (i);
+            if (peer == nullptr)
+                continue;
+            const auto* top = &peer->getComponent();
+            if (std::find (painted.begin(), painted.end(), top) != painted.end())
+                continue;
+            const auto found = std::find_if (windows.begin(), windows.end(), [top] (const auto& w) { return w.first == top; });
+            if (found != windows.end() && found->second)
+                next = peer;
+        }
+        if (next == nullptr)
+            return;
+        painted.push_back (&next->getComponent());
+        next->performAnyPendingRepaintsNow();
     }
 }
 

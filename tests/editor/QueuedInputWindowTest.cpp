@@ -1,11 +1,11 @@
 // X events that an X call has already read into Xlib's queue: the connection no longer reads as
-// readable. JUCE's own loop serves that queue too; the editor's dispatcher looks at it as well, for
-// what a host's direct calls into the plug-in leave there. Clicks come from the display's real
-// pointer (XTEST); the test reads them into the queue with a round trip of its own on JUCE's
-// connection, as the editor's pointer queries and paint checks do.
+// readable. JUCE's run loop serves that queue too, on its own turns and after each callback a host
+// runs for it. Clicks come from the display's real pointer (XTEST); the test reads them into the
+// queue with a round trip of its own on JUCE's connection, as the editor's pointer queries and
+// paint checks do.
 #include "editor/EditorRig.h"
-#include "editor/QueuedInputDispatcher.h"
 #include "engine/Config.h"
+#include "framework/zod_gui/RefreshTick.h"
 #include "support/TimerRegistry.h"
 #include "support/XInput.h"
 
@@ -13,6 +13,10 @@ using editor_test::EditorRig;
 
 namespace
 {
+// "At once": within a few turns of a timer of this period, which a loaded machine slows as it
+// slows the loop's.
+constexpr int queuedClickTurnMilliseconds = 10;
+
 class QueuedInputWindow : public ::testing::Test
 {
 protected:
@@ -87,7 +91,7 @@ struct QuietWindow : juce::Component
 };
 } // namespace
 
-TEST_F (QueuedInputWindow, TheEditorDispatchesAClickThatWaitsInXlibsQueue)
+TEST_F (QueuedInputWindow, TheEditorAnswersAClickThatWaitsInXlibsQueue)
 {
     EditorRig rig;
     auto& editor = rig.openEditor();
@@ -113,9 +117,8 @@ TEST_F (QueuedInputWindow, TheEditorDispatchesAClickThatWaitsInXlibsQueue)
         ASSERT_GT (clickIntoTheQueue (centre), 0);
         EXPECT_EQ (parameter->getValue(), before) << "nothing was dispatched yet";
 
-        // At once, without the message loop.
-        EXPECT_TRUE (editor.getQueuedInputDispatcher().dispatchQueuedEvents());
-        answered = parameter->getValue() != before;
+        answered = test_support::pumpMessagesUntilOrTurns ([&] { return parameter->getValue() != before; },
+                                                           queuedClickTurnMilliseconds, 5);
         runFor (100);
     }
     EXPECT_TRUE (answered);
@@ -146,28 +149,33 @@ TEST_F (QueuedInputWindow, AClickLeftInXlibsQueueIsAnsweredByJucesOwnLoop)
 
     // The connection reads as empty now; the click waits in Xlib's queue.
     ASSERT_GT (clickIntoTheQueue (window.toggleCentre()), 0);
-    EXPECT_TRUE (test_support::pumpMessagesUntilOrTurns ([&] { return window.toggle.on; }, QueuedInputDispatcher::intervalMilliseconds, 5));
+    EXPECT_TRUE (test_support::pumpMessagesUntilOrTurns ([&] { return window.toggle.on; }, queuedClickTurnMilliseconds, 5));
 }
 
-// Following its window on the refresh tick, it keeps no timer of its own and leaves the window's
-// v-blank timer (the display's rate) to run only while something waits to be drawn.
-TEST_F (QueuedInputWindow, GivenItsWindowTheDispatcherLooksOnTheRefreshTickWithNoTimerOfItsOwn)
+// A window at rest with a display on the refresh tick (as the editor's are): its v-blank timer (the
+// display's rate) runs only while something waits to be drawn, and nothing looks at Xlib's queue on
+// a timer of its own, yet a click left there is answered.
+TEST_F (QueuedInputWindow, AQuietWindowOnTheRefreshTickRunsNoFrameTimerAndAnswersAQueuedClick)
 {
     QuietWindow window;
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return window.isShowing() && window.paints > 0; }));
     window.toFront (false);
     ASSERT_TRUE (restPointerOn (window.toggle)) << "the display needs XTEST";
 
-    QueuedInputDispatcher dispatcher { &window };
+    struct QuietDisplay : zod::gui::RefreshTick::Client
+    {
+        void tick() override { ++ticks; }
+        int ticks = 0;
+    } display;
+    display.joinRefreshTick (&window);
     EXPECT_TRUE (zod::gui::RefreshTick::isTicking());
     runFor (300);
+    EXPECT_GT (display.ticks, 0);
     for (const auto& timer : test_support::timers::running())
-    {
-        EXPECT_NE (timer.type, "QueuedInputDispatcher");
         if (timer.type == "juce::LinuxComponentPeer::LinuxVBlankManager")
             EXPECT_GT (timer.intervalMs, 100) << "the v-blank timer runs at the display's rate with nothing to draw";
-    }
 
     ASSERT_GT (clickIntoTheQueue (window.toggleCentre()), 0);
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return window.toggle.on; }));
+    EXPECT_TRUE (test_support::pumpMessagesUntilOrTurns ([&] { return window.toggle.on; }, queuedClickTurnMilliseconds, 5));
+    display.leaveRefreshTick();
 }

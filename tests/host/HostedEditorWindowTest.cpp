@@ -2,9 +2,8 @@
 // the plug-in's handlers only when their descriptors are readable. The editor's own X calls
 // (pointer queries on its timers, paint checks) read arriving events into Xlib's queue, after
 // which the connection no longer reads as readable: a click with the pointer at rest must still
-// be answered at once, not when other X traffic comes by. "At once" is counted in turns of a timer of
-// the plug-in's dispatcher's period, which a loaded machine slows as it slows the plug-in's; the
-// times are printed.
+// be answered at once, not when other X traffic comes by. "At once" is counted in turns of a 10 ms
+// timer, which a loaded machine slows as it slows the plug-in's; the times are printed.
 #include "host/HostedEditor.h"
 #include "support/MessagePump.h"
 
@@ -17,8 +16,8 @@ using namespace host_test;
 
 namespace
 {
-// The plug-in's dispatcher looks at Xlib's queue this often (QueuedInputDispatcher).
-constexpr int dispatcherPeriodMilliseconds = 10;
+// The period of the timer whose turns count how soon a click is answered.
+constexpr int referencePeriodMilliseconds = 10;
 } // namespace
 
 TEST (HostedEditorWindow, ClicksWithThePointerAtRestAreAnsweredAtOnceTwentyTimesInARow)
@@ -52,12 +51,12 @@ TEST (HostedEditorWindow, ClicksWithThePointerAtRestAreAnsweredAtOnceTwentyTimes
         const auto at = centreOnScreen (hosted.origin(), target.area);
         pointer.moveTo (at.x, at.y);
         // The pointer rests while the editor's timers go on asking the display where it is, for
-        // fifty turns of the dispatcher's period.
-        test_support::pumpMessagesForTurns (dispatcherPeriodMilliseconds, 50);
+        // fifty turns of the reference timer.
+        test_support::pumpMessagesForTurns (referencePeriodMilliseconds, 50);
 
         const float before = parameter->getValue();
         const auto start = Clock::now();
-        test_support::TimerTurns reference (dispatcherPeriodMilliseconds);
+        test_support::TimerTurns reference (referencePeriodMilliseconds);
         pointer.pressLeft();
         pointer.releaseLeft();
         const bool answered = runHostUntil ([&] { return parameter->getValue() != before; }, 30000);
@@ -70,7 +69,7 @@ TEST (HostedEditorWindow, ClicksWithThePointerAtRestAreAnsweredAtOnceTwentyTimes
     std::printf ("clicks answered after (ms):");
     for (auto ms : answers)
         std::printf (" %.1f", ms);
-    std::printf ("\nand after (turns of a %d ms timer):", dispatcherPeriodMilliseconds);
+    std::printf ("\nand after (turns of a %d ms timer):", referencePeriodMilliseconds);
     for (auto n : turns)
         std::printf (" %d", n);
     std::printf ("\n");

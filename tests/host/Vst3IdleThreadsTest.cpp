@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -74,6 +75,7 @@ TEST (Vst3IdleThreads, ThePluginsThreadsSleepWhileNoEditorIsOpen)
         }
     playing = false;
     audio.join();
+    std::printf ("wake-ups a second of the plug-in's threads: %.1f%s\n", wakeupsPerSecond, perThread.c_str());
 
     EXPECT_FALSE (wakeupsBefore.empty()) << "the plug-in started no thread of its own";
     EXPECT_LE (wakeupsPerSecond, 50.0) << "wake-ups a second of the plug-in's threads:" << perThread;

@@ -1,6 +1,7 @@
 // JUCE's timer thread sleeps until the first timer is due (or, with none, until one starts), instead of
 // waking ten times a second to look; a timer started while it sleeps still counts its period from its
-// start; and timers due close together run in one round, and stay together.
+// start; timers due close together run in one round, and stay together; and a timer that runs late to
+// join a round still keeps its period.
 #include "support/MessagePump.h"
 #include "support/TimerRegistry.h"
 
@@ -11,8 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -188,3 +192,80 @@ TEST (TimerThread, TimersStartedDueAfterTheThreadWakesAnywayCostItNoWakeUp)
         EXPECT_LE ((double) sleeps, 3.0 * rounds + 2.0 * seconds + 6.0) << rounds << " rounds in " << seconds << " s";
     }
 }
+
+namespace
+{
+struct TimerPeriodCase
+{
+    const char* name;
+    std::vector<int> periodsMs;
+};
+
+std::string timerPeriodCaseName (const ::testing::TestParamInfo<TimerPeriodCase>& info) { return info.param.name; }
+void PrintTo (const TimerPeriodCase& c, std::ostream* os) { *os << c.name; }
+
+class TimerPeriods : public ::testing::TestWithParam<TimerPeriodCase>
+{
+};
+} // namespace
+
+// A display's rate, an animation's, a slow refresh, the movement's 4 Hz and once a second, all running
+// together and each alone: averaged over 3 s, each fires at its period within 2 %. A timer that ran late
+// to share a round with others counts its next period from when it was due, not from when it ran.
+// A message thread held up past a timer's next time (a loaded machine) makes it skip that time, as
+// JUCE's timers do, which says nothing of the period: a gap of n whole periods or more (n at least
+// one) counts as n, and at least three quarters of the times must have come.
+TEST_P (TimerPeriods, EachTimerFiresAtItsPeriodAveragedOverThreeSeconds)
+{
+    struct StampingTimer : juce::Timer
+    {
+        void timerCallback() override { stamps.push_back (juce::Time::getMillisecondCounterHiRes()); }
+        std::vector<double> stamps;
+    };
+    const auto& periods = GetParam().periodsMs;
+    std::vector<std::unique_ptr<StampingTimer>> timers;
+    for (const int period : periods)
+    {
+        timers.push_back (std::make_unique<StampingTimer>());
+        timers.back()->stamps.reserve (512);
+        timers.back()->startTimer (period);
+    }
+
+    // At least 3 s, and three callbacks of the slowest (two of its periods to average).
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (test_support::pumpMessagesUntil (
+        [&]
+        {
+            return juce::Time::getMillisecondCounterHiRes() - start >= 3000.0
+                && std::all_of (timers.begin(), timers.end(), [] (const auto& t) { return t->stamps.size() >= 3; });
+        },
+        20000));
+    for (auto& t : timers)
+        t->stopTimer();
+
+    for (size_t i = 0; i < periods.size(); ++i)
+    {
+        const auto& stamps = timers[i]->stamps;
+        const double period = periods[i];
+        double periodsRun = 0.0, longestGap = 0.0;
+        for (size_t j = 1; j < stamps.size(); ++j)
+        {
+            const double gap = stamps[j] - stamps[j - 1];
+            periodsRun += std::max (1.0, std::floor (gap / period));
+            longestGap = std::max (longestGap, gap);
+        }
+        const double measured = (stamps.back() - stamps.front()) / periodsRun;
+        const auto skipped = (int) periodsRun - (int) (stamps.size() - 1);
+        std::printf ("%s: %d ms timer ran every %.2f ms (%zu callbacks, %d times skipped, longest gap %.1f ms)\n",
+                     GetParam().name, periods[i], measured, stamps.size(), skipped, longestGap);
+        EXPECT_NEAR (measured, period, 0.02 * period) << periods[i] << " ms timer";
+        EXPECT_GE ((double) (stamps.size() - 1), 0.75 * periodsRun) << periods[i] << " ms timer";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (TimerThread, TimerPeriods,
+                          ::testing::Values (TimerPeriodCase { "together", { 16, 33, 100, 250, 1000 } },
+                                             TimerPeriodCase { "alone16", { 16 } }, TimerPeriodCase { "alone33", { 33 } },
+                                             TimerPeriodCase { "alone100", { 100 } }, TimerPeriodCase { "alone250", { 250 } },
+                                             TimerPeriodCase { "alone1000", { 1000 } }),
+                          timerPeriodCaseName);

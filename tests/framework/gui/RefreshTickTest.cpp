@@ -9,6 +9,7 @@
 #include "framework/zod_gui/RefreshTick.h"
 #include "support/TimerRegistry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -128,6 +129,92 @@ TEST (RefreshTick, PaintsWhatItsDisplaysAskForInTheTickAndLeavesTheWindowNoFrame
     // The X server may now and then still be taking the last paint in: that one waits for a frame.
     EXPECT_GE (paintedInTick, looked - 2) << looked << " ticks";
     EXPECT_LE (framesToRun, 2) << looked << " ticks";
+}
+
+// A window's paint in the tick closes two other windows (a display that ends an overlay and its
+// tooltip, say): the tick goes on with the windows still open, and paints the one left.
+TEST (RefreshTick, APaintInTheTickThatClosesTwoOtherWindowsLeavesTheRestPainted)
+{
+    if (! gui_test::haveDisplay())
+        GTEST_SKIP() << "no display: the test command runs this under Xvfb";
+
+    struct PaintedWindow : TickWindow
+    {
+        PaintedWindow() { setOpaque (true); }
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (juce::Colours::black);
+            ++paints;
+            if (onPaint)
+                onPaint (*this);
+        }
+        int paints = 0;
+        std::function<void (PaintedWindow&)> onPaint;
+    };
+
+    constexpr int numWindows = 4;
+    std::vector<std::unique_ptr<PaintedWindow>> windows;
+    std::vector<std::unique_ptr<CountingClient>> displays;
+    for (int i = 0; i < numWindows; ++i)
+    {
+        windows.push_back (std::make_unique<PaintedWindow>());
+        windows.back()->setTopLeftPosition (1500 - 50 * i, 900);
+        windows.back()->addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+        windows.back()->setVisible (true);
+    }
+    ASSERT_TRUE (gui_test::runMessagesUntil (
+        [&]
+        {
+            return std::all_of (windows.begin(), windows.end(), [] (const auto& w) { return w->paints > 0 && RefreshTick::windowShows (*w); });
+        },
+        5000));
+
+    // Every display asks for a paint in each tick; the first window painted in a tick closes the
+    // first two others it finds open.
+    bool armed = false;
+    int closedInTick = 0;
+    PaintedWindow* closer = nullptr;
+    for (int i = 0; i < numWindows; ++i)
+    {
+        displays.push_back (std::make_unique<CountingClient>());
+        auto* window = windows[(size_t) i].get();
+        displays.back()->onTick = [window, &armed, i]
+        {
+            window->repaint();
+            armed = armed || i == 0;
+        };
+        window->onPaint = [&] (PaintedWindow& painted)
+        {
+            if (! armed || closer != nullptr)
+                return;
+            closer = &painted;
+            int closed = 0;
+            for (auto& w : windows)
+                if (w != nullptr && w.get() != &painted && closed < 2)
+                {
+                    w.reset();
+                    ++closed;
+                }
+            closedInTick = closed;
+        };
+    }
+    for (int i = 0; i < numWindows; ++i)
+        displays[(size_t) i]->joinRefreshTick (windows[(size_t) i].get());
+
+    ASSERT_TRUE (gui_test::runMessagesUntil ([&] { return closer != nullptr; }, 5000));
+    EXPECT_EQ (closedInTick, 2);
+
+    // The windows left open go on painting on the tick.
+    std::vector<std::pair<PaintedWindow*, int>> left;
+    for (auto& w : windows)
+        if (w != nullptr)
+            left.emplace_back (w.get(), w->paints);
+    ASSERT_EQ (left.size(), 2u);
+    EXPECT_TRUE (gui_test::runMessagesUntil (
+        [&] { return std::all_of (left.begin(), left.end(), [] (const auto& l) { return l.first->paints >= l.second + 3; }); }, 5000));
+
+    for (auto& d : displays)
+        d->leaveRefreshTick();
 }
 
 TEST (RefreshTick, RestsWhileNoDisplayShowsUnlessACheckHasWorkDueAndWakesOnAPaint)
