@@ -240,7 +240,54 @@ void Plugin::stop()
     started = false;
 }
 
+tresult PLUGIN_API ParamValueQueue::getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& value)
+{
+    if (index < 0 || (std::size_t) index >= points.size())
+        return kInvalidArgument;
+    sampleOffset = points[(std::size_t) index].first;
+    value = points[(std::size_t) index].second;
+    return kResultOk;
+}
+
+tresult PLUGIN_API ParamValueQueue::addPoint (int32 sampleOffset, Vst::ParamValue value, int32& index)
+{
+    index = (int32) points.size();
+    points.emplace_back (sampleOffset, value);
+    return kResultOk;
+}
+
+Vst::IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData (int32 index)
+{
+    return index >= 0 && (std::size_t) index < queues.size() ? queues[(std::size_t) index].get() : nullptr;
+}
+
+Vst::IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData (const Vst::ParamID& id, int32& index)
+{
+    for (std::size_t i = 0; i < queues.size(); ++i)
+        if (queues[i]->id == id)
+        {
+            index = (int32) i;
+            return queues[i].get();
+        }
+    index = (int32) queues.size();
+    queues.push_back (std::make_unique<ParamValueQueue> (id));
+    return queues.back().get();
+}
+
+std::optional<double> ParameterChanges::lastValueOf (Vst::ParamID id) const
+{
+    for (const auto& queue : queues)
+        if (queue->id == id && ! queue->points.empty())
+            return queue->points.back().second;
+    return {};
+}
+
 bool Plugin::process (float* const* channels, int32 numSamples)
+{
+    return process (channels, numSamples, nullptr, nullptr);
+}
+
+bool Plugin::process (float* const* channels, int32 numSamples, ParameterChanges* in, ParameterChanges* out)
 {
     Vst::AudioBusBuffers input, output;
     input.numChannels = output.numChannels = 2;
@@ -253,6 +300,8 @@ bool Plugin::process (float* const* channels, int32 numSamples)
     data.numInputs = data.numOutputs = 1;
     data.inputs = &input;
     data.outputs = &output;
+    data.inputParameterChanges = in;
+    data.outputParameterChanges = out;
     return processorPtr->process (data) == kResultOk;
 }
 

@@ -9,11 +9,14 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace minimal_vst3
@@ -86,6 +89,44 @@ public:
     tresult PLUGIN_API restartComponent (int32 flags) override;
 };
 
+// One parameter's points within a block.
+class ParamValueQueue : public HostObject<Steinberg::Vst::IParamValueQueue>
+{
+public:
+    explicit ParamValueQueue (Steinberg::Vst::ParamID idToUse) : id (idToUse) {}
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        return answer (iid, Steinberg::Vst::IParamValueQueue_iid, object);
+    }
+    Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return (int32) points.size(); }
+    tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Steinberg::Vst::ParamValue& value) override;
+    tresult PLUGIN_API addPoint (int32 sampleOffset, Steinberg::Vst::ParamValue value, int32& index) override;
+
+    const Steinberg::Vst::ParamID id;
+    std::vector<std::pair<int32, Steinberg::Vst::ParamValue>> points;
+};
+
+// The parameter changes of one block, the host's to the plug-in or the plug-in's to the host.
+class ParameterChanges : public HostObject<Steinberg::Vst::IParameterChanges>
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        return answer (iid, Steinberg::Vst::IParameterChanges_iid, object);
+    }
+    int32 PLUGIN_API getParameterCount() override { return (int32) queues.size(); }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override;
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID& id, int32& index) override;
+
+    // The last value the block holds for the parameter, if any.
+    std::optional<double> lastValueOf (Steinberg::Vst::ParamID id) const;
+    void clear() { queues.clear(); }
+
+    std::vector<std::unique_ptr<ParamValueQueue>> queues;
+};
+
 // One instance of the bundle's audio effect: component, processor and edit controller, connected.
 class Plugin
 {
@@ -104,6 +145,8 @@ public:
 
     // Processes the stereo block in place: channels[0] and channels[1] hold numSamples each.
     bool process (float* const* channels, int32 numSamples);
+    // The same, with the host's parameter changes for the block and room for the plug-in's (either may be null).
+    bool process (float* const* channels, int32 numSamples, ParameterChanges* in, ParameterChanges* out);
 
     std::vector<char> componentState();
 
