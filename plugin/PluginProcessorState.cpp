@@ -47,7 +47,10 @@ void PluginAudioProcessor::writeRestorableValues (juce::ValueTree& tree)
 
 void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // copyState flushes the latest parameter values; the paths go only into this copy.
+    // The engine's own writes still on their way go in; copyState flushes the latest parameter
+    // values; the paths go only into this copy.
+    if (virodudiProcessor != nullptr)
+        virodudiProcessor->sendPendingHostParameters();
     auto tree = parameters.copyState();
     writeRestorableValues (tree);
     addKinoraPathsToTree (tree);

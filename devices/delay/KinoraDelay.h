@@ -230,7 +230,7 @@ private:
     void endSettledShrinks (const std::array<bool, 4>& held) noexcept;
     // More memory where the reach outgrows what a ring holds or moves into; less where a shrink is due.
     // True when something was asked for.
-    bool askForMoreMemory (Reach reach, const std::array<bool, 4>& held) noexcept;
+    bool askForMoreMemory (Reach reach, const std::array<int, 4>& wanted, const std::array<bool, 4>& held) noexcept;
     bool askForLessMemory() noexcept;
     // The reverse heads: there while reverse is on, as long as its chunks.
     void updateHeads (Reach reach, bool reverse, int budget, bool offline) noexcept;
@@ -239,8 +239,6 @@ private:
     void handBackMemory (bool offline) noexcept;
     // What the worker would do for every request, done now on this thread (offline only).
     void serveRequestsNow() noexcept;
-    bool isRingGrowing (size_t r) const noexcept;
-    RingMemoryRequest& requestOf (size_t r) noexcept;
     // What the lines and tapes hold now, for the thread that maps memory ahead of a restore.
     void publishCapacities() noexcept;
     // Takes mapped head memory and moves the heads into it, up to `budget` slots per block.
@@ -390,6 +388,43 @@ private:
     RingMemoryRequest tapeARequest { TapeDelay::slotBytes };
     RingMemoryRequest tapeBRequest { TapeDelay::slotBytes };
     RingMemoryRequest headRequest { sizeof (float) };
+
+    // Line A, line B, tape A and tape B as the memory steps see them, in the order of `plans`: each
+    // with the request that maps its memory.
+    class Ring
+    {
+    public:
+        Ring (LagrangeDelayLine& lineToUse, RingMemoryRequest& requestToUse) noexcept : line (&lineToUse), request (requestToUse) {}
+        Ring (TapeDelay& tapeToUse, RingMemoryRequest& requestToUse) noexcept : tape (&tapeToUse), request (requestToUse) {}
+
+        // Calls f with the line or the tape.
+        template <typename Function>
+        decltype (auto) visit (Function&& f) const
+        {
+            return line != nullptr ? f (*line) : f (*tape);
+        }
+
+        // The longest delay it holds now, and the one it holds or is moving into.
+        int capacity() const noexcept;
+        int growthCapacity() const noexcept;
+        int getNumChannels() const noexcept;
+        bool isGrowing() const noexcept;
+        // The slots a request asks for to hold `capacity`, and the bytes of a slot.
+        size_t slotsFor (int capacity) const noexcept;
+        size_t slotBytes() const noexcept;
+
+    private:
+        LagrangeDelayLine* line = nullptr;
+        TapeDelay* tape = nullptr;
+
+    public:
+        RingMemoryRequest& request;
+    };
+    const std::array<Ring, 4> rings { { { lineA, lineARequest }, { lineB, lineBRequest }, { tapeA, tapeARequest }, { tapeB, tapeBRequest } } };
+    // Per ring, what it must reach back for `reach` (line A also holds two reverse chunks) and the
+    // longest delay growth gives it for that.
+    static std::array<int, 4> ringReaches (Reach reach) noexcept;
+    std::array<int, 4> ringCapacitiesFor (Reach reach) const noexcept;
     // Memory given up, on its way to the worker: it stays here while every hand-back slot is taken.
     // Memory is taken or given up only while there is room here, so none is ever freed in a block.
     std::array<std::unique_ptr<RingMemory>, 8> toFree;
@@ -412,10 +447,6 @@ private:
     // Line A, line B, tape A, tape B and the heads: the longest delay (the chunk for the heads) each
     // holds or is moving into, as the audio thread last left them.
     std::array<std::atomic<int>, 5> publishedCapacities {};
-    // The memory of ring r of plans: its longest delay now, and the slots a request asks for to hold
-    // `capacity`.
-    int ringCapacityNow (size_t r) const noexcept;
-    size_t ringSlotsFor (size_t r, int capacity) const noexcept;
     // Line A's reverse captures still read slots of every age below this.
     bool capturesFitLineA (int size) const noexcept;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 // Memory by use: the lines and tapes grow into longer memory while the device runs, and the reverse
 // heads come and go with reverse. All of it on the audio thread at block boundaries, without waiting,
@@ -54,26 +55,56 @@ std::unique_ptr<RingMemory> stepRing (Ring& ring, RingMemoryRequest& request, in
 }
 } // namespace
 
-int KinoraDelay::ringCapacityNow (size_t r) const noexcept
+namespace
 {
-    switch (r)
-    {
-        case 0: return lineA.getMaximumDelayInSamples();
-        case 1: return lineB.getMaximumDelayInSamples();
-        case 2: return (int) tapeA.getMaximumDelay();
-        default: return (int) tapeB.getMaximumDelay();
-    }
+// A line's longest delay leaves one slot beyond it, a tape's a few.
+int longestDelay (const LagrangeDelayLine& line) noexcept { return line.getMaximumDelayInSamples(); }
+int longestDelay (const TapeDelay& tape) noexcept { return (int) tape.getMaximumDelay(); }
+int longestGrowthDelay (const LagrangeDelayLine& line) noexcept { return line.getGrowthMaximumDelay(); }
+int longestGrowthDelay (const TapeDelay& tape) noexcept { return (int) tape.getGrowthMaximumDelay(); }
+constexpr int slotsBeyond (const LagrangeDelayLine&) noexcept { return 1; }
+constexpr int slotsBeyond (const TapeDelay&) noexcept { return TapeDelay::slotsBeyondLongestDelay; }
+} // namespace
+
+int KinoraDelay::Ring::capacity() const noexcept
+{
+    return visit ([] (const auto& ring) { return longestDelay (ring); });
 }
 
-size_t KinoraDelay::ringSlotsFor (size_t r, int capacity) const noexcept
+int KinoraDelay::Ring::growthCapacity() const noexcept
 {
-    switch (r)
-    {
-        case 0: return (size_t) lineA.getNumChannels() * (size_t) (capacity + 1);
-        case 1: return (size_t) lineB.getNumChannels() * (size_t) (capacity + 1);
-        case 2: return (size_t) tapeA.getNumChannels() * (size_t) (capacity + TapeDelay::slotsBeyondLongestDelay);
-        default: return (size_t) tapeB.getNumChannels() * (size_t) (capacity + TapeDelay::slotsBeyondLongestDelay);
-    }
+    return visit ([] (const auto& ring) { return longestGrowthDelay (ring); });
+}
+
+int KinoraDelay::Ring::getNumChannels() const noexcept
+{
+    return visit ([] (const auto& ring) { return ring.getNumChannels(); });
+}
+
+bool KinoraDelay::Ring::isGrowing() const noexcept
+{
+    return visit ([] (const auto& ring) { return ring.isGrowing(); });
+}
+
+size_t KinoraDelay::Ring::slotsFor (int capacity) const noexcept
+{
+    return visit ([capacity] (const auto& ring) { return (size_t) ring.getNumChannels() * (size_t) (capacity + slotsBeyond (ring)); });
+}
+
+size_t KinoraDelay::Ring::slotBytes() const noexcept
+{
+    return visit ([] (const auto& ring) { return std::decay_t<decltype (ring)>::slotBytes; });
+}
+
+std::array<int, 4> KinoraDelay::ringReaches (Reach reach) noexcept
+{
+    return { juce::jmax (reach.ring, 2 * reach.chunk), reach.ring, reach.ring, reach.ring };
+}
+
+std::array<int, 4> KinoraDelay::ringCapacitiesFor (Reach reach) const noexcept
+{
+    const auto ring = ringCapacityFor (reach.ring);
+    return { lineACapacityFor (reach.ring, reach.chunk), ring, ring, ring };
 }
 
 bool KinoraDelay::capturesFitLineA (int size) const noexcept
@@ -99,17 +130,16 @@ void KinoraDelay::updateMemory (Reach reach, bool reverse, int numSamples, bool 
     reach.chunk = juce::jmin (reach.chunk, longestChunk);
 
     // What growth would ask for now, per ring.
-    const auto ringWanted = ringCapacityFor (reach.ring);
-    const std::array<int, 4> wanted { lineACapacityFor (reach.ring, reach.chunk), ringWanted, ringWanted, ringWanted };
+    const auto wanted = ringCapacitiesFor (reach);
     bool shrinking = false;
     for (size_t r = 0; r < plans.size(); ++r)
-        shrinking = plans[r].observe (wanted[r], ringCapacityNow (r), keepsGrownMemory, numSamples, shrinkAfter) || shrinking;
+        shrinking = plans[r].observe (wanted[r], rings[r].capacity(), keepsGrownMemory, numSamples, shrinkAfter) || shrinking;
 
     // Most blocks: nothing on its way, and the reach within what is there.
-    const bool fits = reach.ring <= lineB.getMaximumDelayInSamples() && (double) reach.ring <= tapeA.getMaximumDelay()
-                   && (double) reach.ring <= tapeB.getMaximumDelay()
-                   && juce::jmax (reach.ring, 2 * reach.chunk) <= lineA.getMaximumDelayInSamples()
-                   && (reverse ? headMemory != nullptr && reach.chunk <= headStride : headMemory == nullptr);
+    const auto reaches = ringReaches (reach);
+    bool fits = reverse ? headMemory != nullptr && reach.chunk <= headStride : headMemory == nullptr;
+    for (size_t r = 0; r < rings.size(); ++r)
+        fits = fits && reaches[r] <= rings[r].capacity();
     if (fits && ! memoryMoving && ! shrinking)
         return;
 
@@ -122,7 +152,7 @@ void KinoraDelay::updateMemory (Reach reach, bool reverse, int numSamples, bool 
     stepRings (budget, held);
     endSettledShrinks (held);
 
-    const auto askedForMore = askForMoreMemory (reach, held);
+    const auto askedForMore = askForMoreMemory (reach, wanted, held);
     const auto askedForLess = askForLessMemory();
     // Offline, what was just asked for is mapped and taken before the block plays.
     if (offline && (askedForMore || askedForLess))
@@ -137,20 +167,11 @@ void KinoraDelay::updateMemory (Reach reach, bool reverse, int numSamples, bool 
     publishCapacities();
 }
 
-bool KinoraDelay::isRingGrowing (size_t r) const noexcept
-{
-    return r == 0 ? lineA.isGrowing() : r == 1 ? lineB.isGrowing() : r == 2 ? tapeA.isGrowing() : tapeB.isGrowing();
-}
-
-RingMemoryRequest& KinoraDelay::requestOf (size_t r) noexcept
-{
-    return r == 0 ? lineARequest : r == 1 ? lineBRequest : r == 2 ? tapeARequest : tapeBRequest;
-}
-
 void KinoraDelay::serveRequestsNow() noexcept
 {
-    for (auto* request : { &lineARequest, &lineBRequest, &tapeARequest, &tapeBRequest, &headRequest })
-        request->serveNow();
+    for (const auto& ring : rings)
+        ring.request.serveNow();
+    headRequest.serveNow();
 }
 
 std::array<bool, 4> KinoraDelay::callOffOutgrownShrinks (const std::array<int, 4>& wanted) noexcept
@@ -161,16 +182,16 @@ std::array<bool, 4> KinoraDelay::callOffOutgrownShrinks (const std::array<int, 4
     {
         if (! plans[r].isOutgrownBy (wanted[r]))
             continue;
-        if (isRingGrowing (r))
+        if (rings[r].isGrowing())
         {
             if (! hasRoomToFree())
             {
                 held[r] = true;
                 continue;
             }
-            giveUp (r == 0 ? lineA.abandonGrowth() : r == 1 ? lineB.abandonGrowth() : r == 2 ? tapeA.abandonGrowth() : tapeB.abandonGrowth());
+            giveUp (rings[r].visit ([] (auto& ring) { return ring.abandonGrowth(); }));
         }
-        requestOf (r).forget();
+        rings[r].request.forget();
         plans[r].endShrink();
     }
     return held;
@@ -180,36 +201,23 @@ void KinoraDelay::endSettledShrinks (const std::array<bool, 4>& held) noexcept
 {
     // The next ask of any size counts again.
     for (size_t r = 0; r < plans.size(); ++r)
-        if (plans[r].isShrinking() && ! held[r] && ! isRingGrowing (r) && ! requestOf (r).isBusy())
+        if (plans[r].isShrinking() && ! held[r] && ! rings[r].isGrowing() && ! rings[r].request.isBusy())
         {
             plans[r].endShrink();
-            requestOf (r).forget();
+            rings[r].request.forget();
         }
 }
 
-bool KinoraDelay::askForMoreMemory (Reach reach, const std::array<bool, 4>& held) noexcept
+bool KinoraDelay::askForMoreMemory (Reach reach, const std::array<int, 4>& wanted, const std::array<bool, 4>& held) noexcept
 {
+    const auto reaches = ringReaches (reach);
     bool asked = false;
-    if (lineA.getNumChannels() > 0 && ! held[0] && juce::jmax (reach.ring, 2 * reach.chunk) > lineA.getGrowthMaximumDelay())
-    {
-        lineARequest.ask ((size_t) lineA.getNumChannels() * (size_t) (lineACapacityFor (reach.ring, reach.chunk) + 1));
-        asked = true;
-    }
-    if (lineB.getNumChannels() > 0 && ! held[1] && reach.ring > lineB.getGrowthMaximumDelay())
-    {
-        lineBRequest.ask ((size_t) lineB.getNumChannels() * (size_t) (ringCapacityFor (reach.ring) + 1));
-        asked = true;
-    }
-    if (tapeA.getNumChannels() > 0 && ! held[2] && (double) reach.ring > tapeA.getGrowthMaximumDelay())
-    {
-        tapeARequest.ask ((size_t) tapeA.getNumChannels() * (size_t) (ringCapacityFor (reach.ring) + TapeDelay::slotsBeyondLongestDelay));
-        asked = true;
-    }
-    if (tapeB.getNumChannels() > 0 && ! held[3] && (double) reach.ring > tapeB.getGrowthMaximumDelay())
-    {
-        tapeBRequest.ask ((size_t) tapeB.getNumChannels() * (size_t) (ringCapacityFor (reach.ring) + TapeDelay::slotsBeyondLongestDelay));
-        asked = true;
-    }
+    for (size_t r = 0; r < rings.size(); ++r)
+        if (rings[r].getNumChannels() > 0 && ! held[r] && reaches[r] > rings[r].growthCapacity())
+        {
+            rings[r].request.ask (rings[r].slotsFor (wanted[r]));
+            asked = true;
+        }
     return asked;
 }
 
@@ -219,12 +227,12 @@ bool KinoraDelay::askForLessMemory() noexcept
     bool asked = false;
     for (size_t r = 0; r < plans.size(); ++r)
     {
-        if (plans[r].getPhase() != RingMemoryPlan::Phase::shrinkDue || ringSlotsFor (r, 1) == 0 || isRingGrowing (r)
-            || requestOf (r).isBusy())
+        if (plans[r].getPhase() != RingMemoryPlan::Phase::shrinkDue || rings[r].slotsFor (1) == 0 || rings[r].isGrowing()
+            || rings[r].request.isBusy())
             continue;
-        if (const auto target = plans[r].beginShrink (ringCapacityNow (r)); target > 0)
+        if (const auto target = plans[r].beginShrink (rings[r].capacity()); target > 0)
         {
-            requestOf (r).ask (ringSlotsFor (r, target));
+            rings[r].request.ask (rings[r].slotsFor (target));
             asked = true;
         }
     }
@@ -276,13 +284,16 @@ void KinoraDelay::stepRings (int budget, const std::array<bool, 4>& held) noexce
                 break;
     };
 
-    // Each step gives up one piece of memory at most.
-    if (! held[1])
-        forEachStep ([&] { auto left = stepRing (lineB, lineBRequest, budget, plans[1].isShrinking()); const bool moved = left != nullptr; giveUp (std::move (left)); return moved; });
-    if (! held[2])
-        forEachStep ([&] { auto left = stepRing (tapeA, tapeARequest, budget, plans[2].isShrinking()); const bool moved = left != nullptr; giveUp (std::move (left)); return moved; });
-    if (! held[3])
-        forEachStep ([&] { auto left = stepRing (tapeB, tapeBRequest, budget, plans[3].isShrinking()); const bool moved = left != nullptr; giveUp (std::move (left)); return moved; });
+    // Line B and the tapes; each step gives up one piece of memory at most.
+    for (size_t r = 1; r < rings.size(); ++r)
+        if (! held[r])
+            forEachStep ([&]
+            {
+                auto left = rings[r].visit ([&] (auto& ring) { return stepRing (ring, rings[r].request, budget, plans[r].isShrinking()); });
+                const bool moved = left != nullptr;
+                giveUp (std::move (left));
+                return moved;
+            });
 
     // Line A also feeds the reverse captures, which read it by slot: across the change they keep
     // their place as an age, and shorter memory waits until every slot they read fits in it.
@@ -325,10 +336,9 @@ void KinoraDelay::stepRings (int budget, const std::array<bool, 4>& held) noexce
 
 void KinoraDelay::publishCapacities() noexcept
 {
-    const int capacities[] { lineA.getGrowthMaximumDelay(), lineB.getGrowthMaximumDelay(), (int) tapeA.getGrowthMaximumDelay(),
-                             (int) tapeB.getGrowthMaximumDelay(), headGrowth != nullptr ? headGrowthStride : headStride };
-    for (size_t r = 0; r < publishedCapacities.size(); ++r)
-        publishedCapacities[r].store (capacities[r], std::memory_order_relaxed);
+    for (size_t r = 0; r < rings.size(); ++r)
+        publishedCapacities[r].store (rings[r].growthCapacity(), std::memory_order_relaxed);
+    publishedCapacities[rings.size()].store (headGrowth != nullptr ? headGrowthStride : headStride, std::memory_order_relaxed);
 }
 
 void KinoraDelay::reserveMemoryForSettings()
@@ -336,20 +346,17 @@ void KinoraDelay::reserveMemoryForSettings()
     if (lineA.getNumChannels() == 0)
         return; // not prepared: prepare sizes the memory for the settings
 
-    const auto reach = reachOfSettings (zod::tempoOrDefault (processor != nullptr ? processor->bpm.load() : 0.0), true);
-    const auto ring = juce::jmin (reach.ring, maximumLineDelay);
-    const auto chunk = juce::jmin (reach.chunk, longestChunk);
+    auto reach = reachOfSettings (zod::tempoOrDefault (processor != nullptr ? processor->bpm.load() : 0.0), true);
+    reach.ring = juce::jmin (reach.ring, maximumLineDelay);
+    reach.chunk = juce::jmin (reach.chunk, longestChunk);
+    const auto chunk = reach.chunk;
     const auto has = [this] (size_t r) { return publishedCapacities[r].load (std::memory_order_relaxed); };
 
-    if (juce::jmax (ring, 2 * chunk) > has (0))
-        lineARequest.provide (std::make_unique<RingMemory> ((size_t) lineA.getNumChannels() * (size_t) (lineACapacityFor (ring, chunk) + 1),
-                                                           LagrangeDelayLine::slotBytes));
-    if (ring > has (1))
-        lineBRequest.provide (std::make_unique<RingMemory> (ringSlotsFor (1, ringCapacityFor (ring)), LagrangeDelayLine::slotBytes));
-    if (ring > has (2))
-        tapeARequest.provide (std::make_unique<RingMemory> (ringSlotsFor (2, ringCapacityFor (ring)), TapeDelay::slotBytes));
-    if (ring > has (3))
-        tapeBRequest.provide (std::make_unique<RingMemory> (ringSlotsFor (3, ringCapacityFor (ring)), TapeDelay::slotBytes));
+    const auto reaches = ringReaches (reach);
+    const auto wanted = ringCapacitiesFor (reach);
+    for (size_t r = 0; r < rings.size(); ++r)
+        if (reaches[r] > has (r))
+            rings[r].request.provide (std::make_unique<RingMemory> (rings[r].slotsFor (wanted[r]), rings[r].slotBytes()));
     if (chunk > has (4))
         headRequest.provide (std::make_unique<RingMemory> ((size_t) 8 * (size_t) chunkCapacityFor (chunk), sizeof (float)));
 }

@@ -98,6 +98,8 @@ void VirodudiProcessor::update (int numSamples)
 
 void VirodudiProcessor::sendPendingHostParameters()
 {
+    const std::lock_guard<std::mutex> sending (hostWriteLock);
+
     const auto stops = recordStopsRequested.load();
     if (stops != recordStopsSent.load())
     {

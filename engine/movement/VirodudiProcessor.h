@@ -5,10 +5,12 @@
 #include "engine/Config.h"
 #include "engine/movement/MovementPaths.h"
 #include "engine/movement/RetiredObjects.h"
+#include "framework/WakeableWorker.h"
 #include "framework/zod_parameters/ProcessorParametersLite.h"
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -123,9 +125,14 @@ public:
     void setTimelineSurface (const std::shared_ptr<movement::TimelineLink>& timeline);
 
     // 4 Hz while an editor follows the engine, 1 Hz otherwise: tells the listeners about created or
-    // deleted paths, pushes loaded paths into the editor, and sends the host the parameter writes and
-    // frees the paths the audio thread has left here.
+    // deleted paths, pushes loaded paths into the editor, sends the host any parameter writes still
+    // waiting and frees the paths the audio thread has left here.
     void timerCallback() override;
+
+    // Any thread but the audio thread: the engine's own parameter writes (the trims reset by arming,
+    // "armRecord" switched off when a full recording ends) to the parameters and so to the host, now.
+    // The host-write thread does it as soon as the audio thread asks; a state save does it first.
+    void sendPendingHostParameters();
 
 private:
     using VirodudiParametersBase = zod::parameters::ProcessorParametersLite<KinoraConfiguration::Virodudi>;
@@ -158,9 +165,6 @@ private:
         movement::DrawingSurfaceLink* surface = nullptr;
         movement::TimelineLink* timeline = nullptr;
     };
-
-    // The block's entry and the host's parameters; VirodudiProcessor.cpp.
-    void sendPendingHostParameters();
 
     // Paths handed between the editor, loads and the audio thread; VirodudiPathOperations.cpp.
     void processPendingOperationsLocked (const EditorLinks& editors);
@@ -238,7 +242,8 @@ private:
     movement::RetiredObjects<movement::DrawnPath, retiredCapacity> retiredDrawnPaths;
     movement::RetiredObjects<movement::TimelineCurve, retiredCapacity> retiredTimelinePaths;
 
-    // Host parameter writes wait for the message thread: telling the host takes its listener locks.
+    // Host parameter writes leave the audio thread: telling the host takes its listener locks. The
+    // host-write thread (hostWrites, last below) makes them as soon as they are asked for.
     // Resets asked for and resets sent: the engine reads the trims as 0 and 1 while the two differ.
     std::atomic<uint32_t> trimResetsRequested { 0 }, trimResetsSent { 0 };
     // The same for switching "armRecord" off when a recording has filled its room.
@@ -317,6 +322,11 @@ private:
     std::atomic<int> publishedStartIndex { -1 }, publishedEndIndex { -1 };
 
     bool lastHadRecording = false, lastHadDrawnPath = false;
+
+    // One sender at a time: the host-write thread, the timer, a state save.
+    std::mutex hostWriteLock;
+    // Last: it stops, and so makes no more writes, before anything it writes goes.
+    zod::WakeableWorker hostWrites { "Host writes", [this] { sendPendingHostParameters(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VirodudiProcessor)
 };

@@ -176,9 +176,10 @@ void VirodudiProcessor::recordMousePosition()
 
 void VirodudiProcessor::endFullRecording()
 {
-    // The engine stops now; "armRecord" follows from the message thread, where the host may be told.
+    // The engine stops now; "armRecord" follows from the host-write thread, where the host may be told.
     record (false);
     recordStopsRequested.fetch_add (1);
+    hostWrites.wake();
 }
 
 void VirodudiProcessor::publishRecordingState()

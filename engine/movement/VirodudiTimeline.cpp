@@ -459,6 +459,7 @@ void VirodudiProcessor::requestTrimReset()
         trimResetToEngine = true;
 
     trimResetsRequested.fetch_add (1);
+    hostWrites.wake();
 }
 
 bool VirodudiProcessor::isTrimResetOutstanding() const noexcept

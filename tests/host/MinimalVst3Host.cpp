@@ -458,6 +458,11 @@ void Plugin::stop()
 
 bool Plugin::process (float* const* channels, int32 numSamples, ParameterChanges* outputChanges)
 {
+    return process (channels, numSamples, nullptr, outputChanges);
+}
+
+bool Plugin::process (float* const* channels, int32 numSamples, ParameterChanges* in, ParameterChanges* out)
+{
     Vst::AudioBusBuffers input, output;
     input.numChannels = output.numChannels = 2;
     input.channelBuffers32 = output.channelBuffers32 = const_cast<float**> (channels);
@@ -469,7 +474,8 @@ bool Plugin::process (float* const* channels, int32 numSamples, ParameterChanges
     data.numInputs = data.numOutputs = 1;
     data.inputs = &input;
     data.outputs = &output;
-    data.outputParameterChanges = outputChanges;
+    data.inputParameterChanges = in;
+    data.outputParameterChanges = out;
     return processorPtr->process (data) == kResultOk;
 }
 

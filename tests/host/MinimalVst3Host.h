@@ -11,14 +11,17 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <cstring>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace minimal_vst3
@@ -226,6 +229,8 @@ public:
     // Processes the stereo block in place: channels[0] and channels[1] hold numSamples each. The
     // plug-in's output parameter changes go to outputChanges, if given.
     bool process (float* const* channels, int32 numSamples, ParameterChanges* outputChanges = nullptr);
+    // The same, with the host's parameter changes for the block (either may be null).
+    bool process (float* const* channels, int32 numSamples, ParameterChanges* in, ParameterChanges* out);
 
     std::vector<char> componentState();
 

@@ -7,7 +7,10 @@
 #include "support/AllocationCounter.h"
 #include "tests/engine/movement/MovementRig.h"
 
+#include <atomic>
+#include <chrono>
 #include <limits>
+#include <thread>
 
 #if defined(__GLIBC__)
  #include <malloc.h>
@@ -271,18 +274,35 @@ TEST (AudioThreadHandBack, RestoringAStateWithARecordingFreesNothingInTheProcess
 
 namespace
 {
+// Counts the host's notifications, and those made on the thread that plays the blocks here.
 struct ParameterCallCounter : public juce::AudioProcessorParameter::Listener
 {
-    void parameterValueChanged (int, float) override { ++calls; }
+    void parameterValueChanged (int, float) override
+    {
+        if (std::this_thread::get_id() == blockThread)
+            ++callsOnBlockThread;
+        ++calls;
+    }
     void parameterGestureChanged (int, bool) override {}
-    int calls = 0;
+    const std::thread::id blockThread = std::this_thread::get_id();
+    std::atomic<int> calls { 0 }, callsOnBlockThread { 0 };
 };
+
+// True once `holds` does, within a generous bound: the host-write thread is woken at once.
+template <typename Predicate>
+bool hostHeardSoon (Predicate&& holds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+    while (! holds() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    return holds();
+}
 } // namespace
 
-TEST (AudioThreadHandBack, TrimResetsReachTheHostFromTheMessageThreadAndTheEngineAtOnce)
+TEST (AudioThreadHandBack, TrimResetsReachTheHostFromTheHostWriteThreadAndTheEngineAtOnce)
 {
     // Arming a recording and consolidating one in a block: the block does not touch the host parameters, yet
-    // the engine plays with the reset trims; the next tick tells the host.
+    // the engine plays with the reset trims; the engine's host-write thread tells the host, without the timer.
     Rig rig;
     auto* trimStart = rig.host.parameters.getParameter ("timelinetrimRecordingStart");
     auto* trimEnd = rig.host.parameters.getParameter ("timelinetrimRecordingEnd");
@@ -294,6 +314,7 @@ TEST (AudioThreadHandBack, TrimResetsReachTheHostFromTheMessageThreadAndTheEngin
 
     const auto expectBlockLeavesTheHostAlone = [&] (const char* what) {
         calls.calls = 0;
+        calls.callsOnBlockThread = 0;
         size_t allocations = 0;
         {
             ScopedAllocationCounter counter;
@@ -301,12 +322,12 @@ TEST (AudioThreadHandBack, TrimResetsReachTheHostFromTheMessageThreadAndTheEngin
             allocations = counter.getAllocations();
         }
         EXPECT_EQ (allocations, 0u) << what;
-        EXPECT_EQ (calls.calls, 0) << what;
-        EXPECT_NE (rig.get ("timelinetrimRecordingStart"), 0.0f) << what;
+        EXPECT_EQ (calls.callsOnBlockThread.load(), 0) << what;
 
-        rig.engine->timerCallback();
-        EXPECT_EQ (rig.get ("timelinetrimRecordingStart"), 0.0f) << what;
-        EXPECT_EQ (rig.get ("timelinetrimRecordingEnd"), 1.0f) << what;
+        EXPECT_TRUE (hostHeardSoon ([&] { return rig.get ("timelinetrimRecordingStart") == 0.0f && rig.get ("timelinetrimRecordingEnd") == 1.0f; }))
+            << what;
+        EXPECT_GT (calls.calls.load(), 0) << what;
+        EXPECT_EQ (calls.callsOnBlockThread.load(), 0) << what;
     };
 
     rig.set ("timelinetrimRecordingStart", 0.3f);
@@ -335,16 +356,13 @@ TEST (AudioThreadHandBack, TrimResetsReachTheHostFromTheMessageThreadAndTheEngin
 
     // The consolidated recording is played whole from the consolidating block on, before the host has heard.
     rig.engine->consolidateRecordingRequest();
-    calls.calls = 0;
+    calls.callsOnBlockThread = 0;
     rig.engine->update (rig.blockSize);
-    EXPECT_EQ (calls.calls, 0);
-    EXPECT_EQ (rig.get ("timelinetrimRecordingStart"), 0.25f);
+    EXPECT_EQ (calls.callsOnBlockThread.load(), 0);
     const auto size = (int) rig.engine->getRecording().positions.size();
     EXPECT_EQ (rig.engine->getRecordingEdgePointsInfo().startIndex, 0);
     EXPECT_EQ (rig.engine->getRecordingEdgePointsInfo().endIndex, size - 2);
-    rig.engine->timerCallback();
-    EXPECT_EQ (rig.get ("timelinetrimRecordingStart"), 0.0f);
-    EXPECT_EQ (rig.get ("timelinetrimRecordingEnd"), 1.0f);
+    EXPECT_TRUE (hostHeardSoon ([&] { return rig.get ("timelinetrimRecordingStart") == 0.0f && rig.get ("timelinetrimRecordingEnd") == 1.0f; }));
     rig.run (2);
     EXPECT_EQ (rig.engine->getRecordingEdgePointsInfo().endIndex, size - 2);
 

@@ -1,6 +1,7 @@
 // Recording a magnet gesture, trimming and consolidating it, and reading it from the editor's side.
 #include <gtest/gtest.h>
 
+#include "framework/WakeableWorker.h"
 #include "support/AllocationCounter.h"
 #include "tests/engine/movement/MovementRig.h"
 
@@ -26,6 +27,17 @@ void recordGesture (Rig& rig, const std::vector<juce::Point<float>>& positions)
 
     rig.set ("timelinearmRecord", 0.0f);
     rig.run();
+}
+
+// The engine's own parameter writes come from its host-write thread: true once `holds` does, within
+// a generous bound (the thread is woken at once).
+template <typename Predicate>
+bool soon (Predicate&& holds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+    while (! holds() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    return holds();
 }
 
 std::vector<juce::Point<float>> line (int count)
@@ -254,6 +266,26 @@ TEST (GestureRecording, TheEditorCopiesTheRecordingWhileItGrows)
     EXPECT_LE (recording.size(), 3000u);
 }
 
+// The host-write thread carries the reset out without the message thread's timer, each time.
+TEST (GestureRecording, ArmingResetsTheTrimParametersWithoutTheMessageThread)
+{
+    Rig rig;
+    rig.set ("timelinedraw", 1.0f);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        rig.set ("timelinearmRecord", 0.0f);
+        rig.set ("timelinetrimRecordingStart", 0.3f);
+        rig.set ("timelinetrimRecordingEnd", 0.6f);
+        rig.run();
+
+        rig.set ("timelinearmRecord", 1.0f);
+        rig.run();
+        EXPECT_TRUE (soon ([&] { return rig.get ("timelinetrimRecordingStart") == 0.0f && rig.get ("timelinetrimRecordingEnd") == 1.0f; }))
+            << "round " << round << ": " << rig.get ("timelinetrimRecordingStart") << " " << rig.get ("timelinetrimRecordingEnd");
+    }
+}
+
 // Room for five minutes of motion at the prepared rate and block size; a recording that fills it ends
 // as if the user had stopped it, without allocating, and plays back what it holds.
 TEST (GestureRecording, AFullRecordingEndsAsIfStoppedAndPlaysBack)
@@ -282,9 +314,8 @@ TEST (GestureRecording, AFullRecordingEndsAsIfStoppedAndPlaysBack)
     EXPECT_EQ (blocks, room) << "blocks after the arming one until the room was full";
     EXPECT_EQ (allocations, 0u);
     EXPECT_TRUE (rig.engine->recordingChanged());
-    EXPECT_EQ (rig.get ("timelinearmRecord"), 1.0f) << "the host is told from the message thread";
-    rig.engine->timerCallback();
-    EXPECT_EQ (rig.get ("timelinearmRecord"), 0.0f);
+    EXPECT_TRUE (soon ([&] { return rig.get ("timelinearmRecord") == 0.0f; }))
+        << "the host-write thread switches the parameter off without the message thread";
 
     const auto recording = rig.engine->getRecording().positions;
     ASSERT_EQ (recording.size(), room);
@@ -300,5 +331,40 @@ TEST (GestureRecording, AFullRecordingEndsAsIfStoppedAndPlaysBack)
     {
         rig.run (1, 480);
         EXPECT_NEAR (rig.magnet().getDistanceFromOrigin(), 0.5f, 0.01f) << "block " << b;
+    }
+}
+
+// The host-write thread's worker: each wake runs the job, a wake during the job runs it once more,
+// and it stops at once when it goes, busy or idle.
+TEST (GestureRecording, TheHostWriteWorkerRunsOncePerWakeAndStopsAtOnce)
+{
+    std::atomic<int> runs { 0 };
+    std::atomic<bool> release { false };
+    {
+        zod::WakeableWorker worker ("Test worker", [&]
+        {
+            ++runs;
+            while (runs.load() == 1 && ! release.load())
+                std::this_thread::yield();
+        });
+        worker.wake();
+        EXPECT_TRUE (soon ([&] { return runs.load() == 1; }));
+        worker.wake();
+        worker.wake();
+        release = true;
+        EXPECT_TRUE (soon ([&] { return runs.load() == 2; })) << "the wakes during the job run it once more";
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        EXPECT_EQ (runs.load(), 2);
+    }
+
+    for (const bool woken : { false, true })
+    {
+        const auto start = std::chrono::steady_clock::now();
+        {
+            zod::WakeableWorker worker ("Test worker", [] {});
+            if (woken)
+                worker.wake();
+        }
+        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1)) << "the join waited out a timeout";
     }
 }

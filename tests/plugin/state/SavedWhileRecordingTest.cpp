@@ -123,13 +123,15 @@ TEST (SavedWhileRecording, EveryMomentRestoresAndSavesTheSameBytes)
               runBlocks (*p, 1);
               return p;
           } },
-        { "recording full, Record still armed",
+        { "recording full, Record switched off by the engine",
           [] {
               auto p = recording();
               for (int i = 0; i < 2000 && p->virodudiProcessor->isRecording(); ++i)
                   runBlocks (*p, 1);
               EXPECT_FALSE (p->virodudiProcessor->isRecording());
-              EXPECT_EQ (p->parameters.getRawParameterValue ("timelinearmRecord")->load(), 1.0f);
+              // The host-write thread switches Record off at once; a save does it first in any case.
+              save (*p);
+              EXPECT_EQ (p->parameters.getRawParameterValue ("timelinearmRecord")->load(), 0.0f);
               return p;
           } },
     };
@@ -201,5 +203,46 @@ TEST (SavedWhileRecording, WhatReplacesTheRestoredRecordingIsSavedAsItIs)
         p->processBypassed();
         EXPECT_TRUE (savedRecording (*p).isEquivalentTo (freshRecording)) << "restored over, taken";
     }
+}
+
+// The engine's own parameter writes are in a state saved right after the block that made them: the
+// trims that arming resets, and "armRecord" switched off by a recording that filled its room.
+float savedValue (const juce::MemoryBlock& state, const char* id)
+{
+    return (float) unwrapTree (state).getChildWithProperty ("id", id).getProperty ("value", -1.0f);
+}
+
+TEST (SavedWhileRecording, AStateSavedRightAfterArmingHoldsTheResetTrims)
+{
+    auto processor = preparedProcessor();
+    setNormalised (*processor, "timelinetrimRecordingStart", 0.3f);
+    setNormalised (*processor, "timelinetrimRecordingEnd", 0.6f);
+    runBlocks (*processor, 1);
+
+    setRecord (*processor, true);
+    runBlocks (*processor, 1);
+    const auto state = save (*processor);
+
+    EXPECT_EQ (savedValue (state, "timelinearmRecord"), 1.0f);
+    EXPECT_EQ (savedValue (state, "timelinetrimRecordingStart"), 0.0f);
+    EXPECT_EQ (savedValue (state, "timelinetrimRecordingEnd"), 1.0f);
+}
+
+TEST (SavedWhileRecording, AStateSavedRightAfterARecordingFilledUpHoldsTheRecordSwitchOff)
+{
+    auto processor = preparedProcessor();
+    // Room for ten entries: five minutes at this rate in blocks this long.
+    processor->virodudiProcessor->reserveRecordingRoom (recordingRate, (int) std::ceil (5.0 * 60.0 * recordingRate / 10.0));
+
+    setRecord (*processor, true);
+    runBlocks (*processor, 1);
+    ASSERT_TRUE (processor->virodudiProcessor->isRecording());
+    for (int block = 0; block < 100 && processor->virodudiProcessor->isRecording(); ++block)
+        runBlocks (*processor, 1);
+    ASSERT_FALSE (processor->virodudiProcessor->isRecording()) << "the recording never filled up";
+
+    const auto state = save (*processor);
+    EXPECT_EQ (savedValue (state, "timelinearmRecord"), 0.0f);
+    EXPECT_EQ (processor->parameters.getParameter ("timelinearmRecord")->getValue(), 0.0f);
 }
 } // namespace saved_while_recording
