@@ -6,6 +6,9 @@
 #   - the welcome preset playing its path (moving modulation): runs of 100 and 850 blocks, whose
 #     difference is one whole pass of the path's four bars at 120 bpm (750 blocks).
 #   scripts/callgrind-frame.sh [path/to/KinoraBench] [default|welcome ...]
+# KV_CACHE_SIM=1 also simulates the caches (32 KiB 8-way L1 data and instruction caches, a 512 KiB 8-way
+# last level, 64-byte lines; KV_CACHE_LL=bytes,ways,line for another) and gives the data reads that miss
+# L1 and the last level per stereo frame, the same difference of two runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BENCH=${1:-${KV_BUILD_DIR:-build}/bench/KinoraBench}
@@ -17,23 +20,33 @@ command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 1
 BLOCK=512
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+CACHE=()
+if [ "${KV_CACHE_SIM:-0}" = 1 ]; then
+  CACHE=(--cache-sim=yes --I1=32768,8,64 --D1=32768,8,64 --LL="${KV_CACHE_LL:-524288,8,64}")
+fi
 
-instructions() {
+# Prints the run's Ir, D1mr and DLmr (the last two 0 without the cache simulation).
+counts() {
   local name=$1 blocks=$2 out="$WORK/callgrind.$1.$2"
-  valgrind --tool=callgrind --callgrind-out-file="$out" \
+  valgrind --tool=callgrind "${CACHE[@]}" --callgrind-out-file="$out" \
     "$BENCH" --benchmark_filter="^BM_${name}Fixed/$blocks/" >/dev/null 2>"$WORK/valgrind.$name.$blocks.log" \
     || { cat "$WORK/valgrind.$name.$blocks.log" >&2; exit 1; }
-  awk '/^(summary|totals):/ { print $2; exit }' "$out"
+  awk '/^events:/ { for (i = 2; i <= NF; ++i) column[$i] = i }
+       /^(summary|totals):/ { d1 = column["D1mr"] ? $column["D1mr"] : 0; ll = column["DLmr"] ? $column["DLmr"] : 0
+                              print $column["Ir"], d1, ll; exit }' "$out"
 }
 
 per_frame() {
   local label=$1 name=$2 short=$3 long=$4
   local a b
-  a=$(instructions "$name" "$short")
-  b=$(instructions "$name" "$long")
-  echo "$label: Ir ($short blocks) $a, Ir ($long blocks) $b"
-  awk -v a="$a" -v b="$b" -v f="$(( (long - short) * BLOCK ))" -v l="$label" \
-    'BEGIN { printf "%s: instructions per stereo frame: %.1f (%d frames)\n", l, (b - a) / f, f }'
+  a=$(counts "$name" "$short")
+  b=$(counts "$name" "$long")
+  echo "$label: Ir ($short blocks) ${a%% *}, Ir ($long blocks) ${b%% *}"
+  awk -v a="$a" -v b="$b" -v f="$(( (long - short) * BLOCK ))" -v l="$label" -v sim="${#CACHE[@]}" \
+    'BEGIN { split (a, x, " "); split (b, y, " ")
+             printf "%s: instructions per stereo frame: %.1f (%d frames)\n", l, (y[1] - x[1]) / f, f
+             if (sim > 0)
+               printf "%s: data reads missing L1 / the last level per stereo frame: %.2f / %.3f\n", l, (y[2] - x[2]) / f, (y[3] - x[3]) / f }'
 }
 
 for c in $CASES; do

@@ -176,20 +176,30 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> SteadyPlayHead::getPosition() 
     return info;
 }
 
+NoiseTable makeNoise (double sampleRate, int seed)
+{
+    auto noise = std::make_shared<juce::AudioBuffer<float>> (2, (int) sampleRate * 4);
+    juce::Random random (seed);
+    for (int ch = 0; ch < noise->getNumChannels(); ++ch)
+        for (int i = 0; i < noise->getNumSamples(); ++i)
+            noise->setSample (ch, i, random.nextFloat() * 0.6f - 0.3f);
+    return noise;
+}
+
 AudioFeed::AudioFeed (juce::AudioPluginInstance& instanceToFeed, double sampleRate, int blockSizeToUse, int seed)
+    : AudioFeed (instanceToFeed, sampleRate, blockSizeToUse, makeNoise (sampleRate, seed))
+{
+}
+
+AudioFeed::AudioFeed (juce::AudioPluginInstance& instanceToFeed, double sampleRate, int blockSizeToUse, NoiseTable sharedNoise)
     : instance (instanceToFeed),
       blockSize (blockSizeToUse),
-      noise (2, (int) sampleRate * 4),
+      noise (std::move (sharedNoise)),
       buffer (juce::jmax (2, juce::jmax (instanceToFeed.getTotalNumInputChannels(), instanceToFeed.getTotalNumOutputChannels())),
               blockSizeToUse),
       playHead (sampleRate)
 {
-    // White noise at about -15 dBFS RMS, four seconds of it played round.
-    juce::Random random (seed);
-    for (int ch = 0; ch < noise.getNumChannels(); ++ch)
-        for (int i = 0; i < noise.getNumSamples(); ++i)
-            noise.setSample (ch, i, random.nextFloat() * 0.6f - 0.3f);
-
+    jassert (noise != nullptr && noise->getNumChannels() >= 2 && noise->getNumSamples() >= 2 * blockSize);
     instance.setPlayHead (&playHead);
 }
 
@@ -197,8 +207,8 @@ void AudioFeed::processBlock()
 {
     buffer.clear();
     for (int ch = 0; ch < 2; ++ch)
-        buffer.copyFrom (ch, 0, noise, ch, position, blockSize);
-    position = position + 2 * blockSize <= noise.getNumSamples() ? position + blockSize : 0;
+        buffer.copyFrom (ch, 0, *noise, ch, position, blockSize);
+    position = position + 2 * blockSize <= noise->getNumSamples() ? position + blockSize : 0;
 
     midi.clear();
     if (hooks.before)

@@ -75,11 +75,19 @@ struct BlockHooks
     std::function<void (juce::AudioBuffer<float>&)> before, after;
 };
 
+using NoiseTable = std::shared_ptr<const juce::AudioBuffer<float>>;
+
+// Stereo white noise at about -15 dBFS RMS, four seconds of it (1.46 MiB at 48 kHz).
+NoiseTable makeNoise (double sampleRate, int seed);
+
 // Noise in, one block at a time, to one instance.
 class AudioFeed
 {
 public:
+    // A table of its own, from the seed.
     AudioFeed (juce::AudioPluginInstance& instance, double sampleRate, int blockSize, int seed);
+    // A table shared with other feeds (its length at least two blocks).
+    AudioFeed (juce::AudioPluginInstance& instance, double sampleRate, int blockSize, NoiseTable sharedNoise);
     void processBlock();
     int getBlockSize() const noexcept { return blockSize; }
     // Before the first block.
@@ -88,7 +96,8 @@ public:
 private:
     juce::AudioPluginInstance& instance;
     int blockSize;
-    juce::AudioBuffer<float> noise, buffer;
+    NoiseTable noise;
+    juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     int position = 0;
     SteadyPlayHead playHead;

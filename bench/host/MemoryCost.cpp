@@ -1,7 +1,8 @@
 // What instances cost in memory and start-up: one plug-in loaded again and again in one process at one
 // rate, each instance prepared and then fed a second of noise (so it touches what playing touches);
 // the resident memory after each, the CPU time of each construction and prepare, and one re-prepare
-// at another rate.
+// at another rate. The feeds share one noise table, made and touched before the first reading, so the
+// figures hold the instances' memory alone.
 #include "HostBench.h"
 #include "HostedPeers.h"
 #include "ProcStats.h"
@@ -36,6 +37,7 @@ int runMemoryCost (const Options& options)
     std::vector<std::unique_ptr<AudioFeed>> feeds;
     std::vector<double> constructMs;
     std::vector<std::uint64_t> resident;
+    const auto noise = makeNoise (rate, 1);
     const auto before = residentBytes();
 
     for (int i = 0; i < options.instances; ++i)
@@ -57,7 +59,7 @@ int runMemoryCost (const Options& options)
             return 1;
         }
 
-        auto feed = std::make_unique<AudioFeed> (*instance, rate, memoryBlockSize, i + 1);
+        auto feed = std::make_unique<AudioFeed> (*instance, rate, memoryBlockSize, noise);
         for (int b = 0; b < (int) (rate / memoryBlockSize); ++b)
             feed->processBlock();
 

@@ -13,7 +13,8 @@
 namespace Tarsk
 {
 // Channels x Stages x PerStage Schroeder all-passes whose delays swing around their base times,
-// all in one interleaved ring. The owner runs the network one sample at a time:
+// in one allocation, each channel in a ring of its own (channel j's slots at j * frames ...
+// (j + 1) * frames - 1; positions are indices into the allocation), all written at the same frame. The owner runs the network one sample at a time:
 // generateLfos() on getLfo(), calcDetunedReadIndices(), process() per channel,
 // then updateReadIndices() and updateWriteIndices().
 template <int MaxMs, int Channels, int Stages, int PerStage>
@@ -26,8 +27,6 @@ public:
     AllPass3DetunedMultiStage()
     {
         gain.fill (0.6f);
-        for (int j = 0; j < numChannels; ++j)
-            writePos[(size_t) j] = readPos[(size_t) j] = j;
     }
 
     void initialize (const juce::dsp::ProcessSpec& spec) override
@@ -44,21 +43,25 @@ public:
         lfo.setSampleRate (f);
         lfo.calcPhaseInc();
         for (int j = 0; j < numChannels; ++j)
-            writePos[(size_t) j] = readPos[(size_t) j] = j;
+        {
+            channelStart[(size_t) j] = j * ringFrames;
+            channelLast[(size_t) j] = (j + 1) * ringFrames - 1;
+            writePos[(size_t) j] = readPos[(size_t) j] = channelStart[(size_t) j];
+        }
     }
 
     void processBuffer (juce::AudioBuffer<float>& buffer) override { buffer.setNotClear(); }
 
     void calcDetunedReadIndices() noexcept
     {
-        const auto maxDelay = (float) std::max (0, ringLength / numChannels - 1);
+        const auto maxDelay = (float) std::max (0, ringFrames - 1);
         const auto* lfoOut = lfo.getOutputs();
 #if KV_REVERB_SSE2
         if constexpr (numChannels == 16)
         {
             const auto vMax = _mm_set1_ps (maxDelay);
             const auto vSamplesPerMs = _mm_set1_ps (samplesPerMs);
-            const auto vLength = _mm_set1_epi32 (ringLength);
+            const auto vLength = _mm_set1_epi32 (ringFrames);
             for (size_t j = 0; j < (size_t) numChannels; j += 4)
             {
                 auto d = _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (&baseMs[j]), _mm_mul_ps (_mm_loadu_ps (lfoOut + j), _mm_loadu_ps (&depthMs[j]))),
@@ -67,9 +70,9 @@ public:
                 d = _mm_min_ps (d, vMax);
                 const auto whole = _mm_cvttps_epi32 (d);
                 _mm_storeu_ps (&fraction[j], _mm_sub_ps (d, _mm_cvtepi32_ps (whole)));
-                auto r = _mm_sub_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (&writePos[j])),
-                                        _mm_slli_epi32 (whole, 4 /* x numChannels */));
-                r = _mm_add_epi32 (r, _mm_and_si128 (_mm_cmplt_epi32 (r, _mm_setzero_si128()), vLength));
+                auto r = _mm_sub_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (&writePos[j])), whole);
+                const auto start = _mm_load_si128 (reinterpret_cast<const __m128i*> (&channelStart[j]));
+                r = _mm_add_epi32 (r, _mm_and_si128 (_mm_cmplt_epi32 (r, start), vLength));
                 _mm_storeu_si128 (reinterpret_cast<__m128i*> (&readPos[j]), r);
             }
             return;
@@ -83,9 +86,9 @@ public:
             d = std::min (d, maxDelay);
             const auto whole = (int) d;
             fraction[j] = d - (float) whole;
-            auto r = writePos[j] - numChannels * whole;
-            if (r < 0)
-                r += ringLength;
+            auto r = writePos[j] - whole;
+            if (r < channelStart[j])
+                r += ringFrames;
             readPos[j] = r;
         }
     }
@@ -113,8 +116,7 @@ public:
     {
         const auto r = readPos[j];
         const auto w = writePos[j];
-        auto o = r - numChannels;
-        o += o < 0 ? ringLength : 0;
+        const auto o = olderSlot (j, r);
         auto newer = r == w ? x : ring[(size_t) r];
         auto older = ring[(size_t) o];
         if constexpr (fresh)
@@ -158,9 +160,7 @@ public:
 #if KV_REVERB_SSE2
         const auto r0 = readPos[j], r1 = readPos[j + 1];
         const auto w0 = writePos[j], w1 = writePos[j + 1];
-        auto o0 = r0 - numChannels, o1 = r1 - numChannels;
-        o0 += o0 < 0 ? ringLength : 0;
-        o1 += o1 < 0 ? ringLength : 0;
+        const auto o0 = olderSlot (j, r0), o1 = olderSlot (j + 1, r1);
         auto n0 = r0 == w0 ? x0 : ring[(size_t) r0];
         auto n1 = r1 == w1 ? x1 : ring[(size_t) r1];
         auto d0 = ring[(size_t) o0], d1 = ring[(size_t) o1];
@@ -201,9 +201,7 @@ public:
             return _mm_load_ps (v);
         }
         const auto r0 = readPos[j], r1 = readPos[j + 1];
-        auto o0 = r0 - numChannels, o1 = r1 - numChannels;
-        o0 += o0 < 0 ? ringLength : 0;
-        o1 += o1 < 0 ? ringLength : 0;
+        const auto o0 = olderSlot (j, r0), o1 = olderSlot (j + 1, r1);
         auto newer = _mm_unpacklo_ps (_mm_load_ss (&ring[(size_t) r0]), _mm_load_ss (&ring[(size_t) r1]));
         const auto older = _mm_unpacklo_ps (_mm_load_ss (&ring[(size_t) o0]), _mm_load_ss (&ring[(size_t) o1]));
         // A read at the write slot takes the input itself.
@@ -213,8 +211,8 @@ public:
         const auto g = RivedAre::ReverbAlgo::loadTwoFloats (&gain[j]);
         __m128 d;
         const auto v = feedForward<nearest> (j, newer, older, x, g, d);
-        // All channels of a frame sit side by side, so channel j + 1 writes the slot after j.
-        _mm_storel_pi (reinterpret_cast<__m64*> (&ring[(size_t) writePos[j]]), v);
+        _mm_store_ss (&ring[(size_t) writePos[j]], v);
+        _mm_store_ss (&ring[(size_t) writePos[j + 1]], _mm_shuffle_ps (v, v, 1));
         return _mm_add_ps (_mm_mul_ps (g, v), d);
     }
 #endif
@@ -264,6 +262,8 @@ public:
     int getReadPosition (int j) const noexcept { return valid (j) ? readPos[(size_t) j] : 0; }
     int getWritePosition (int j) const noexcept { return valid (j) ? writePos[(size_t) j] : 0; }
     int getRingLength() const noexcept { return ringLength; }
+    // Slots of each channel's ring.
+    int getChannelLength() const noexcept { return ringFrames; }
     float getSamplesPerMs() const noexcept { return samplesPerMs; }
 
 private:
@@ -273,22 +273,23 @@ private:
     void advance (std::array<int, (size_t) numChannels>& positions) noexcept
     {
 #if KV_REVERB_SSE2
-        const auto step = _mm_set1_epi32 (numChannels);
-        const auto lastIndex = _mm_set1_epi32 (ringLength - 1);
-        const auto length = _mm_set1_epi32 (ringLength);
+        const auto step = _mm_set1_epi32 (1);
+        const auto length = _mm_set1_epi32 (ringFrames);
         for (size_t j = 0; j < (size_t) numChannels; j += 4)
         {
             auto* q = reinterpret_cast<__m128i*> (&positions[j]);
+            const auto lastIndex = _mm_load_si128 (reinterpret_cast<const __m128i*> (&channelLast[j]));
             auto p = _mm_add_epi32 (_mm_loadu_si128 (q), step);
             p = _mm_sub_epi32 (p, _mm_and_si128 (_mm_cmpgt_epi32 (p, lastIndex), length));
             _mm_storeu_si128 (q, p);
         }
         return;
 #endif
-        for (auto& p : positions)
+        for (size_t j = 0; j < (size_t) numChannels; ++j)
         {
-            p += numChannels;
-            p -= p >= ringLength ? ringLength : 0;
+            auto& p = positions[j];
+            ++p;
+            p -= p > channelLast[j] ? ringFrames : 0;
         }
     }
 
@@ -300,13 +301,19 @@ private:
             ring[(size_t) w] = 0.0f;
     }
 
+    // The slot before r in channel j's ring.
+    int olderSlot (size_t j, int r) const noexcept
+    {
+        const auto o = r - 1;
+        return o < channelStart[j] ? o + ringFrames : o;
+    }
+
     // Zeroes what a read `r` (newer) and one frame before it (older) took from slots last written
     // before the clear.
     void maskStale (int r, int w, float& newer, float& older) const noexcept
     {
-        auto behind = w - r;
-        behind += behind < 0 ? ringLength : 0;
-        const auto frames = behind / numChannels;
+        auto frames = w - r;
+        frames += frames < 0 ? ringFrames : 0;
         if (frames > framesSinceClear)
             newer = 0.0f;
         if (frames + 1 > framesSinceClear)
@@ -315,8 +322,10 @@ private:
 
     zod::dsp::fork_free::Vector<float> ring;
     int ringLength = 0;
-    int ringFrames = 0;
+    int ringFrames = 0;       // slots per channel
     int framesSinceClear = 0; // saturates at ringFrames
+    alignas (16) std::array<int, (size_t) numChannels> channelStart {};
+    alignas (16) std::array<int, (size_t) numChannels> channelLast {};
     std::array<int, (size_t) numChannels> writePos {};
     std::array<int, (size_t) numChannels> readPos {};
     alignas (16) std::array<float, (size_t) numChannels> gain {};

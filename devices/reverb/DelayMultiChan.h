@@ -18,8 +18,9 @@ class HallVerb;
 
 namespace RivedAre::ReverbAlgo
 {
-// K delay channels interleaved in one ring (frame m of channel j at m * K + j), each read with
-// linear interpolation between two whole-sample taps.
+// K delay channels in one allocation, each in a ring of its own (channel j's slots at
+// j * frames ... (j + 1) * frames - 1), each read with linear interpolation between two whole-sample
+// taps. Positions are indices into the allocation.
 template <int MaxMs, int K>
 class DelayMultiChan : public MixableEffectBase
 {
@@ -27,18 +28,14 @@ public:
     static_assert (MaxMs > 0 && K > 0);
     static constexpr int numChannels = K;
 
-    DelayMultiChan()
-    {
-        for (int j = 0; j < K; ++j)
-            writePos[(size_t) j] = readPos[(size_t) j] = j;
-    }
+    DelayMultiChan() = default;
 
     void initialize (const juce::dsp::ProcessSpec& spec) override
     {
         sampleRateF = (float) spec.sampleRate;
         samplesPerMs = sampleRateF * 0.001f;
         auto length = (int) ((double) sampleRateF * (MaxMs / 1000.0) * K);
-        length -= length % K; // keeps every channel on its own slots when positions wrap
+        length -= length % K;
         length = std::max (length, 2 * K);
         ring.assign ((size_t) length, 0.0f);
         ringLength = length;
@@ -48,7 +45,9 @@ public:
 
         for (int j = 0; j < K; ++j)
         {
-            writePos[(size_t) j] = j;
+            channelStart[(size_t) j] = j * ringFrames;
+            channelLast[(size_t) j] = (j + 1) * ringFrames - 1;
+            writePos[(size_t) j] = readPos[(size_t) j] = channelStart[(size_t) j];
             setDelayMs (j, delayMs[(size_t) j]);
         }
     }
@@ -84,15 +83,15 @@ public:
     {
         if (! isChannel (j))
             return;
-        const auto maxDelay = (float) std::max (0, ringLength / K - 1);
+        const auto maxDelay = (float) std::max (0, ringFrames - 1);
         if (! (delay > 0.0f))
             delay = 0.0f;
         delay = std::min (delay, maxDelay);
         const auto whole = (int) delay;
         fraction[(size_t) j] = delay - (float) whole;
-        auto r = writePos[(size_t) j] - K * whole;
-        if (r < 0)
-            r += ringLength;
+        auto r = writePos[(size_t) j] - whole;
+        if (r < channelStart[(size_t) j])
+            r += ringFrames;
         readPos[(size_t) j] = r;
     }
 
@@ -106,10 +105,7 @@ public:
         const auto w = writePos[(size_t) j];
         const auto r = readPos[(size_t) j];
         auto newer = r == w ? x : ring[(size_t) r];
-        auto o = r - K;
-        if (o < 0)
-            o += ringLength;
-        auto older = ring[(size_t) o];
+        auto older = ring[(size_t) olderSlot (j, r)];
         if (freshChannels > 0)
             maskStale (j, r, w, newer, older);
         const auto frac = (double) fraction[(size_t) j];
@@ -136,9 +132,7 @@ public:
         const auto a = (size_t) j, b = a + 1;
         const auto w0 = writePos[a], w1 = writePos[b];
         const auto r0 = readPos[a], r1 = readPos[b];
-        auto o0 = r0 - K, o1 = r1 - K;
-        o0 += o0 < 0 ? ringLength : 0;
-        o1 += o1 < 0 ? ringLength : 0;
+        const auto o0 = olderSlot (j, r0), o1 = olderSlot (j + 1, r1);
         auto n0 = r0 == w0 ? x0 : ring[(size_t) r0], n1 = r1 == w1 ? x1 : ring[(size_t) r1];
         auto d0 = ring[(size_t) o0], d1 = ring[(size_t) o1];
         if constexpr (fresh)
@@ -184,9 +178,7 @@ public:
         }
         const auto a = (size_t) j, b = a + 1;
         const auto r0 = readPos[a], r1 = readPos[b];
-        auto o0 = r0 - K, o1 = r1 - K;
-        o0 += o0 < 0 ? ringLength : 0;
-        o1 += o1 < 0 ? ringLength : 0;
+        const auto o0 = olderSlot (j, r0), o1 = olderSlot (j + 1, r1);
         auto newer = _mm_unpacklo_ps (_mm_load_ss (&ring[(size_t) r0]), _mm_load_ss (&ring[(size_t) r1]));
         const auto older = _mm_unpacklo_ps (_mm_load_ss (&ring[(size_t) o0]), _mm_load_ss (&ring[(size_t) o1]));
         const auto same = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&readPos[a])),
@@ -208,9 +200,9 @@ public:
         _mm_store_ss (&ring[(size_t) writePos[a]], x);
         _mm_store_ss (&ring[(size_t) writePos[b]], _mm_shuffle_ps (x, x, 1));
         // advance (j) and advance (j + 1); no channel is fresh here.
-        const auto step = _mm_set1_epi32 (K);
-        const auto lastIndex = _mm_set1_epi32 (ringLength - 1);
-        const auto length = _mm_set1_epi32 (ringLength);
+        const auto step = _mm_set1_epi32 (1);
+        const auto lastIndex = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (&channelLast[a]));
+        const auto length = _mm_set1_epi32 (ringFrames);
         for (auto* positions : { &writePos, &readPos })
         {
             auto* q = reinterpret_cast<__m128i*> (&(*positions)[a]);
@@ -239,6 +231,8 @@ public:
     bool isFresh() const noexcept { return freshChannels > 0; }
 
     int getRingLength() const noexcept { return ringLength; }
+    // Slots of each channel's ring.
+    int getChannelLength() const noexcept { return ringFrames; }
     float getSamplesPerMs() const noexcept { return samplesPerMs; }
     float getDelayMs (int j) const noexcept { return isChannel (j) ? delayMs[(size_t) j] : 0.0f; }
     float getFraction (int j) const noexcept { return isChannel (j) ? fraction[(size_t) j] : 0.0f; }
@@ -255,10 +249,11 @@ private:
     {
         auto& w = writePos[(size_t) j];
         auto& r = readPos[(size_t) j];
-        w += K;
-        w -= w >= ringLength ? ringLength : 0;
-        r += K;
-        r -= r >= ringLength ? ringLength : 0;
+        const auto last = channelLast[(size_t) j];
+        ++w;
+        w -= w > last ? ringFrames : 0;
+        ++r;
+        r -= r > last ? ringFrames : 0;
         if (freshChannels > 0 && writtenSinceClear[(size_t) j] < ringFrames)
         {
             if (++writtenSinceClear[(size_t) j] < ringFrames)
@@ -268,12 +263,18 @@ private:
         }
     }
 
+    // The slot before r in channel j's ring.
+    int olderSlot (int j, int r) const noexcept
+    {
+        const auto o = r - 1;
+        return o < channelStart[(size_t) j] ? o + ringFrames : o;
+    }
+
     // Zeroes what channel j's reads took from slots it last wrote before the clear.
     void maskStale (int j, int r, int w, float& newer, float& older) const noexcept
     {
-        auto behind = w - r;
-        behind += behind < 0 ? ringLength : 0;
-        const auto frames = behind / K;
+        auto frames = w - r;
+        frames += frames < 0 ? ringFrames : 0;
         const auto written = writtenSinceClear[(size_t) j];
         if (frames > written)
             newer = 0.0f;
@@ -283,7 +284,9 @@ private:
 
     zod::dsp::fork_free::Vector<float> ring;
     int ringLength = 0;
-    int ringFrames = 0;
+    int ringFrames = 0; // slots per channel
+    std::array<int, (size_t) K> channelStart {};
+    std::array<int, (size_t) K> channelLast {};
     std::array<int, (size_t) K> writtenSinceClear {}; // saturates at ringFrames
     int freshChannels = 0;                            // channels below ringFrames
     std::array<int, (size_t) K> writePos {};

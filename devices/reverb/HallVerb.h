@@ -476,6 +476,15 @@ private:
         return _mm_movelh_ps (a, b);
     }
 
+    // Lane k of v to ring[index[k]].
+    static void scatter4 (float* ring, const int* index, __m128 v) noexcept
+    {
+        _mm_store_ss (ring + index[0], v);
+        _mm_store_ss (ring + index[1], _mm_shuffle_ps (v, v, 1));
+        _mm_store_ss (ring + index[2], _mm_movehl_ps (v, v));
+        _mm_store_ss (ring + index[3], _mm_shuffle_ps (v, v, 3));
+    }
+
     // Both rings prepared and rewritten since their last clear, every delay at least one whole
     // sample long: a stage's delay output never waits for this frame's input.
     bool framesKernelFits() const noexcept
@@ -516,22 +525,29 @@ private:
         auto& dl = delays;
         float* const apRing = ap.ring.data();
         float* const dRing = dl.ring.data();
-        const int apLength = ap.ringLength, dLength = dl.ringLength;
-        int apWrite = ap.writePos[0]; // channel j writes apWrite + j
+        // Each channel has a ring of its own; all of a ring's channels write the same frame, at
+        // their start + apWrite (or dWrite), channel 0 starting at 0.
+        const int apFrames = ap.ringFrames, dFrames = dl.ringFrames;
+        int apWrite = ap.writePos[0];
         int dWrite = dl.writePos[0];
-        jassert (apWrite % apChannels == 0 && dWrite % numDelays == 0);
+        alignas (16) int apStart[(size_t) apChannels], dStart[(size_t) numDelays];
+        std::copy (ap.channelStart.begin(), ap.channelStart.end(), apStart);
+        std::copy (dl.channelStart.begin(), dl.channelStart.end(), dStart);
+        jassert (apStart[0] == 0 && dStart[0] == 0);
 
         const auto zero = _mm_setzero_si128();
         const auto signBit = _mm_set1_ps (-0.0f);
         const auto tiny = _mm_set1_ps (1.0e-30f);
         const auto half = _mm_set1_ps (0.5f);
-        const auto vMax = _mm_set1_ps ((float) std::max (0, apLength / apChannels - 1));
+        const auto vMax = _mm_set1_ps ((float) std::max (0, apFrames - 1));
         const auto vSamplesPerMs = _mm_set1_ps (ap.samplesPerMs);
-        const auto vApLength = _mm_set1_epi32 (apLength);
-        const auto vApStep = _mm_set1_epi32 (apChannels);
-        const auto vDLength = _mm_set1_epi32 (dLength);
-        const auto vDStep = _mm_set1_epi32 (numDelays);
-        const auto vDLast = _mm_set1_epi32 (dLength - 1);
+        const auto vApLength = _mm_set1_epi32 (apFrames);
+        const auto vDLength = _mm_set1_epi32 (dFrames);
+        const auto one = _mm_set1_epi32 (1);
+        const __m128i vDStart[2] = { _mm_load_si128 (reinterpret_cast<const __m128i*> (dStart)),
+                                     _mm_load_si128 (reinterpret_cast<const __m128i*> (dStart + 4)) };
+        const __m128i vDLast[2] = { _mm_add_epi32 (vDStart[0], _mm_set1_epi32 (dFrames - 1)),
+                                    _mm_add_epi32 (vDStart[1], _mm_set1_epi32 (dFrames - 1)) };
 
         // All-pass gains by level: first all-passes (channels 0 1 4 5 | 8 9 12 13), then second.
         __m128 gain1[2], gain2[2];
@@ -559,10 +575,13 @@ private:
         // Read positions less the write position; while neither wraps round the ring within these
         // frames, the taps sit at fixed offsets from each frame's slots.
         alignas (16) int dOffset[(size_t) numDelays];
+        int dFurthest = 0; // the furthest read into its channel's ring
         for (size_t j = 0; j < (size_t) numDelays; ++j)
+        {
             dOffset[j] = dl.readPos[j] - dWrite;
-        const auto dFlat = dWrite + numDelays * ((int) n - 1) <= dLength - numDelays
-                           && dWrite + numDelays * ((int) n - 1) + *std::max_element (dOffset, dOffset + numDelays) < dLength;
+            dFurthest = std::max (dFurthest, dl.readPos[j] - dStart[j]);
+        }
+        const auto dFlat = dWrite + (int) n - 1 < dFrames && dFurthest + (int) n - 1 < dFrames;
         // Older delay taps: this frame's newer ones are the next frame's older.
         __m128 dOlder[2];
         __m128d dOlderWide[4];
@@ -570,8 +589,8 @@ private:
             alignas (16) int index[8];
             for (int h = 0; h < 2; ++h)
             {
-                auto o = _mm_sub_epi32 (dRead[h], vDStep);
-                o = _mm_add_epi32 (o, _mm_and_si128 (_mm_cmplt_epi32 (o, zero), vDLength));
+                auto o = _mm_sub_epi32 (dRead[h], one);
+                o = _mm_add_epi32 (o, _mm_and_si128 (_mm_cmplt_epi32 (o, vDStart[h]), vDLength));
                 _mm_store_si128 (reinterpret_cast<__m128i*> (index + 4 * h), o);
             }
             for (int h = 0; h < 2; ++h)
@@ -601,10 +620,11 @@ private:
         {
             apNewer[s] = apFrac[s] = _mm_setzero_ps();
             apWhole[s] = _mm_setzero_si128();
-            apLanes[s] = _mm_setr_epi32 ((int) (4 * s), (int) (4 * s + 1), (int) (4 * s + 2), (int) (4 * s + 3));
+            apLanes[s] = _mm_load_si128 (reinterpret_cast<const __m128i*> (apStart + 4 * s));
         }
         bool olderKnown = false;
-        // Read positions less the frame's write position, while the whole delays hold.
+        // Read positions less the frame's write position, while the whole delays hold; apLowest is
+        // the least of write less whole delay that keeps every read inside its ring.
         alignas (16) int apOffset[(size_t) apChannels] {};
         int apLowest = 0;
 
@@ -706,10 +726,13 @@ private:
             const bool sameWhole = olderKnown && _mm_movemask_epi8 (_mm_cmpeq_epi32 (changed, zero)) == 0xffff;
             if (! sameWhole)
             {
+                alignas (16) int whole[(size_t) apChannels];
                 for (size_t s = 0; s < (size_t) Stages; ++s)
-                    _mm_store_si128 (reinterpret_cast<__m128i*> (apOffset + 4 * s),
-                                     _mm_sub_epi32 (apLanes[s], _mm_slli_epi32 (apWhole[s], 4 /* x apChannels */)));
-                apLowest = *std::min_element (apOffset, apOffset + apChannels);
+                {
+                    _mm_store_si128 (reinterpret_cast<__m128i*> (apOffset + 4 * s), _mm_sub_epi32 (apLanes[s], apWhole[s]));
+                    _mm_store_si128 (reinterpret_cast<__m128i*> (whole + 4 * s), apWhole[s]);
+                }
+                apLowest = -*std::max_element (whole, whole + apChannels);
             }
             __m128 newer[(size_t) Stages], older[(size_t) Stages];
             if (sameWhole && apWrite + apLowest >= 0)
@@ -729,7 +752,7 @@ private:
                 for (size_t s = 0; s < (size_t) Stages; ++s)
                 {
                     auto r = _mm_add_epi32 (write, _mm_load_si128 (reinterpret_cast<const __m128i*> (apOffset + 4 * s)));
-                    r = _mm_add_epi32 (r, _mm_and_si128 (_mm_cmplt_epi32 (r, zero), vApLength));
+                    r = _mm_add_epi32 (r, _mm_and_si128 (_mm_cmplt_epi32 (r, apLanes[s]), vApLength));
                     read[s] = r;
                     _mm_store_si128 (reinterpret_cast<__m128i*> (index + 4 * s), r);
                 }
@@ -744,8 +767,8 @@ private:
                 {
                     for (size_t s = 0; s < (size_t) Stages; ++s)
                     {
-                        auto o = _mm_sub_epi32 (read[s], vApStep);
-                        o = _mm_add_epi32 (o, _mm_and_si128 (_mm_cmplt_epi32 (o, zero), vApLength));
+                        auto o = _mm_sub_epi32 (read[s], one);
+                        o = _mm_add_epi32 (o, _mm_and_si128 (_mm_cmplt_epi32 (o, apLanes[s]), vApLength));
                         _mm_store_si128 (reinterpret_cast<__m128i*> (index + 4 * s), o);
                     }
                     for (size_t s = 0; s < (size_t) Stages; ++s)
@@ -808,26 +831,27 @@ private:
             float* const frame = apRing + apWrite;
             for (int h = 0; h < 2; ++h)
             {
-                _mm_storeu_ps (frame + 8 * h, _mm_movelh_ps (v1[h], v2[h]));
-                _mm_storeu_ps (frame + 8 * h + 4, _mm_movehl_ps (v2[h], v1[h]));
+                scatter4 (frame, apStart + 8 * h, _mm_movelh_ps (v1[h], v2[h]));
+                scatter4 (frame, apStart + 8 * h + 4, _mm_movehl_ps (v2[h], v1[h]));
             }
-            _mm_storeu_ps (dRing + dWrite, level2Out[0]);
-            _mm_storeu_ps (dRing + dWrite + 4, level2Out[1]);
+            scatter4 (dRing + dWrite, dStart, level2Out[0]);
+            scatter4 (dRing + dWrite, dStart + 4, level2Out[1]);
 
             float o[2];
             (Pair::both (0.5) * sum).storeFloats (o);
             left[i] = o[0];
             right[i] = o[1];
 
-            apWrite += apChannels;
-            apWrite -= apWrite >= apLength ? apLength : 0;
-            dWrite += numDelays;
-            dWrite -= dWrite >= dLength ? dLength : 0;
+            ++apWrite;
+            apWrite -= apWrite >= apFrames ? apFrames : 0;
+            ++dWrite;
+            dWrite -= dWrite >= dFrames ? dFrames : 0;
             if (! dFlat)
-                for (auto& r : dRead)
+                for (int h = 0; h < 2; ++h)
                 {
-                    r = _mm_add_epi32 (r, vDStep);
-                    r = _mm_sub_epi32 (r, _mm_and_si128 (_mm_cmpgt_epi32 (r, vDLast), vDLength));
+                    auto& r = dRead[h];
+                    r = _mm_add_epi32 (r, one);
+                    r = _mm_sub_epi32 (r, _mm_and_si128 (_mm_cmpgt_epi32 (r, vDLast[h]), vDLength));
                 }
         }
 
@@ -835,9 +859,9 @@ private:
         {
             const auto j = 4 * s;
             _mm_storeu_si128 (reinterpret_cast<__m128i*> (&ap.writePos[j]), _mm_add_epi32 (_mm_set1_epi32 (apWrite), apLanes[s]));
-            // As advanced past the last frame: apWrite + offset, which lies below the ring's end.
+            // As advanced past the last frame: apWrite + offset, which lies below the channel's end.
             auto r = _mm_add_epi32 (_mm_set1_epi32 (apWrite), _mm_load_si128 (reinterpret_cast<const __m128i*> (apOffset + j)));
-            r = _mm_add_epi32 (r, _mm_and_si128 (_mm_cmplt_epi32 (r, zero), vApLength));
+            r = _mm_add_epi32 (r, _mm_and_si128 (_mm_cmplt_epi32 (r, apLanes[s]), vApLength));
             _mm_storeu_si128 (reinterpret_cast<__m128i*> (&ap.readPos[j]), r);
             _mm_storeu_ps (&ap.fraction[j], apFrac[s]);
         }
@@ -850,17 +874,16 @@ private:
         }
         for (int h = 0; h < 2; ++h)
         {
-            const auto lanes = _mm_setr_epi32 (4 * h, 4 * h + 1, 4 * h + 2, 4 * h + 3);
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (&dl.writePos[(size_t) (4 * h)]), _mm_add_epi32 (_mm_set1_epi32 (dWrite), lanes));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (&dl.writePos[(size_t) (4 * h)]), _mm_add_epi32 (_mm_set1_epi32 (dWrite), vDStart[h]));
             _mm_storeu_si128 (reinterpret_cast<__m128i*> (&dl.readPos[(size_t) (4 * h)]), dRead[h]);
         }
         if (dFlat)
             for (size_t j = 0; j < (size_t) numDelays; ++j)
             {
-                auto r = dWrite + dOffset[j];
-                r += r < 0 ? dLength : 0;
-                r -= r >= dLength ? dLength : 0;
-                dl.readPos[j] = r;
+                auto r = dWrite + dOffset[j] - dStart[j];
+                r += r < 0 ? dFrames : 0;
+                r -= r >= dFrames ? dFrames : 0;
+                dl.readPos[j] = dStart[j] + r;
             }
         for (size_t j = 0; j < (size_t) Stages; ++j)
         {

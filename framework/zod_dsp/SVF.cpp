@@ -49,6 +49,7 @@ SVF<SampleType>& SVF<SampleType>::operator= (const SVF& other)
         currentType = other.currentType;
         computedFor = other.computedFor;
         hasComputed = other.hasComputed;
+        tanOfCutoff = other.tanOfCutoff;
         gain.store (other.getGain(), std::memory_order_relaxed);
         sampleRate.store (other.getSampleRate(), std::memory_order_relaxed);
         type.store (other.getType(), std::memory_order_relaxed);
@@ -69,23 +70,31 @@ void SVF<SampleType>::update() noexcept
     // The coefficients are a function of the settings alone: unchanged settings, unchanged coefficients.
     if (hasComputed && std::memcmp (&settings, &computedFor, sizeof (Settings)) == 0)
         return;
+    const auto sameGain = hasComputed && std::memcmp (&settings.gain, &computedFor.gain, sizeof (float)) == 0;
+    const auto sameCutoff = hasComputed && std::memcmp (&settings.cutoff, &computedFor.cutoff, sizeof (float)) == 0
+                            && std::memcmp (&settings.sampleRate, &computedFor.sampleRate, sizeof (double)) == 0;
     computedFor = settings;
     hasComputed = true;
 
     currentType = newType;
 
-    A = (SampleType) std::pow (10.0f, usableGain (settings.gain) * 0.025f);
+    if (! sameGain)
+        A = (SampleType) std::pow (10.0f, usableGain (settings.gain) * 0.025f);
 
-    // Held below half the sample rate so the filter stays stable; a NaN cut-off reads as 0 Hz.
-    auto fc = settings.cutoff;
-    if (! (fc > 0.0f))
-        fc = 0.0f;
-    const auto maxFc = (float) (rate * maxCutoffRatio);
-    if (! (fc < maxFc))
-        fc = maxFc;
+    if (! sameCutoff)
+    {
+        // Held below half the sample rate so the filter stays stable; a NaN cut-off reads as 0 Hz.
+        auto fc = settings.cutoff;
+        if (! (fc > 0.0f))
+            fc = 0.0f;
+        const auto maxFc = (float) (rate * maxCutoffRatio);
+        if (! (fc < maxFc))
+            fc = maxFc;
 
-    const float piFc = juce::MathConstants<float>::pi * fc;
-    g = (SampleType) std::tan ((double) piFc / rate);
+        const float piFc = juce::MathConstants<float>::pi * fc;
+        tanOfCutoff = (SampleType) std::tan ((double) piFc / rate);
+    }
+    g = tanOfCutoff;
 
     switch (currentType)
     {

@@ -306,6 +306,9 @@ private:
     };
     Settings computedFor {};
     bool hasComputed = false;
+    // tan (pi fc / rate) of computedFor's cut-off and rate, before a shelf scales it: a gain change
+    // alone leaves it, a cut-off change alone leaves A.
+    SampleType tanOfCutoff = 0;
 
     // Settings.
     std::atomic<float> gain { 0.0f };

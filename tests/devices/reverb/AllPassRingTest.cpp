@@ -23,7 +23,7 @@ std::vector<float> impulseResponse (Ring& ring, int j, int length)
 }
 } // namespace
 
-TEST (AllPassRing, RingHoldsQuarterSecondForSixteenChannels)
+TEST (AllPassRing, RingHoldsQuarterSecondForEachOfSixteenChannelsInARingOfItsOwn)
 {
     for (auto [rate, expected] : { std::pair { 44100.0, 176400 }, std::pair { 48000.0, 192000 } })
     {
@@ -31,8 +31,23 @@ TEST (AllPassRing, RingHoldsQuarterSecondForSixteenChannels)
         ring.prepare ({ rate, 512, 2 });
         EXPECT_EQ (ring.getRingLength(), expected);
         EXPECT_FLOAT_EQ (ring.getLfo().getSampleRate(), (float) rate);
+        const auto frames = expected / Ring::numChannels;
+        EXPECT_EQ (ring.getChannelLength(), frames);
         for (int j = 0; j < Ring::numChannels; ++j)
-            EXPECT_EQ (ring.getReadPosition (j), j);
+            EXPECT_EQ (ring.getReadPosition (j), j * frames);
+
+        // Each channel has a ring of its own: a frame writes the next slot of each, past the end.
+        for (int i = 0; i < frames + 100; ++i)
+        {
+            ring.getLfo().generateLfos();
+            ring.calcDetunedReadIndices();
+            for (int j = 0; j < Ring::numChannels; ++j)
+                ring.process (j, 0.0f);
+            ring.updateReadIndices();
+            ring.updateWriteIndices();
+            for (int j = 0; j < Ring::numChannels; ++j)
+                ASSERT_EQ (ring.getWritePosition (j), j * frames + (i + 1) % frames) << rate << " channel " << j << " frame " << i;
+        }
     }
 }
 
@@ -98,8 +113,8 @@ TEST (AllPassRing, DelaySwingsWithTheGroupLfo)
         ring.calcDetunedReadIndices();
         auto behind = ring.getWritePosition (3) - ring.getReadPosition (3);
         if (behind < 0)
-            behind += ring.getRingLength();
-        const auto delay = (float) (behind / Ring::numChannels) + ring.getFraction (3);
+            behind += ring.getChannelLength();
+        const auto delay = (float) behind + ring.getFraction (3);
         lowest = std::min (lowest, delay);
         highest = std::max (highest, delay);
         ring.updateReadIndices();

@@ -7,7 +7,8 @@
 
 using RivedAre::ReverbAlgo::DelayMultiChan;
 
-TEST (DelayMultiChan, RingHoldsItsMillisecondsPerChannelInterleaved)
+// Each channel has a ring of its own: its slots follow one another, written one after the other.
+TEST (DelayMultiChan, RingHoldsItsMillisecondsPerChannelEachInARingOfItsOwn)
 {
     struct Case
     {
@@ -22,8 +23,35 @@ TEST (DelayMultiChan, RingHoldsItsMillisecondsPerChannelInterleaved)
         longRing.prepare ({ c.rate, 512, 2 });
         EXPECT_EQ (shortRing.getRingLength(), c.shortRing) << c.rate;
         EXPECT_EQ (longRing.getRingLength(), c.longRing) << c.rate;
+        const auto frames = c.longRing / 8;
+        EXPECT_EQ (longRing.getChannelLength(), frames);
         for (int j = 0; j < 8; ++j)
-            EXPECT_EQ (longRing.getWritePosition (j), j);
+            EXPECT_EQ (longRing.getWritePosition (j), j * frames);
+
+        // Through the single steps, the pairs and the recording pass, past the end of the ring.
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        for (int i = 0; i < frames + 100; ++i)
+        {
+            if (i % 7 == 0)
+            {
+                longRing.processBuffer (buffer);
+                i += 63;
+            }
+            else
+            {
+                for (int j = 0; j < 4; ++j)
+                    longRing.process (j, 0.0f);
+                for (int j = 4; j < 8; j += 2)
+                {
+                    float x0 = 0.0f, x1 = 0.0f;
+                    longRing.stepPair<false> (j, x0, x1);
+                }
+            }
+            // processBuffer steps channels 0 and 1 with the rest.
+            for (int j = 0; j < 8; ++j)
+                ASSERT_EQ (longRing.getWritePosition (j), j * frames + (i + 1) % frames) << c.rate << " channel " << j << " frame " << i;
+        }
     }
 }
 
@@ -112,8 +140,7 @@ TEST (DelayMultiChan, UnusableDelaysStayInsideTheRing)
     {
         ring.setDelaySamples (0, d);
         EXPECT_GE (ring.getReadPosition (0), 0);
-        EXPECT_LT (ring.getReadPosition (0), ring.getRingLength());
-        EXPECT_EQ (ring.getReadPosition (0) % 2, 0);
+        EXPECT_LT (ring.getReadPosition (0), ring.getChannelLength()); // inside channel 0's ring
         EXPECT_TRUE (std::isfinite (ring.process (0, 1.0f)));
     }
 }

@@ -17,7 +17,7 @@ TEST (ReverbChannelIndex, OutOfRangeChannelsAreIgnored)
         EXPECT_EQ (ring.process (bad, 0.25f), 0.25f);
         EXPECT_EQ (ring.getDelayMs (bad), 0.0f);
         EXPECT_EQ (ring.getReadPosition (0), 0);
-        EXPECT_EQ (ring.getReadPosition (1), 1);
+        EXPECT_EQ (ring.getReadPosition (1), ring.getChannelLength());
 
         Tarsk::AllPass3DetunedMultiStage<250, 2, 4, 2> allPass;
         allPass.prepare ({ 44100.0, 64, 2 });

@@ -345,6 +345,12 @@ TEST (SVFUpdate, CoefficientsFollowEveryChangedSettingWhateverCameBefore)
         { SVFType::highShelf, 900.0f, 6.0f, 44100.0 }, { SVFType::lowPass, 900.0f, 6.0f, 44100.0 },
         { SVFType::lowPass, 900.0f, -0.0f, 44100.0 },  { SVFType::lowPass, 900.0f, 0.0f, 44100.0 },
         { SVFType::highPass, 30000.0f, 0.0f, 44100.0 }, { SVFType::lowShelf, 635.0f, 6.0f, 48000.0 },
+        // The gain alone, then the cut-off alone, on each type whose coefficients read both.
+        { SVFType::highShelf, 635.0f, 6.0f, 48000.0 }, { SVFType::highShelf, 635.0f, -12.0f, 48000.0 },
+        { SVFType::highShelf, 2000.0f, -12.0f, 48000.0 }, { SVFType::lowPass, 2000.0f, -12.0f, 48000.0 },
+        { SVFType::bell, 2000.0f, -12.0f, 48000.0 },      { SVFType::bell, 2000.0f, 9.0f, 48000.0 },
+        { SVFType::bell, 150.0f, 9.0f, 48000.0 },
+        { SVFType::lowShelf, 150.0f, 9.0f, 96000.0 },     { SVFType::lowShelf, 150.0f, 3.0f, 96000.0 },
     };
 
     SVF<float> running;
