@@ -19,7 +19,7 @@ void VirodudiProcessor::updateVirodudiParameters()
     const auto strength = p.getParameter (virodudi::strength);
     const auto select = p.getParameter (virodudi::select);
     const auto attract = p.getParameter (virodudi::attract);
-    const auto held = slidersActive.load();
+    const auto held = slidersHeld();
     const auto hold = (float) ((double) p.getParameter (virodudi::hold) * sampleRate * (double) 0.001f);
     const auto release = (float) ((double) p.getParameter (virodudi::release) * sampleRate * (double) 0.001f);
 
@@ -43,7 +43,7 @@ void VirodudiProcessor::setIsMagnetOn (bool clicked)
 {
     const auto& p = virodudiParameters;
     const auto isPlaying = playing.load();
-    const auto pressed = isPlaying ? clicked : mouseState.load();
+    const auto pressed = isPlaying ? clicked : pointerPressed();
     const auto on = p.getParameter (virodudi::constantMagnet)
                     || (pressed ? p.getParameter (virodudi::clickOnMagnet) : p.getParameter (virodudi::clickOffMagnet));
 
@@ -53,7 +53,7 @@ void VirodudiProcessor::setIsMagnetOn (bool clicked)
         return;
     }
 
-    const auto mouse = mousePosition.load();
+    const auto mouse = pointerPosition();
     magnetOn = on && mouse.x >= -magnetBound && mouse.x <= magnetBound && mouse.y >= -magnetBound
                && mouse.y <= magnetBound;
 }

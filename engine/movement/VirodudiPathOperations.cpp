@@ -7,6 +7,7 @@ void VirodudiProcessor::processPendingOperations()
 {
     {
         const ScopedEngineLock mainScope (mainLock);
+        enterBlock (hostIsOffline());
         const ScopedEngineLock editorScope (drawingSurfaceLock);
         processPendingOperationsLocked ({ drawingSurface.get(), timelineSurface.get() });
     }
@@ -29,9 +30,10 @@ void VirodudiProcessor::processPendingOperationsLocked (const EditorLinks& edito
 void VirodudiProcessor::updateDrawnPath (const EditorLinks& editors)
 {
     // Every change of the current drawn path happens under its lock, so the timer never reads a path being freed.
-    if (editors.surface != nullptr)
+    // An edit waits in the editor while the host renders offline.
+    if (editors.surface != nullptr && ! offlineBlock)
     {
-        const ScopedEngineTryLock pathScope (drawnPathLock);
+        const ScopedBlockLock pathScope (drawnPathLock, offlineBlock);
 
         // The path an edit replaces goes back to the message thread; with no room for it the edit waits.
         if (pathScope.isLocked() && retiredDrawnPaths.hasRoom())
@@ -49,7 +51,7 @@ void VirodudiProcessor::updateDrawnPath (const EditorLinks& editors)
 
     if (deleteDrawnPathRequest.load())
     {
-        const ScopedEngineTryLock pathScope (drawnPathLock);
+        const ScopedBlockLock pathScope (drawnPathLock, offlineBlock);
 
         if (pathScope.isLocked() && deleteDrawnPathRequest.exchange (false) && drawnPath != nullptr)
         {
@@ -62,10 +64,10 @@ void VirodudiProcessor::updateDrawnPath (const EditorLinks& editors)
 
 void VirodudiProcessor::updateTimelinePathFromEditor (const EditorLinks& editors)
 {
-    if (editors.timeline == nullptr)
+    if (editors.timeline == nullptr || offlineBlock)
         return;
 
-    const ScopedEngineTryLock pathScope (timelinePathLock);
+    const ScopedBlockLock pathScope (timelinePathLock, offlineBlock);
 
     if (! pathScope.isLocked() || ! retiredTimelinePaths.hasRoom())
         return;
@@ -95,7 +97,7 @@ void VirodudiProcessor::updateTimelinePathFromEditor (const EditorLinks& editors
 void VirodudiProcessor::takeOverLoadedPaths()
 {
     {
-        const ScopedEngineTryLock recordingScope (recordingLock);
+        const ScopedBlockLock recordingScope (recordingLock, offlineBlock);
 
         if (recordingScope.isLocked() && loadedRecordingPending.exchange (false))
         {
@@ -115,7 +117,7 @@ void VirodudiProcessor::takeOverLoadedPaths()
     }
 
     {
-        const ScopedEngineTryLock pathScope (drawnPathLock);
+        const ScopedBlockLock pathScope (drawnPathLock, offlineBlock);
 
         if (pathScope.isLocked() && retiredDrawnPaths.hasRoom() && loadedDrawnPathPending.exchange (false))
         {
@@ -131,7 +133,7 @@ void VirodudiProcessor::takeOverLoadedPaths()
     }
 
     {
-        const ScopedEngineTryLock pathScope (timelinePathLock);
+        const ScopedBlockLock pathScope (timelinePathLock, offlineBlock);
 
         if (pathScope.isLocked() && retiredTimelinePaths.hasRoom() && loadedTimelinePathPending.exchange (false)
             && pendingTimelinePath != nullptr)

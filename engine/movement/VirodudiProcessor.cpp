@@ -5,6 +5,10 @@
 
 #include <utility>
 
+#if KV_RTSAN
+ #include <sanitizer/rtsan_interface.h>
+#endif
+
 VirodudiProcessor::VirodudiProcessor (juce::AudioProcessorValueTreeState& stateToUse,
                                       movement::ChannelValueTarget* channelTarget)
     : state (stateToUse),
@@ -63,16 +67,59 @@ void VirodudiProcessor::setSampleRate (double newSampleRate)
     sampleRate = newSampleRate;
 }
 
+VirodudiProcessor::ScopedBlockLock::ScopedBlockLock (juce::SpinLock& lockToTake, bool wait) noexcept
+    : lock (lockToTake)
+{
+    if (! wait)
+    {
+        locked = lock.tryEnter();
+        return;
+    }
+
+    // Offline the host's render thread is no real-time thread: it may wait, outside the sanitizer's checks.
+#if KV_RTSAN
+    __rtsan::ScopedDisabler disabler;
+#endif
+    lock.enter();
+    locked = true;
+}
+
+VirodudiProcessor::ScopedBlockLock::~ScopedBlockLock() noexcept
+{
+    if (locked)
+        lock.exit();
+}
+
+bool VirodudiProcessor::hostIsOffline() const noexcept
+{
+    return host != nullptr && host->isNonRealtime();
+}
+
+void VirodudiProcessor::enterBlock (bool offline) noexcept
+{
+    // The editor's pointer and mode are read once, as the render goes offline, and held until it ends.
+    if (offline && ! offlineBlock)
+    {
+        offlinePointer = mousePosition.load();
+        offlinePointerPressed = mouseState.load();
+        offlineSlidersActive = slidersActive.load();
+    }
+
+    offlineBlock = offline;
+}
+
 void VirodudiProcessor::update (int numSamples)
 {
-    // The message thread holds the main lock only while no block runs; should a block start meanwhile it skips
-    // its movement step rather than wait.
-    const ScopedEngineTryLock mainScope (mainLock);
+    // In real time the message thread holds the main lock only while no block runs; should a block start
+    // meanwhile it skips its movement step rather than wait. Offline it waits.
+    const auto offline = hostIsOffline();
+    const ScopedBlockLock mainScope (mainLock, offline);
 
     if (! mainScope.isLocked() || ! (sampleRate > 0.0))
         return;
 
-    const ScopedEngineTryLock editorScope (drawingSurfaceLock);
+    enterBlock (offline);
+    const ScopedBlockLock editorScope (drawingSurfaceLock, offline);
     EditorLinks editors;
 
     if (editorScope.isLocked())
@@ -81,7 +128,7 @@ void VirodudiProcessor::update (int numSamples)
     processPendingOperationsLocked (editors);
     updateMagnetPosition (juce::jmax (0, numSamples), editors);
 
-    if (slidersActive.load())
+    if (slidersHeld())
         return;
 
     const auto magnet = magnetPosition.load();

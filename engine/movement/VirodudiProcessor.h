@@ -227,11 +227,38 @@ private:
     // The recording a take-over replaced waits in the pending slot until the message thread frees it.
     std::atomic<bool> retiredRecordingWaiting { false };
 
-    // The audio thread only try-locks these: an atomic exchange to enter and a store to leave, so neither side
-    // can block it or make a system call. Other threads wait on them by spinning, then yielding.
+    // In real time the audio thread only try-locks these: an atomic exchange to enter and a store to leave, so
+    // neither side can block it or make a system call. Other threads wait on them by spinning, then yielding;
+    // so does the audio thread in an offline block, where no step may be skipped because a lock was busy.
     juce::SpinLock mainLock, recordingLock, drawnPathLock, timelinePathLock, drawingSurfaceLock;
     using ScopedEngineLock = juce::SpinLock::ScopedLockType;
     using ScopedEngineTryLock = juce::SpinLock::ScopedTryLockType;
+
+    // The audio path's locks: tried in real time, waited for offline.
+    class ScopedBlockLock
+    {
+    public:
+        ScopedBlockLock (juce::SpinLock& lockToTake, bool wait) noexcept;
+        ~ScopedBlockLock() noexcept;
+        bool isLocked() const noexcept { return locked; }
+
+    private:
+        juce::SpinLock& lock;
+        bool locked = false;
+        JUCE_DECLARE_NON_COPYABLE (ScopedBlockLock)
+    };
+
+    // Whether the host renders offline (isNonRealtime). Written under the main lock; there an offline block
+    // waits for the path locks, takes no edit from an editor and reads the pointer and the sliders' mode as
+    // they were when the render went offline, so that the output depends on what the host hands over only.
+    bool offlineBlock = false;
+    bool hostIsOffline() const noexcept;
+    void enterBlock (bool offline) noexcept;
+    juce::Point<float> pointerPosition() const noexcept { return offlineBlock ? offlinePointer : mousePosition.load(); }
+    bool pointerPressed() const noexcept { return offlineBlock ? offlinePointerPressed : mouseState.load(); }
+    bool slidersHeld() const noexcept { return offlineBlock ? offlineSlidersActive : slidersActive.load(); }
+    juce::Point<float> offlinePointer;
+    bool offlinePointerPressed = false, offlineSlidersActive = false;
 
     // The timer's rates. An editor may hand over a path every block; the 4 Hz timer empties these.
     static constexpr int editorHz = 4, idleHz = 1;

@@ -31,7 +31,7 @@ void VirodudiProcessor::applyPendingRecordingClear()
     if (! pendingRecordingClear)
         return;
 
-    const ScopedEngineTryLock recordingScope (recordingLock);
+    const ScopedBlockLock recordingScope (recordingLock, offlineBlock);
 
     if (! recordingScope.isLocked())
         return;
@@ -50,7 +50,7 @@ void VirodudiProcessor::consolidateRecordingIfNeeded()
         return;
 
     {
-        const ScopedEngineTryLock recordingScope (recordingLock);
+        const ScopedBlockLock recordingScope (recordingLock, offlineBlock);
 
         if (! recordingScope.isLocked() || ! consolidateRequest.exchange (false))
             return;
@@ -102,7 +102,7 @@ void VirodudiProcessor::deleteRecordingIfRequested()
     if (! deleteRecordedPathRequest.load())
         return;
 
-    const ScopedEngineTryLock recordingScope (recordingLock);
+    const ScopedBlockLock recordingScope (recordingLock, offlineBlock);
 
     if (! recordingScope.isLocked() || ! deleteRecordedPathRequest.exchange (false))
         return;
@@ -140,7 +140,7 @@ void VirodudiProcessor::recordMousePosition()
     if (pendingRecordingClear)
         return;
 
-    const ScopedEngineTryLock recordingScope (recordingLock);
+    const ScopedBlockLock recordingScope (recordingLock, offlineBlock);
 
     if (! recordingScope.isLocked())
         return;
@@ -153,8 +153,8 @@ void VirodudiProcessor::recordMousePosition()
         return;
     }
 
-    const auto p = mousePosition.load();
-    const auto clicked = mouseState.load();
+    const auto p = pointerPosition();
+    const auto clicked = pointerPressed();
 
     if (! recording.empty())
     {

@@ -162,7 +162,7 @@ void VirodudiProcessor::updateMagnetPosition (int n, const EditorLinks& editors)
     if (! isPlaying)
     {
         setIsMagnetOn (false);
-        setMagnet (mousePosition.load());
+        setMagnet (pointerPosition());
 
         if (isRecording)
         {

@@ -3,10 +3,13 @@
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <poll.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 
 namespace minimal_vst3
@@ -433,10 +436,11 @@ Plugin::~Plugin()
             exit();
 }
 
-bool Plugin::start (double sampleRate, int32 maxBlockSize)
+bool Plugin::start (double sampleRate, int32 maxBlockSize, bool offline)
 {
     Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
-    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlockSize, sampleRate };
+    processMode = offline ? Vst::kOffline : Vst::kRealtime;
+    Vst::ProcessSetup setup { processMode, Vst::kSample32, maxBlockSize, sampleRate };
     processorPtr->setBusArrangements (&stereo, 1, &stereo, 1);
     componentPtr->activateBus (Vst::kAudio, Vst::kInput, 0, true);
     componentPtr->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
@@ -458,17 +462,36 @@ void Plugin::stop()
 
 bool Plugin::process (float* const* channels, int32 numSamples, ParameterChanges* outputChanges)
 {
-    return process (channels, numSamples, nullptr, outputChanges);
+    return processWith (channels, numSamples, nullptr, outputChanges, nullptr);
 }
 
 bool Plugin::process (float* const* channels, int32 numSamples, ParameterChanges* in, ParameterChanges* out)
+{
+    return processWith (channels, numSamples, in, out, nullptr);
+}
+
+bool Plugin::process (float* const* channels, int32 numSamples, const BlockInput& block)
+{
+    ParameterChanges changes;
+    for (const auto& [id, value] : block.changes)
+    {
+        int32 index = 0, point = 0;
+        if (auto* queue = changes.addParameterData (id, index))
+            queue->addPoint (0, value, point);
+    }
+    return processWith (channels, numSamples, &changes, nullptr, block.context);
+}
+
+bool Plugin::processWith (float* const* channels, int32 numSamples, ParameterChanges* in, ParameterChanges* out,
+                          const Vst::ProcessContext* context)
 {
     Vst::AudioBusBuffers input, output;
     input.numChannels = output.numChannels = 2;
     input.channelBuffers32 = output.channelBuffers32 = const_cast<float**> (channels);
 
     Vst::ProcessData data;
-    data.processMode = Vst::kRealtime;
+    data.processMode = processMode;
+    data.processContext = const_cast<Vst::ProcessContext*> (context);
     data.symbolicSampleSize = Vst::kSample32;
     data.numSamples = numSamples;
     data.numInputs = data.numOutputs = 1;
@@ -489,5 +512,132 @@ std::vector<char> Plugin::componentState()
     MemoryStream stream;
     componentPtr->getState (&stream);
     return stream.bytes;
+}
+
+namespace
+{
+double nowMilliseconds()
+{
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+EditorFrame::~EditorFrame()
+{
+    close();
+}
+
+tresult PLUGIN_API EditorFrame::queryInterface (const TUID iid, void** object)
+{
+    if (std::memcmp (iid, IPlugFrame::iid, sizeof (TUID)) == 0 || std::memcmp (iid, FUnknown::iid, sizeof (TUID)) == 0)
+    {
+        *object = static_cast<IPlugFrame*> (this);
+        return kResultOk;
+    }
+    if (std::memcmp (iid, Linux::IRunLoop::iid, sizeof (TUID)) == 0)
+    {
+        *object = static_cast<Linux::IRunLoop*> (this);
+        return kResultOk;
+    }
+    *object = nullptr;
+    return kNoInterface;
+}
+
+bool EditorFrame::open (Vst::IEditController& controller)
+{
+    auto* x = XOpenDisplay (nullptr);
+    if (x == nullptr)
+        return false;
+    display = x;
+    view = controller.createView (Vst::ViewType::kEditor);
+    if (view == nullptr || view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) != kResultTrue)
+        return false;
+    ViewRect size;
+    view->getSize (&size);
+    window = XCreateSimpleWindow (x, DefaultRootWindow (x), 0, 0, (unsigned) std::max (1, size.getWidth()),
+                                  (unsigned) std::max (1, size.getHeight()), 0, 0, 0);
+    XMapWindow (x, window);
+    XSync (x, False);
+    view->setFrame (this);
+    return view->attached (reinterpret_cast<void*> (window), kPlatformTypeX11EmbedWindowID) == kResultOk;
+}
+
+void EditorFrame::close()
+{
+    if (view != nullptr)
+    {
+        view->removed();
+        view->setFrame (nullptr);
+        releaseAndClear (view);
+    }
+    if (display != nullptr)
+    {
+        auto* x = static_cast<Display*> (display);
+        if (window != 0)
+            XDestroyWindow (x, window);
+        XCloseDisplay (x);
+    }
+    display = nullptr;
+    window = 0;
+}
+
+void EditorFrame::pump (int milliseconds)
+{
+    const auto end = nowMilliseconds() + milliseconds;
+    for (auto now = nowMilliseconds(); now < end; now = nowMilliseconds())
+    {
+        auto wait = end - now;
+        for (const auto& t : timers)
+            wait = std::min (wait, std::max (0.0, t.due - now));
+
+        std::vector<pollfd> fds;
+        for (const auto& [handler, fd] : handlers)
+            fds.push_back ({ fd, POLLIN, 0 });
+        poll (fds.data(), (nfds_t) fds.size(), (int) std::ceil (wait));
+
+        // Copies: a callback may register or unregister handlers.
+        const auto ready = fds;
+        const auto current = handlers;
+        for (std::size_t i = 0; i < ready.size() && i < current.size(); ++i)
+            if ((ready[i].revents & POLLIN) != 0)
+                current[i].first->onFDIsSet (current[i].second);
+
+        now = nowMilliseconds();
+        const auto due = timers;
+        for (const auto& t : due)
+            if (t.due <= now)
+            {
+                for (auto& own : timers)
+                    if (own.handler == t.handler)
+                        own.due = now + own.milliseconds;
+                t.handler->onTimer();
+            }
+    }
+}
+
+tresult PLUGIN_API EditorFrame::registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd)
+{
+    handlers.emplace_back (handler, fd);
+    return kResultOk;
+}
+
+tresult PLUGIN_API EditorFrame::unregisterEventHandler (Linux::IEventHandler* handler)
+{
+    handlers.erase (std::remove_if (handlers.begin(), handlers.end(), [handler] (const auto& h) { return h.first == handler; }),
+                    handlers.end());
+    return kResultOk;
+}
+
+tresult PLUGIN_API EditorFrame::registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
+{
+    timers.push_back ({ handler, (int) milliseconds, nowMilliseconds() + (double) milliseconds });
+    return kResultOk;
+}
+
+tresult PLUGIN_API EditorFrame::unregisterTimer (Linux::ITimerHandler* handler)
+{
+    timers.erase (std::remove_if (timers.begin(), timers.end(), [handler] (const Timer& t) { return t.handler == handler; }),
+                  timers.end());
+    return kResultOk;
 }
 } // namespace minimal_vst3

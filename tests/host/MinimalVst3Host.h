@@ -12,10 +12,13 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
+#include <pluginterfaces/gui/iplugview.h>
 
 #include <cstring>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -210,6 +213,53 @@ private:
     RunLoop& runLoop;
 };
 
+// What a host hands over with one block beside the audio: the transport, and parameter values that take
+// effect at the block's first sample.
+struct BlockInput
+{
+    const Steinberg::Vst::ProcessContext* context = nullptr;
+    std::vector<std::pair<Steinberg::Vst::ParamID, double>> changes;
+};
+
+// The host's window for the plug-in's view, with the host's run loop (Linux's IRunLoop) that serves the
+// plug-in's file descriptors and timers on the thread that calls pump(): the host's GUI thread.
+class EditorFrame : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop
+{
+public:
+    EditorFrame() = default;
+    ~EditorFrame();
+
+    // Creates the controller's view and attaches it to a window of its own on the display; false if
+    // there is no display or no view.
+    bool open (Steinberg::Vst::IEditController& controller);
+    void close();
+    // Serves the plug-in's descriptors and timers for this long.
+    void pump (int milliseconds);
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    tresult PLUGIN_API resizeView (Steinberg::IPlugView*, Steinberg::ViewRect*) override { return Steinberg::kResultOk; }
+
+    tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* handler, Steinberg::Linux::FileDescriptor fd) override;
+    tresult PLUGIN_API unregisterEventHandler (Steinberg::Linux::IEventHandler* handler) override;
+    tresult PLUGIN_API registerTimer (Steinberg::Linux::ITimerHandler* handler, Steinberg::Linux::TimerInterval milliseconds) override;
+    tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler* handler) override;
+
+private:
+    struct Timer
+    {
+        Steinberg::Linux::ITimerHandler* handler;
+        int milliseconds;
+        double due;
+    };
+    std::vector<std::pair<Steinberg::Linux::IEventHandler*, int>> handlers;
+    std::vector<Timer> timers;
+    Steinberg::IPlugView* view = nullptr;
+    void* display = nullptr;
+    unsigned long window = 0;
+};
+
 // One instance of the bundle's audio effect: component, processor and edit controller, connected.
 class Plugin
 {
@@ -223,7 +273,8 @@ public:
     Steinberg::Vst::IEditController& controller() { return *controllerPtr; }
 
     // Stereo in and out at this rate and largest block, then active and processing.
-    bool start (double sampleRate, int32 maxBlockSize);
+    // Offline (a host's export) sets up the processing mode kOffline and marks every block so.
+    bool start (double sampleRate, int32 maxBlockSize, bool offline = false);
     void stop();
 
     // Processes the stereo block in place: channels[0] and channels[1] hold numSamples each. The
@@ -231,6 +282,8 @@ public:
     bool process (float* const* channels, int32 numSamples, ParameterChanges* outputChanges = nullptr);
     // The same, with the host's parameter changes for the block (either may be null).
     bool process (float* const* channels, int32 numSamples, ParameterChanges* in, ParameterChanges* out);
+    // The same, with the transport and the host's values that the block hands over.
+    bool process (float* const* channels, int32 numSamples, const BlockInput& input);
 
     std::vector<char> componentState();
 
@@ -242,12 +295,16 @@ public:
 private:
     Plugin() = default;
 
+    bool processWith (float* const* channels, int32 numSamples, ParameterChanges* in, ParameterChanges* out,
+                      const Steinberg::Vst::ProcessContext* context);
+
     void* library = nullptr;
     Steinberg::IPluginFactory* factory = nullptr;
     Steinberg::Vst::IComponent* componentPtr = nullptr;
     Steinberg::Vst::IAudioProcessor* processorPtr = nullptr;
     Steinberg::Vst::IEditController* controllerPtr = nullptr;
     bool started = false;
+    int32 processMode = 0;
     HostApplication hostApplication;
 };
 } // namespace minimal_vst3
