@@ -195,7 +195,11 @@ void beforeFork() noexcept
     forEachObjectRegion ([&] (const Region& region) { total += region.bytes; });
     if (total == 0)
         return;
-    auto* copy = mmap (nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+   #if defined(MAP_POPULATE)
+    flags |= MAP_POPULATE;
+   #endif
+    auto* copy = mmap (nullptr, total, PROT_READ | PROT_WRITE, flags, -1, 0);
     if (copy == MAP_FAILED)
         return;
     state.copy = static_cast<char*> (copy);
