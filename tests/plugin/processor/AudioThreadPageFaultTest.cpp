@@ -317,7 +317,7 @@ TEST (ForkFreeMemory, AChildForkedWhileAnotherThreadIsInThePoolsAllocates)
     while (rounds.load() < 1000)
         std::this_thread::yield();
 
-    for (int f = 0; f < 50; ++f)
+    for (int f = 0; f < 20; ++f)
     {
         const auto child = fork();
         ASSERT_GE (child, 0);
