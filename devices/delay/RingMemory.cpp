@@ -11,14 +11,14 @@ RingMemory::RingMemory (size_t slotsToMap, size_t slotBytes)
         return;
 
     bytes = slotsToMap * slotBytes;
-    memory = zod::dsp::fork_free::mapPages (bytes);
+    memory = zod::dsp::fork_free::mapPages (bytes, zod::dsp::fork_free::Contents::numbers);
     if (memory == nullptr)
         bytes = 0;
 }
 
 RingMemory::~RingMemory()
 {
-    zod::dsp::fork_free::unmapPages (memory, bytes);
+    zod::dsp::fork_free::unmapPages (memory, bytes, zod::dsp::fork_free::Contents::numbers);
 }
 
 //==============================================================================

@@ -15,8 +15,8 @@
 #endif
 
 // Memory for the delay lines: whole pages from the system, resident before the audio thread sees
-// them (its first writes take no page faults), zeroed, and left out of child processes (see
-// ForkFreeMemory.h).
+// them (its first writes take no page faults), zeroed, and never shared with a child process, which
+// finds them zeroed (see ForkFreeMemory.h).
 class RingMemory
 {
 public:

@@ -6,7 +6,20 @@
 #include <mutex>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+ #include <pthread.h>
  #include <sys/mman.h>
+#endif
+
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+  #define ZOD_FORK_FREE_LSAN 1
+ #endif
+#endif
+#if ! defined(ZOD_FORK_FREE_LSAN) && (defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_LEAK__))
+ #define ZOD_FORK_FREE_LSAN 1
+#endif
+#if ZOD_FORK_FREE_LSAN
+ #include <sanitizer/lsan_interface.h>
 #endif
 
 namespace zod::dsp::fork_free
@@ -30,25 +43,60 @@ size_t classOf (size_t bytes) noexcept
     return c;
 }
 
-// Blocks of one size each, carved from chunks that stay mapped: free blocks hold the next free one.
-// Chunks are never given back; what one instance frees, the next prepare takes again.
+// A mapping the pools keep track of; the list's nodes live on the ordinary heap, which a child shares.
+struct Region
+{
+    char* start;
+    size_t bytes;
+    Region* next;
+};
+
+// Blocks of one size each, carved from chunks: free blocks hold the next free one. A pool's chunks
+// stay mapped while any of its blocks is in use, and are all unmapped when the last one is freed.
 struct Pool
 {
-    std::mutex lock;
     std::array<void*, numClasses> free {};
-
-    static Pool& get()
-    {
-        static Pool pool;
-        return pool;
-    }
+    Region* chunks = nullptr;
+    size_t blocksInUse = 0;
 };
-} // namespace
 
-void* mapPages (size_t bytes) noexcept
+// Constant-initialised and never torn down: blocks may be freed from static destructors, in any order.
+struct State
 {
-    if (bytes == 0)
-        return nullptr;
+    std::mutex lock;
+    std::array<Pool, 2> pools {};
+    // Blocks of objects larger than a chunk's blocks, each on a mapping of its own.
+    Region* objectMappings = nullptr;
+    // While a fork is under way: the objects' memory as it was when the fork began.
+    char* copy = nullptr;
+    size_t copyBytes = 0;
+};
+static_assert (std::is_trivially_destructible_v<State>);
+State state;
+
+Pool& poolOf (Contents contents) noexcept { return state.pools[contents == Contents::objects ? 0 : 1]; }
+
+// LeakSanitizer scans these mappings for pointers, as it does the heap.
+void watchForPointers (const Region& region) noexcept
+{
+#if ZOD_FORK_FREE_LSAN
+    __lsan_register_root_region (region.start, region.bytes);
+#else
+    juce::ignoreUnused (region);
+#endif
+}
+
+void stopWatching (const Region& region) noexcept
+{
+#if ZOD_FORK_FREE_LSAN
+    __lsan_unregister_root_region (region.start, region.bytes);
+#else
+    juce::ignoreUnused (region);
+#endif
+}
+
+void* mapResident (size_t bytes) noexcept
+{
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
     int flags = MAP_PRIVATE | MAP_ANONYMOUS;
    #if defined(MAP_POPULATE)
@@ -57,8 +105,10 @@ void* mapPages (size_t bytes) noexcept
     auto* mapped = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
     if (mapped == MAP_FAILED)
         return nullptr;
-   #if defined(MADV_DONTFORK)
-    madvise (mapped, bytes, MADV_DONTFORK);
+   #if defined(MADV_WIPEONFORK)
+    // The child gets zeroed pages of its own at the same addresses; the parent's stay writable, never
+    // marked copy-on-write. (A kernel older than 4.14 refuses: the pages are then shared as usual.)
+    madvise (mapped, bytes, MADV_WIPEONFORK);
    #endif
     // A write to every page here: under a hypervisor with shadow page tables a populated page still
     // costs microseconds at its first write, which would otherwise land on the audio thread.
@@ -73,10 +123,8 @@ void* mapPages (size_t bytes) noexcept
 #endif
 }
 
-void unmapPages (void* memory, size_t bytes) noexcept
+void unmap (void* memory, size_t bytes) noexcept
 {
-    if (memory == nullptr)
-        return;
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
     munmap (memory, bytes);
 #else
@@ -85,24 +133,181 @@ void unmapPages (void* memory, size_t bytes) noexcept
 #endif
 }
 
-void* allocate (size_t bytes)
+// Under the lock. False where there is no memory for the node.
+bool track (Region*& list, void* start, size_t bytes, Contents contents) noexcept
+{
+    auto* region = new (std::nothrow) Region { static_cast<char*> (start), bytes, list };
+    if (region == nullptr)
+        return false;
+    if (contents == Contents::objects)
+        watchForPointers (*region);
+    list = region;
+    return true;
+}
+
+// Under the lock.
+void forget (Region*& list, void* start, Contents contents) noexcept
+{
+    for (auto** link = &list; *link != nullptr; link = &(*link)->next)
+        if ((*link)->start == start)
+        {
+            auto* region = *link;
+            if (contents == Contents::objects)
+                stopWatching (*region);
+            *link = region->next;
+            delete region;
+            return;
+        }
+}
+
+// Under the lock: the pool's last block was freed.
+void releaseChunks (Pool& pool, Contents contents) noexcept
+{
+    while (pool.chunks != nullptr)
+    {
+        auto* region = pool.chunks;
+        if (contents == Contents::objects)
+            stopWatching (*region);
+        unmap (region->start, region->bytes);
+        pool.chunks = region->next;
+        delete region;
+    }
+    pool.free = {};
+}
+
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+// Every mapping of objects, in one order: the chunks, then the mappings of their own.
+template <typename Visit>
+void forEachObjectRegion (Visit&& visit) noexcept
+{
+    for (auto* region = poolOf (Contents::objects).chunks; region != nullptr; region = region->next)
+        visit (*region);
+    for (auto* region = state.objectMappings; region != nullptr; region = region->next)
+        visit (*region);
+}
+
+// Before a fork, on the forking thread: no other thread is inside the pools while the fork copies the
+// process, and the objects' memory is copied where the child will find it.
+void beforeFork() noexcept
+{
+    state.lock.lock();
+    size_t total = 0;
+    forEachObjectRegion ([&] (const Region& region) { total += region.bytes; });
+    if (total == 0)
+        return;
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+   #if defined(MAP_POPULATE)
+    flags |= MAP_POPULATE;
+   #endif
+    auto* copy = mmap (nullptr, total, PROT_READ | PROT_WRITE, flags, -1, 0);
+    if (copy == MAP_FAILED)
+        return;
+    state.copy = static_cast<char*> (copy);
+    state.copyBytes = total;
+    size_t offset = 0;
+    forEachObjectRegion ([&] (const Region& region)
+    {
+        std::memcpy (state.copy + offset, region.start, region.bytes);
+        offset += region.bytes;
+    });
+}
+
+void dropCopy() noexcept
+{
+    if (state.copy != nullptr)
+        munmap (state.copy, state.copyBytes);
+    state.copy = nullptr;
+    state.copyBytes = 0;
+}
+
+void afterForkInParent() noexcept
+{
+    dropCopy();
+    state.lock.unlock();
+}
+
+// The child's mappings are all there, zeroed: the objects get their copy back; the free blocks of
+// numbers, whose links were zeroed, are forgotten (their chunks go when the last block in use does).
+void afterForkInChild() noexcept
+{
+    if (state.copy != nullptr)
+    {
+        size_t offset = 0;
+        forEachObjectRegion ([&] (const Region& region)
+        {
+            std::memcpy (region.start, state.copy + offset, region.bytes);
+            offset += region.bytes;
+        });
+    }
+    dropCopy();
+    poolOf (Contents::numbers).free = {};
+    state.lock.unlock();
+}
+#endif
+
+// Before the first mapping; never with the lock held (fork runs the handlers under a lock of its own).
+void watchForks() noexcept
+{
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+    [[maybe_unused]] static const bool watching = pthread_atfork (beforeFork, afterForkInParent, afterForkInChild) == 0;
+#endif
+}
+} // namespace
+
+void* mapPages (size_t bytes, Contents contents) noexcept
+{
+    if (bytes == 0)
+        return nullptr;
+    watchForks();
+    auto* mapped = mapResident (bytes);
+    if (mapped == nullptr || contents == Contents::numbers)
+        return mapped;
+
+    const std::lock_guard<std::mutex> guard (state.lock);
+    if (! track (state.objectMappings, mapped, bytes, contents))
+    {
+        unmap (mapped, bytes);
+        return nullptr;
+    }
+    return mapped;
+}
+
+void unmapPages (void* memory, size_t bytes, Contents contents) noexcept
+{
+    if (memory == nullptr)
+        return;
+    if (contents == Contents::objects)
+    {
+        const std::lock_guard<std::mutex> guard (state.lock);
+        forget (state.objectMappings, memory, contents);
+    }
+    unmap (memory, bytes);
+}
+
+void* allocate (size_t bytes, Contents contents)
 {
     if (bytes > largestBlock)
     {
-        if (auto* memory = mapPages (roundToPages (bytes)))
+        if (auto* memory = mapPages (roundToPages (bytes), contents))
             return memory;
         throw std::bad_alloc();
     }
 
+    watchForks();
     const auto c = classOf (bytes);
     const auto size = smallestBlock << c;
-    auto& pool = Pool::get();
-    const std::lock_guard<std::mutex> guard (pool.lock);
+    const std::lock_guard<std::mutex> guard (state.lock);
+    auto& pool = poolOf (contents);
     if (pool.free[c] == nullptr)
     {
-        auto* chunk = static_cast<char*> (mapPages (chunkBytes));
+        auto* chunk = static_cast<char*> (mapResident (chunkBytes));
         if (chunk == nullptr)
             throw std::bad_alloc();
+        if (! track (pool.chunks, chunk, chunkBytes, contents))
+        {
+            unmap (chunk, chunkBytes);
+            throw std::bad_alloc();
+        }
         for (auto offset = chunkBytes; offset >= size; offset -= size)
         {
             auto* block = chunk + offset - size;
@@ -113,24 +318,27 @@ void* allocate (size_t bytes)
 
     auto* block = pool.free[c];
     pool.free[c] = *static_cast<void**> (block);
+    ++pool.blocksInUse;
     return block;
 }
 
-void deallocate (void* memory, size_t bytes) noexcept
+void deallocate (void* memory, size_t bytes, Contents contents) noexcept
 {
     if (memory == nullptr)
         return;
 
     if (bytes > largestBlock)
     {
-        unmapPages (memory, roundToPages (bytes));
+        unmapPages (memory, roundToPages (bytes), contents);
         return;
     }
 
     const auto c = classOf (bytes);
-    auto& pool = Pool::get();
-    const std::lock_guard<std::mutex> guard (pool.lock);
+    const std::lock_guard<std::mutex> guard (state.lock);
+    auto& pool = poolOf (contents);
     *static_cast<void**> (memory) = pool.free[c];
     pool.free[c] = memory;
+    if (--pool.blocksInUse == 0)
+        releaseChunks (pool, contents);
 }
 } // namespace zod::dsp::fork_free

@@ -3,34 +3,53 @@
 #include <JuceHeader.h>
 
 #include <cstddef>
+#include <limits>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 // Memory the audio thread writes: pages of mappings of their own, resident before the audio thread
-// sees them and left out of child processes. A host that forks while audio runs (to scan plug-ins or
-// start a helper) would otherwise leave every page it shares with the child copy-on-write, and the
-// audio thread's next write to each would take a page fault. Nothing else lives on these pages, so a
-// child that never touches the plug-in loses nothing it could use.
+// sees them and never shared copy-on-write with a child process. A host that forks while audio runs
+// (to scan plug-ins or start a helper) would otherwise leave every page it shares with the child
+// copy-on-write, and the audio thread's next write to each would take a page fault.
 //
-// allocate() and deallocate() lock: never on the audio thread (prepare, construction, destruction).
+// A child forked without exec still finds this memory where it was: blocks of objects hold a copy
+// made at the fork (so the parent's instances keep working there, and the child can make its own);
+// blocks of numbers hold zeros (silence in the parent's buffers and rings). The copy is taken by the
+// forking thread, not the audio thread. Each small-block pool unmaps its chunks once its last block
+// is freed, so a library unloaded after its last instance leaves nothing mapped.
+//
+// allocate(), deallocate() and the mapping of objects lock: never on the audio thread (prepare,
+// construction, destruction).
 namespace zod::dsp::fork_free
 {
+enum class Contents
+{
+    // Anything, pointers and objects with virtual functions included: copied into a forked child.
+    objects,
+    // Numbers only (samples, states, indices): zeroed in a forked child.
+    numbers
+};
+
 // At least `bytes`, aligned to 64 bytes and more for larger sizes; throws std::bad_alloc where the
 // system has no memory left. Blocks of up to 16 KiB come from shared pages of such mappings, larger
-// ones from mappings of their own, which deallocate() unmaps.
-void* allocate (size_t bytes);
-void deallocate (void* memory, size_t bytes) noexcept;
+// ones from mappings of their own, which deallocate() unmaps. deallocate() takes the size and the
+// contents allocate() was given.
+void* allocate (size_t bytes, Contents contents = Contents::objects);
+void deallocate (void* memory, size_t bytes, Contents contents = Contents::objects) noexcept;
 
-// Whole pages mapped for one owner, written through once and left out of children; null where the
-// system refuses. unmapPages takes the size mapPages was given.
-void* mapPages (size_t bytes) noexcept;
-void unmapPages (void* memory, size_t bytes) noexcept;
+// Whole pages mapped for one owner, written through once; null where the system refuses.
+// unmapPages takes the size and the contents mapPages was given.
+void* mapPages (size_t bytes, Contents contents) noexcept;
+void unmapPages (void* memory, size_t bytes, Contents contents) noexcept;
 
 // A standard allocator on this memory, for containers the audio thread writes into.
 template <typename T>
 struct Allocator
 {
     using value_type = T;
+    // Anything but plain numbers may hold a pointer.
+    static constexpr Contents contents = std::is_arithmetic_v<T> ? Contents::numbers : Contents::objects;
 
     Allocator() noexcept = default;
     template <typename U>
@@ -40,9 +59,9 @@ struct Allocator
     {
         if (n > std::numeric_limits<size_t>::max() / sizeof (T))
             throw std::bad_alloc();
-        return static_cast<T*> (fork_free::allocate (n * sizeof (T)));
+        return static_cast<T*> (fork_free::allocate (n * sizeof (T), contents));
     }
-    void deallocate (T* memory, size_t n) noexcept { fork_free::deallocate (memory, n * sizeof (T)); }
+    void deallocate (T* memory, size_t n) noexcept { fork_free::deallocate (memory, n * sizeof (T), contents); }
 
     template <typename U>
     bool operator== (const Allocator<U>&) const noexcept { return true; }

@@ -333,7 +333,7 @@ tresult PLUGIN_API PlugFrame::resizeView (IPlugView* view, ViewRect* newSize)
 
 std::string Plugin::error() { return lastError; }
 
-std::unique_ptr<Plugin> Plugin::load (const std::string& bundlePath, ComponentHandler& handler)
+std::unique_ptr<Plugin> Plugin::load (const std::string& bundlePath, ComponentHandler& handler, Library library)
 {
     namespace fs = std::filesystem;
     const fs::path binaries = fs::path (bundlePath) / "Contents" / "x86_64-linux";
@@ -346,10 +346,10 @@ std::unique_ptr<Plugin> Plugin::load (const std::string& bundlePath, ComponentHa
         return fail ("no .so in " + binaries.string());
 
     std::unique_ptr<Plugin> plugin (new Plugin());
-    // Kept loaded for the rest of the process, as other hosts in it may load the same bundle.
     plugin->library = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (plugin->library == nullptr)
         return fail (dlerror());
+    plugin->libraryFate = library;
 
     using EntryFunction = bool (*) (void*);
     using FactoryFunction = IPluginFactory* (*)();
@@ -432,8 +432,12 @@ Plugin::~Plugin()
     releaseAndClear (componentPtr);
     releaseAndClear (factory);
     if (library != nullptr)
+    {
         if (auto exit = reinterpret_cast<bool (*)()> (dlsym (library, "ModuleExit")))
             exit();
+        if (libraryFate == Library::unload)
+            dlclose (library);
+    }
 }
 
 bool Plugin::start (double sampleRate, int32 maxBlockSize, bool offline)

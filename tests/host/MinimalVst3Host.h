@@ -264,8 +264,17 @@ private:
 class Plugin
 {
 public:
+    // What becomes of the bundle's library when the plug-in goes: kept for the rest of the process, as
+    // other hosts in it may load the same bundle, or unloaded (dlclose) as a host does when it lets go.
+    enum class Library
+    {
+        keep,
+        unload
+    };
+
     // Empty (see error()) when the bundle does not load or has no audio effect.
-    static std::unique_ptr<Plugin> load (const std::string& bundlePath, ComponentHandler& handler);
+    static std::unique_ptr<Plugin> load (const std::string& bundlePath, ComponentHandler& handler,
+                                         Library library = Library::keep);
     ~Plugin();
 
     Steinberg::Vst::IComponent& component() { return *componentPtr; }
@@ -299,6 +308,7 @@ private:
                       const Steinberg::Vst::ProcessContext* context);
 
     void* library = nullptr;
+    Library libraryFate = Library::keep;
     Steinberg::IPluginFactory* factory = nullptr;
     Steinberg::Vst::IComponent* componentPtr = nullptr;
     Steinberg::Vst::IAudioProcessor* processorPtr = nullptr;

@@ -5,18 +5,27 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "framework/zod_dsp/ForkFreeMemory.h"
 #include "plugin/EditorPresence.h"
 #include "plugin/PluginProcessor.h"
+#include "support/PluginFactory.h"
 #include "support/TestPlayHead.h"
 
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -186,4 +195,236 @@ TEST (AudioThreadPageFaults, AForkLeavesTheAudioThreadsMemoryAlone)
     rig.processor->setPlayHead (nullptr);
     playHead->~TestPlayHead();
     EXPECT_EQ (faults, 0);
+}
+
+//==============================================================================
+// A child forked without exec (a scripted host's worker pool, a crash handler) finds the memory the
+// audio thread writes where it was: objects copied, numbers zeroed. It plays the parent's processor,
+// makes its own, and exits; the parent's memory is untouched and a child forked while another thread
+// is inside the pools can still allocate.
+
+namespace
+{
+namespace forkfree = zod::dsp::fork_free;
+
+// The child's status, or -1 when it has not ended within the time given (it is then killed).
+int waitForForkFreeChild (pid_t child, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid (child, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            kill (child, SIGKILL);
+            waitpid (child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return status;
+}
+
+// Something the audio thread writes, with a vtable and owning containers: it must reach a child whole.
+struct ForkFreeVoice
+{
+    ZOD_FORK_FREE_NEW
+
+    virtual ~ForkFreeVoice() = default;
+    virtual float gain() const { return 0.5f; }
+
+    forkfree::Vector<forkfree::Vector<float>> lanes;
+    forkfree::AudioBuffer<float> samples { 2, 64 };
+    std::vector<int> ordinary { 1, 2, 3 };
+};
+
+// In the child: every size class of both contents, written through and freed, and a voice made.
+bool allocateEverySize()
+{
+    for (size_t bytes = 8; bytes <= 70000; bytes = bytes * 2 + 1)
+    {
+        auto* block = forkfree::allocate (bytes);
+        std::memset (block, 0x5a, bytes);
+        forkfree::deallocate (block, bytes);
+        forkfree::Vector<char> numbers (bytes, 'a');
+        if (numbers[bytes - 1] != 'a')
+            return false;
+    }
+    auto voice = std::make_unique<ForkFreeVoice>();
+    voice->lanes.resize (4, forkfree::Vector<float> (100, 1.0f));
+    return voice->lanes[3][99] == 1.0f;
+}
+} // namespace
+
+TEST (ForkFreeMemory, AChildFindsTheObjectsCopiedAndTheNumbersZeroedAndTheParentKeepsBoth)
+{
+    auto voice = std::make_unique<ForkFreeVoice>();
+    voice->lanes.resize (3, forkfree::Vector<float> (500, 0.25f));
+    voice->samples.setSample (1, 63, 0.75f);
+    forkfree::Vector<double> state (20000, 3.0); // larger than a chunk's blocks: a mapping of its own
+    forkfree::Vector<int> small (10, 7);
+
+    const auto child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        int failures = 0;
+        // The objects: vtable, containers and their sizes as the parent left them.
+        failures += voice->gain() != 0.5f;
+        failures += voice->lanes.size() != 3 || voice->lanes[2].size() != 500;
+        failures += voice->ordinary.size() != 3 || voice->ordinary[2] != 3;
+        failures += voice->samples.getNumChannels() != 2 || voice->samples.getNumSamples() != 64;
+        // The numbers: zeros.
+        failures += voice->lanes[2][499] != 0.0f;
+        failures += voice->samples.getSample (1, 63) != 0.0f;
+        failures += state[19999] != 0.0 || small[9] != 0;
+        // Written, grown and freed in the child like any memory.
+        voice->lanes[2][499] = 1.0f;
+        voice->lanes.emplace_back (100, 2.0f);
+        state.assign (30000, 4.0);
+        failures += ! allocateEverySize();
+        voice.reset();
+        _exit (failures);
+    }
+
+    const auto status = waitForForkFreeChild (child, std::chrono::seconds (30));
+    ASSERT_NE (status, -1) << "the child hung";
+    ASSERT_FALSE (WIFSIGNALED (status)) << "the child died of signal " << WTERMSIG (status);
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "checks failed in the child";
+
+    EXPECT_EQ (voice->lanes[2][499], 0.25f);
+    EXPECT_EQ (voice->samples.getSample (1, 63), 0.75f);
+    EXPECT_EQ (state[19999], 3.0);
+    EXPECT_EQ (small[9], 7);
+}
+
+TEST (ForkFreeMemory, AChildForkedWhileAnotherThreadIsInThePoolsAllocates)
+{
+    // Another thread allocates and frees without pause, holding the pools' lock much of the time (a
+    // host preparing one instance while it forks for another). A child that found the lock held
+    // would wait for a thread it does not have.
+    std::atomic<bool> running { true };
+    std::atomic<long> rounds { 0 };
+    std::thread busy ([&]
+    {
+        while (running.load())
+        {
+            forkfree::deallocate (forkfree::allocate (200), 200);
+            forkfree::Vector<float> numbers (50, 1.0f);
+            rounds.fetch_add (1);
+        }
+    });
+    while (rounds.load() < 1000)
+        std::this_thread::yield();
+
+    for (int f = 0; f < 20; ++f)
+    {
+        const auto child = fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+            _exit (allocateEverySize() ? 0 : 1);
+        const auto status = waitForForkFreeChild (child, std::chrono::seconds (20));
+        if (status == -1 || WIFSIGNALED (status) || WEXITSTATUS (status) != 0)
+        {
+            running = false;
+            busy.join();
+            FAIL() << "fork " << f << ": " << (status == -1 ? "the child hung" : WIFSIGNALED (status) ? "the child died of a signal" : "the child's allocations failed");
+        }
+    }
+    running = false;
+    busy.join();
+}
+
+namespace
+{
+// Blocks of noise; false once a sample comes back not finite.
+bool playNoiseThrough (PluginAudioProcessor& processor, int blocks, std::uint32_t& seed)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                buffer.setSample (ch, i, ((float) (seed >> 8) / 16777216.0f - 0.5f) * 0.5f);
+            }
+        processor.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                if (! std::isfinite (buffer.getSample (ch, i)))
+                    return false;
+    }
+    return true;
+}
+
+void prepareForForkedHost (PluginAudioProcessor& processor)
+{
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+}
+
+enum ForkedChildOutcome
+{
+    forkedChildDone = 0,
+    forkedParentsFailed = 10,
+    forkedOwnFailed,
+    forkedParentsFailedAfterOwn
+};
+
+int runForkedChild (PluginAudioProcessor& parents)
+{
+    std::uint32_t seed = 11;
+    if (! playNoiseThrough (parents, 100, seed))
+        return forkedParentsFailed;
+    {
+        auto own = test_support::makeProcessor();
+        prepareForForkedHost (*own);
+        if (! playNoiseThrough (*own, 200, seed))
+            return forkedOwnFailed;
+    }
+    if (! playNoiseThrough (parents, 20, seed))
+        return forkedParentsFailedAfterOwn;
+    return forkedChildDone;
+}
+} // namespace
+
+TEST (ForkedHost, AChildPlaysTheParentsProcessorMakesItsOwnAndExits)
+{
+    auto processor = test_support::makeProcessor();
+    TestPlayHead playHead;
+    playHead.setBpm (120.0).setTimeInSamples (0).setPlaying (true);
+    processor->setPlayHead (&playHead);
+    prepareForForkedHost (*processor);
+    std::uint32_t seed = 7;
+    ASSERT_TRUE (playNoiseThrough (*processor, 100, seed));
+
+    for (int round = 0; round < 2; ++round)
+    {
+        const auto child = fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+            _exit (runForkedChild (*processor));
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (120);
+        int status = 0;
+        while (waitpid (child, &status, WNOHANG) == 0)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                kill (child, SIGKILL);
+                waitpid (child, &status, 0);
+                FAIL() << "round " << round << ": the child hung";
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+        ASSERT_FALSE (WIFSIGNALED (status)) << "round " << round << ": the child died of signal " << WTERMSIG (status);
+        EXPECT_EQ (WEXITSTATUS (status), 0) << "round " << round << ": "
+                                            << (WEXITSTATUS (status) == forkedParentsFailed ? "the parent's processor failed in the child"
+                                                : WEXITSTATUS (status) == forkedOwnFailed ? "the child's own processor failed"
+                                                                                           : "the parent's processor failed after the child's own went");
+        EXPECT_TRUE (playNoiseThrough (*processor, 100, seed)) << "round " << round;
+    }
+    processor->setPlayHead (nullptr);
 }
