@@ -14,7 +14,7 @@
 
 using namespace kinora_preset_test;
 
-namespace preset_load_fade_test
+namespace preset_load_steps_test
 {
 namespace
 {
@@ -162,4 +162,4 @@ TEST (PresetLoadFade, EveryShippedPresetLoadsAfterEveryOtherWithOneDipAndNoStep)
     processor->releaseResources();
 }
 } // namespace
-} // namespace preset_load_fade_test
+} // namespace preset_load_steps_test
