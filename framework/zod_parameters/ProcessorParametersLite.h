@@ -69,14 +69,14 @@ public:
         const int index = (int) i;
         if (! detail::isValidIndex (index, sliderMirrors.size()))
             return 0.0f;
-        return (answersKept() ? keptSliders : sliderMirrors)[(size_t) index].load();
+        return answersKept() ? keptSliders[(size_t) index].load() : sliderMirrors[(size_t) index].load();
     }
 
     bool getParameter (BooleansEnum i) const override
     {
         const int index = (int) i;
         return detail::isValidIndex (index, booleanMirrors.size())
-               && (answersKept() ? keptBooleans : booleanMirrors)[(size_t) index].load();
+               && (answersKept() ? keptBooleans[(size_t) index].load() : booleanMirrors[(size_t) index].load());
     }
 
     int getParameter (ChoicesEnum i) const override
@@ -84,7 +84,7 @@ public:
         const int index = (int) i;
         if (! detail::isValidIndex (index, choiceMirrors.size()))
             return 0;
-        return (answersKept() ? keptChoices : choiceMirrors)[(size_t) index].load();
+        return answersKept() ? keptChoices[(size_t) index].load() : choiceMirrors[(size_t) index].load();
     }
 
     // Audio thread, once a block while the values may be read as they are: keeps a copy of them.
@@ -154,9 +154,10 @@ private:
     std::vector<std::atomic<float>> sliderMirrors;
     std::vector<std::atomic<bool>> booleanMirrors;
     std::vector<std::atomic<int>> choiceMirrors;
-    std::vector<std::atomic<float>> keptSliders;
-    std::vector<std::atomic<bool>> keptBooleans;
-    std::vector<std::atomic<int>> keptChoices;
+    // Written by the audio thread: in memory a fork leaves alone.
+    zod::dsp::fork_free::Vector<std::atomic<float>> keptSliders;
+    zod::dsp::fork_free::Vector<std::atomic<bool>> keptBooleans;
+    zod::dsp::fork_free::Vector<std::atomic<int>> keptChoices;
     std::atomic<bool> answeringKept { false };
     std::atomic<std::thread::id> keptReader {};
 
