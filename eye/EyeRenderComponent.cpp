@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace Plugin
 {
@@ -29,8 +30,14 @@ namespace
         return name;
     }
 
+    // What the log is told of a software renderer: the first time in the process only, then nothing
+    // (every editor a host opens would repeat it). Message thread.
     juce::String softwareRendererMessage (const juce::String& rendererName)
     {
+        static bool told = false;
+        if (std::exchange (told, true))
+            return {};
+
         return "OpenGL renders in software here (" + rendererName + "): the editor is painted without the eye. "
                + EyeRenderComponent::softwareOpenGLVariable + "=1 keeps the eye.";
     }
@@ -130,7 +137,8 @@ void EyeRenderComponent::paintWithoutOpenGL (const juce::String& why)
     auto* target = openGLContext.getTargetComponent();
     detachContext();
     paintingWithoutOpenGL = true;
-    juce::Logger::writeToLog (why);
+    if (why.isNotEmpty())
+        juce::Logger::writeToLog (why);
 
     if (target != nullptr)
         target->repaint();

@@ -136,6 +136,7 @@ private:
     void tick() override;
     void resumeWhenShown();
     void dropRenderer (const char* where, const char* what);
+    // Logs `why` unless it is empty.
     void paintWithoutOpenGL (const juce::String& why);
     float measureComponentScale() const;
 

@@ -65,6 +65,9 @@ PluginAudioProcessor::PluginAudioProcessor (juce::Identifier stateType, std::uni
     delayA.parameters.setForcedValuesHeld (true);
     delayB.parameters.setForcedValuesHeld (true);
     reverb.parameters.setForcedValuesHeld (true);
+    // Nor may the gains, the mix and the section switches jump at a restore or a preset load: they move
+    // to their new values once the chain has faded out.
+    generalParameters.setForcedValuesHeld (true);
 
     builtInDevices[0] = std::make_unique<DelaySlot> (delayA);
     builtInDevices[1] = std::make_unique<DelaySlot> (delayB);
@@ -230,9 +233,8 @@ bool PluginAudioProcessor::processBypassed()
 
 void PluginAudioProcessor::forceUpdate()
 {
-    // The devices' sets hand over first; the audio thread holds their values until the chain has
-    // faded out and the devices are reset. The General set's values, when the audio thread takes
-    // them, raise the routing flag that starts that fade, so it goes after them.
+    // The devices' sets hand over first, the General set after them; the audio thread holds their
+    // values until the chain has faded out and the devices are reset.
     delayA.parameters.forceUpdate();
     delayB.parameters.forceUpdate();
     reverb.forceUpdate();
@@ -254,6 +256,11 @@ void PluginAudioProcessor::forceUpdate()
         for (auto* assignation : assignationManager->assignationParameters)
             if (assignation != nullptr)
                 assignation->forceUpdate();
+}
+
+void PluginAudioProcessor::stateChangeStarting()
+{
+    stateChangeStarted = true;
 }
 
 juce::File PluginAudioProcessor::getDataDirectory()

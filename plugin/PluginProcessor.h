@@ -64,7 +64,11 @@ public:
     const juce::String getName() const override;
     void releaseResources() override {}
     using AudioProcessor::processBlock;
+    using AudioProcessor::processBlockBypassed;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) KV_NONBLOCKING override;
+    // The host's bypass: the effect crossfades out as with the global on switch, then the blocks pass
+    // as the host sent them; processBlock again crossfades it back in.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) KV_NONBLOCKING override;
     // Defined beside the editor (editor/PluginEditor.cpp): the processor includes no editor code.
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
@@ -107,6 +111,9 @@ public:
     void setRoutingFadeSeconds (float seconds) noexcept;
     // Makes every parameter set re-read the parameter tree.
     void forceUpdate() override;
+    // Before a restore or a preset load replaces the parameters' values: the audio thread keeps the
+    // assignments it plays with until the chain has faded out for the new state.
+    void stateChangeStarting() override;
 
     static juce::File getDataDirectory();
     static juce::File getPresetRootDirectory();
@@ -153,7 +160,15 @@ private:
     zod::parameters::ProcessorParametersLite<KinoraConfiguration::Reverb> eyeReverbParameters;
     EyeAnimation eyeAnimation;
     int appliedRouting = 0;
+    int appliedDeviceOrder = 0;
     zod::dsp::LinearSmoothedBuffer<float> routingFade;
+    // Audio thread: whether the host's bypass is on (processBlockBypassed) for the block being processed.
+    bool hostBypassed = false;
+    // Raised by stateChangeStarting; the audio thread takes it.
+    std::atomic<bool> stateChangeStarted { false };
+    // Audio thread: from a restore or a preset load until the chain has faded out and taken the new
+    // state, the General settings, the assignments and the device order stay as they were.
+    bool stateChangeFading = false;
 
 public:
     KinoraDelay delayA;
@@ -184,6 +199,7 @@ private:
     std::unique_ptr<Device> builtInDevices[3];
     std::array<Device*, 3> devices {};
 
+    void processAudio (juce::AudioBuffer<float>& buffer, bool bypassedByHost) noexcept;
     void processChunk (juce::dsp::AudioBlock<float> block);
     // Audio thread: starts or stops the editor-only work as editors open and close.
     void followOpenEditors() noexcept;
@@ -191,6 +207,11 @@ private:
     // The devices' settings of the latest restore or preset load, held while the chain sounded;
     // false when there were none.
     bool takeHeldDeviceSettings() noexcept;
+    // While the chain fades out for a restore or a preset load, the audio path's parameter sets answer
+    // with the values of before it; otherwise they keep a copy of their values for the next one.
+    void keepOrAnswerWithKeptValues() noexcept;
+    // Whether any parameter set holds values of a restore or a preset load that it has not taken yet.
+    bool heldSettingsWaiting() const noexcept;
     void processDeviceGroups (juce::dsp::AudioBlock<float> block, juce::dsp::AudioBlock<float> delayGain,
                               juce::dsp::AudioBlock<float> reverbGain, const std::array<bool, 3>& sectionActive);
     void applyCompensation (juce::dsp::AudioBlock<float> block, int largestActiveCount);

@@ -133,9 +133,15 @@ void PluginAudioProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
     // The devices start empty here, so a change still pending (the state set before the first block)
     // needs no fade: the first blocks simply fade in.
+    stateChangeStarted = false;
+    stateChangeFading = false;
+    keepOrAnswerWithKeptValues();
+    modulationManager.setAssignationsHeld (false);
     takeHeldDeviceSettings();
+    generalParameters.takeHeldForcedValues();
     generalParameters.consumeChoiceChanged (general::routing);
     appliedRouting = routingOf (generalParameters.getParameter (general::routing));
+    appliedDeviceOrder = deviceOrderOf (generalParameters.getParameter (general::deviceOrder));
 
     preparedChannels = (int) spec.numChannels;
     preparedBlockSize = (int) juce::jmin (spec.maximumBlockSize, (juce::uint32) std::numeric_limits<int>::max());
@@ -144,6 +150,17 @@ void PluginAudioProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
 void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    processAudio (buffer, false);
+}
+
+void PluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processAudio (buffer, true);
+}
+
+void PluginAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypassedByHost) noexcept
+{
+    hostBypassed = bypassedByHost;
     const auto numSamples = buffer.getNumSamples();
     const auto numBufferChannels = buffer.getNumChannels();
 
@@ -187,12 +204,23 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
 
     // Off and settled: the block stays exactly as the host gave it.
     auto& globalOn = globalOnDryWet.mix;
-    globalOn.setTargetValue (generalParameters.getParameter (general::bypass) ? 1.0f : 0.0f);
+    globalOn.setTargetValue (generalParameters.getParameter (general::bypass) && ! hostBypassed ? 1.0f : 0.0f);
     if (globalOn.getTargetValue() == 0.0f && ! globalOn.isSmoothing())
         return;
 
     followOpenEditors();
     const bool editorShown = editorValuesComputed;
+
+    // A restore or a preset load: what the chain plays with (the settings the parameters already hold
+    // and the assignments) stays as it was until the fade has silenced the chain; the fade's turn, at
+    // the bottom, comes before this block's modulations are made.
+    if (stateChangeStarted.exchange (false) || heldSettingsWaiting())
+        stateChangeFading = true;
+    keepOrAnswerWithKeptValues();
+    updateRoutingFade();
+    modulationManager.setAssignationsHeld (stateChangeFading);
+    if (! stateChangeFading)
+        appliedDeviceOrder = deviceOrderOf (generalParameters.getParameter (general::deviceOrder));
 
     silenceNonFinite (block);
     globalOnDryWet.pushDrySamples (block);
@@ -236,7 +264,6 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
     auto delayGain = generalParameters.getSmoothBooleanBuffer (general::delayBypass).fillBlock (n);
     auto reverbGain = generalParameters.getSmoothBooleanBuffer (general::reverbBypass).fillBlock (n);
 
-    updateRoutingFade();
     auto fade = routingFade.fillBlock (n);
     multiplyByComputed (block, fade);
 
@@ -277,20 +304,48 @@ void PluginAudioProcessor::updateRoutingFade()
         if (routingFade.isSmoothing())
             return;
 
+        stateChangeFading = false;
+        keepOrAnswerWithKeptValues();
+        // The General settings of a restore or a preset load ramp to their new values from here (the
+        // dry signal still sounds), or rest on them at once without a fade. The routing flag their
+        // hand-over raises belongs to this fade.
+        const bool generalRestored = generalParameters.takeHeldForcedValues (routingFade.getRampLengthInSamples() > 0);
+        generalParameters.consumeChoiceChanged (general::routing);
         appliedRouting = routingOf (generalParameters.getParameter (general::routing));
+        appliedDeviceOrder = deviceOrderOf (generalParameters.getParameter (general::deviceOrder));
         // After a restore or a preset load nothing of the old sound may follow the fade; a plain
         // routing change lets pre-delayed and reflected input drain.
-        const bool restored = takeHeldDeviceSettings();
+        const bool restored = takeHeldDeviceSettings() || generalRestored;
         for (auto* device : devices)
             restored ? device->silence() : device->reset();
         routingFade.setTargetValue (1.0f);
         return;
     }
 
-    // Every raised flag fades, also when the routing stays: a restore or a preset load raises it, and
+    // Every raised flag fades, also when the routing stays, and so does every restore and preset load:
     // the devices must not carry the old settings' echoes and tails into the new ones.
-    if (! routingFade.isSmoothing() && generalParameters.consumeChoiceChanged (general::routing))
+    if (! routingFade.isSmoothing() && (generalParameters.consumeChoiceChanged (general::routing) || stateChangeFading))
         routingFade.setTargetValue (0.0f);
+}
+
+void PluginAudioProcessor::keepOrAnswerWithKeptValues() noexcept
+{
+    auto apply = [this] (auto& set)
+    {
+        set.answerWithKeptValues (stateChangeFading);
+        if (! stateChangeFading)
+            set.keepValues();
+    };
+    apply (generalParameters);
+    apply (delayA.parameters);
+    apply (delayB.parameters);
+    apply (reverb.parameters);
+}
+
+bool PluginAudioProcessor::heldSettingsWaiting() const noexcept
+{
+    return generalParameters.hasHeldForcedValues() || delayA.parameters.hasHeldForcedValues()
+           || delayB.parameters.hasHeldForcedValues() || reverb.parameters.hasHeldForcedValues();
 }
 
 bool PluginAudioProcessor::takeHeldDeviceSettings() noexcept
@@ -314,7 +369,7 @@ void PluginAudioProcessor::processDeviceGroups (juce::dsp::AudioBlock<float> blo
     const int groupSizes[3] = { (b1 + 1) * b0 + 1, (1 - b0) * b1 + 1, 1 };
     const int numGroups = (b0 ^ 3) - b1;
 
-    const auto& order = general::sDeviceOrders[(size_t) deviceOrderOf (generalParameters.getParameter (general::deviceOrder))];
+    const auto& order = general::sDeviceOrders[(size_t) appliedDeviceOrder];
 
     int position = 0;
     int largestActiveCount = 0;

@@ -77,6 +77,7 @@ void PluginAudioProcessor::setStateInformation (const void* data, int sizeInByte
     auto paths = movement::trees::takePathTrees (tree);
     removeUnreadableParameterValues (tree);
     addMissingParameterDefaults (tree);
+    stateChangeStarting();
     parameters.replaceState (tree);
     forceUpdate();
 

@@ -148,6 +148,12 @@ void KinoraPresetManager::replaceState (juce::ValueTree& tree)
         kinoraProcessor->setNewKinoraPathsFromValueTree (paths);
 }
 
+void KinoraPresetManager::startLoadingPreset()
+{
+    if (kinoraProcessor != nullptr)
+        kinoraProcessor->stateChangeStarting();
+}
+
 void KinoraPresetManager::loadingPresetComplete()
 {
     if (kinoraProcessor != nullptr)
@@ -187,7 +193,10 @@ bool KinoraPresetManager::initState()
                           nullptr);
     }
 
+    // A load like any other: the sound changes once, in the processor's fade.
+    startLoadingPreset();
     replaceState (tree);
+    loadingPresetComplete();
     return true;
 }
 

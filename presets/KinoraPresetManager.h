@@ -28,6 +28,8 @@ public:
         virtual void setNewKinoraPathsFromValueTree (juce::ValueTree& tree) const = 0;
         virtual void forceUpdate() = 0;
         virtual PresetManager::Preset getInitPreset() const = 0;
+        // A whole new state is about to replace the parameters' values; forceUpdate() follows.
+        virtual void stateChangeStarting() {}
     };
 
     KinoraPresetManager (juce::AudioProcessor& processor,
@@ -47,7 +49,7 @@ public:
     juce::String getPresetExtension (bool wildcard) override;
     void getState (juce::MemoryBlock& destination) override;
     void replaceState (juce::ValueTree& tree) override;
-    void startLoadingPreset() override {}
+    void startLoadingPreset() override;
     // Every parameter set re-reads the new values, its smoothers jumping to them.
     void loadingPresetComplete() override;
 

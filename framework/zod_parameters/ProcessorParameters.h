@@ -251,8 +251,15 @@ public:
     // its choosing, such as when its output is silent.
     void setForcedValuesHeld (bool shouldHold) noexcept { forcedValuesHeld = shouldHold; }
 
-    // True when there were values to take.
-    bool takeHeldForcedValues() noexcept { return takeForcedValuesNow(); }
+    // True when there were values to take. Ramping, the smoothers move to the values over their ramps
+    // instead of resting on them at once.
+    bool takeHeldForcedValues (bool ramping = false) noexcept { return takeForcedValuesNow (ramping); }
+
+    // Audio thread: whether a hand-over waits for the owner that holds it.
+    bool hasHeldForcedValues() const noexcept
+    {
+        return forcedValuesHeld && forcedSequence.load (std::memory_order_acquire) != takenForcedSequence;
+    }
 
     // Smoothed and, with a modulation manager, modulated values of a slider: a view into the
     // slider's own buffer, valid until the next read of the same slider or the next prepare.
@@ -517,7 +524,7 @@ protected:
         return forcedSequence.load (std::memory_order_acquire) == takenForcedSequence;
     }
 
-    bool takeForcedValuesNow() noexcept
+    bool takeForcedValuesNow (bool ramping = false) noexcept
     {
         const auto sequence = forcedSequence.load (std::memory_order_acquire);
         if (sequence == takenForcedSequence)
@@ -525,9 +532,15 @@ protected:
 
         takenForcedSequence = sequence;
         for (size_t i = 0; i < sliderSmoothers.size() && i < forcedSliderValues.size(); ++i)
-            sliderSmoothers[i].setCurrentAndTargetValue (forcedSliderValues[i].load (std::memory_order_relaxed));
+        {
+            const auto value = forcedSliderValues[i].load (std::memory_order_relaxed);
+            ramping ? sliderSmoothers[i].setTargetValue (value) : sliderSmoothers[i].setCurrentAndTargetValue (value);
+        }
         for (size_t i = 0; i < booleanSmoothers.size() && i < forcedBooleanValues.size(); ++i)
-            booleanSmoothers[i].setCurrentAndTargetValue (forcedBooleanValues[i].load (std::memory_order_relaxed) ? 1.0f : 0.0f);
+        {
+            const auto value = forcedBooleanValues[i].load (std::memory_order_relaxed) ? 1.0f : 0.0f;
+            ramping ? booleanSmoothers[i].setTargetValue (value) : booleanSmoothers[i].setCurrentAndTargetValue (value);
+        }
 
         for (auto* flags : { &sliderFlags, &booleanFlags, &choiceFlags })
             for (auto& flag : *flags)

@@ -2,6 +2,8 @@
 
 #include "framework/zod_parameters/ProcessorParameters.h"
 
+#include <thread>
+
 namespace zod::parameters
 {
 
@@ -24,7 +26,10 @@ public:
         : Base (descriptorToBind, stateToBind, extraListenerToAdd, idSuffix, modulationManagerToUse),
           sliderMirrors (descriptorToBind.sliders.size()),
           booleanMirrors (descriptorToBind.booleans.size()),
-          choiceMirrors (descriptorToBind.choices.size())
+          choiceMirrors (descriptorToBind.choices.size()),
+          keptSliders (descriptorToBind.sliders.size()),
+          keptBooleans (descriptorToBind.booleans.size()),
+          keptChoices (descriptorToBind.choices.size())
     {
         for (auto& m : sliderMirrors)
             m.store (0.0f);
@@ -32,6 +37,7 @@ public:
             m.store (false);
         for (auto& m : choiceMirrors)
             m.store (0);
+        keepValues();
     }
 
     // Notifications stop before the mirrors go.
@@ -61,19 +67,45 @@ public:
     float getParameter (SliderEnum i) const override
     {
         const int index = (int) i;
-        return detail::isValidIndex (index, sliderMirrors.size()) ? sliderMirrors[(size_t) index].load() : 0.0f;
+        if (! detail::isValidIndex (index, sliderMirrors.size()))
+            return 0.0f;
+        return answersKept() ? keptSliders[(size_t) index].load() : sliderMirrors[(size_t) index].load();
     }
 
     bool getParameter (BooleansEnum i) const override
     {
         const int index = (int) i;
-        return detail::isValidIndex (index, booleanMirrors.size()) && booleanMirrors[(size_t) index].load();
+        return detail::isValidIndex (index, booleanMirrors.size())
+               && (answersKept() ? keptBooleans[(size_t) index].load() : booleanMirrors[(size_t) index].load());
     }
 
     int getParameter (ChoicesEnum i) const override
     {
         const int index = (int) i;
-        return detail::isValidIndex (index, choiceMirrors.size()) ? choiceMirrors[(size_t) index].load() : 0;
+        if (! detail::isValidIndex (index, choiceMirrors.size()))
+            return 0;
+        return answersKept() ? keptChoices[(size_t) index].load() : choiceMirrors[(size_t) index].load();
+    }
+
+    // Audio thread, once a block while the values may be read as they are: keeps a copy of them.
+    void keepValues() noexcept
+    {
+        for (size_t k = 0; k < sliderMirrors.size(); ++k)
+            keptSliders[k].store (sliderMirrors[k].load (std::memory_order_relaxed), std::memory_order_relaxed);
+        for (size_t k = 0; k < booleanMirrors.size(); ++k)
+            keptBooleans[k].store (booleanMirrors[k].load (std::memory_order_relaxed), std::memory_order_relaxed);
+        for (size_t k = 0; k < choiceMirrors.size(); ++k)
+            keptChoices[k].store (choiceMirrors[k].load (std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+
+    // Audio thread. While on, the getters answer this thread with the values kept last (keepValues),
+    // whatever the parameters say meanwhile: for an owner that holds a whole new state back until its
+    // output is silent, since the parameters take the new values before the state is handed over.
+    // Other threads (one preparing for the new state) still read the parameters' own values.
+    void answerWithKeptValues (bool shouldAnswerKept) noexcept
+    {
+        keptReader.store (std::this_thread::get_id(), std::memory_order_relaxed);
+        answeringKept.store (shouldAnswerKept, std::memory_order_relaxed);
     }
 
     int getChoiceIndex (ChoicesEnum i) const override { return getParameter (i); }
@@ -122,6 +154,17 @@ private:
     std::vector<std::atomic<float>> sliderMirrors;
     std::vector<std::atomic<bool>> booleanMirrors;
     std::vector<std::atomic<int>> choiceMirrors;
+    // Written by the audio thread: in memory a fork leaves alone.
+    zod::dsp::fork_free::Vector<std::atomic<float>> keptSliders;
+    zod::dsp::fork_free::Vector<std::atomic<bool>> keptBooleans;
+    zod::dsp::fork_free::Vector<std::atomic<int>> keptChoices;
+    std::atomic<bool> answeringKept { false };
+    std::atomic<std::thread::id> keptReader {};
+
+    bool answersKept() const noexcept
+    {
+        return answeringKept.load (std::memory_order_relaxed) && keptReader.load (std::memory_order_relaxed) == std::this_thread::get_id();
+    }
 
     JUCE_DECLARE_NON_COPYABLE (ProcessorParametersLite)
 };

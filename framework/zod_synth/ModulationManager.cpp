@@ -111,6 +111,9 @@ ModulationManager::ModulationManager (juce::AudioProcessorValueTreeState& state,
         dataSources.add (new MeterDataSource());
 
     metered.assign ((size_t) numDestinations, false);
+    keptSources.assign ((size_t) numDestinations, -1);
+    keptMinima.assign ((size_t) numDestinations, 0.0f);
+    keptMaxima.assign ((size_t) numDestinations, 0.0f);
     knownRanges.resize ((size_t) numDestinations);
     constantSources.resize ((size_t) juce::jmax (0, configuration.numModulators));
 }
@@ -168,9 +171,17 @@ void ModulationManager::generateModulations (int numSamples)
     jassert (numSamples <= modulationBuffer.getNumSamples());
 
     if (assignationManager != nullptr)
-        assignationManager->updateMatrix (matrix.get());
+    {
+        if (! holdsAssignations())
+        {
+            keepAssignations();
+            assignationManager->updateMatrix (matrix.get());
+        }
+    }
     else
+    {
         matrix->update();
+    }
 
     if (modulator != nullptr)
         modulator->generate ((int) n);
@@ -205,6 +216,40 @@ void ModulationManager::generateModulations (int numSamples)
             updateMeter (d, generateModulationRegular (d, n, 0));
         }
     }
+}
+
+void ModulationManager::keepAssignations()
+{
+    for (size_t d = 0; d < keptSources.size(); ++d)
+    {
+        keptSources[d] = assignationManager->getAssignation ((int) d);
+        keptMinima[d] = assignationManager->getMin ((int) d);
+        keptMaxima[d] = assignationManager->getMax ((int) d);
+    }
+    assignationsKept = true;
+}
+
+int ModulationManager::sourceOf (int destination) const
+{
+    if (assignationManager == nullptr)
+        return -1;
+    if (holdsAssignations())
+        return destination >= 0 && (size_t) destination < keptSources.size() ? keptSources[(size_t) destination] : -1;
+    return assignationManager->getAssignation (destination);
+}
+
+float ModulationManager::minimumOf (int destination) const
+{
+    if (holdsAssignations())
+        return destination >= 0 && (size_t) destination < keptMinima.size() ? keptMinima[(size_t) destination] : 0.0f;
+    return assignationManager->getMin (destination);
+}
+
+float ModulationManager::maximumOf (int destination) const
+{
+    if (holdsAssignations())
+        return destination >= 0 && (size_t) destination < keptMaxima.size() ? keptMaxima[(size_t) destination] : 0.0f;
+    return assignationManager->getMax (destination);
 }
 
 void ModulationManager::setMetersActive (bool shouldBeActive) noexcept
@@ -276,7 +321,7 @@ void ModulationManager::updateReplaceMeters (size_t numSamples, bool restart)
         }
 
         auto& envelope = source->getEnvelope();
-        const int a = assignationManager != nullptr ? assignationManager->getAssignation (d) : -1;
+        const int a = sourceOf (d);
         float last = 0.0f;
 
         if (a < 0 || a >= configuration.numModulators || modulator == nullptr)
@@ -292,8 +337,8 @@ void ModulationManager::updateReplaceMeters (size_t numSamples, bool restart)
             continue;
         }
 
-        const auto min = assignationManager->getMin (d);
-        const auto max = assignationManager->getMax (d);
+        const auto min = minimumOf (d);
+        const auto max = maximumOf (d);
         const auto span = max - min;
 
         auto block = modulator->getModulationBlock (a, (int) n, 0);
@@ -337,12 +382,12 @@ juce::dsp::AudioBlock<float> ModulationManager::generateModulationReplace (int d
     auto block = juce::dsp::AudioBlock<float> (modulationBuffer).getSubBlock ((size_t) startSample, numSamples);
     block.clear();
 
-    const int a = assignationManager != nullptr ? assignationManager->getAssignation (destination) : -1;
+    const int a = sourceOf (destination);
     if (a < 0 || a >= configuration.numModulators || modulator == nullptr)
         return block;
 
-    const auto min = assignationManager->getMin (destination);
-    const auto max = assignationManager->getMax (destination);
+    const auto min = minimumOf (destination);
+    const auto max = maximumOf (destination);
 
     auto source = modulator->getModulationBlock (a, (int) numSamples, startSample);
     const auto channels = juce::jmin (block.getNumChannels(), source.getNumChannels());
@@ -426,7 +471,7 @@ bool ModulationManager::hasAmount (int destination) const
 bool ModulationManager::isModulated (int destination)
 {
     if (modulationReplace && assignationManager != nullptr)
-        return assignationManager->getAssignation (destination) >= 0;
+        return sourceOf (destination) >= 0;
 
     return configuration.numModulators >= 1 && hasAmount (destination);
 }
@@ -453,7 +498,7 @@ bool ModulationManager::modulateSmoothParameter (juce::dsp::AudioBlock<float>& b
     {
         // A destination whose source went away since the matrix was built keeps its own values;
         // an empty modulation here would force the control to the start of its range.
-        const int a = assignationManager != nullptr ? assignationManager->getAssignation (destination) : -1;
+        const int a = sourceOf (destination);
         if (a < 0 || a >= configuration.numModulators || modulator == nullptr)
             return false;
 
@@ -553,8 +598,8 @@ void ModulationManager::writeReplaceModulation (juce::dsp::AudioBlock<float>& bl
     // The replace generation, the clamp and the conversion into the range, sample by sample as the
     // block operations would do them, written straight into the parameter block; a constant source
     // is converted once.
-    const auto min = assignationManager->getMin (destination);
-    const auto max = assignationManager->getMax (destination);
+    const auto min = minimumOf (destination);
+    const auto max = maximumOf (destination);
     const auto span = max - min;
 
     auto sourceBlock = modulator->getModulationBlock (source, (int) numSamples, startSample);

@@ -48,6 +48,11 @@ public:
     void prepare (juce::dsp::ProcessSpec const& spec) override;
     // Once per block, before any modulated parameter of that block is read.
     void generateModulations (int numSamples);
+    // Audio thread. While held, the modulations keep the assignments (sources, minima and maxima) of
+    // the last block generated before the hold, whatever the parameters say meanwhile; released, they
+    // follow the parameters again from the next block on. An owner holds them while it fades out
+    // before applying a whole new state at once.
+    void setAssignationsHeld (bool shouldHold) noexcept { assignationsHeld = shouldHold; }
     // Audio thread. The destinations' meters run only while something shows them; off, they keep
     // their last values. Switched on again they start from the level of their next block's first
     // sample, as if that level had held all along.
@@ -98,7 +103,20 @@ private:
     // Cuts a request to the work buffers; false when nothing of it fits.
     bool fitToBuffer (size_t& numSamples, int startSample) const;
 
+    // The assignments the audio thread uses: the parameters' own, or the kept ones while held.
+    int sourceOf (int destination) const;
+    float minimumOf (int destination) const;
+    float maximumOf (int destination) const;
+    void keepAssignations();
+    bool holdsAssignations() const noexcept { return assignationsHeld && assignationsKept; }
+
     bool modulationReplace = false;
+    bool assignationsHeld = false;
+    bool assignationsKept = false;
+    // One per destination, sized once: the assignments of the last block generated without a hold.
+    zod::dsp::fork_free::Vector<int> keptSources;
+    zod::dsp::fork_free::Vector<float> keptMinima;
+    zod::dsp::fork_free::Vector<float> keptMaxima;
     bool metersActive = true;
     bool metersRestart = false;
     ModulationsConfiguration const& configuration;

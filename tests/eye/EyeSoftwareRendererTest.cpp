@@ -125,6 +125,29 @@ TEST_F (EyeSoftwareRenderer, OnASoftwareRendererTheEyeDetachesAndTheEditorIsPain
     EXPECT_EQ (editor->clicks, 1);
 }
 
+// A host opens and closes the editor many times in one session: the log hears of the software
+// renderer at most once in the process, however many editors find it.
+TEST_F (EyeSoftwareRenderer, TheSoftwareRendererIsToldToTheLogAtMostOncePerProcess)
+{
+    test_support::LogCapture log;
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE ("editor " + std::to_string (i + 1));
+        queryMutex.lock();
+        queriedOn.clear();
+        queryMutex.unlock();
+        openWith (fakeLlvmpipe, nullptr);
+        ASSERT_TRUE (test_support::pumpMessagesUntil ([this] { return editor->eye.isPaintingWithoutOpenGL(); }, 30000));
+        close();
+    }
+
+    const auto text = log.getText();
+    size_t count = 0;
+    for (auto at = text.find ("OpenGL renders in software"); at != std::string::npos; at = text.find ("OpenGL renders in software", at + 1))
+        ++count;
+    EXPECT_LE (count, 1u) << text;
+}
+
 // The first paint of the editor waits for the context to be given up: that comes as soon as the
 // render thread has read the name, not at the eye's next look (its timer is stopped here).
 TEST_F (EyeSoftwareRenderer, TheContextIsGivenUpAsSoonAsTheRenderThreadFindsASoftwareRenderer)
@@ -210,7 +233,8 @@ TEST_F (EyeSoftwareRenderer, OnceTheDisplaysRendererIsFoundToBeSoftwareLaterEyes
         GTEST_SKIP() << "the display's renderer draws in hardware";
     close();
 
-    // Each of these would otherwise make a context (and its render thread) only to give it up.
+    // Each of these would otherwise make a context (and its render thread) only to give it up. The
+    // log heard of the software renderer from the first editor, and does not again.
     for (int i = 0; i < 3; ++i)
     {
         SCOPED_TRACE ("editor " + std::to_string (i + 2));
@@ -218,7 +242,7 @@ TEST_F (EyeSoftwareRenderer, OnceTheDisplaysRendererIsFoundToBeSoftwareLaterEyes
         open (softwareEyeSize, softwareEyeSize);
         EXPECT_TRUE (editor->eye.isPaintingWithoutOpenGL());
         EXPECT_FALSE (editor->eye.openGLContext.isAttached());
-        EXPECT_NE (log.getText().find ("KINORA_EYE_SOFTWARE_GL=1"), std::string::npos) << log.getText();
+        EXPECT_EQ (log.getText().find ("OpenGL renders in software"), std::string::npos) << log.getText();
         close();
     }
     EXPECT_EQ (record.renderers.load(), 0);

@@ -1,7 +1,7 @@
 // The shipped presets at sensible levels: on the same input, each one's output stays within 3 dB RMS
 // of the welcome preset's, and none reaches full scale. Each is loaded as a user loads it, over the
-// welcome preset that a first start loads (a partial preset keeps the rest of it), and the path it
-// brings plays while it renders.
+// welcome preset that a first start loads or over each of the others (a partial preset keeps the rest
+// of the one before), and the path it brings plays while it renders.
 #include <gtest/gtest.h>
 
 #include "presets/FactoryPresets.h"
@@ -69,17 +69,21 @@ struct Levels
     float peak = 0.0f;
 };
 
-// A fresh processor as a first start makes it (the welcome preset loaded), the named preset loaded
-// over it, the input rendered through both channels.
-Levels render (const juce::String& presetName, const std::vector<float>& input)
+// A fresh processor as a first start makes it (the welcome preset loaded), the named presets loaded
+// over it in turn (a partial preset keeps what the one before brought), the input rendered through
+// both channels.
+Levels render (const std::vector<juce::String>& presetNames, const std::vector<float>& input)
 {
     ScratchFolder home;
     const ScopedHome scopedHome (home.root);
     auto processor = test_support::makeProcessor();
     auto& manager = dynamic_cast<KinoraPresetManager&> (*processor->getPresetManager());
-    const auto file = PluginAudioProcessor::getPresetRootDirectory().getChildFile ("All").getChildFile (presetName);
-    if (presetName != welcomeName && ! manager.loadPreset (manager.createPresetFromFile (file)))
-        return {};
+    for (const auto& presetName : presetNames)
+    {
+        const auto file = PluginAudioProcessor::getPresetRootDirectory().getChildFile ("All").getChildFile (presetName);
+        if (presetName != welcomeName && ! manager.loadPreset (manager.createPresetFromFile (file)))
+            return {};
+    }
 
     processor->prepareToPlay (sampleRate, blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -112,34 +116,58 @@ Levels render (const juce::String& presetName, const std::vector<float>& input)
     return levels;
 }
 
+struct Input
+{
+    const char* name;
+    std::vector<float> signal;
+};
+
+const std::vector<Input>& inputs()
+{
+    static const std::vector<Input> all { { "-12 dBFS sine at 440 Hz", sine() }, { "pink noise at -15 dBFS RMS", pinkNoise() } };
+    return all;
+}
+
+void expectNearTheWelcomePreset (const Levels& levels, const Levels& welcome, const juce::String& what, const char* inputName)
+{
+    std::printf ("%s: %-64s %6.1f dBFS RMS, peak %6.1f dBFS\n", inputName, what.toRawUTF8(), levels.rmsDb,
+                 juce::Decibels::gainToDecibels (levels.peak, -200.0f));
+    EXPECT_NEAR (levels.rmsDb, welcome.rmsDb, 3.0) << what;
+    EXPECT_LT (levels.peak, 1.0f) << what << " reaches full scale";
+}
+
+// Each shipped preset, the initial one too, as a fresh state (over the welcome preset a first start
+// loads).
 TEST (FactoryPresetChainOutput, EachShippedPresetStaysNearTheWelcomePresetsLevel)
 {
-    struct Input
-    {
-        const char* name;
-        std::vector<float> signal;
-    };
-    const Input inputs[] = { { "-12 dBFS sine at 440 Hz", sine() }, { "pink noise at -15 dBFS RMS", pinkNoise() } };
-
-    for (const auto& input : inputs)
+    for (const auto& input : inputs())
     {
         SCOPED_TRACE (input.name);
-        const auto welcome = render (welcomeName, input.signal);
-        std::printf ("%s: %-32s %6.1f dBFS RMS, peak %6.1f dBFS\n", input.name, welcomeName.toRawUTF8(), welcome.rmsDb,
+        const auto welcome = render ({ welcomeName }, input.signal);
+        std::printf ("%s: %-64s %6.1f dBFS RMS, peak %6.1f dBFS\n", input.name, welcomeName.toRawUTF8(), welcome.rmsDb,
                      juce::Decibels::gainToDecibels (welcome.peak, -200.0f));
         EXPECT_LT (welcome.peak, 1.0f);
 
         for (const auto& preset : factory_presets::getAll())
-        {
-            if (preset.fileName == welcomeName || preset.fileName == initialName)
-                continue;
+            if (preset.fileName != welcomeName)
+                expectNearTheWelcomePreset (render ({ preset.fileName }, input.signal), welcome, preset.fileName, input.name);
+    }
+}
 
-            const auto levels = render (preset.fileName, input.signal);
-            std::printf ("%s: %-32s %6.1f dBFS RMS, peak %6.1f dBFS\n", input.name, preset.fileName.toRawUTF8(), levels.rmsDb,
-                         juce::Decibels::gainToDecibels (levels.peak, -200.0f));
-            EXPECT_NEAR (levels.rmsDb, welcome.rmsDb, 3.0) << preset.fileName;
-            EXPECT_LT (levels.peak, 1.0f) << preset.fileName << " reaches full scale";
-        }
+// Each shipped preset loaded after each of the others: a partial preset plays with the path or the
+// effects and mapping that the one before left in place.
+TEST (FactoryPresetChainOutput, EachShippedPresetLoadedAfterEachOtherStaysNearTheWelcomePresetsLevel)
+{
+    for (const auto& input : inputs())
+    {
+        SCOPED_TRACE (input.name);
+        const auto welcome = render ({ welcomeName }, input.signal);
+
+        for (const auto& before : factory_presets::getAll())
+            for (const auto& preset : factory_presets::getAll())
+                if (preset.fileName != before.fileName)
+                    expectNearTheWelcomePreset (render ({ before.fileName, preset.fileName }, input.signal), welcome,
+                                                before.fileName + " then " + preset.fileName, input.name);
     }
 }
 } // namespace

@@ -90,8 +90,15 @@ inline std::vector<juce::Point<float>> ellipse (int count, float rx, float ry, f
 inline const std::vector<Recipe>& all()
 {
     static const std::vector<Recipe> recipes {
-        // Every parameter at its default, default paths: what "Clear" returns to.
-        { "-Default-.kval", KinoraPresetManager::allTypes, [] (PluginAudioProcessor&) {} },
+        // Every parameter at its default, default paths, but for the level: the three devices in series
+        // at their defaults, each adding its echoes or room to the dry signal, play far louder than
+        // their input, so the output is turned down to the welcome preset's level, with the limiter
+        // on. What "Clear" returns to.
+        { "-Default-.kval", KinoraPresetManager::allTypes, [] (PluginAudioProcessor& p)
+          {
+              set (p, "generaloutputGain", -12.0f);
+              set (p, "generallimiter", 1.0f);
+          } },
 
         // Both delays in parallel into the reverb, a slow loop around the hexagon moving them.
         { "Welcome to Kinora Vastel.kval", KinoraPresetManager::allTypes, [] (PluginAudioProcessor& p)
@@ -167,7 +174,7 @@ inline const std::vector<Recipe>& all()
         { "Reverse Bloom.kve", KinoraPresetManager::effectMapping, [] (PluginAudioProcessor& p)
           {
               set (p, "generalrouting", 2.0f); // A -> B + C
-              set (p, "generaloutputGain", -10.0f);
+              set (p, "generaloutputGain", -12.0f);
               set (p, "generallimiter", 1.0f);
               set (p, "delaytimeLeftSync0", (float) sd::k1_2);
               set (p, "delayreverse0", 1.0f);

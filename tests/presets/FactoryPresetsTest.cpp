@@ -112,12 +112,22 @@ juce::StringArray filesIn (const juce::File& folder)
     return names;
 }
 
-void expectDefaults (PluginAudioProcessor& processor, const juce::String& except = {})
+void expectDefaults (PluginAudioProcessor& processor, const juce::StringArray& except = {})
 {
     for (auto* p : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            if (ranged->paramID != except)
+            if (! except.contains (ranged->paramID))
                 EXPECT_EQ (ranged->getValue(), ranged->getDefaultValue()) << ranged->paramID;
+}
+
+// The initial preset: every default but the output's level, turned down with the limiter on; the
+// timeline starts, as every load of a timeline does.
+void expectInitialPreset (PluginAudioProcessor& processor)
+{
+    expectDefaults (processor, { "timelineplay", "generaloutputGain", "generallimiter" });
+    auto value = [&] (const char* id) { return processor.parameters.getParameter (id)->convertFrom0to1 (processor.parameters.getParameter (id)->getValue()); };
+    EXPECT_EQ (value ("generaloutputGain"), -12.0f);
+    EXPECT_EQ (value ("generallimiter"), 1.0f);
 }
 } // namespace
 
@@ -160,7 +170,7 @@ TEST (FactoryPresets, EachTypeShipsAndTheDefaultHoldsEveryDefault)
     EXPECT_GE (kinds[2], 1);
 
     // Loaded over a processor that was moved everywhere, the default preset brings back every default
-    // (the timeline starts, as every load of a timeline does) and the default paths.
+    // but the output's level, and the default paths.
     ProcessorRig rig;
     rig.moveEverything (5);
     rig.loadPaths (0.1f);
@@ -168,7 +178,7 @@ TEST (FactoryPresets, EachTypeShipsAndTheDefaultHoldsEveryDefault)
     const auto defaults = allFolder (rig.home.root).getChildFile ("-Default-.kval");
     ASSERT_TRUE (rig.manager->loadPreset (rig.manager->createPresetFromFile (defaults)));
     rig.processor->processBypassed();
-    expectDefaults (*rig.processor, "timelineplay");
+    expectInitialPreset (*rig.processor);
     EXPECT_FALSE (rig.processor->virodudiProcessor->hasDrawPath());
     EXPECT_FALSE (rig.processor->virodudiProcessor->hasRecordedPath());
 }
@@ -204,7 +214,7 @@ TEST (FactoryPresets, AFreshDataFolderGetsThemAndStartsWithTheWelcomePreset)
     // The initial preset is there, so "Clear" works.
     EXPECT_TRUE (manager.initState());
     processor->processBypassed();
-    expectDefaults (*processor, "timelineplay");
+    expectInitialPreset (*processor);
     EXPECT_FALSE (processor->virodudiProcessor->hasDrawPath());
 }
 
