@@ -209,7 +209,8 @@ TEST (RingGrowth, MemoryIsWholePagesResidentAndLeftOutOfForks)
         }
     }
     ASSERT_FALSE (flags.empty()) << "no mapping holds the memory";
-    EXPECT_NE (flags.find (" dc"), std::string::npos) << flags;
+    // Wiped in a child ("wf"), or, on a kernel without that, at least never shared with one ("dc").
+    EXPECT_TRUE (flags.find (" wf") != std::string::npos || flags.find (" dc") != std::string::npos) << flags;
     EXPECT_GE ((size_t) residentKb * 1024, memory.getSizeInBytes() / page * page);
 
     // Memory the system cannot give is refused quietly.
