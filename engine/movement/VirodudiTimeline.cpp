@@ -39,9 +39,10 @@ void VirodudiProcessor::updateTimelineParameters (const EditorLinks& editors)
     timingChanged |= p.consumeChanged (timeline::lengthValue);
     timingChanged |= p.consumeChanged (timeline::multiplier);
 
+    // Every flag is taken in the same pass: changes raised together (a load, a restore) re-align the
+    // playhead once, in one block, whether or not the message thread has been through here first.
     auto trimChanged = p.consumeChanged (timeline::trimRecordingStart);
-    if (! trimChanged)
-        trimChanged = p.consumeChanged (timeline::trimRecordingEnd);
+    trimChanged = p.consumeChanged (timeline::trimRecordingEnd) || trimChanged;
 
     // A trim written after a reset supersedes it, also in the host; a flag left from before it does not.
     if (trimChanged && isTrimResetOutstanding()
@@ -55,7 +56,7 @@ void VirodudiProcessor::updateTimelineParameters (const EditorLinks& editors)
 
     // Combined with a request not yet carried out: while no block runs, the message thread comes
     // through here on every tick, and only a block's playback step takes the request.
-    const auto offsetChanged = ! (timingChanged || trimChanged) && p.consumeChanged (timeline::offset);
+    const auto offsetChanged = p.consumeChanged (timeline::offset);
 
     if (timingChanged || trimChanged || offsetChanged)
         resyncRequest = resyncRequest || retrigger == retriggerSync;

@@ -1,8 +1,8 @@
 // An offline render (a host's export) is a function of what the host hands over: the audio, the values
 // sent with each process call and the transport. The welcome preset plays its path through a render of a
 // few seconds, with Delay 1 in ms and its time automated in steps, the editor open and its timers running;
-// rendered again while the host's UI thread echoes the automation late (as a DAW's GUI thread writes the
-// values it shows through IEditController::setParamNormalized), every sample is the same.
+// rendered again with no editor, or while the host's UI thread echoes the automation late (as a DAW's GUI
+// thread writes the values it shows through IEditController::setParamNormalized), every sample is the same.
 #include "host/HostedPlugin.h"
 #include "host/MinimalVst3Host.h"
 
@@ -153,7 +153,7 @@ std::vector<float> render (const RenderCase& c, std::string& failure)
 }
 } // namespace
 
-TEST (Vst3OfflineRenderWindow, TheWelcomePresetRendersTheSameWithTheEditorOpenAndTheHostsUiWriting)
+TEST (Vst3OfflineRenderWindow, TheWelcomePresetRendersTheSameWithOrWithoutTheEditorAndTheHostsUiWriting)
 {
     std::string failure;
     const auto reference = render ({ "the editor open", true, false }, failure);
@@ -164,7 +164,8 @@ TEST (Vst3OfflineRenderWindow, TheWelcomePresetRendersTheSameWithTheEditorOpenAn
         peak = std::max (peak, std::abs (s));
     ASSERT_GT (peak, 0.01f) << "the render is silent";
 
-    for (const auto& c : { RenderCase { "the editor open, the UI thread writing", true, true },
+    for (const auto& c : { RenderCase { "no editor", false, false },
+                           RenderCase { "the editor open, the UI thread writing", true, true },
                            RenderCase { "the editor open, the UI thread writing, again", true, true } })
     {
         SCOPED_TRACE (c.name);

@@ -359,3 +359,51 @@ TEST (TimelinePlayback, RealignmentsAskedForWhileNoBlockRunsAllTakeEffectInTheNe
         EXPECT_NEAR (rig.playhead(), c.playhead, 1.0e-6f);
     }
 }
+
+TEST (TimelinePlayback, ChangesRaisedTogetherPlayTheSameWhetherOrNotTheMessageThreadWentThroughFirst)
+{
+    // Retrigger Sync with the host at 120 quarter notes per minute and no transport moving: every
+    // re-alignment puts the playhead back on the offset. A load raises every change flag at once (the
+    // engine's forceUpdate); before the first block the editor's ticks may or may not have carried the
+    // engine's pending work out. Either way the playhead is where the same blocks put it, and moves
+    // on a block at a time from the third block.
+    struct TickCase
+    {
+        const char* what;
+        int ticks;
+    };
+    const TickCase cases[] = { { "no tick", 0 }, { "one tick", 1 }, { "five ticks", 5 } };
+    constexpr int blocks = 5;
+    std::vector<float> reference;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DrawnRig rig;
+        rig.playHead.setBpm (120.0);
+        rig.set ("timelineretrigger", 2.0f);
+        rig.set ("timelineoffset", 0.25f);
+        rig.set ("timelinetrimRecordingStart", 0.1f);
+        rig.set ("timelinetrimRecordingEnd", 0.9f);
+        rig.set ("timelineplay", 1.0f);
+        rig.engine->forceUpdate();
+
+        for (int i = 0; i < c.ticks; ++i)
+            rig.engine->processPendingOperations();
+
+        std::vector<float> playheads;
+        for (int b = 0; b < blocks; ++b)
+        {
+            rig.run();
+            playheads.push_back (rig.playhead());
+        }
+
+        for (int b = 2; b < blocks; ++b)
+            EXPECT_GT (playheads[(size_t) b], playheads[(size_t) b - 1]) << "block " << b;
+
+        if (reference.empty())
+            reference = playheads;
+        else
+            EXPECT_EQ (playheads, reference);
+    }
+}
