@@ -155,7 +155,7 @@ TEST (FactoryPresets, ShippedPresetsAreWhatTheirRecipesWrite)
         EXPECT_EQ (factory_presets::getAll().size(), factory_recipes::all().size()) << "an embedded preset without a recipe";
 }
 
-TEST (FactoryPresets, EachTypeShipsAndTheDefaultHoldsEveryDefault)
+TEST (FactoryPresets, EachTypeShipsAndTheDefaultBringsBackEveryDefaultButTheOutputLevel)
 {
     int kinds[3] {};
     for (const auto& preset : factory_presets::getAll())
