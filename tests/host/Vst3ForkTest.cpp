@@ -6,16 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -248,6 +254,38 @@ std::optional<int> blocksUntilTheTrimsReset (minimal_vst3::Plugin& plugin, minim
 // 150 ms at a sound card's pace: what the host is promised with no fork about.
 constexpr int blocksIn150ms = 14;
 
+// What each open descriptor of a process refers to ("pipe:[1234]", "socket:[5678]", a path).
+std::map<int, std::string> descriptorsOf (const std::string& process)
+{
+    std::map<int, std::string> found;
+    if (DIR* fds = opendir (("/proc/" + process + "/fd").c_str()))
+    {
+        while (const auto* entry = readdir (fds))
+        {
+            char target[256] {};
+            const auto link = "/proc/" + process + "/fd/" + entry->d_name;
+            if (entry->d_name[0] != '.' && readlink (link.c_str(), target, sizeof (target) - 1) > 0)
+                found[std::atoi (entry->d_name)] = target;
+        }
+        closedir (fds);
+    }
+    return found;
+}
+
+// A pipe, or a socket with no address at its other end (one of a pair): what wakes a thread of this
+// process, unlike a connection to a server (the display's).
+bool wakesWithinTheProcess (int fd, const std::string& target)
+{
+    if (target.rfind ("pipe:", 0) == 0)
+        return true;
+    if (target.rfind ("socket:", 0) != 0)
+        return false;
+    sockaddr_un peer {};
+    socklen_t length = sizeof (peer);
+    return getpeername (fd, reinterpret_cast<sockaddr*> (&peer), &length) == 0 && peer.sun_family == AF_UNIX
+           && length <= (socklen_t) offsetof (sockaddr_un, sun_path);
+}
+
 bool readyWithin (int fd, std::chrono::milliseconds limit)
 {
     pollfd waiting { fd, POLLIN, 0 };
@@ -286,12 +324,20 @@ TEST (Vst3Fork, AChildMakesAnInstanceOfItsOwnPlaysAndReleasesItAndExits)
 
 // What the parent's own JUCE does goes on across the fork: its message thread runs its instance's
 // timer, and what that sends reaches the host in time, before the fork, while a child with an
-// instance (and a message thread) of its own lives, and after the child has gone.
+// instance (and a message thread) of its own lives, and after the child has gone. The child's JUCE
+// wakes its own thread, through descriptors of its own.
 TEST (Vst3Fork, TheParentsTimerAndMessageThreadServeItBesideAChildWithAnInstanceOfItsOwn)
 {
+    const auto beforeLoading = descriptorsOf ("self");
     minimal_vst3::ComponentHandler handler;
     auto plugin = loadAndStart (handler);
     ASSERT_NE (plugin, nullptr) << minimal_vst3::Plugin::error();
+    // The plug-in's JUCE: its message queue's socket pair and its run loop's wake pipe.
+    std::map<int, std::string> wakers;
+    for (const auto& [fd, target] : descriptorsOf ("self"))
+        if (beforeLoading.count (fd) == 0 && wakesWithinTheProcess (fd, target))
+            wakers[fd] = target;
+    ASSERT_FALSE (wakers.empty());
     const auto before = blocksUntilTheTrimsReset (*plugin, handler, blocksIn150ms);
     ASSERT_TRUE (before.has_value()) << "not even before a fork";
 
@@ -310,6 +356,13 @@ TEST (Vst3Fork, TheParentsTimerAndMessageThreadServeItBesideAChildWithAnInstance
     close (go[0]);
 
     const auto childReady = readyWithin (ready[0], std::chrono::seconds (60));
+    if (childReady)
+    {
+        // Nothing the child posts or wakes reaches the parent's message thread.
+        const auto childs = descriptorsOf (std::to_string (child));
+        for (const auto& [fd, target] : wakers)
+            EXPECT_TRUE (childs.count (fd) == 0 || childs.at (fd) != target) << "descriptor " << fd << " (" << target << ") is the parent's too";
+    }
     for (int round = 0; round < 3 && childReady; ++round)
         EXPECT_TRUE (blocksUntilTheTrimsReset (*plugin, handler, blocksIn150ms).has_value()) << "beside the child, round " << round;
     const char byte = 'g';
