@@ -44,6 +44,12 @@ public:
         allow (blocks);
         waitForAllowed();
     }
+    // Returns as soon as the block being played has ended.
+    void waitForBlockEnd() const
+    {
+        for (const auto block = played.load(); played.load() == block && played.load() < allowed.load();)
+            std::this_thread::yield();
+    }
     std::size_t samplesPlayed() const { return played.load() * (std::size_t) blockSize; }
     bool full() const { return allowed.load() * (std::size_t) blockSize >= output.size(); }
 

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -122,6 +123,8 @@ TEST (Vst3PresetStateLoad, EveryShippedPresetAsTheHostsStateLoadsAfterEveryOther
     {
         audio.paceMicroseconds = loadPaceMicroseconds;
         audio.allow (blocksOf (loadWindowSeconds));
+        // The host's calls begin between two blocks; the blocks after run beside them.
+        audio.waitForBlockEnd();
         const auto start = audio.samplesPlayed();
         loadState (*plugin, state);
         const auto end = audio.samplesPlayed();
@@ -152,12 +155,20 @@ TEST (Vst3PresetStateLoad, EveryShippedPresetAsTheHostsStateLoadsAfterEveryOther
             << "steady " << steadyBefore << " before, " << steadyAfter << " after; at "
             << (double) (test_support::largestStepAt (output, loadAt, loadEnd) - loadAt) / 48.0 << " ms";
 
-        // Over the fade out and in (0.24 s) and a little after, from the moment the host's calls returned:
-        // later, the new preset's own echoes may cancel the sine for a moment, as they do on any sine.
+        // From the load to the end of the fade in (0.12 s after the host's calls returned, the chain
+        // waiting silent until then) and a little after: later, the new preset's own echoes may cancel
+        // the sine for a moment, as they do on any sine.
         const auto dips = test_support::countDips (
-            test_support::windowLevels (output, loadAt, returnedAt + (std::size_t) (0.3 * rate)));
+            test_support::windowLevels (output, loadAt, returnedAt + (std::size_t) (0.2 * rate)));
         const auto steadyLevel = test_support::toDecibels (test_support::windowLevels (output, loadAt - second / 2, loadAt).back());
         EXPECT_EQ (dips.count, 1) << "lowest " << dips.lowestDecibels << " dB, " << steadyLevel << " dB before the load";
+        if (std::getenv ("KV_TRACE_LOADS") != nullptr)
+        {
+            std::printf ("  levels (dB) from the load:");
+            for (auto level : test_support::windowLevels (output, loadAt, loadEnd))
+                std::printf (" %.0f", test_support::toDecibels (level));
+            std::printf ("\n");
+        }
         std::printf ("%-26s -> %-26s step %.3f (steady %.3f, %.3f), dips %d, lowest %.1f dB, %.1f dB before, host's calls %.1f ms of audio\n",
                      pair.from.name.toRawUTF8(), pair.to.name.toRawUTF8(), duringLoad, steadyBefore, steadyAfter,
                      dips.count, dips.lowestDecibels, steadyLevel, (double) (returnedAt - loadAt) / 48.0);
