@@ -260,7 +260,13 @@ void PluginAudioProcessor::forceUpdate()
 
 void PluginAudioProcessor::stateChangeStarting()
 {
+    stateChangeInProgress = true;
     stateChangeStarted = true;
+}
+
+void PluginAudioProcessor::stateChangeComplete()
+{
+    stateChangeInProgress = false;
 }
 
 juce::File PluginAudioProcessor::getDataDirectory()

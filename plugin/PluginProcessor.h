@@ -114,6 +114,9 @@ public:
     // Before a restore or a preset load replaces the parameters' values: the audio thread keeps the
     // assignments it plays with until the chain has faded out for the new state.
     void stateChangeStarting() override;
+    // Once the whole new state is in: until then the chain stays silent at the fade's bottom (for a
+    // second at most), so that a load which takes longer than the fade out still changes the sound once.
+    void stateChangeComplete() override;
 
     static juce::File getDataDirectory();
     static juce::File getPresetRootDirectory();
@@ -166,6 +169,10 @@ private:
     bool hostBypassed = false;
     // Raised by stateChangeStarting; the audio thread takes it.
     std::atomic<bool> stateChangeStarted { false };
+    // From stateChangeStarting to stateChangeComplete.
+    std::atomic<bool> stateChangeInProgress { false };
+    // Audio thread: how long the chain has waited at the fade's bottom for a state change to complete.
+    int samplesWaitedAtBottom = 0;
     // Audio thread: from a restore or a preset load until the chain has faded out and taken the new
     // state, the General settings, the assignments and the device order stay as they were.
     bool stateChangeFading = false;
@@ -203,7 +210,7 @@ private:
     void processChunk (juce::dsp::AudioBlock<float> block);
     // Audio thread: starts or stops the editor-only work as editors open and close.
     void followOpenEditors() noexcept;
-    void updateRoutingFade();
+    void updateRoutingFade (int numSamples);
     // The devices' settings of the latest restore or preset load, held while the chain sounded;
     // false when there were none.
     bool takeHeldDeviceSettings() noexcept;

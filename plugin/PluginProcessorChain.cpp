@@ -135,6 +135,7 @@ void PluginAudioProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     // needs no fade: the first blocks simply fade in.
     stateChangeStarted = false;
     stateChangeFading = false;
+    samplesWaitedAtBottom = 0;
     keepOrAnswerWithKeptValues();
     modulationManager.setAssignationsHeld (false);
     takeHeldDeviceSettings();
@@ -197,11 +198,6 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
 {
     const auto n = block.getNumSamples();
 
-    auto inputGain = generalParameters.getSmoothParameterBuffer (general::inputGain).fillBlock (n);
-    auto outputGain = generalParameters.getSmoothParameterBuffer (general::outputGain).fillBlock (n);
-    toGains (inputGain);
-    toGains (outputGain);
-
     // Off and settled: the block stays exactly as the host gave it.
     auto& globalOn = globalOnDryWet.mix;
     globalOn.setTargetValue (generalParameters.getParameter (general::bypass) && ! hostBypassed ? 1.0f : 0.0f);
@@ -217,7 +213,13 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
     if (stateChangeStarted.exchange (false) || heldSettingsWaiting())
         stateChangeFading = true;
     keepOrAnswerWithKeptValues();
-    updateRoutingFade();
+    // The gains read their parameters only now: a restore or a preset load that a host makes while
+    // blocks run may already have set them, and until the fade's bottom they answer as they were.
+    auto inputGain = generalParameters.getSmoothParameterBuffer (general::inputGain).fillBlock (n);
+    auto outputGain = generalParameters.getSmoothParameterBuffer (general::outputGain).fillBlock (n);
+    toGains (inputGain);
+    toGains (outputGain);
+    updateRoutingFade ((int) n);
     modulationManager.setAssignationsHeld (stateChangeFading);
     if (! stateChangeFading)
         appliedDeviceOrder = deviceOrderOf (generalParameters.getParameter (general::deviceOrder));
@@ -292,7 +294,7 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
     lastProcessedBlockTime.store (nowMilliseconds());
 }
 
-void PluginAudioProcessor::updateRoutingFade()
+void PluginAudioProcessor::updateRoutingFade (int numSamples)
 {
     // The new routing applies only once the chain has faded out completely, so the switch cannot click.
     if (routingFade.getTargetValue() == 0.0f)
@@ -303,6 +305,15 @@ void PluginAudioProcessor::updateRoutingFade()
         generalParameters.consumeChoiceChanged (general::routing);
         if (routingFade.isSmoothing())
             return;
+
+        // A host's load runs beside the blocks and can outlast the fade out: the chain waits here,
+        // silent, until the whole state is in, rather than fade in on part of it and out again.
+        if (stateChangeFading && stateChangeInProgress.load() && samplesWaitedAtBottom < (int) routingFade.getSampleRate())
+        {
+            samplesWaitedAtBottom += numSamples;
+            return;
+        }
+        samplesWaitedAtBottom = 0;
 
         stateChangeFading = false;
         keepOrAnswerWithKeptValues();

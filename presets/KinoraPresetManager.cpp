@@ -157,7 +157,10 @@ void KinoraPresetManager::startLoadingPreset()
 void KinoraPresetManager::loadingPresetComplete()
 {
     if (kinoraProcessor != nullptr)
+    {
         kinoraProcessor->forceUpdate();
+        kinoraProcessor->stateChangeComplete();
+    }
 }
 
 bool KinoraPresetManager::initState()

@@ -28,8 +28,10 @@ public:
         virtual void setNewKinoraPathsFromValueTree (juce::ValueTree& tree) const = 0;
         virtual void forceUpdate() = 0;
         virtual PresetManager::Preset getInitPreset() const = 0;
-        // A whole new state is about to replace the parameters' values; forceUpdate() follows.
+        // A whole new state is about to replace the parameters' values; forceUpdate() follows, then
+        // stateChangeComplete() once the whole state is in.
         virtual void stateChangeStarting() {}
+        virtual void stateChangeComplete() {}
     };
 
     KinoraPresetManager (juce::AudioProcessor& processor,
