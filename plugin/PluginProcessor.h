@@ -219,6 +219,7 @@ private:
     void keepOrAnswerWithKeptValues() noexcept;
     // Whether any parameter set holds values of a restore or a preset load that it has not taken yet.
     bool heldSettingsWaiting() const noexcept;
+    void answerKeptWhileChangeStarts (bool blockRuns) noexcept;
     void processDeviceGroups (juce::dsp::AudioBlock<float> block, juce::dsp::AudioBlock<float> delayGain,
                               juce::dsp::AudioBlock<float> reverbGain, const std::array<bool, 3>& sectionActive);
     void applyCompensation (juce::dsp::AudioBlock<float> block, int largestActiveCount);

@@ -213,6 +213,7 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
     if (stateChangeStarted.exchange (false) || heldSettingsWaiting())
         stateChangeFading = true;
     keepOrAnswerWithKeptValues();
+    answerKeptWhileChangeStarts (true);
     // The gains read their parameters only now: a restore or a preset load that a host makes while
     // blocks run may already have set them, and until the fade's bottom they answer as they were.
     auto inputGain = generalParameters.getSmoothParameterBuffer (general::inputGain).fillBlock (n);
@@ -291,6 +292,7 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
                               generalParameters.getParameter (general::delayBypass),
                               generalParameters.getParameter (general::reverbBypass), (int) n, bpm.load());
 
+    answerKeptWhileChangeStarts (false);
     lastProcessedBlockTime.store (nowMilliseconds());
 }
 
@@ -351,6 +353,17 @@ void PluginAudioProcessor::keepOrAnswerWithKeptValues() noexcept
     apply (delayA.parameters);
     apply (delayB.parameters);
     apply (reverb.parameters);
+}
+
+void PluginAudioProcessor::answerKeptWhileChangeStarts (bool blockRuns) noexcept
+{
+    // A restore or a preset load that starts on another thread while this block runs leaves the rest
+    // of the block on the values it began with; the next block holds them through the fade.
+    const auto* flag = blockRuns ? &stateChangeStarted : nullptr;
+    generalParameters.answerKeptWhileRaised (flag);
+    delayA.parameters.answerKeptWhileRaised (flag);
+    delayB.parameters.answerKeptWhileRaised (flag);
+    reverb.parameters.answerKeptWhileRaised (flag);
 }
 
 bool PluginAudioProcessor::heldSettingsWaiting() const noexcept

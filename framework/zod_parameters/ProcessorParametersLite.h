@@ -69,14 +69,18 @@ public:
         const int index = (int) i;
         if (! detail::isValidIndex (index, sliderMirrors.size()))
             return 0.0f;
-        return answersKept() ? keptSliders[(size_t) index].load() : sliderMirrors[(size_t) index].load();
+        // The mirror first: a value written after a change was announced is never answered.
+        const auto value = sliderMirrors[(size_t) index].load();
+        return answersKept() ? keptSliders[(size_t) index].load() : value;
     }
 
     bool getParameter (BooleansEnum i) const override
     {
         const int index = (int) i;
-        return detail::isValidIndex (index, booleanMirrors.size())
-               && (answersKept() ? keptBooleans[(size_t) index].load() : booleanMirrors[(size_t) index].load());
+        if (! detail::isValidIndex (index, booleanMirrors.size()))
+            return false;
+        const auto value = booleanMirrors[(size_t) index].load();
+        return answersKept() ? keptBooleans[(size_t) index].load() : value;
     }
 
     int getParameter (ChoicesEnum i) const override
@@ -84,7 +88,8 @@ public:
         const int index = (int) i;
         if (! detail::isValidIndex (index, choiceMirrors.size()))
             return 0;
-        return answersKept() ? keptChoices[(size_t) index].load() : choiceMirrors[(size_t) index].load();
+        const auto value = choiceMirrors[(size_t) index].load();
+        return answersKept() ? keptChoices[(size_t) index].load() : value;
     }
 
     // Audio thread, once a block while the values may be read as they are: keeps a copy of them.
@@ -106,6 +111,15 @@ public:
     {
         keptReader.store (std::this_thread::get_id(), std::memory_order_relaxed);
         answeringKept.store (shouldAnswerKept, std::memory_order_relaxed);
+    }
+
+    // Audio thread, at a block's start (a flag) and end (nullptr). The flag is one that another thread
+    // raises before it starts changing the values (a restore or a preset load) and the audio thread
+    // lowers at its next block: while it is up, the getters answer the audio thread with the kept
+    // values, so a block that began before the change plays to its end on the values it began with.
+    void answerKeptWhileRaised (const std::atomic<bool>* changeAnnounced) noexcept
+    {
+        changeStarted.store (changeAnnounced, std::memory_order_relaxed);
     }
 
     int getChoiceIndex (ChoicesEnum i) const override { return getParameter (i); }
@@ -160,10 +174,13 @@ private:
     zod::dsp::fork_free::Vector<std::atomic<int>> keptChoices;
     std::atomic<bool> answeringKept { false };
     std::atomic<std::thread::id> keptReader {};
+    std::atomic<const std::atomic<bool>*> changeStarted { nullptr };
 
     bool answersKept() const noexcept
     {
-        return answeringKept.load (std::memory_order_relaxed) && keptReader.load (std::memory_order_relaxed) == std::this_thread::get_id();
+        const auto* announced = changeStarted.load (std::memory_order_relaxed);
+        const bool kept = answeringKept.load (std::memory_order_relaxed) || (announced != nullptr && announced->load());
+        return kept && keptReader.load (std::memory_order_relaxed) == std::this_thread::get_id();
     }
 
     JUCE_DECLARE_NON_COPYABLE (ProcessorParametersLite)

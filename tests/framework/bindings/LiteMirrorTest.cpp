@@ -79,6 +79,52 @@ TEST (LiteMirrors, HandlersAndForceUpdateConvertAsStated)
     EXPECT_TRUE (f.fx.getParameter (fx::link));
 }
 
+// A change announced on another thread while the audio thread is inside a block: the rest of that block
+// reads the values the block began with, on the audio thread only, and the flag's owner decides when
+// that ends. Without a flag nothing is held.
+TEST (LiteMirrors, AnAnnouncedChangeLeavesTheRunningBlockOnItsValues)
+{
+    LiteFixture f;
+    setValue (f.tree, "fxfreeTime1", 250.0f);
+    setValue (f.tree, "fxmode1", 1.0f);
+    setValue (f.tree, "fxon1", 1.0f);
+    f.fx.keepValues();
+    f.fx.answerWithKeptValues (false);
+
+    std::atomic<bool> announced { false };
+    f.fx.answerKeptWhileRaised (&announced);
+
+    const auto loadOnAnotherThread = [&]
+    {
+        std::thread loader ([&]
+        {
+            announced = true;
+            setValue (f.tree, "fxfreeTime1", 900.0f);
+            setValue (f.tree, "fxmode1", 2.0f);
+            setValue (f.tree, "fxon1", 0.0f);
+            // The loader itself reads what it wrote.
+            EXPECT_FLOAT_EQ (f.fx.getParameter (fx::freeTime), 900.0f);
+        });
+        loader.join();
+    };
+    loadOnAnotherThread();
+
+    EXPECT_FLOAT_EQ (f.fx.getParameter (fx::freeTime), 250.0f);
+    EXPECT_EQ (f.fx.getParameter (fx::mode), 1);
+    EXPECT_TRUE (f.fx.getParameter (fx::on));
+
+    // The block has ended: its owner stops pointing at the flag, and the new values are read.
+    f.fx.answerKeptWhileRaised (nullptr);
+    EXPECT_FLOAT_EQ (f.fx.getParameter (fx::freeTime), 900.0f);
+    EXPECT_EQ (f.fx.getParameter (fx::mode), 2);
+    EXPECT_FALSE (f.fx.getParameter (fx::on));
+
+    // Lowered by the audio thread at its next block: also new values.
+    f.fx.answerKeptWhileRaised (&announced);
+    announced = false;
+    EXPECT_FLOAT_EQ (f.fx.getParameter (fx::freeTime), 900.0f);
+}
+
 TEST (LiteMirrors, IgnoreIdsOfOtherSectionsAndInstances)
 {
     LiteFixture f;
