@@ -6,7 +6,9 @@
 # editor:  the editor's cost with audio running (both displays) beside an empty JUCE window of its
 #          size (the floor of any JUCE window), its first full paint, the audio thread's page faults
 #          after the first editor, and the pictures of each first full paint in build/hostbench/.
-# process: interleaved rounds of processing, ns per stereo frame, and ratios to Dragonfly Hall.
+# process: interleaved rounds of processing (default chain, welcome preset playing and with the transport
+#          stopped, Dragonfly Hall), ns per stereo frame and ratios to Dragonfly Hall; --block N and
+#          --rate HZ for other block sizes and rates.
 # memory:  resident memory per extra instance at 44.1, 48 and 96 kHz, 16 instances at 48 kHz,
 #          construct + prepare CPU time and a re-prepare at another rate.
 # frames:  instructions per stereo frame counted by callgrind over one 4-bar loop of the welcome

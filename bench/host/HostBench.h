@@ -16,10 +16,11 @@ struct Options
     juce::String displayLabel;
     // Where the editor run keeps each opening's first full paint as a picture; none if empty.
     juce::File picturesFolder;
-    // process: interleaved rounds, blocks per peer and round.
+    // process: interleaved rounds, blocks per peer and round (0: about a second of audio), block size.
     int rounds = 12;
-    int blocksPerRound = 94;
-    // memory and frames: which plug-in, at which rate, how many instances or blocks.
+    int blocksPerRound = 0;
+    int blockSize = 512;
+    // memory and frames: which plug-in; memory, frames and process: at which rate; how many instances or blocks.
     juce::String peer;
     double sampleRate = 48000.0;
     int instances = 16;

@@ -3,7 +3,7 @@
 // the displays, sets KV_VST3_BUNDLE and KV_XSERVER_PID and prints the report.
 //
 //   KinoraHostBench editor  [--window S] [--settle S] [--display-label TEXT] [--pictures FOLDER]
-//   KinoraHostBench process [--rounds N] [--blocks-per-round N]
+//   KinoraHostBench process [--rounds N] [--blocks-per-round N] [--block SAMPLES] [--rate HZ]
 //   KinoraHostBench memory  --peer kinora-default|kinora-welcome|dragonfly-hall [--rate HZ] [--instances N]
 //   KinoraHostBench frames  --peer ... [--blocks N] [--warmup N]   (under valgrind --tool=callgrind)
 //   KinoraHostBench idle    [--window S] [--settle S] [--instances N]
@@ -58,6 +58,7 @@ bool parseOptions (int argc, char** argv, hostbench::Options& options)
         else if (name == "--pictures") options.picturesFolder = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         else if (name == "--rounds") options.rounds = value.getIntValue();
         else if (name == "--blocks-per-round") options.blocksPerRound = value.getIntValue();
+        else if (name == "--block") options.blockSize = value.getIntValue();
         else if (name == "--peer") options.peer = value;
         else if (name == "--rate") options.sampleRate = value.getDoubleValue();
         else if (name == "--instances") options.instances = value.getIntValue();
@@ -65,7 +66,8 @@ bool parseOptions (int argc, char** argv, hostbench::Options& options)
         else if (name == "--warmup") options.warmupBlocks = value.getIntValue();
         else return false;
     }
-    return options.windowSeconds > 0.0 && options.settleSeconds >= 0.0 && options.rounds > 0 && options.blocksPerRound > 0
+    return options.windowSeconds > 0.0 && options.settleSeconds >= 0.0 && options.rounds > 0 && options.blocksPerRound >= 0
+           && options.blockSize > 0
            && options.sampleRate > 0.0 && options.instances > 0 && options.blocks > 0 && options.warmupBlocks >= 0;
 }
 } // namespace

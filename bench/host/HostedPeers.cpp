@@ -172,7 +172,7 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> SteadyPlayHead::getPosition() 
     info.setTimeInSeconds ((double) position / sampleRate);
     info.setPpqPosition (quarters);
     info.setPpqPositionOfLastBarStart (std::floor (quarters / 4.0) * 4.0);
-    info.setIsPlaying (true);
+    info.setIsPlaying (playing.load());
     return info;
 }
 

@@ -55,16 +55,22 @@ auto onMessageThread (Function function)
 // and counts as the host's (each plug-in carries a JUCE, and a timer thread, of its own).
 void startHostTimerThread();
 
-// A host's transport at 120 bpm in 4/4, playing, moved on by every block.
+// A host's transport at 120 bpm in 4/4, playing and moved on by every block, or stopped where it is.
 class SteadyPlayHead : public juce::AudioPlayHead
 {
 public:
     explicit SteadyPlayHead (double rate) : sampleRate (rate) {}
     juce::Optional<PositionInfo> getPosition() const override;
-    void advance (int numSamples) noexcept { samples += numSamples; }
+    void advance (int numSamples) noexcept
+    {
+        if (playing.load())
+            samples += numSamples;
+    }
+    void setPlaying (bool shouldPlay) noexcept { playing = shouldPlay; }
 
 private:
     std::atomic<juce::int64> samples { 0 };
+    std::atomic<bool> playing { true };
     const double sampleRate;
 };
 
@@ -90,6 +96,8 @@ public:
     AudioFeed (juce::AudioPluginInstance& instance, double sampleRate, int blockSize, NoiseTable sharedNoise);
     void processBlock();
     int getBlockSize() const noexcept { return blockSize; }
+    // The host's transport plays (the default) or stands still.
+    void setTransportPlaying (bool shouldPlay) noexcept { playHead.setPlaying (shouldPlay); }
     // Before the first block.
     void setHooks (BlockHooks hooksToUse) { hooks = std::move (hooksToUse); }
 

@@ -450,6 +450,12 @@ BENCHMARK (BM_WholeChainWelcome)->Arg (512)->Unit (benchmark::kMicrosecond);
 // path's four bars at 120 bpm (8 s, 750 blocks of 512 at 48 kHz) from wherever the pass stands.
 BENCHMARK (BM_WholeChainWelcome)->Name ("BM_WholeChainWelcomeFixed/100")->Arg (512)->Iterations (100);
 BENCHMARK (BM_WholeChainWelcome)->Name ("BM_WholeChainWelcomeFixed/850")->Arg (512)->Iterations (850);
+// The same frames in 64-sample blocks: against the 512-sample figures, what each block costs whatever
+// its length.
+BENCHMARK (BM_WholeChainDefault)->Name ("BM_WholeChainDefaultFixed64/800")->Arg (64)->Iterations (800);
+BENCHMARK (BM_WholeChainDefault)->Name ("BM_WholeChainDefaultFixed64/2400")->Arg (64)->Iterations (2400);
+BENCHMARK (BM_WholeChainWelcome)->Name ("BM_WholeChainWelcomeFixed64/800")->Arg (64)->Iterations (800);
+BENCHMARK (BM_WholeChainWelcome)->Name ("BM_WholeChainWelcomeFixed64/6800")->Arg (64)->Iterations (6800);
 BENCHMARK (BM_WholeChainHeaviest)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_JuceReverbReference)->Arg (512)->Unit (benchmark::kMicrosecond);
 // Wall-clock figures (noisy on a loaded machine), at 64 and 512 samples.

@@ -84,7 +84,7 @@ float barsFor (float milliseconds, double tempo) noexcept
 bool KinoraDelay::Parameters::consumeChanged (delay::Booleans i) noexcept
 {
     const auto index = (size_t) i;
-    return index < booleanFlags.size() && takeForcedValues() && booleanFlags[index].exchange (false);
+    return index < booleanFlags.size() && takeForcedValues() && takeFlag (booleanFlags[index]);
 }
 
 float KinoraDelay::Parameters::getHighestSmoothedValue (delay::Sliders i) const noexcept

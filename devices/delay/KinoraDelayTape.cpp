@@ -53,11 +53,46 @@ KV_TAPE_STEP void wrapWrites (Cursor& a0, Cursor& a1, Cursor& b0, Cursor& b1, Wr
     }
 }
 
+// A read's step, 1 / the held delay, kept while the delay stays: a settled time divides once, not
+// once a sample. The same delay gives the same quotient, so the reads are the same.
+struct StepCache
+{
+    double delay = -1.0, step = 0.0;
+
+    KV_TAPE_STEP double stepFor (const Cursor& cursor, double delayInSamples) noexcept
+    {
+        const auto held = cursor.heldDelay (delayInSamples);
+        if (held != delay)
+        {
+            delay = held;
+            step = 1.0 / held;
+        }
+        return step;
+    }
+};
+
+struct StepCaches
+{
+    StepCache a0, a1, b0, b1;
+};
+
+KV_TAPE_STEP float readWithStep (Cursor& cursor, StepCache& cache, double delayInSamples, Cursor::Point& point) noexcept
+{
+    point = cursor.advance (cache.stepFor (cursor, delayInSamples));
+    return cursor.interpolate (point.read, point.next, point.fraction);
+}
+
+KV_TAPE_STEP float readWithStep (Cursor& cursor, StepCache& cache, double delayInSamples) noexcept
+{
+    Cursor::Point point;
+    return readWithStep (cursor, cache, delayInSamples, point);
+}
+
 // One sample of the tape reads at delays dL and dR. Channels in lockstep share one search of the tape
 // (tape A is read at equal delays in the ping-pong topology, so only tape B needs watching there).
 template <bool crossed, bool stereo, bool twin>
 KV_TAPE_STEP void readTapes (Cursor& a0, Cursor& a1, Cursor& b0, Cursor& b1, bool& aInStep, bool& bInStep, bool sameTapeLengths,
-                             double dL, double dR, float factor, float& acc0, float& acc1) noexcept
+                             StepCaches& steps, double dL, double dR, float factor, float& acc0, float& acc1) noexcept
 {
     acc1 = 0.0f;
     if constexpr (crossed)
@@ -65,7 +100,7 @@ KV_TAPE_STEP void readTapes (Cursor& a0, Cursor& a1, Cursor& b0, Cursor& b1, boo
         // Tape A's channels and tape B's right channel all read at dL + dR: one division serves the
         // tapes of one length, one search both channels of tape A in lockstep.
         const auto both = dL + dR;
-        const auto stepA = 1.0 / a0.heldDelay (both);
+        const auto stepA = steps.a0.stepFor (a0, both);
         const auto pointA = a0.advance (stepA);
         float fromA0, fromA1;
         if (aInStep)
@@ -76,16 +111,16 @@ KV_TAPE_STEP void readTapes (Cursor& a0, Cursor& a1, Cursor& b0, Cursor& b1, boo
         else
         {
             fromA0 = a0.interpolate (pointA.read, pointA.next, pointA.fraction);
-            fromA1 = a1.readAt (both);
+            fromA1 = readWithStep (a1, steps.a1, both);
         }
-        const auto pointB1 = b1.advance (sameTapeLengths ? stepA : 1.0 / b1.heldDelay (both));
-        acc0 = b0.readAt (dL) + fromA0;
+        const auto pointB1 = b1.advance (sameTapeLengths ? stepA : steps.b1.stepFor (b1, both));
+        acc0 = readWithStep (b0, steps.b0, dL) + fromA0;
         acc1 = b1.interpolate (pointB1.read, pointB1.next, pointB1.fraction) + fromA1;
         bInStep = bInStep && sameBits (dL, both);
     }
     else if constexpr (twin)
     {
-        const auto point = a0.locate (factor * dL);
+        const auto point = a0.advance (steps.a0.stepFor (a0, factor * dL));
         a1.follow (point);
         Cursor::interpolatePair (a0, a1, point, acc0, acc1);
     }
@@ -94,7 +129,7 @@ KV_TAPE_STEP void readTapes (Cursor& a0, Cursor& a1, Cursor& b0, Cursor& b1, boo
         const auto left = factor * dL;
         const auto right = factor * dR;
         Cursor::Point point;
-        acc0 = a0.readAt (left, point);
+        acc0 = readWithStep (a0, steps.a0, left, point);
 
         if (aInStep && sameBits (left, right))
         {
@@ -103,12 +138,12 @@ KV_TAPE_STEP void readTapes (Cursor& a0, Cursor& a1, Cursor& b0, Cursor& b1, boo
         else
         {
             aInStep = false;
-            acc1 = a1.readAt (right);
+            acc1 = readWithStep (a1, steps.a1, right);
         }
     }
     else
     {
-        acc0 = a0.readAt (factor * dL);
+        acc0 = readWithStep (a0, steps.a0, factor * dL);
     }
 }
 
@@ -246,6 +281,7 @@ void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
     bool aInStep = stereo && tapeA.isLockstep();
     bool bInStep = crossed;
     const bool sameTapeLengths = crossed && sameBits (a0.maximumDelay, b1.maximumDelay);
+    StepCaches steps;
 
     // The times shown for the block are those of its first sample, as the loop works them out.
     double firstLeft = 0.0, firstRight = 0.0;
@@ -263,7 +299,7 @@ void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
             smoothTimes<crossed, twin, holding> (lt[i], rt[i], mod[i], oneMinusM, m, hold, state0, state1, dL, dR);
 
             float acc0, acc1;
-            readTapes<crossed, stereo, twin> (a0, a1, b0, b1, aInStep, bInStep, sameTapeLengths, dL, dR, factor, acc0, acc1);
+            readTapes<crossed, stereo, twin> (a0, a1, b0, b1, aInStep, bInStep, sameTapeLengths, steps, dL, dR, factor, acc0, acc1);
 
             const auto g = loop.gain[i];
             const auto in0 = loop.in0[i] * g;

@@ -213,7 +213,7 @@ public:
             return fallbackSmoother;
 
         auto& smoother = sliderSmoothers[(size_t) index];
-        if (takeForcedValues() && sliderFlags[(size_t) index].exchange (false))
+        if (takeForcedValues() && takeFlag (sliderFlags[(size_t) index]))
             smoother.setTargetValue (getParameter (i));
         return smoother;
     }
@@ -225,7 +225,7 @@ public:
         if (! detail::isValidIndex (index, booleanSmoothers.size()))
             return;
 
-        if (takeForcedValues() && booleanFlags[(size_t) index].exchange (false))
+        if (takeForcedValues() && takeFlag (booleanFlags[(size_t) index]))
             booleanSmoothers[(size_t) index].setTargetValue (getParameter (i) ? 1.0f : 0.0f);
     }
 
@@ -243,7 +243,7 @@ public:
         const int index = (int) i;
         if (! detail::isValidIndex (index, choiceFlags.size()))
             return false;
-        return takeForcedValues() && choiceFlags[(size_t) index].exchange (false);
+        return takeForcedValues() && takeFlag (choiceFlags[(size_t) index]);
     }
 
     // Audio thread. While held, values handed over (handOverForcedValues) wait until
@@ -551,6 +551,12 @@ protected:
     // Change flags and smoothers: the audio thread writes them at every block.
     using Flags = zod::dsp::fork_free::Vector<std::atomic<bool>>;
     using Smoothers = zod::dsp::fork_free::Vector<zod::dsp::LinearSmoothedBuffer<float>>;
+
+    // A flag at rest is only read: the exchange, a locked instruction, runs only for a raised one.
+    static bool takeFlag (std::atomic<bool>& flag) noexcept
+    {
+        return flag.load (std::memory_order_relaxed) && flag.exchange (false);
+    }
 
     static void raise (Flags& flags, int index) noexcept
     {

@@ -47,6 +47,7 @@ public:
     {
         if (detail::isValidIndex (index, sliderMirrors.size()))
             sliderMirrors[(size_t) index].exchange (value);
+        countChange();
         Base::floatChanged (index, value);
     }
 
@@ -54,6 +55,7 @@ public:
     {
         if (detail::isValidIndex (index, booleanMirrors.size()))
             booleanMirrors[(size_t) index].exchange (value != 0.0f);
+        countChange();
         Base::booleanChanged (index, value);
     }
 
@@ -61,6 +63,7 @@ public:
     {
         if (detail::isValidIndex (index, choiceMirrors.size()))
             choiceMirrors[(size_t) index].exchange (truncateToInt (value));
+        countChange();
         Base::choiceChanged (index, value);
     }
 
@@ -92,9 +95,16 @@ public:
         return answersKept() ? keptChoices[(size_t) index].load() : value;
     }
 
-    // Audio thread, once a block while the values may be read as they are: keeps a copy of them.
+    // Audio thread, once a block while the values may be read as they are: keeps a copy of them. The
+    // copy is taken again only when a mirror has changed since the last one.
     void keepValues() noexcept
     {
+        const auto changes = mirrorChanges.load (std::memory_order_acquire);
+        if (keptAny && changes == keptChanges)
+            return;
+        keptAny = true;
+        keptChanges = changes;
+
         for (size_t k = 0; k < sliderMirrors.size(); ++k)
             keptSliders[k].store (sliderMirrors[k].load (std::memory_order_relaxed), std::memory_order_relaxed);
         for (size_t k = 0; k < booleanMirrors.size(); ++k)
@@ -138,6 +148,7 @@ public:
             auto* p = this->choiceParameters[i];
             choiceMirrors[i].exchange (p != nullptr ? p->getIndex() : 0);
         }
+        countChange();
 
         // The smoothers are the audio thread's: it rests them on these values, and raises every change
         // flag, at its next read.
@@ -145,7 +156,19 @@ public:
                                     [this] (size_t i) { return booleanValue (i); });
     }
 
+    // Any thread, before any notification: a counter this binding also moves on at every change of a
+    // mirror, shared by bindings whose reader asks once whether any of them changed.
+    void setSharedChangeCounter (std::atomic<uint32_t>* counter) noexcept { sharedChanges = counter; }
+
 private:
+    // After the mirror's store: a reader that sees the new count sees the new value.
+    void countChange() noexcept
+    {
+        mirrorChanges.fetch_add (1, std::memory_order_acq_rel);
+        if (sharedChanges != nullptr)
+            sharedChanges->fetch_add (1, std::memory_order_acq_rel);
+    }
+
     static int truncateToInt (float value) noexcept
     {
         if (! (value > (float) std::numeric_limits<int>::min() && value < (float) std::numeric_limits<int>::max()))
@@ -173,6 +196,11 @@ private:
     zod::dsp::fork_free::Vector<std::atomic<bool>> keptBooleans;
     zod::dsp::fork_free::Vector<std::atomic<int>> keptChoices;
     std::atomic<bool> answeringKept { false };
+    std::atomic<uint32_t> mirrorChanges { 0 };
+    std::atomic<uint32_t>* sharedChanges = nullptr;
+    // The audio thread's: the count the kept copy was taken at.
+    uint32_t keptChanges = 0;
+    bool keptAny = false;
     std::atomic<std::thread::id> keptReader {};
     std::atomic<const std::atomic<bool>*> changeStarted { nullptr };
 

@@ -28,6 +28,7 @@ MappingMatrixAssignationManager::MappingMatrixAssignationManager (juce::AudioPro
     for (int i = 0; i < numDestinations; ++i)
     {
         auto* parameters = assignationParameters.add (new Binding (descriptor, state, nullptr, juce::String (i), nullptr));
+        parameters->setSharedChangeCounter (&changes);
 
         if (parameters->getChoiceIds().empty())
             continue;

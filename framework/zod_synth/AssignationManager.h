@@ -8,6 +8,9 @@
 #include "framework/zod_synth/ModulationMatrix.h"
 #include "framework/zod_synth/ModulationsConfiguration.h"
 
+#include <atomic>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace zod::synth
@@ -28,6 +31,9 @@ public:
     virtual int getAssignation (int destination) = 0;
     virtual float getMin (int destination) = 0;
     virtual float getMax (int destination) = 0;
+    // Any thread: a count that moves on whenever an assignment, minimum or maximum may have changed,
+    // so that a reader may skip the work while it stays; none where changes are not counted.
+    virtual std::optional<uint32_t> getChangeCount() const noexcept { return std::nullopt; }
 };
 
 // One source per destination, chosen by its "assignationAssign" choice (0 none, k source k - 1),
@@ -45,6 +51,7 @@ public:
     int getAssignation (int destination) override;
     float getMin (int destination) override;
     float getMax (int destination) override;
+    std::optional<uint32_t> getChangeCount() const noexcept override { return changes.load (std::memory_order_acquire); }
 
     ModulationsConfiguration const& configuration;
     // Per source, one entry per destination: 1 once that destination's choice has named the source.
@@ -57,6 +64,8 @@ private:
     Binding* binding (int destination) const;
 
     std::vector<int> noAssignations;
+    // Moved on by every binding's mirrors.
+    std::atomic<uint32_t> changes { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (MappingMatrixAssignationManager)
 };

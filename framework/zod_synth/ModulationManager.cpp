@@ -115,6 +115,7 @@ ModulationManager::ModulationManager (juce::AudioProcessorValueTreeState& state,
     keptMinima.assign ((size_t) numDestinations, 0.0f);
     keptMaxima.assign ((size_t) numDestinations, 0.0f);
     knownRanges.resize ((size_t) numDestinations);
+    connected.assign ((size_t) numDestinations, false);
     constantSources.resize ((size_t) juce::jmax (0, configuration.numModulators));
 }
 
@@ -135,6 +136,7 @@ void ModulationManager::prepare (juce::dsp::ProcessSpec const& spec)
     if (modulator != nullptr)
         modulator->prepare (working);
     matrix->prepare (working);
+    assignationsKept = false;
 
     modulationBuffer.setSize ((int) working.numChannels, (int) working.maximumBlockSize);
     unipolarBuffer.setSize ((int) working.numChannels, (int) working.maximumBlockSize);
@@ -172,15 +174,20 @@ void ModulationManager::generateModulations (int numSamples)
 
     if (assignationManager != nullptr)
     {
-        if (! holdsAssignations())
+        // Assignments that have not changed since they were last kept leave the matrix as it is.
+        const auto changes = assignationManager->getChangeCount();
+        if (! holdsAssignations() && ! (assignationsKept && changes.has_value() && *changes == keptChanges))
         {
             keepAssignations();
+            keptChanges = changes.value_or (0);
             assignationManager->updateMatrix (matrix.get());
+            updateConnected();
         }
     }
     else
     {
         matrix->update();
+        updateConnected();
     }
 
     if (modulator != nullptr)
@@ -227,6 +234,12 @@ void ModulationManager::keepAssignations()
         keptMaxima[d] = assignationManager->getMax ((int) d);
     }
     assignationsKept = true;
+}
+
+void ModulationManager::updateConnected() noexcept
+{
+    for (size_t d = 0; d < connected.size(); ++d)
+        connected[d] = hasAmount ((int) d);
 }
 
 int ModulationManager::sourceOf (int destination) const
@@ -487,7 +500,7 @@ bool ModulationManager::modulateSmoothParameter (juce::dsp::AudioBlock<float>& b
     if (! zod::parameters::detail::isValidIndex (destination, (size_t) dataSources.size()))
         return false;
 
-    if (! hasAmount (destination))
+    if (! connected[(size_t) destination])
         return false;
 
     const auto numChannels = configuration.stereo ? block.getNumChannels() : (size_t) 1;

@@ -90,6 +90,8 @@ private:
     // source (channel 0) until the source generates again.
     bool isSourceConstant (int source, const float* data, size_t start, size_t length);
     bool hasAmount (int destination) const;
+    // hasAmount of every destination, after the matrix changed.
+    void updateConnected() noexcept;
 
     // How a destination's range turns 0 .. 1 into its own units: a plain range linearly, exactly per
     // sample; a power-skewed one (times) per sample through the range, since a delay time's last bit
@@ -117,6 +119,10 @@ private:
     zod::dsp::fork_free::Vector<int> keptSources;
     zod::dsp::fork_free::Vector<float> keptMinima;
     zod::dsp::fork_free::Vector<float> keptMaxima;
+    // The assignment manager's change count when they were kept.
+    uint32_t keptChanges = 0;
+    // hasAmount per destination as of the matrix's last update; sized once.
+    zod::dsp::fork_free::Vector<bool> connected;
     bool metersActive = true;
     bool metersRestart = false;
     ModulationsConfiguration const& configuration;

@@ -123,6 +123,45 @@ TEST (LiteMirrors, AnAnnouncedChangeLeavesTheRunningBlockOnItsValues)
     f.fx.answerKeptWhileRaised (&announced);
     announced = false;
     EXPECT_FLOAT_EQ (f.fx.getParameter (fx::freeTime), 900.0f);
+// The kept copy is taken again only when a mirror changed: every change between two takes, notified
+// or forced, still reaches it, and one made while the copy answers waits for the next take.
+TEST (LiteMirrors, KeptValuesTakeEveryChangeBetweenTakes)
+{
+    LiteFixture f;
+    f.fx.forceUpdate();
+    auto keptMix = [&f]
+    {
+        f.fx.answerWithKeptValues (true);
+        const auto value = f.fx.getParameter (fx::mix);
+        f.fx.answerWithKeptValues (false);
+        return value;
+    };
+
+    f.fx.keepValues();
+    const auto first = keptMix();
+    for (int take = 0; take < 3; ++take)
+        f.fx.keepValues();
+    EXPECT_EQ (keptMix(), first);
+
+    setValue (f.tree, "fxmix1", 0.25f);
+    f.fx.keepValues();
+    EXPECT_FLOAT_EQ (keptMix(), 0.25f);
+
+    // Changed while the kept values answer: unseen until the next take.
+    f.fx.answerWithKeptValues (true);
+    setValue (f.tree, "fxmix1", 0.75f);
+    EXPECT_FLOAT_EQ (f.fx.getParameter (fx::mix), 0.25f);
+    f.fx.answerWithKeptValues (false);
+    f.fx.keepValues();
+    EXPECT_FLOAT_EQ (keptMix(), 0.75f);
+
+    // Set without a notification, then forced in, as a restore does.
+    f.tree.getParameter ("fxmix1")->setValue (0.5f);
+    f.fx.keepValues();
+    EXPECT_FLOAT_EQ (keptMix(), 0.75f);
+    f.fx.forceUpdate();
+    f.fx.keepValues();
+    EXPECT_FLOAT_EQ (keptMix(), f.tree.getParameter ("fxmix1")->convertFrom0to1 (0.5f));
 }
 
 TEST (LiteMirrors, IgnoreIdsOfOtherSectionsAndInstances)

@@ -120,6 +120,62 @@ TEST (AssignmentState, StoredValuesAreUnseenUntilForcedOrNotified)
     EXPECT_EQ (f.assignments->getMax (4), 1.0f);
 }
 
+// The modulation manager rebuilds the matrix only when an assignment changed: a change after many
+// unchanged blocks, notified or forced in with a restored state, still reaches the next block.
+TEST (AssignmentState, AChangeAfterSteadyBlocksReachesTheNextBlock)
+{
+    AssignmentFixture f;
+    auto& manager = f.processor.modulationManager;
+    manager.prepare ({ 48000.0, 64, 2 });
+    f.forceUpdate();
+    auto steadyBlocks = [&manager]
+    {
+        for (int b = 0; b < 4; ++b)
+            manager.generateModulations (64);
+    };
+    auto setQuietly = [&] (const juce::String& parameterId, float value)
+    {
+        auto* p = f.tree.getParameter (parameterId);
+        p->setValue (p->convertTo0to1 (value));
+    };
+
+    steadyBlocks();
+    f.expectRow (3, -1);
+    EXPECT_FALSE (manager.isModulated (3));
+
+    setValue (f.tree, "assignationAssign3", 2.0f);
+    manager.generateModulations (64);
+    f.expectRow (3, 1);
+    EXPECT_TRUE (manager.isModulated (3));
+
+    steadyBlocks();
+    f.expectRow (3, 1);
+
+    // A restore sets the parameters without notifications, then forces every binding's mirrors.
+    setQuietly ("assignationAssign3", 0.0f);
+    setQuietly ("assignationAssign8", 3.0f);
+    manager.generateModulations (64);
+    f.expectRow (3, 1);
+    f.forceUpdate();
+    manager.generateModulations (64);
+    f.expectRow (3, -1);
+    f.expectRow (8, 2);
+
+    // Held, the matrix keeps the assignments of before the hold; released, it follows the change made meanwhile.
+    manager.setAssignationsHeld (true);
+    setValue (f.tree, "assignationAssign8", 1.0f);
+    manager.generateModulations (64);
+    f.expectRow (8, 2);
+    manager.setAssignationsHeld (false);
+    manager.generateModulations (64);
+    f.expectRow (8, 0);
+
+    // A prepare starts from the parameters again.
+    manager.prepare ({ 48000.0, 64, 2 });
+    manager.generateModulations (64);
+    f.expectRow (8, 0);
+}
+
 TEST (AssignmentState, ChoicesArrivingWithARestoredStateMarkTheTable)
 {
     juce::MemoryBlock saved;
