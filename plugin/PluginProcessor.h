@@ -200,6 +200,12 @@ private:
     std::array<Device*, 3> devices {};
 
     void processAudio (juce::AudioBuffer<float>& buffer, bool bypassedByHost) noexcept;
+    // Audio thread, in the first offline block after prepare or after real-time blocks (a host's
+    // export): everything the audio path plays from goes back to where an instance made afresh, with
+    // the same state and parameter values, starts its first block. The block may take its time there.
+    void startOfflineRender();
+    // Audio thread: whether the next offline block starts a render.
+    bool offlineRenderDue = true;
     void processChunk (juce::dsp::AudioBlock<float> block);
     // Audio thread: starts or stops the editor-only work as editors open and close.
     void followOpenEditors() noexcept;

@@ -81,21 +81,7 @@ KinoraReverb::KinoraReverb (juce::AudioProcessorValueTreeState& tree)
     : parameters (reverbSectionOf (tree), tree, nullptr, {}, zod::ZodPluginProcessor::modulationManagerOf (tree))
 {
     inputFade.setCurrentAndTargetValue (1.0f);
-
-    hall.setRoomValue (50.0);
-    hall.setDampHi (7500.0);
-    hall.setDampLo (20.0);
-    hall.setDetuneDepth (2.5);
-    hall.setDetuneSpeed (0.25);
-
-    network.setRoomScale (1.0);
-    network.setLongestRoomScale (roomScaleOf ((double) tailSizeOf (1.0f))); // "Size" at its top
-    network.setHoldGain (1.022);
-    network.requestUpdate();
-    network.setDampHi (5000.0);
-    network.setDampLo (80.0);
-    network.setDetuneDepth (5.0);
-    network.setDetuneSpeed (0.25);
+    setUpTails();
 
     shelf.setType (zod::dsp::SVFType::highShelf);
 
@@ -113,6 +99,24 @@ KinoraReverb::KinoraReverb (juce::AudioProcessorValueTreeState& tree)
     lowCut.setCutoffFrequency (current (reverb::loFreq, 20.0f));
     for (auto* filter : { &shelf, &highCut, &lowCut })
         filter->update();
+}
+
+void KinoraReverb::setUpTails()
+{
+    hall.setRoomValue (50.0);
+    hall.setDampHi (7500.0);
+    hall.setDampLo (20.0);
+    hall.setDetuneDepth (2.5);
+    hall.setDetuneSpeed (0.25);
+
+    network.setRoomScale (1.0);
+    network.setLongestRoomScale (roomScaleOf ((double) tailSizeOf (1.0f))); // "Size" at its top
+    network.setHoldGain (1.022);
+    network.requestUpdate();
+    network.setDampHi (5000.0);
+    network.setDampLo (80.0);
+    network.setDetuneDepth (5.0);
+    network.setDetuneSpeed (0.25);
 }
 
 KinoraReverb::~KinoraReverb() = default;
@@ -185,6 +189,19 @@ void KinoraReverb::silence()
     early.clear();
     outputFilters.resetState();
     shelf.resetState();
+}
+
+void KinoraReverb::startAfresh (const juce::dsp::ProcessSpec& spec)
+{
+    // The tails and the reflections made anew: their modulation starts at its first phase.
+    inputFade.setCurrentAndTargetValue (1.0f);
+    hall = {};
+    network = {};
+    early = {};
+    setUpTails();
+    networkSize = -1.0;
+    networkRoomScale = 1.0;
+    prepare (spec);
 }
 
 void KinoraReverb::forceUpdate()
