@@ -149,8 +149,17 @@ void PluginAudioProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
     preparedChannels = (int) spec.numChannels;
     preparedBlockSize = (int) juce::jmin (spec.maximumBlockSize, (juce::uint32) std::numeric_limits<int>::max());
-    offlineRenderDue = true;
+    offlineRenderDue = offlineRollDue = true;
     prepared = true;
+}
+
+bool PluginAudioProcessor::hostTransportRolls() const
+{
+    auto* playHead = getPlayHead();
+    if (playHead == nullptr)
+        return false;
+    const auto position = playHead->getPosition();
+    return position.hasValue() && position->getIsPlaying();
 }
 
 void PluginAudioProcessor::startOfflineRender()
@@ -251,10 +260,18 @@ void PluginAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool 
     if (! prepared.load() || preparedBlockSize <= 0)
         return;
 
-    const bool offline = isNonRealtime();
-    if (offline && offlineRenderDue)
-        startOfflineRender();
-    offlineRenderDue = ! offline;
+    if (isNonRealtime())
+    {
+        const bool rolling = hostTransportRolls();
+        if (offlineRenderDue || (rolling && offlineRollDue))
+            startOfflineRender();
+        offlineRenderDue = false;
+        offlineRollDue = ! rolling;
+    }
+    else
+    {
+        offlineRenderDue = offlineRollDue = true;
+    }
 
     storePlayheadInformation (numSamples);
 

@@ -1,5 +1,9 @@
 #include "devices/reverb/KinoraReverb.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
 #include "devices/DeviceSections.h"
 #include "devices/OnePassMix.h"
 #include "framework/ZodPluginProcessor.h"
@@ -67,6 +71,26 @@ void blendStereoTails (float* __restrict left, float* __restrict right, const fl
         left[i] = l * g + earlyLeft[i] * (1.0f - g);
         right[i] = r * g + earlyRight[i] * (1.0f - g);
     }
+}
+
+// Puts a new T in place of the object: made in zeroed memory, as the members of a new instance are
+// (its memory comes zeroed), so that a member its constructor leaves alone starts at 0 here too.
+template <typename T>
+void makeAnew (T& object)
+{
+    const auto alignment = juce::jmax (alignof (T), sizeof (void*));
+    const auto bytes = (sizeof (T) + alignment - 1) / alignment * alignment;
+    auto* raw = std::aligned_alloc (alignment, bytes);
+    if (raw == nullptr)
+    {
+        object = T();
+        return;
+    }
+    std::memset (raw, 0, bytes);
+    auto* fresh = new (raw) T();
+    object = std::move (*fresh);
+    fresh->~T();
+    std::free (raw);
 }
 
 void copyBlock (juce::dsp::AudioBlock<float> destination, juce::dsp::AudioBlock<const float> source) noexcept
@@ -195,9 +219,9 @@ void KinoraReverb::startAfresh (const juce::dsp::ProcessSpec& spec)
 {
     // The tails and the reflections made anew: their modulation starts at its first phase.
     inputFade.setCurrentAndTargetValue (1.0f);
-    hall = {};
-    network = {};
-    early = {};
+    makeAnew (hall);
+    makeAnew (network);
+    makeAnew (early);
     setUpTails();
     networkSize = -1.0;
     networkRoomScale = 1.0;

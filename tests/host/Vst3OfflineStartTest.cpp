@@ -2,7 +2,8 @@
 // before, with echoes still in its delays, a time still gliding, the reverb's modulation and the path
 // where the real-time blocks left them, renders every sample as a fresh instance with the same values
 // does. Some hosts (Ardour 7) only mark the blocks offline while they export, others set up processing
-// again; both are covered.
+// again; both are covered. Ardour also runs a pre-roll before its export, offline with the transport
+// stopped and the values the session held before: the render then starts afresh when the transport rolls.
 #include "host/HostedPlugin.h"
 #include "host/MinimalVst3Host.h"
 
@@ -55,6 +56,7 @@ struct StartCase
     const char* name;
     GoingOffline goingOffline;
     bool rollingBefore; // the transport plays during the real-time blocks
+    bool preRoll = false; // offline blocks with the transport stopped before the render
 };
 
 // Bursts of noise and a 440 Hz tone, the same for every render from its first block on.
@@ -152,6 +154,26 @@ std::vector<float> render (const StartCase& c, std::string& failure)
         }
     }
 
+    if (c.preRoll)
+    {
+        // A second of silence, stopped at the session's start, with times the automation has not set yet.
+        context.state = Steinberg::Vst::ProcessContext::kTempoValid;
+        context.projectTimeSamples = 0;
+        for (int b = 0; b < (int) sampleRate / blockSize; ++b)
+        {
+            std::fill (left.begin(), left.end(), 0.0f);
+            std::fill (right.begin(), right.end(), 0.0f);
+            minimal_vst3::BlockInput input;
+            input.context = &context;
+            if (b == 0)
+            {
+                input.changes.emplace_back (timeLeft, normalisedTime (1500.0));
+                input.changes.emplace_back (timeRight, normalisedTime (1500.0));
+            }
+            plugin->process (channels, blockSize, input);
+        }
+    }
+
     // The export: from the session's start, the times automated from 250 ms to 4 s.
     std::vector<float> output ((std::size_t) (2 * renderBlocks * blockSize));
     std::uint32_t noise = 1;
@@ -195,7 +217,9 @@ TEST (Vst3OfflineStart, AnInstanceThatPlayedInRealTimeRendersOfflineAsAFreshInst
 
     for (const auto& c : { StartCase { "a second fresh instance", GoingOffline::none, false }, StartCase { "blocks marked offline after rolling", GoingOffline::modeInBlock, true },
                            StartCase { "blocks marked offline after standing", GoingOffline::modeInBlock, false },
-                           StartCase { "set up offline again after rolling", GoingOffline::setUpAgain, true } })
+                           StartCase { "set up offline again after rolling", GoingOffline::setUpAgain, true },
+                           StartCase { "a fresh instance after a pre-roll", GoingOffline::none, false, true },
+                           StartCase { "blocks marked offline after rolling, then a pre-roll", GoingOffline::modeInBlock, true, true } })
     {
         SCOPED_TRACE (c.name);
         const auto rendered = render (c, failure);
