@@ -236,3 +236,57 @@ TEST (Vst3OfflineStart, AnInstanceThatPlayedInRealTimeRendersOfflineAsAFreshInst
                                            << " s on, by up to " << largest << " (peak " << peak << ")";
     }
 }
+
+TEST (Vst3OfflineStart, GoingBackToRealTimeKeepsWhatTheRenderLeft)
+{
+    const WelcomePresetInstalled welcome;
+    minimal_vst3::ComponentHandler handler;
+    auto plugin = minimal_vst3::Plugin::load (host_test::bundle().getFullPathName().toStdString(), handler);
+    ASSERT_NE (plugin, nullptr) << minimal_vst3::Plugin::error();
+    minimal_vst3::MemoryStream state (plugin->componentState());
+    plugin->controller().setComponentState (&state);
+    ASSERT_TRUE (plugin->start (sampleRate, blockSize, true));
+
+    std::vector<float> left (blockSize), right (blockSize);
+    float* channels[] { left.data(), right.data() };
+    Steinberg::Vst::ProcessContext context {};
+    context.sampleRate = sampleRate;
+    context.tempo = 120.0;
+    context.state = Steinberg::Vst::ProcessContext::kTempoValid | Steinberg::Vst::ProcessContext::kPlaying;
+
+    // Offline: a burst into Delay 1 at 250 ms with feedback 0.5.
+    std::uint32_t noise = 3;
+    for (int b = 0; b < 20; ++b)
+    {
+        fillInput (b, noise, left, right);
+        minimal_vst3::BlockInput input;
+        context.projectTimeSamples = (Steinberg::int64) b * blockSize;
+        input.context = &context;
+        if (b == 0)
+        {
+            input.changes.emplace_back (idOf ("delaysync0"), 0.0);
+            input.changes.emplace_back (idOf ("delayfeedbackLeft0"), 0.5);
+            input.changes.emplace_back (idOf ("delayfeedbackRight0"), 0.5);
+            input.changes.emplace_back (idOf ("delaytimeLeft0"), normalisedTime (250.0));
+            input.changes.emplace_back (idOf ("delaytimeRight0"), normalisedTime (250.0));
+        }
+        plugin->process (channels, blockSize, input);
+    }
+
+    // Back in real time, silence in: the echoes and the tail of the render go on.
+    plugin->setProcessMode (false);
+    float peak = 0.0f;
+    for (int b = 20; b < 40; ++b)
+    {
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+        minimal_vst3::BlockInput input;
+        context.projectTimeSamples = (Steinberg::int64) b * blockSize;
+        input.context = &context;
+        plugin->process (channels, blockSize, input);
+        for (int i = 0; i < blockSize; ++i)
+            peak = std::max ({ peak, std::abs (left[(std::size_t) i]), std::abs (right[(std::size_t) i]) });
+    }
+    plugin->stop();
+    EXPECT_GT (peak, 0.01f) << "the real-time blocks after the render are silent";
+}
