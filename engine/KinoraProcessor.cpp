@@ -27,6 +27,16 @@ void KinoraProcessor::prepare (const juce::dsp::ProcessSpec& spec)
         ramp.prepare (spec);
 }
 
+void KinoraProcessor::startAfresh() noexcept
+{
+    for (auto& v : channelValues)
+        v.store (0.0f);
+    for (auto& ramp : channelRamps)
+        ramp.setCurrentAndTargetValue (0.0f);
+    numInputSamples = 0;
+    followerSamplesPending = 0;
+}
+
 void KinoraProcessor::setInputBlock (juce::dsp::AudioBlock<const float> block)
 {
     auto& input = outputBuffers[followerIndex];

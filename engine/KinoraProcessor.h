@@ -37,6 +37,10 @@ public:
     // Audio thread, before the modulation manager generates the block: the follower's input.
     void setInputBlock (juce::dsp::AudioBlock<const float> block);
 
+    // Audio thread, as an offline render starts: the channels' values and ramps where a new source
+    // starts; the modulation manager's prepare, next, does the rest.
+    void startAfresh() noexcept;
+
     // The follower's level of the last generated block in decibels, before the threshold mapping.
     juce::dsp::AudioBlock<float> getFollowerLevelBlock (int numSamples);
 

@@ -106,6 +106,24 @@ void ZodPluginProcessor::setStateInformation (void const* data, int sizeInBytes)
     parameters.replaceState (tree);
 }
 
+void ZodPluginProcessor::forgetTransport() noexcept
+{
+    bpm = 0.0;
+    timeSigNumerator = 0;
+    timeSigDenominator = 0;
+    timeInSeconds = 0.0;
+    timeInSamples = 0;
+    isPlaying = false;
+    isRecording = false;
+    isLooping = false;
+    ppqPosition = 0.0;
+    positionJumped = false;
+    transportStarted = false;
+    transportStopped = false;
+    tempoChanged = false;
+    wasPlaying = false;
+}
+
 void ZodPluginProcessor::storePlayheadInformation (int numSamples)
 {
     auto* playHead = getPlayHead();

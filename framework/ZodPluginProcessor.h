@@ -52,6 +52,9 @@ public:
 
     // Audio thread, at the start of every block: copies the host's play-head data into the atomics.
     void storePlayheadInformation (int numSamples);
+    // Audio thread: the transport snapshot and its events as before the first block, so the next block
+    // reads the host's transport as a fresh processor's first block does.
+    void forgetTransport() noexcept;
 
     ConfigurationDescriptor& getConfigurationDescriptor() const noexcept { return *configurationDescriptor; }
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }

@@ -9,6 +9,10 @@
  #include <emmintrin.h>
 #endif
 
+#if KV_RTSAN
+ #include <sanitizer/rtsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -146,7 +150,89 @@ void PluginAudioProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
     preparedChannels = (int) spec.numChannels;
     preparedBlockSize = (int) juce::jmin (spec.maximumBlockSize, (juce::uint32) std::numeric_limits<int>::max());
+    offlineRenderDue = offlineRollDue = true;
     prepared = true;
+}
+
+bool PluginAudioProcessor::hostTransportRolls() const
+{
+    auto* playHead = getPlayHead();
+    if (playHead == nullptr)
+        return false;
+    const auto position = playHead->getPosition();
+    return position.hasValue() && position->getIsPlaying();
+}
+
+void PluginAudioProcessor::startOfflineRender()
+{
+    // The host's render thread is no real-time thread offline: this step may allocate and wait, outside
+    // the sanitizer's checks.
+#if KV_RTSAN
+    __rtsan::ScopedDisabler disabler;
+#endif
+    const auto& spec = getPreparedSpec();
+
+    forgetTransport();
+
+    // Every parameter set rests on the values the parameters hold now, as after a state load.
+    delayA.parameters.forceUpdate();
+    delayB.parameters.forceUpdate();
+    reverb.forceUpdate();
+    generalParameters.forceUpdate();
+    eyeDelayAParameters.forceUpdate();
+    eyeDelayBParameters.forceUpdate();
+    eyeReverbParameters.forceUpdate();
+    kinoraProcessor->getFollower().parameters.forceUpdate();
+    if (assignationManager != nullptr)
+        for (auto* assignation : assignationManager->assignationParameters)
+            if (assignation != nullptr)
+                assignation->forceUpdate();
+    virodudiProcessor->startAfresh();
+
+    // The rest as a first prepare leaves it.
+    sectionDryWet.prepare (spec);
+    eyeDelayAParameters.prepare (spec);
+    eyeDelayBParameters.prepare (spec);
+    eyeReverbParameters.prepare (spec);
+    delayA.startAfresh();
+    delayB.startAfresh();
+    reverb.startAfresh (spec);
+    for (auto& buffer : deviceBuffers)
+        buffer.clear();
+
+    routingFade.prepare (spec);
+    routingFade.setCurrentAndTargetValue (1.0f);
+
+    kinoraProcessor->startAfresh();
+    modulationManager.prepare (spec);
+    modulationManager.setModulationReplaceParameter (true);
+
+    for (auto* meter : { &inputMeter, &outputMeter, &followerMeter })
+    {
+        meter->prepare (spec);
+        meter->setAttackTime (0.0f);
+        meter->setReleaseTime (10.0f);
+    }
+
+    limiter.prepare (spec);
+    generalParameters.prepare (spec);
+    globalOnDryWet.prepare (spec);
+    globalDryWet.prepare (spec);
+
+    compensationGain.setRampLength (0.1f);
+    compensationGain.setCurrentAndTargetValue (0.0f);
+    compensationGain.prepare (spec);
+
+    stateChangeStarted = false;
+    stateChangeFading = false;
+    keepOrAnswerWithKeptValues();
+    modulationManager.setAssignationsHeld (false);
+    takeHeldDeviceSettings();
+    generalParameters.takeHeldForcedValues();
+    generalParameters.consumeChoiceChanged (general::routing);
+    appliedRouting = routingOf (generalParameters.getParameter (general::routing));
+    appliedDeviceOrder = deviceOrderOf (generalParameters.getParameter (general::deviceOrder));
+    editorValuesComputed = true;
 }
 
 void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -174,6 +260,19 @@ void PluginAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool 
 
     if (! prepared.load() || preparedBlockSize <= 0)
         return;
+
+    if (isNonRealtime())
+    {
+        const bool rolling = hostTransportRolls();
+        if (offlineRenderDue || (rolling && offlineRollDue))
+            startOfflineRender();
+        offlineRenderDue = false;
+        offlineRollDue = ! rolling;
+    }
+    else
+    {
+        offlineRenderDue = offlineRollDue = true;
+    }
 
     storePlayheadInformation (numSamples);
 

@@ -344,6 +344,48 @@ void KinoraDelay::silence()
     filters.resetState();
 }
 
+void KinoraDelay::startAfresh()
+{
+    if (preparedBlockSize <= 0)
+        return;
+
+    const juce::dsp::ProcessSpec lineSpec { sampleRate, (juce::uint32) preparedBlockSize, (juce::uint32) juce::jmax (1, preparedChannels) };
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) preparedBlockSize, (juce::uint32) preparedChannels };
+
+    // Emptied as prepare empties them: reads after this are a new line's and a new tape's.
+    tapeA.clear();
+    tapeB.clear();
+    lineA.reset();
+    lineB.reset();
+    wetBuffer.clear();
+    panBuffer.clear();
+    reverseTimeBuffer.clear();
+    filters.prepare (lineSpec);
+
+    lfo.getOscillator().restart();
+    smootherState = {};
+    grains = {};
+
+    clearHeads();
+    for (auto& channelCaptures : pendingCaptures)
+        for (auto& pending : channelCaptures)
+            pending = {};
+    for (auto& channelCaptures : previousCaptures)
+        for (auto& previous : channelCaptures)
+            previous = {};
+    for (auto& halves : headHalves)
+        halves.fill (0);
+    for (auto& channelRamps : headRamps)
+        for (auto& ramp : channelRamps)
+            ramp = {};
+    for (auto& lengths : storedChunkLength)
+        lengths.fill (100);
+
+    ducker.prepare (spec);
+    // A new device's input ramp rests at 0 until the owner sets its target.
+    inputThrough.setCurrentAndTargetValue (0.0f);
+}
+
 bool KinoraDelay::isBypassed()
 {
     if (parameters.getParameter (delay::individualBypass))

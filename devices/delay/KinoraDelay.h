@@ -75,6 +75,11 @@ public:
     void reset();
     // reset(), and the tone stage's memory too. Allocates nothing.
     void silence();
+    // Audio thread, as an offline render starts: what the device plays from (the delayed signal, the
+    // glides, the grains, the reverse heads, the modulation's phase, the ducking, the tone stage, the
+    // input ramp) as a device made and prepared afresh holds it. The memory stays as it is; the
+    // parameters' smoothers are the owner's to hand values to.
+    void startAfresh();
     void process (const juce::dsp::ProcessContextReplacing<float>& context);
     // process() of two devices on blocks that do not depend on each other, first then second: the same
     // output. Where each block is one stereo chunk, the two tone stages run in one loop.

@@ -1,5 +1,9 @@
 #include "devices/reverb/KinoraReverb.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
 #include "devices/DeviceSections.h"
 #include "devices/OnePassMix.h"
 #include "framework/ZodPluginProcessor.h"
@@ -69,6 +73,26 @@ void blendStereoTails (float* __restrict left, float* __restrict right, const fl
     }
 }
 
+// Puts a new T in place of the object: made in zeroed memory, as the members of a new instance are
+// (its memory comes zeroed), so that a member its constructor leaves alone starts at 0 here too.
+template <typename T>
+void makeAnew (T& object)
+{
+    const auto alignment = juce::jmax (alignof (T), sizeof (void*));
+    const auto bytes = (sizeof (T) + alignment - 1) / alignment * alignment;
+    auto* raw = std::aligned_alloc (alignment, bytes);
+    if (raw == nullptr)
+    {
+        object = T();
+        return;
+    }
+    std::memset (raw, 0, bytes);
+    auto* fresh = new (raw) T();
+    object = std::move (*fresh);
+    fresh->~T();
+    std::free (raw);
+}
+
 void copyBlock (juce::dsp::AudioBlock<float> destination, juce::dsp::AudioBlock<const float> source) noexcept
 {
     for (size_t ch = 0; ch < destination.getNumChannels(); ++ch)
@@ -81,21 +105,7 @@ KinoraReverb::KinoraReverb (juce::AudioProcessorValueTreeState& tree)
     : parameters (reverbSectionOf (tree), tree, nullptr, {}, zod::ZodPluginProcessor::modulationManagerOf (tree))
 {
     inputFade.setCurrentAndTargetValue (1.0f);
-
-    hall.setRoomValue (50.0);
-    hall.setDampHi (7500.0);
-    hall.setDampLo (20.0);
-    hall.setDetuneDepth (2.5);
-    hall.setDetuneSpeed (0.25);
-
-    network.setRoomScale (1.0);
-    network.setLongestRoomScale (roomScaleOf ((double) tailSizeOf (1.0f))); // "Size" at its top
-    network.setHoldGain (1.022);
-    network.requestUpdate();
-    network.setDampHi (5000.0);
-    network.setDampLo (80.0);
-    network.setDetuneDepth (5.0);
-    network.setDetuneSpeed (0.25);
+    setUpTails();
 
     shelf.setType (zod::dsp::SVFType::highShelf);
 
@@ -113,6 +123,24 @@ KinoraReverb::KinoraReverb (juce::AudioProcessorValueTreeState& tree)
     lowCut.setCutoffFrequency (current (reverb::loFreq, 20.0f));
     for (auto* filter : { &shelf, &highCut, &lowCut })
         filter->update();
+}
+
+void KinoraReverb::setUpTails()
+{
+    hall.setRoomValue (50.0);
+    hall.setDampHi (7500.0);
+    hall.setDampLo (20.0);
+    hall.setDetuneDepth (2.5);
+    hall.setDetuneSpeed (0.25);
+
+    network.setRoomScale (1.0);
+    network.setLongestRoomScale (roomScaleOf ((double) tailSizeOf (1.0f))); // "Size" at its top
+    network.setHoldGain (1.022);
+    network.requestUpdate();
+    network.setDampHi (5000.0);
+    network.setDampLo (80.0);
+    network.setDetuneDepth (5.0);
+    network.setDetuneSpeed (0.25);
 }
 
 KinoraReverb::~KinoraReverb() = default;
@@ -185,6 +213,19 @@ void KinoraReverb::silence()
     early.clear();
     outputFilters.resetState();
     shelf.resetState();
+}
+
+void KinoraReverb::startAfresh (const juce::dsp::ProcessSpec& spec)
+{
+    // The tails and the reflections made anew: their modulation starts at its first phase.
+    inputFade.setCurrentAndTargetValue (1.0f);
+    makeAnew (hall);
+    makeAnew (network);
+    makeAnew (early);
+    setUpTails();
+    networkSize = -1.0;
+    networkRoomScale = 1.0;
+    prepare (spec);
 }
 
 void KinoraReverb::forceUpdate()

@@ -56,6 +56,10 @@ public:
     // Silences everything that holds sound: the tails, the pre-delayed and reflected input and the
     // output filters' memory. Allocates nothing.
     void silence();
+    // Audio thread, as an offline render starts: prepared again for the spec, with every tail, line,
+    // filter, fade and modulation where a reverb made and prepared afresh starts. The parameters'
+    // smoothers are the owner's to hand values to.
+    void startAfresh (const juce::dsp::ProcessSpec& spec);
     void forceUpdate();
     // Target of the fade on the signal entering the reverb.
     void setInputThrough (bool on) noexcept;
@@ -111,6 +115,8 @@ private:
     void runNetwork (juce::dsp::AudioBlock<float> path, const float* tailSize, const float* lengthMs) noexcept;
     void applyShelf (juce::dsp::AudioBlock<float> tail, const float* gainDb, const float* frequency) noexcept;
     bool lengthIsAtTop() const noexcept;
+    // The tails' fixed settings, as made.
+    void setUpTails();
 
     double sampleRate = 44100.0;
     zod::dsp::LinearSmoothedBuffer<float> inputFade;

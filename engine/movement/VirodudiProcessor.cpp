@@ -172,6 +172,38 @@ void VirodudiProcessor::sendPendingHostParameters()
     trimResetsSent = requested;
 }
 
+void VirodudiProcessor::startAfresh()
+{
+    {
+        const ScopedBlockLock mainScope (mainLock, true);
+
+        startPoint = endPoint = {};
+        startClicked = endClicked = false;
+        pendulumReturning = false;
+        playing = false;
+        magnetOn = false;
+        magnetPosition = juce::Point<float>();
+        resyncRequest = false;
+        timelineShaped = drawnMode = freeDuration = sync = loop = false;
+        position = 0.0f;
+        startIndex = endIndex = -1;
+        startSample = endSample = -1;
+        rate = -1.0f;
+        syncFactor = -1.0f;
+        length = 0.0f;
+        loopLength = 0;
+        direction = forward;
+        retrigger = retriggerOff;
+        loopTempo = 0.0;
+        loopSampleRate = -1.0;
+
+        for (auto* axis : axes)
+            *axis = VirodudiAxisProcessor (axis->index);
+    }
+
+    forceUpdate();
+}
+
 void VirodudiProcessor::forceUpdate()
 {
     timelineParameters.forceUpdate();

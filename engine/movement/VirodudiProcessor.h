@@ -80,6 +80,11 @@ public:
     // requests and loads take effect while the transport is stopped.
     void processPendingOperations();
 
+    // Audio thread, in the first block of an offline render (it waits for the main lock): the timeline,
+    // the cursor, the magnet and the handles where a new engine starts, every setting read again at the
+    // next update() as after a state load. The paths and the recording stay as they are.
+    void startAfresh();
+
     //==============================================================================
     // Message thread.
     void forceUpdate();

@@ -139,6 +139,15 @@ void Lfo<SampleType>::prepare (const juce::dsp::ProcessSpec& spec)
 }
 
 template <typename SampleType>
+void Lfo<SampleType>::restart() noexcept
+{
+    phase.setPhase (SampleType (0));
+    phase.setIncrement (phase.getInverseSampleRate() * phase.getFrequency());
+    for (auto& state : smoothingState)
+        state = SampleType (0);
+}
+
+template <typename SampleType>
 void Lfo<SampleType>::setChannelAdditionalPhase (SampleType additionalPhase)
 {
     jassert (channelAdditionalPhases.size() >= 2);

@@ -86,6 +86,10 @@ public:
     // Extra phase of the second channel, in cycles; needs a prepare for two channels or more.
     virtual void setChannelAdditionalPhase (SampleType additionalPhase);
 
+    // The phase and the smoothing back where a new oscillator starts, at the prepared rate.
+    // Allocates nothing.
+    void restart() noexcept;
+
     // Generates one block with the stored increment, honouring per-channel phases.
     virtual void process (const juce::dsp::ProcessContextReplacing<SampleType>& context) noexcept;
 

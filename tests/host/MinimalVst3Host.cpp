@@ -455,6 +455,11 @@ bool Plugin::start (double sampleRate, int32 maxBlockSize, bool offline)
     return true;
 }
 
+void Plugin::setProcessMode (bool offline)
+{
+    processMode = offline ? Vst::kOffline : Vst::kRealtime;
+}
+
 void Plugin::stop()
 {
     if (! started)

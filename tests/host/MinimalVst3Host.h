@@ -285,6 +285,9 @@ public:
     // Offline (a host's export) sets up the processing mode kOffline and marks every block so.
     bool start (double sampleRate, int32 maxBlockSize, bool offline = false);
     void stop();
+    // Marks the blocks from now on offline or real-time without setting up again, as a host does that
+    // freewheels its engine for an export.
+    void setProcessMode (bool offline);
 
     // Processes the stereo block in place: channels[0] and channels[1] hold numSamples each. The
     // plug-in's output parameter changes go to outputChanges, if given.

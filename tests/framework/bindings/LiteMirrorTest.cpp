@@ -123,6 +123,8 @@ TEST (LiteMirrors, AnAnnouncedChangeLeavesTheRunningBlockOnItsValues)
     f.fx.answerKeptWhileRaised (&announced);
     announced = false;
     EXPECT_FLOAT_EQ (f.fx.getParameter (fx::freeTime), 900.0f);
+}
+
 // The kept copy is taken again only when a mirror changed: every change between two takes, notified
 // or forced, still reaches it, and one made while the copy answers waits for the next take.
 TEST (LiteMirrors, KeptValuesTakeEveryChangeBetweenTakes)
