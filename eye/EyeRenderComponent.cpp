@@ -193,9 +193,43 @@ void EyeRenderComponent::paint (juce::Graphics& g)
     const auto area = getLocalBounds().toFloat();
 
     if (paintingWithoutOpenGL && backgroundImage.isValid())
-        g.drawImage (backgroundImage, area, topLeft);
+        drawBackground (g, backgroundImage);
     else if (overBlobImage.isValid())
         g.drawImage (overBlobImage, area, topLeft);
+}
+
+void EyeRenderComponent::drawBackground (juce::Graphics& g, const juce::Image& image)
+{
+    const juce::RectanglePlacement topLeft (juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop
+                                            | juce::RectanglePlacement::doNotResize);
+    const auto area = getLocalBounds().toFloat();
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    // At one pixel per pixel the image is copied as it is.
+    if (! (scale > 0.0f && std::isfinite (scale)) || std::abs (scale - 1.0f) < 0.001f || getWidth() < 1 || getHeight() < 1)
+    {
+        g.drawImage (image, area, topLeft);
+        return;
+    }
+
+    if (scaledBackground.isNull() || scaledAt != scale || scaledFor != getLocalBounds() || ! (scaledFrom == image))
+    {
+        const auto pixels = (area * scale).getSmallestIntegerContainer();
+        // Resampled exactly as a paint straight onto the window does: the window's pixel (x, y) of
+        // the eye's top left corner is the cache's (0, 0).
+        scaledBackground = juce::Image (juce::Image::ARGB, pixels.getWidth(), pixels.getHeight(), true);
+        {
+            juce::Graphics cache (scaledBackground);
+            cache.addTransform (juce::AffineTransform::scale (scale));
+            cache.drawImage (image, area, topLeft);
+        }
+        scaledFrom = image;
+        scaledAt = scale;
+        scaledFor = getLocalBounds();
+    }
+
+    // One image pixel per window pixel: the renderer copies it.
+    g.drawImageTransformed (scaledBackground, juce::AffineTransform::scale (1.0f / scale));
 }
 
 void EyeRenderComponent::resized()

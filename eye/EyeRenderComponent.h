@@ -142,6 +142,11 @@ private:
 
     Frame frameLocked (float renderingScale) const;
 
+    // Draws the background (top left, at its own size) where the eye would be. Where the window
+    // scales the editor, the background is resampled once into an image at the window's pixels and
+    // copied from there on later paints, instead of being resampled on every paint.
+    void drawBackground (juce::Graphics& g, const juce::Image& image);
+
     class FrameTrigger : public juce::Timer
     {
     public:
@@ -202,6 +207,12 @@ private:
     std::atomic<bool> paintingWithoutOpenGL { false };
     double waitingForContextSince = 0.0; // message thread; 0 while not waiting
     bool timerPaused = false;            // message thread: stopped by the eye itself, not by its owner
+    // The background at the window's pixels (message thread), the pixels it was made from, and the
+    // scale and size it was made for.
+    juce::Image scaledBackground;
+    juce::Image scaledFrom;
+    float scaledAt = 0.0f;
+    juce::Rectangle<int> scaledFor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EyeRenderComponent)
 };
