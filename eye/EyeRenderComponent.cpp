@@ -193,43 +193,44 @@ void EyeRenderComponent::paint (juce::Graphics& g)
     const auto area = getLocalBounds().toFloat();
 
     if (paintingWithoutOpenGL && backgroundImage.isValid())
-        drawBackground (g, backgroundImage);
+        scaledBackground.draw (g, backgroundImage, getLocalBounds());
     else if (overBlobImage.isValid())
         g.drawImage (overBlobImage, area, topLeft);
 }
 
-void EyeRenderComponent::drawBackground (juce::Graphics& g, const juce::Image& image)
+void EyeRenderComponent::ScaledImage::draw (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area)
 {
     const juce::RectanglePlacement topLeft (juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop
                                             | juce::RectanglePlacement::doNotResize);
-    const auto area = getLocalBounds().toFloat();
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
     // At one pixel per pixel the image is copied as it is.
-    if (! (scale > 0.0f && std::isfinite (scale)) || std::abs (scale - 1.0f) < 0.001f || getWidth() < 1 || getHeight() < 1)
+    if (! (scale > 0.0f && std::isfinite (scale)) || std::abs (scale - 1.0f) < 0.001f || area.isEmpty())
     {
-        g.drawImage (image, area, topLeft);
+        g.drawImage (image, area.toFloat(), topLeft);
         return;
     }
 
-    if (scaledBackground.isNull() || scaledAt != scale || scaledFor != getLocalBounds() || ! (scaledFrom == image))
+    if (scaled.isNull() || scaledAt != scale || scaledFor != area || ! (from == image))
     {
-        const auto pixels = (area * scale).getSmallestIntegerContainer();
-        // Resampled exactly as a paint straight onto the window does: the window's pixel (x, y) of
-        // the eye's top left corner is the cache's (0, 0).
-        scaledBackground = juce::Image (juce::Image::ARGB, pixels.getWidth(), pixels.getHeight(), true);
+        // Resampled as a paint straight onto the window does: the window's pixel at the area's top
+        // left corner is the copy's (0, 0).
+        const auto pixels = (area.withZeroOrigin().toFloat() * scale).getSmallestIntegerContainer();
+        scaled = juce::Image (juce::Image::ARGB, pixels.getWidth(), pixels.getHeight(), true);
         {
-            juce::Graphics cache (scaledBackground);
-            cache.addTransform (juce::AffineTransform::scale (scale));
-            cache.drawImage (image, area, topLeft);
+            juce::Graphics copy (scaled);
+            copy.addTransform (juce::AffineTransform::scale (scale));
+            copy.drawImage (image, area.withZeroOrigin().toFloat(), topLeft);
         }
-        scaledFrom = image;
+        from = image;
         scaledAt = scale;
-        scaledFor = getLocalBounds();
+        scaledFor = area;
+        ++resamplings;
     }
 
-    // One image pixel per window pixel: the renderer copies it.
-    g.drawImageTransformed (scaledBackground, juce::AffineTransform::scale (1.0f / scale));
+    // One pixel of the copy per pixel of the window: the renderer copies it.
+    g.drawImageTransformed (scaled, juce::AffineTransform::scale (1.0f / scale)
+                                        .translated ((float) area.getX(), (float) area.getY()));
 }
 
 void EyeRenderComponent::resized()
