@@ -193,9 +193,44 @@ void EyeRenderComponent::paint (juce::Graphics& g)
     const auto area = getLocalBounds().toFloat();
 
     if (paintingWithoutOpenGL && backgroundImage.isValid())
-        g.drawImage (backgroundImage, area, topLeft);
+        scaledBackground.draw (g, backgroundImage, getLocalBounds());
     else if (overBlobImage.isValid())
         g.drawImage (overBlobImage, area, topLeft);
+}
+
+void EyeRenderComponent::ScaledImage::draw (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area)
+{
+    const juce::RectanglePlacement topLeft (juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop
+                                            | juce::RectanglePlacement::doNotResize);
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    // At one pixel per pixel the image is copied as it is.
+    if (! (scale > 0.0f && std::isfinite (scale)) || std::abs (scale - 1.0f) < 0.001f || area.isEmpty())
+    {
+        g.drawImage (image, area.toFloat(), topLeft);
+        return;
+    }
+
+    if (scaled.isNull() || scaledAt != scale || scaledFor != area || ! (from == image))
+    {
+        // Resampled as a paint straight onto the window does: the window's pixel at the area's top
+        // left corner is the copy's (0, 0).
+        const auto pixels = (area.withZeroOrigin().toFloat() * scale).getSmallestIntegerContainer();
+        scaled = juce::Image (juce::Image::ARGB, pixels.getWidth(), pixels.getHeight(), true);
+        {
+            juce::Graphics copy (scaled);
+            copy.addTransform (juce::AffineTransform::scale (scale));
+            copy.drawImage (image, area.withZeroOrigin().toFloat(), topLeft);
+        }
+        from = image;
+        scaledAt = scale;
+        scaledFor = area;
+        ++resamplings;
+    }
+
+    // One pixel of the copy per pixel of the window: the renderer copies it.
+    g.drawImageTransformed (scaled, juce::AffineTransform::scale (1.0f / scale)
+                                        .translated ((float) area.getX(), (float) area.getY()));
 }
 
 void EyeRenderComponent::resized()

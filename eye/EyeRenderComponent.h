@@ -106,6 +106,24 @@ public:
     void setRenderThreadHooks (RenderThreadHooks hooks) { renderThreadHooks = std::move (hooks); }
     void setSoftwarePixelLimit (int pixels) noexcept { softwarePixelLimit = pixels; }
 
+    // An image drawn at its top left, unscaled, into an area. Where the graphics scale the area (a
+    // window that scales the editor), the image is resampled once into an image at the window's
+    // pixels, which later paints copy, instead of being resampled on every paint: a new image, area
+    // or scale resamples it again. Message thread.
+    class ScaledImage
+    {
+    public:
+        void draw (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area);
+        // Times the image was resampled into the copy.
+        int getResamplings() const noexcept { return resamplings; }
+
+    private:
+        juce::Image scaled, from;
+        float scaledAt = 0.0f;
+        juce::Rectangle<int> scaledFor;
+        int resamplings = 0;
+    };
+
     void paint (juce::Graphics& g) override;
     void resized() override;
     // Copies the parameters for the render thread and follows the context; stops while the window
@@ -141,6 +159,7 @@ private:
     float measureComponentScale() const;
 
     Frame frameLocked (float renderingScale) const;
+
 
     class FrameTrigger : public juce::Timer
     {
@@ -202,6 +221,7 @@ private:
     std::atomic<bool> paintingWithoutOpenGL { false };
     double waitingForContextSince = 0.0; // message thread; 0 while not waiting
     bool timerPaused = false;            // message thread: stopped by the eye itself, not by its owner
+    ScaledImage scaledBackground; // message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EyeRenderComponent)
 };

@@ -17,7 +17,10 @@
 #include "EditorBenchSupport.h"
 #include "support/RepaintCounter.h"
 #include "support/ScopedEnvironment.h"
+#include "support/TestAudioDevice.h"
 #include "support/TimerRegistry.h"
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include <atomic>
 #include <chrono>
@@ -359,4 +362,90 @@ void sceneArguments (benchmark::internal::Benchmark* b)
 
 BENCHMARK (BM_EditorAtRest_NoEditor)->Arg ((int) Scene::idle)->Arg ((int) Scene::play)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 BENCHMARK (BM_EditorAtRest)->Apply (sceneArguments)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+
+// The standalone program's window as JUCE's standalone application makes it, filling the display's
+// user area (as a maximised window does), its audio device one without hardware paced as a card
+// paces it (48 kHz, 512-sample blocks, silence in), the welcome preset playing or stopped. The same
+// figures as above, for the window's whole tree. scripts/standalone-cpu.sh runs it on a private
+// 1920 x 1080 display with a window manager.
+void BM_StandaloneMaximised (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const bool playing = state.range (0) != 0;
+    const auto home = bench_support::useTemporaryHome();
+    const long messageTid = currentTid();
+
+    {
+        // A returning user: the tutorial was seen before (the preference lives in the home).
+        {
+            std::unique_ptr<PluginAudioProcessor> first (dynamic_cast<PluginAudioProcessor*> (createPluginFilter()));
+            if (auto* preferences = first->getPreferences())
+                preferences->setProperty ("tutorial_shown", true);
+        }
+
+        auto window = std::make_unique<juce::StandaloneFilterWindow> (
+            "Kinora Vastel", juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            nullptr, false);
+        auto& holder = *window->getPluginHolder();
+        auto* device = test_support::useTestAudioDevice (holder.deviceManager, true);
+        if (device == nullptr)
+        {
+            state.SkipWithError ("no test audio device");
+            return;
+        }
+        window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
+        window->setVisible (true);
+        auto& processor = *dynamic_cast<PluginAudioProcessor*> (holder.processor.get());
+        setPlay (processor, playing);
+
+        juce::Desktop::setMousePosition ({ 1910, 1070 });
+        auto counter = std::make_unique<test_support::RepaintCounter> (*window);
+        const auto hook = [&counter] { counter->hookNewComponents(); };
+        runMessagesFor (8.0, hook);
+        counter->reset();
+
+        const double seconds = windowSeconds();
+        const auto process0 = readUsage (0), message0 = readUsage (messageTid);
+        for (auto _ : state)
+            runMessagesFor (seconds);
+        const auto process1 = readUsage (0), message1 = readUsage (messageTid);
+
+        const double ns = seconds * 1.0e9;
+        state.counters["processCpuPct"] = 100.0 * (process1.cpuNs - process0.cpuNs) / ns;
+        state.counters["messageCpuPct"] = 100.0 * (message1.cpuNs - message0.cpuNs) / ns;
+        state.counters["messageWakeUpsPerS"] = (message1.wakeUps - message0.wakeUps) / seconds;
+        state.counters["repaintsPerS"] = counter->totalRequests() / seconds;
+        state.counters["windowPaintsPerS"] = counter->paintsOf (*window) / seconds;
+        juce::int64 pixels = 0;
+        for (auto& [c, counts] : counter->counts())
+            if (c == window.get())
+                pixels = counts.paintedPixels;
+        state.counters["paintedKpxPerS"] = (double) pixels / 1000.0 / seconds;
+        state.counters["windowWidth"] = window->getWidth();
+        state.counters["windowHeight"] = window->getHeight();
+
+        if (detailWanted())
+        {
+            std::ostringstream text;
+            text << "--- standalone " << (playing ? "play" : "idle") << ": repaints asked for (per second), by component\n";
+            for (auto& [c, counts] : counter->counts())
+                if (counts.requests > 0 || counts.paints > 0)
+                    text << "  " << counts.requests / seconds << "/s  " << test_support::RepaintCounter::describe (*c) << "  area "
+                         << counts.requested.toString() << "  largest " << counts.largest.toString() << "  of "
+                         << c->getLocalBounds().toString() << "  painted " << counts.paints / seconds << "/s, "
+                         << (double) counts.paintedPixels / 1000.0 / seconds << " kpx/s\n";
+            text << "--- timers running\n" << test_support::timers::describe (test_support::timers::running());
+            std::fputs (text.str().c_str(), stderr);
+        }
+
+        counter.reset();
+        window.reset();
+        runMessagesFor (0.2);
+    }
+
+    home.deleteRecursively();
+}
+
+BENCHMARK (BM_StandaloneMaximised)->ArgName ("play")->Arg (1)->Arg (0)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 } // namespace
+

@@ -6,6 +6,8 @@
 #include "plugin/PluginProcessor.h"
 #include "eye/EyeRenderComponent.h"
 
+#include <cmath>
+#include <functional>
 #include <memory>
 
 namespace
@@ -89,4 +91,54 @@ TEST (EyeComponentPaint, ChildrenTakeTheWholeComponent)
     p.eye->addAndMakeVisible (child);
     p.eye->setBounds (0, 0, 321, 123);
     EXPECT_EQ (child.getBounds(), juce::Rectangle<int> (0, 0, 321, 123));
+}
+
+// Where the window scales the editor, the background is resampled once into a copy at the window's
+// pixels: every paint shows what resampling it on each paint showed, and only a new image, area or
+// scale resamples it again.
+TEST (EyeComponentPaint, AScaledBackgroundIsResampledOnceAndPaintsAsBefore)
+{
+    const auto background = Painted::positional (100, 80);
+    const juce::Rectangle<int> area (0, 0, 100, 80);
+    const juce::RectanglePlacement topLeft (juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop
+                                            | juce::RectanglePlacement::doNotResize);
+
+    const auto paintAt = [&] (float scale, const std::function<void (juce::Graphics&)>& draw)
+    {
+        juce::Image image (juce::Image::ARGB, (int) std::ceil (100 * scale), (int) std::ceil (80 * scale), true);
+        image.clear (image.getBounds(), untouched);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        draw (g);
+        return image;
+    };
+    const auto samePixels = [] (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    Plugin::EyeRenderComponent::ScaledImage scaled;
+    int expectedResamplings = 0;
+    for (const float scale : { 1.0f, 1.27f, 1.5f, 0.75f })
+    {
+        const auto direct = paintAt (scale, [&] (juce::Graphics& g) { g.drawImage (background, area.toFloat(), topLeft); });
+        for (int paint = 0; paint < 3; ++paint)
+            EXPECT_TRUE (samePixels (paintAt (scale, [&] (juce::Graphics& g) { scaled.draw (g, background, area); }), direct))
+                << "scale " << scale << ", paint " << paint;
+        // At one pixel per pixel the image is copied as it is, with nothing to keep.
+        expectedResamplings += scale == 1.0f ? 0 : 1;
+        EXPECT_EQ (scaled.getResamplings(), expectedResamplings) << "scale " << scale;
+    }
+
+    // A new picture (the editor makes one for a new size or dimming) is resampled again, once.
+    const auto other = Painted::positional (100, 80).createCopy();
+    paintAt (0.75f, [&] (juce::Graphics& g) { scaled.draw (g, other, area); });
+    paintAt (0.75f, [&] (juce::Graphics& g) { scaled.draw (g, other, area); });
+    EXPECT_EQ (scaled.getResamplings(), expectedResamplings + 1);
 }
