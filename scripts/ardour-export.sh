@@ -26,12 +26,7 @@ cleanup() {
 trap cleanup EXIT
 
 export HOME=$WORK/home
-mkdir -p "$HOME/.vst3" "$HOME/.config/ardour7"
-cp -r "$BUNDLE" "$HOME/.vst3/"
-# Ardour finds VST3 plug-ins through its scanner's cache, which counts as stale when the bundle looks
-# newer than it (the cache's time is kept in whole seconds).
-find "$HOME/.vst3" -exec touch -d "@$(( $(date +%s) - 2 ))" {} +
-LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -q "$HOME/.vst3/$(basename "$BUNDLE")"
+source scripts/ardour-gui-home.sh
 
 # Ardour's own settings: past the first-run wizard and the export nag, the dummy backend at 48 kHz /
 # 512 started without asking.

@@ -30,34 +30,11 @@ cleanup() {
 trap cleanup EXIT
 
 export HOME=$WORK/home
-mkdir -p "$HOME/.vst3" "$HOME/.config/ardour7"
-cp -r "$BUNDLE" "$HOME/.vst3/"
+source scripts/ardour-gui-home.sh
 # The plug-in's editor opens without its tutorial: its preferences (a JUCE ValueTree stream) say it was
 # seen.
 mkdir -p "$HOME/.config/Lumora Audio/Kinora Vastel"
 printf 'preferences\0\1\1tutorial_shown\0\1\1\2\0' >"$HOME/.config/Lumora Audio/Kinora Vastel/settings.pref"
-# Ardour's own settings: past the first-run wizard, the dummy backend at 48 kHz / 512 started without asking.
-touch "$HOME/.config/ardour7/.a7" "$HOME/.config/ardour7/.nevernag"
-cat > "$HOME/.config/ardour7/config" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour>
-  <Config>
-    <Option name="hide-dummy-backend" value="0"/>
-    <Option name="try-autostart-engine" value="1"/>
-  </Config>
-  <Extra>
-    <AudioMIDISetup>
-      <EngineStates>
-        <State backend="None (Dummy)" driver="Normal Speed" device="Silence" input-device="" output-device="" sample-rate="48000" buffer-size="512" n-periods="0" input-latency="0" output-latency="0" lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="1 in, 1 out, Silence" lru="1">
-          <MIDIDevices/>
-        </State>
-      </EngineStates>
-    </AudioMIDISetup>
-  </Extra>
-</Ardour>
-EOF
-find "$HOME/.vst3" -exec touch -d "@$(( $(date +%s) - 2 ))" {} +
-LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -q "$HOME/.vst3/$(basename "$BUNDLE")"
 
 SESSION=$WORK/session
 KV_SESSION_DIR=$SESSION timeout 120 ardour7-lua scripts/ardour-preset-steps.lua 2>&1 | grep -E "written|Error|error" || true
