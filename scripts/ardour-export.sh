@@ -28,28 +28,6 @@ trap cleanup EXIT
 export HOME=$WORK/home
 source scripts/ardour-gui-home.sh
 
-# Ardour's own settings: past the first-run wizard and the export nag, the dummy backend at 48 kHz /
-# 512 started without asking.
-touch "$HOME/.config/ardour7/.a7" "$HOME/.config/ardour7/.nevernag"
-cat > "$HOME/.config/ardour7/config" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour>
-  <Config>
-    <Option name="hide-dummy-backend" value="0"/>
-    <Option name="try-autostart-engine" value="1"/>
-  </Config>
-  <Extra>
-    <AudioMIDISetup>
-      <EngineStates>
-        <State backend="None (Dummy)" driver="Normal Speed" device="Silence" input-device="" output-device="" sample-rate="48000" buffer-size="512" n-periods="0" input-latency="0" output-latency="0" lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="1 in, 1 out, Silence" lru="1">
-          <MIDIDevices/>
-        </State>
-      </EngineStates>
-    </AudioMIDISetup>
-  </Extra>
-</Ardour>
-EOF
-
 SESSION=$WORK/session
 echo "Writing the session..."
 KV_SESSION_DIR=$SESSION timeout 120 ardour7-lua scripts/ardour-export-session.lua 2>&1 | grep -E "written|Error" || true
