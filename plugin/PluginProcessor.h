@@ -213,6 +213,8 @@ private:
     // instance made afresh, with the same state and parameter values, starts its first block. The
     // block may take its time there.
     void startOfflineRender();
+    // With the devices empty: the state still pending is taken without a fade.
+    void takePendingStateAtOnce();
     // Audio thread: whether the next offline block starts a render, and whether the next offline block
     // with the transport rolling does.
     bool offlineRenderDue = true, offlineRollDue = true;

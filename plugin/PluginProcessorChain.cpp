@@ -137,16 +137,7 @@ void PluginAudioProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
     // The devices start empty here, so a change still pending (the state set before the first block)
     // needs no fade: the first blocks simply fade in.
-    stateChangeStarted = false;
-    stateChangeFading = false;
-    samplesWaitedAtBottom = 0;
-    keepOrAnswerWithKeptValues();
-    modulationManager.setAssignationsHeld (false);
-    takeHeldDeviceSettings();
-    generalParameters.takeHeldForcedValues();
-    generalParameters.consumeChoiceChanged (general::routing);
-    appliedRouting = routingOf (generalParameters.getParameter (general::routing));
-    appliedDeviceOrder = deviceOrderOf (generalParameters.getParameter (general::deviceOrder));
+    takePendingStateAtOnce();
 
     preparedChannels = (int) spec.numChannels;
     preparedBlockSize = (int) juce::jmin (spec.maximumBlockSize, (juce::uint32) std::numeric_limits<int>::max());
@@ -223,8 +214,15 @@ void PluginAudioProcessor::startOfflineRender()
     compensationGain.setCurrentAndTargetValue (0.0f);
     compensationGain.prepare (spec);
 
+    takePendingStateAtOnce();
+    editorValuesComputed = true;
+}
+
+void PluginAudioProcessor::takePendingStateAtOnce()
+{
     stateChangeStarted = false;
     stateChangeFading = false;
+    samplesWaitedAtBottom = 0;
     keepOrAnswerWithKeptValues();
     modulationManager.setAssignationsHeld (false);
     takeHeldDeviceSettings();
@@ -232,7 +230,6 @@ void PluginAudioProcessor::startOfflineRender()
     generalParameters.consumeChoiceChanged (general::routing);
     appliedRouting = routingOf (generalParameters.getParameter (general::routing));
     appliedDeviceOrder = deviceOrderOf (generalParameters.getParameter (general::deviceOrder));
-    editorValuesComputed = true;
 }
 
 void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
