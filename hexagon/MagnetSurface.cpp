@@ -27,6 +27,18 @@ std::unique_ptr<juce::Drawable> loadCursorImage (const char* data, int size)
     return image;
 }
 
+// The inverse of a pixel scale whose product with it rounds to exactly 1 where one lies next to
+// 1 / scale: an image drawn at that inverse then reaches the renderer as a translation alone, which
+// it copies, instead of a transform it samples pixel by pixel.
+float exactInverse (float scale) noexcept
+{
+    const float inverse = 1.0f / scale;
+    for (const float candidate : { inverse, std::nextafter (inverse, 0.0f), std::nextafter (inverse, 2.0f * inverse) })
+        if (candidate * scale == 1.0f)
+            return candidate;
+    return inverse;
+}
+
 bool differs (juce::Point<float> a, juce::Point<float> b) noexcept
 {
     // NaN compares unequal, so a NaN position counts as a change.
@@ -265,11 +277,9 @@ void VirodudiComponent::MagnetSurface::paint (juce::Graphics& g)
                            fillDestination, 1.0f);
 }
 
-void VirodudiComponent::MagnetSurface::drawFuzzyCircle (juce::Graphics& g, juce::Point<float> centre, float radius)
+void VirodudiComponent::MagnetSurface::drawRings (juce::Graphics& g, juce::Point<float> centre, float radius, float strength,
+                                                  float range, juce::Colour colour)
 {
-    const float strength = virodudiParameters.getParameter (virodudi::strength);
-    const float range = virodudiParameters.getParameter (virodudi::range);
-
     const int rings = (int) std::ceil (juce::jmax (10.0f * strength, 1.0f));
     const float step = -2.0f * (3.0f * range + 1.0f);
     float diameter = 2.0f * radius;
@@ -280,12 +290,53 @@ void VirodudiComponent::MagnetSurface::drawFuzzyCircle (juce::Graphics& g, juce:
         // Small ranges shrink the inner rings to nothing.
         if (diameter > 0.0f)
         {
-            g.setColour (colors::mainControl.withAlpha (alpha));
+            g.setColour (colour.withAlpha (alpha));
             g.drawEllipse (centre.x - diameter * 0.5f, centre.y - diameter * 0.5f, diameter, diameter, ringThickness);
         }
         diameter += step;
         alpha = juce::jmin (innerRingAlphaCap, alpha - ringAlphaStep);
     }
+}
+
+void VirodudiComponent::MagnetSurface::drawFuzzyCircle (juce::Graphics& g, juce::Point<float> centre, float radius)
+{
+    const float strength = virodudiParameters.getParameter (virodudi::strength);
+    const float range = virodudiParameters.getParameter (virodudi::range);
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    // Out of the mask's reach (no rings, a scale or size nothing sensible fits): stroked directly.
+    const float reach = (radius + ringThickness) * scale + 2.0f;
+    if (! (radius > 0.0f) || ! (scale > 0.0f) || ! (reach < 8192.0f) || ! isFinite (centre))
+    {
+        drawRings (g, centre, radius, strength, range, colors::mainControl);
+        return;
+    }
+
+    // The rings all share one colour: each laid over the others in alpha alone covers what each
+    // laid over the page does, so one mask filled in that colour paints them.
+    if (! ringMask.image.isValid() || radius != ringMask.radius || strength != ringMask.strength || range != ringMask.range
+        || scale != ringMask.scale)
+    {
+        const int size = 2 * (int) std::ceil (reach);
+        ringMask.image = juce::Image (juce::Image::SingleChannel, size, size, true);
+        juce::Graphics mask (ringMask.image);
+        mask.addTransform (juce::AffineTransform::scale (scale));
+        const float half = (float) (size / 2) / scale;
+        drawRings (mask, { half, half }, radius, strength, range, juce::Colours::white);
+        ringMask.radius = radius;
+        ringMask.strength = strength;
+        ringMask.range = range;
+        ringMask.scale = scale;
+        ++ringMask.builds;
+    }
+
+    // Pixel for pixel: placed on the nearest whole pixel rather than resampled.
+    const float half = (float) (ringMask.image.getWidth() / 2);
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setColour (colors::mainControl.withAlpha (1.0f));
+    g.drawImageTransformed (ringMask.image,
+                            juce::AffineTransform::translation (-half, -half).scaled (exactInverse (scale)).translated (centre), true);
 }
 
 VirodudiComponent::MagnetSurface::RecordedPathShape

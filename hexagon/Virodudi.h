@@ -295,6 +295,11 @@ public:
 
         // Repaints asked for since construction because the engine moved the magnet.
         int getTimerRepaintCount() const noexcept { return timerRepaints; }
+        // The rings of range and strength around a centre, in one colour, each ring stroked anew.
+        static void drawRings (juce::Graphics& g, juce::Point<float> centre, float radius, float strength, float range,
+                               juce::Colour colour);
+        // Times the rings were drawn into their mask since construction.
+        int getRingMaskBuilds() const noexcept { return ringMask.builds; }
         // The area the drawn gesture covers, its halo and end markers included; empty without one.
         juce::Rectangle<int> getRecordedPathArea() const;
         const RecordedPathShape& getRecordedPathShape() const noexcept { return shown; }
@@ -344,6 +349,16 @@ public:
         juce::Point<float> lastTrimStart, lastTrimEnd;
         int lastStartIndex = 0, lastEndIndex = 0;
         juce::Rectangle<int> lastBoxForRecording;
+
+        // The rings as coverage at the display's pixels, kept while their radius, strength, range and
+        // the pixel scale stay: a frame then fills the mask in the rings' colour instead of stroking
+        // every ring again.
+        struct RingMask
+        {
+            juce::Image image;
+            float radius = -1.0f, strength = -1.0f, range = -1.0f, scale = 0.0f;
+            int builds = 0;
+        } ringMask;
 
         juce::Point<float> lastMagnetPosition;
         bool lastMagnetOn = false;

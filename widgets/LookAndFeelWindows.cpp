@@ -110,6 +110,11 @@ void CreativeLookAndFeel::drawResizableFrame (juce::Graphics& g, int w, int h, c
     if (border.isEmpty())
         return;
 
+    // The frame and its handles keep within 15 px of the edges: a repaint inside them (most are)
+    // has nothing of the frame to draw, and the dashed stroke around the whole window costs.
+    if (juce::Rectangle<int> (w, h).reduced (15).contains (g.getClipBounds()))
+        return;
+
     const float fw = (float) juce::jmax (w - 20, 0), fh = (float) juce::jmax (h - 20, 0);
     juce::Path frame, dashed;
     frame.addRectangle (10.0f, 10.0f, fw, fh);

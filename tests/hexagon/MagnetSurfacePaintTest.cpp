@@ -80,6 +80,34 @@ std::vector<TimestampedPosition> gestureAlong (juce::Point<float> from, juce::Po
     }
     return gesture;
 }
+// The surface and, beside it, the rings alone stroked ring by ring on the same background, at a
+// pixel scale; compared outside the magnet's image, which covers the rings' middle.
+struct RingPictures
+{
+    juce::Image painted, stroked;
+    juce::Rectangle<int> underImage;
+};
+
+RingPictures paintRings (SurfaceRig& s, juce::Point<float> centre, float strength, float range, float scale)
+{
+    const auto background = juce::Colour (0xff1c2230);
+    const int size = juce::roundToInt (800.0f * scale);
+    RingPictures p { editor_test::blankImage (size, size, background), editor_test::blankImage (size, size, background), {} };
+    {
+        juce::Graphics g (p.painted);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        s.surface.paintEntireComponent (g, false);
+    }
+    {
+        juce::Graphics g (p.stroked);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        Surface::drawRings (g, centre, 800.0f * range * Surface::ringRangeFactor, strength, range, colors::mainControl);
+    }
+    const float half = (Surface::magnetImageSize * 0.5f + 2.0f) * scale;
+    p.underImage = juce::Rectangle<float> (2.0f * half, 2.0f * half).withCentre (centre * scale).getSmallestIntegerContainer();
+    return p;
+}
+
 } // namespace
 
 TEST (MagnetSurfacePaint, RingsFollowStrengthAndRange)
@@ -118,6 +146,108 @@ TEST (MagnetSurfacePaint, RingsFollowStrengthAndRange)
             EXPECT_NEAR (rings[i], c.alphas[i], 0.04f) << "ring " << i;
         EXPECT_NEAR ((float) outermostInk (image, 400), 8.0f + 528.0f, 1.0f);
     }
+}
+
+TEST (MagnetSurfacePaint, RingsFilledFromTheirMaskMatchTheRingsStrokedOneByOne)
+{
+    SurfaceRig s;
+    s.surface.magnetActive = true;
+    s.surface.cursorInside = true;
+
+    struct Case
+    {
+        float strength, range, scale;
+        juce::Point<float> magnet, centre;
+    };
+    const Case cases[] = {
+        { 1.0f, 1.0f, 1.0f, { -1.4f, 0.0f }, { 8.0f, 400.0f } },   // ten rings, most off the surface
+        { 0.8f, 0.3f, 1.0f, { 0.0f, 0.0f }, { 400.0f, 400.0f } },   // the default range
+        { 0.05f, 0.3f, 1.0f, { 0.25f, -0.5f }, { 470.0f, 260.0f } }, // one faint ring
+        { 1.0f, 0.05f, 1.0f, { 0.0f, 0.0f }, { 400.0f, 400.0f } },  // rings a pixel apart, the inner ones gone
+        { 0.6f, 0.3f, 2.0f, { 0.0f, 0.0f }, { 400.0f, 400.0f } },   // two pixels to a point
+        { 1.0f, 0.5f, 1.25f, { -0.5f, 0.5f }, { 260.0f, 540.0f } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("strength " + juce::String (c.strength) + ", range " + juce::String (c.range) + ", scale "
+                      + juce::String (c.scale));
+        s.rig.set ("hexstrength", c.strength);
+        s.rig.set ("hexrange", c.range);
+        s.placeMagnet (c.magnet);
+        ASSERT_TRUE (s.rig.engine().getMagnetPosition().second);
+        ASSERT_EQ (s.surface.toPixels (s.rig.engine().getMagnetPosition().first), c.centre);
+
+        const auto p = paintRings (s, c.centre, c.strength, c.range, c.scale);
+        if (c.scale == 2.0f)
+        {
+            editor_test::writePng (p.painted, "magnet-rings-from-mask");
+            editor_test::writePng (p.stroked, "magnet-rings-stroked");
+        }
+        int inked = 0, worst = 0;
+        juce::Point<int> worstAt;
+        for (int y = 0; y < p.painted.getHeight(); ++y)
+            for (int x = 0; x < p.painted.getWidth(); ++x)
+            {
+                if (p.underImage.contains (x, y))
+                    continue;
+                const auto a = p.painted.getPixelAt (x, y), b = p.stroked.getPixelAt (x, y);
+                if (b != p.stroked.getPixelAt (0, 0) || a != p.painted.getPixelAt (0, 0))
+                    ++inked;
+                const int d = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                          std::abs (a.getBlue() - b.getBlue()));
+                if (d > worst)
+                {
+                    worst = d;
+                    worstAt = { x, y };
+                }
+            }
+        EXPECT_GT (inked, 100);
+        // Rings laid over each other in the mask round apart from rings laid over the page by a step at most.
+        EXPECT_LE (worst, 2) << "at " << worstAt.toString();
+    }
+}
+
+TEST (MagnetSurfacePaint, TheRingMaskIsDrawnOnceUntilTheRingsOrThePixelScaleChange)
+{
+    SurfaceRig s;
+    s.surface.magnetActive = true;
+    s.surface.cursorInside = true;
+    s.rig.set ("hexstrength", 0.7f);
+    s.rig.set ("hexrange", 0.4f);
+    const auto paintAt = [&s] (float scale)
+    {
+        auto image = editor_test::blankImage (juce::roundToInt (800.0f * scale), juce::roundToInt (800.0f * scale));
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        s.surface.paintEntireComponent (g, false);
+    };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        int builds;
+    };
+    const Step steps[] = {
+        { "first frame", [] {}, 1 },
+        { "the same frame again", [] {}, 1 },
+        { "the magnet moved", [&s] { s.placeMagnet ({ 0.3f, -0.2f }); }, 1 },
+        { "moved again", [&s] { s.placeMagnet ({ -0.6f, 0.4f }); }, 1 },
+        { "strength", [&s] { s.rig.set ("hexstrength", 0.9f); }, 2 },
+        { "range", [&s] { s.rig.set ("hexrange", 0.2f); }, 3 },
+        { "the surface wider", [&s] { s.surface.setBounds (0, 0, 900, 800); }, 4 },
+        { "moved once more", [&s] { s.placeMagnet ({ 0.1f, 0.1f }); }, 4 },
+    };
+    for (const auto& step : steps)
+    {
+        step.change();
+        paintAt (1.0f);
+        EXPECT_EQ (s.surface.getRingMaskBuilds(), step.builds) << step.what;
+    }
+    paintAt (1.5f);
+    EXPECT_EQ (s.surface.getRingMaskBuilds(), 5) << "another pixel scale";
+    paintAt (1.5f);
+    EXPECT_EQ (s.surface.getRingMaskBuilds(), 5) << "the same scale again";
 }
 
 TEST (MagnetSurfacePaint, TheOuterRingLiesAtTheSurfaceWidthTimesRangeAndTinyRingsAreSkipped)
