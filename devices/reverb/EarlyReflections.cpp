@@ -488,6 +488,24 @@ KV_ER_KERNEL void firstStageRun (const float* const* taps, const Factors* factor
         _mm_storeu_ps (feed + i, fed);
         _mm_storeu_ps (feed + i + 4, fed2);
     }
+    // A run cut short by a ring's end leaves a few samples: four more at once where they are.
+    if (i + 4 <= n)
+    {
+        auto sum = _mm_setzero_ps(), fed = sum;
+        #pragma GCC unroll 16
+        for (int k = 0; k < EarlyReflections::numSecondStageFeeds; ++k)
+        {
+            const auto v = _mm_mul_ps (_mm_loadu_ps (taps[k] + i), _mm_load_ps (factors[k]));
+            sum = _mm_add_ps (sum, v);
+            fed = _mm_add_ps (fed, v);
+        }
+        #pragma GCC unroll 16
+        for (int k = EarlyReflections::numSecondStageFeeds; k < EarlyReflections::numFirstStageTaps; ++k)
+            sum = _mm_add_ps (sum, _mm_mul_ps (_mm_loadu_ps (taps[k] + i), _mm_load_ps (factors[k])));
+        _mm_storeu_ps (out + i, sum);
+        _mm_storeu_ps (feed + i, fed);
+        i += 4;
+    }
 #endif
     for (; i < n; ++i)
     {
@@ -527,6 +545,22 @@ KV_ER_KERNEL void addSecondStageTaps (__m128& sum, __m128& sum2, const float* co
 {
     (addSecondStageTap<k> (sum, sum2, taps[k] + i), ...);
 }
+
+// The same on four samples.
+template <size_t k>
+KV_ER_KERNEL void addSecondStageTap (__m128& sum, const float* tap) noexcept
+{
+    if constexpr (secondStageTable[k].sign > 0.0f)
+        sum = _mm_add_ps (sum, _mm_loadu_ps (tap));
+    else
+        sum = _mm_sub_ps (sum, _mm_loadu_ps (tap));
+}
+
+template <size_t... k>
+KV_ER_KERNEL void addSecondStageTaps (__m128& sum, const float* const* taps, int i, std::index_sequence<k...>) noexcept
+{
+    (addSecondStageTap<k> (sum, taps[k] + i), ...);
+}
 #endif
 
 // out[i] += taps[k][i] * sign_k for each tap k in turn.
@@ -547,6 +581,13 @@ KV_ER_KERNEL void secondStageRun (const float* const* taps, const Factors* facto
         _mm_storeu_ps (out + i, sum);
         _mm_storeu_ps (out + i + 4, sum2);
     }
+    if (i + 4 <= n)
+    {
+        auto sum = _mm_loadu_ps (out + i);
+        addSecondStageTaps (sum, taps, i, std::make_index_sequence<EarlyReflections::numSecondStageTaps>());
+        _mm_storeu_ps (out + i, sum);
+        i += 4;
+    }
 #endif
     for (; i < n; ++i)
     {
@@ -555,6 +596,44 @@ KV_ER_KERNEL void secondStageRun (const float* const* taps, const Factors* facto
             sum += taps[k][i] * factors[k][0];
         out[i] = sum;
     }
+}
+} // namespace
+
+namespace
+{
+// Each tap's window in `line` for a stretch whose first sample sits at `base` (inside the ring): the read
+// index wrap (base - delay) for every delay, and the fewest samples any window has before its ring's end,
+// at most `run`.
+int tapWindows (const float* line, int lineLength, int base, const int* delays, int count, const float** taps, int run) noexcept
+{
+    alignas (16) int index[EarlyReflections::numSecondStageTaps + 3];
+    int k = 0;
+#if KV_ER_SSE2
+    const auto length = _mm_set1_epi32 (lineLength), last = _mm_set1_epi32 (lineLength - 1), bases = _mm_set1_epi32 (base);
+    auto room = _mm_set1_epi32 (run);
+    for (; k + 4 <= count; k += 4)
+    {
+        auto x = _mm_sub_epi32 (bases, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (delays + k)));
+        x = _mm_add_epi32 (x, _mm_and_si128 (_mm_cmplt_epi32 (x, _mm_setzero_si128()), length));
+        x = _mm_sub_epi32 (x, _mm_and_si128 (_mm_cmpgt_epi32 (x, last), length));
+        _mm_store_si128 (reinterpret_cast<__m128i*> (index + k), x);
+        const auto left = _mm_sub_epi32 (length, x);
+        const auto smaller = _mm_cmplt_epi32 (left, room);
+        room = _mm_or_si128 (_mm_and_si128 (smaller, left), _mm_andnot_si128 (smaller, room));
+    }
+    alignas (16) int rooms[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (rooms), room);
+    run = std::min (std::min (rooms[0], rooms[1]), std::min (rooms[2], rooms[3]));
+#endif
+    for (; k < count; ++k)
+    {
+        const auto x = base - delays[k];
+        index[k] = x < 0 ? x + lineLength : (x >= lineLength ? x - lineLength : x);
+        run = std::min (run, lineLength - index[k]);
+    }
+    for (k = 0; k < count; ++k)
+        taps[k] = line + index[k];
+    return run;
 }
 } // namespace
 
@@ -567,28 +646,17 @@ void EarlyReflections::runSteady (int channel, int start, int end, const Delays&
     // Stretches end where any read or write window reaches the end of its ring.
     for (int i = start; i < end;)
     {
-        auto run = end - i;
-        for (int k = 0; k < numFirstStageTaps; ++k)
-        {
-            const auto index = wrap (wrap (firstWrite[(size_t) channel] + i) - delays[(size_t) k]);
-            taps[k] = first + index;
-            run = std::min (run, lineLength - index);
-        }
         const auto feedIndex = wrap (secondWrite[(size_t) channel] + i);
-        run = std::min (run, lineLength - feedIndex);
+        const auto run = tapWindows (first, lineLength, wrap (firstWrite[(size_t) channel] + i), delays.data(), numFirstStageTaps,
+                                     taps, std::min (end - i, lineLength - feedIndex));
         firstStageRun (taps, tapFactors, out + i, second + feedIndex, run, wide);
         i += run;
     }
 
     for (int i = start; i < end;)
     {
-        auto run = end - i;
-        for (int k = 0; k < numSecondStageTaps; ++k)
-        {
-            const auto index = wrap (wrap (secondWrite[(size_t) channel] + i) - delays[(size_t) (numFirstStageTaps + k)]);
-            taps[k] = second + index;
-            run = std::min (run, lineLength - index);
-        }
+        const auto run = tapWindows (second, lineLength, wrap (secondWrite[(size_t) channel] + i), delays.data() + numFirstStageTaps,
+                                     numSecondStageTaps, taps, end - i);
         secondStageRun (taps, tapFactors + numFirstStageTaps, out + i, run, wide);
         i += run;
     }

@@ -522,6 +522,8 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
 
         __m256d mixed[numPairs / 2];
         auto sum = _mm_setzero_pd();
+        // Unrolled: the four pairs of pairs need no loop of their own in every frame.
+        #pragma GCC unroll 4
         for (size_t q = 0; q < (size_t) numPairs / 2; ++q)
         {
             const auto k = 2 * q;

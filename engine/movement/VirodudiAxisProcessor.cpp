@@ -31,8 +31,12 @@ void VirodudiAxisProcessor::attractionStep (juce::Point<float> magnet, juce::Poi
     if (magnetLength > 0.0f && handleLength > 0.0f)
         alignment = std::abs (magnet.x * handle.x + magnet.y * handle.y) / (magnetLength * handleLength);
 
-    const auto s2 = strength * strength;
-    const auto gravity = gravityRange().convertFrom0to1 (s2 * s2);
+    if (! (strength == gravityStrength))
+    {
+        const auto s2 = strength * strength;
+        gravity = gravityRange().convertFrom0to1 (s2 * s2);
+        gravityStrength = strength;
+    }
     const auto projection = magnet.x * direction.x + magnet.y * direction.y;
     const auto near = juce::jmax (distance, 0.04f);
     const auto k = alignment * std::pow (proximity, 0.2f) * (1.0f / (near * near / gravity + 1.0f));

@@ -6,6 +6,7 @@
 #include "framework/zod_dsp/ForkFreeMemory.h"
 
 #include <cmath>
+#include <limits>
 
 // One spoke of the hexagon: a handle at some distance from the centre that the magnet attracts or repels and that
 // returns to its rest value once the magnet has left it alone for the hold time.
@@ -34,6 +35,10 @@ public:
 
 private:
     static constexpr float minimumHandle = 0.1f;
+
+    // The gravity of the strength it was last computed for: the strength rarely moves between blocks.
+    float gravityStrength = std::numeric_limits<float>::quiet_NaN();
+    float gravity = 0.0f;
 
     void attractionStep (juce::Point<float> magnet, juce::Point<float> handle, float distance, float proximity);
 };

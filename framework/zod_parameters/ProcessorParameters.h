@@ -32,6 +32,18 @@ public:
                                           int destination,
                                           const juce::NormalisableRange<float>& range) = 0;
     virtual void prepare (const juce::dsp::ProcessSpec& spec) = 0;
+
+    // Audio thread: false where modulateSmoothParameter would leave the destination's block untouched
+    // for want of any connection, so that a binding can skip the call.
+    bool mayModulate (int destination) const noexcept
+    {
+        return connectedView == nullptr
+               || (destination >= 0 && (size_t) destination < connectedView->size() && (*connectedView)[(size_t) destination]);
+    }
+
+protected:
+    // Per destination, whether it has a connection now; null lets every destination through.
+    const zod::dsp::fork_free::Vector<bool>* connectedView = nullptr;
 };
 
 namespace detail
@@ -270,7 +282,7 @@ public:
         if (modulationManager != nullptr)
         {
             const int destination = getModulationDestination (i);
-            if (destination >= 0 && (size_t) (int) i < descriptor->sliders.size())
+            if (destination >= 0 && (size_t) (int) i < descriptor->sliders.size() && modulationManager->mayModulate (destination))
                 modulationManager->modulateSmoothParameter (block, startSample, destination,
                                                             descriptor->sliders[(size_t) (int) i].range);
         }
@@ -293,7 +305,7 @@ public:
             // A modulated block's first sample depends only on the first sample of the source and of
             // the ramp, so a block of one gives it.
             const int destination = getModulationDestination (i);
-            if (destination >= 0 && (size_t) (int) i < descriptor->sliders.size())
+            if (destination >= 0 && (size_t) (int) i < descriptor->sliders.size() && modulationManager->mayModulate (destination))
                 modulationManager->modulateSmoothParameter (block, startSample, destination,
                                                             descriptor->sliders[(size_t) (int) i].range);
         }

@@ -116,6 +116,7 @@ ModulationManager::ModulationManager (juce::AudioProcessorValueTreeState& state,
     keptMaxima.assign ((size_t) numDestinations, 0.0f);
     knownRanges.resize ((size_t) numDestinations);
     connected.assign ((size_t) numDestinations, false);
+    connectedView = &connected;
     constantSources.resize ((size_t) juce::jmax (0, configuration.numModulators));
 }
 

@@ -340,3 +340,39 @@ TEST (MagnetAttraction, OneBlockMovesEachHandleByTheAttractionLaw)
         EXPECT_GT (moved, 0) << "the case attracts no handle";
     }
 }
+
+// The magnet stays on the hexagon while its strength changes between blocks: each block moves the
+// handles by the attraction law at the strength of that block, whatever strengths came before.
+TEST (MagnetAttraction, AStrengthChangedBetweenBlocksHoldsFromTheNextBlock)
+{
+    Rig rig;
+    rig.set ("hexrange", 1.0f);
+    rig.set ("hexattract", 1.0f);
+    rig.set ("hexhold", 0.0f);
+    rig.set ("hexrelease", 10.0f);
+    const float idle[] = { 0.2f, 0.45f, 0.5f, 0.9f, 1.0f, 0.0f };
+    for (int i = 0; i < 6; ++i)
+        rig.set ("hexidleValue" + juce::String (i), idle[i]);
+    rest (rig, 300);
+
+    const juce::Point<float> magnet { 0.4f, 0.1f };
+    rig.engine->setMousePosition (magnet);
+    const auto radius = (double) (rig.get ("hexrange") * 0.66f * 2.0f / 0.7f);
+    for (const auto strength : { 0.3f, 1.0f, 0.55f, 0.55f, 0.0f, 0.8f })
+    {
+        SCOPED_TRACE (strength);
+        rig.set ("hexstrength", strength);
+        double start[6];
+        for (int i = 0; i < 6; ++i)
+            start[i] = (double) rig.channel (i) * 0.9 + 0.1;
+
+        rig.run();
+        ASSERT_TRUE (rig.magnetOn());
+        for (int i = 0; i < 6; ++i)
+        {
+            const auto angle = (double) ((float) i * 1.0471976f - 2.0943952f);
+            const auto expected = attractedValue (start[i], angle, magnet.toDouble(), (double) rig.get ("hexstrength"), radius, true);
+            EXPECT_NEAR (rig.channel (i), (expected - 0.1) / 0.9, 2.0e-6) << "axis " << i;
+        }
+    }
+}

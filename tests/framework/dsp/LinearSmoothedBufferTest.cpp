@@ -2,7 +2,9 @@
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using zod::dsp::LinearSmoothedBuffer;
 
@@ -244,4 +246,23 @@ TEST (SmootherRamp, GivesTheLibraryRampsBitsThroughRetargetsSkipsAndFills)
         EXPECT_EQ (s.getCurrentValue(), library.getCurrentValue());
         EXPECT_EQ (s.isSmoothing(), library.isSmoothing());
     }
+}
+
+// A settled ramp fills its blocks with fillValues, in wider registers where the processor has them:
+// every length from none to several registers' worth, at every alignment, gets exactly its values and
+// nothing beside them.
+TEST (SmootherRamp, SettledFillsWriteExactlyTheirValues)
+{
+    constexpr size_t guard = 9, longest = 300;
+    std::vector<float> memory (longest + 2 * guard + 8);
+    for (size_t offset = 0; offset < 8; ++offset)
+        for (size_t n = 0; n <= longest; ++n)
+        {
+            std::fill (memory.begin(), memory.end(), -1.0f);
+            const auto first = guard + offset;
+            zod::dsp::fillValues (memory.data() + first, 0.25f, n);
+            for (size_t i = 0; i < memory.size(); ++i)
+                ASSERT_EQ (memory[i], i >= first && i < first + n ? 0.25f : -1.0f)
+                    << "index " << i << " filling " << n << " values from " << first;
+        }
 }
