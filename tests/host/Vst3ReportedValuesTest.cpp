@@ -1,7 +1,8 @@
 // The parameter values a VST3 host reads through the edit controller (getParamNormalized) are the ones
 // the processor holds, whatever brought them there: the welcome preset a fresh instance starts with, or
 // a state the host loads. A host that saves them beside the state and applies them after it on the next
-// load (Ardour 7's headless export does) renders what the state alone renders.
+// load (Ardour 7's headless export does) renders what the state alone renders, whether it reads the values
+// as it makes the instance or starts its copy from the declared defaults and waits to be told (Ardour 7).
 #include "host/HostedPlugin.h"
 #include "host/MinimalVst3Host.h"
 
@@ -163,18 +164,28 @@ void fillInput (int block, std::uint32_t& noise, std::vector<float>& left, std::
 }
 
 // A session as a host saves it: the plug-in's state, and beside it every parameter's value as the host
-// last heard it. Like Ardour, the host reads every value when it makes the instance, then follows the
-// plug-in's edits and reads every value again when told they changed.
+// last heard it.
 struct SavedSession
 {
     std::vector<char> state;
     std::map<ParamID, double> values;
 };
 
+// How a host learns the values: it follows the plug-in's edits and, told that the values changed, reads
+// them all again. One reads every value when it makes the instance, and its interface calls the edit
+// controller all the time. Another (Ardour 7) starts from the declared defaults, has the edit controller
+// take the component's state at once, sets the instance up, and then makes no call into the edit
+// controller until it saves; after loading a state it reads every value.
+enum class HostKind
+{
+    readsWhenItMakesTheInstance,
+    startsFromTheDefaults
+};
+
 class SavingHost
 {
 public:
-    SavingHost()
+    explicit SavingHost (HostKind k) : kind (k)
     {
         handler.onEdit = [this] (ParamID id, double value) { heard.emplace_back (id, value); };
         handler.onRestart = [this] (Steinberg::int32 flags)
@@ -184,21 +195,47 @@ public:
         };
     }
 
-    // The instance, with the values the host reads when it makes it; empty when it does not load.
+    // The instance, set up; empty when it does not load or start.
     std::unique_ptr<minimal_vst3::Plugin> make()
     {
         auto plugin = load (handler);
-        if (plugin != nullptr)
+        if (plugin == nullptr)
+            return {};
+
+        if (kind == HostKind::readsWhenItMakesTheInstance)
+        {
             values = readValues (plugin->controller());
+        }
+        else
+        {
+            for (Steinberg::int32 i = 0; i < plugin->controller().getParameterCount(); ++i)
+            {
+                Steinberg::Vst::ParameterInfo info {};
+                if (plugin->controller().getParameterInfo (i, info) == Steinberg::kResultOk)
+                    values[info.id] = info.defaultNormalizedValue;
+            }
+            minimal_vst3::MemoryStream state (plugin->componentState());
+            plugin->controller().setComponentState (&state);
+        }
+
+        if (! plugin->start (rate, blockSize))
+            return {};
+        plugin->stop();
         return plugin;
+    }
+
+    void loadState (minimal_vst3::Plugin& plugin, const std::vector<char>& state)
+    {
+        restore (plugin, state);
+        if (kind == HostKind::startsFromTheDefaults)
+            values = readValues (plugin.controller());
     }
 
     SavedSession save (minimal_vst3::Plugin& plugin)
     {
-        // What the plug-in told the host since, in order; a restart makes the host read every value.
-        // The plug-in sends what it held for the host at the host's next call (a host's interface calls
-        // all the time), and reading can bring more along: until none is left.
-        if (! values.empty())
+        // The plug-in sends what it held for the host at the host's next call; reading can bring more
+        // along: until none is left.
+        if (kind == HostKind::readsWhenItMakesTheInstance && ! values.empty())
             plugin.controller().getParamNormalized (values.begin()->first);
         for (int round = 0; round < 4 && (readAgain || ! heard.empty()); ++round)
         {
@@ -210,9 +247,9 @@ public:
         return { plugin.componentState(), values };
     }
 
-    minimal_vst3::ComponentHandler handler;
-
 private:
+    const HostKind kind;
+    minimal_vst3::ComponentHandler handler;
     std::map<ParamID, double> values;
     std::vector<std::pair<ParamID, double>> heard;
     bool readAgain = false;
@@ -315,24 +352,30 @@ TEST (Vst3ReportedValues, AHostThatAppliesItsSavedValuesAfterTheStateRendersWhat
     ASSERT_EQ (states.size(), 7u);
 
     // The session saved from a fresh instance, and from one whose state the host loaded (each shipped
-    // preset's).
+    // preset's), by either kind of host.
     struct SessionCase
     {
         std::string name;
+        HostKind host;
         const std::vector<char>* loaded;
     };
-    std::vector<SessionCase> cases { { "a fresh instance, with the welcome preset", nullptr } };
-    for (const auto& s : states)
-        cases.push_back ({ "the host loaded " + s.name, &s.state });
+    std::vector<SessionCase> cases;
+    for (const auto& [hostName, host] : { std::make_pair ("a host that reads the values at once", HostKind::readsWhenItMakesTheInstance),
+                                          std::make_pair ("a host that starts from the defaults", HostKind::startsFromTheDefaults) })
+    {
+        cases.push_back ({ std::string (hostName) + ", a fresh instance with the welcome preset", host, nullptr });
+        for (const auto& s : states)
+            cases.push_back ({ std::string (hostName) + ", loaded " + s.name, host, &s.state });
+    }
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        SavingHost host;
+        SavingHost host (c.host);
         auto plugin = host.make();
         ASSERT_NE (plugin, nullptr) << minimal_vst3::Plugin::error();
         if (c.loaded != nullptr)
-            restore (*plugin, *c.loaded);
+            host.loadState (*plugin, *c.loaded);
         const auto session = host.save (*plugin);
         plugin.reset();
 
