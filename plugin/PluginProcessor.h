@@ -209,7 +209,7 @@ private:
     void processAudio (juce::AudioBuffer<float>& buffer, bool bypassedByHost) noexcept;
     // Audio thread, in the first offline block after prepare or after real-time blocks (a host's
     // export), and again in the first offline block with the transport rolling after offline blocks
-    // with it stopped (an export's pre-roll): everything the audio path plays from goes back to where an
+    // with it stopped or before the timeline's start (an export's pre-roll): everything the audio path plays from goes back to where an
     // instance made afresh, with the same state and parameter values, starts its first block. The
     // block may take its time there.
     void startOfflineRender();
@@ -218,6 +218,7 @@ private:
     // Audio thread: whether the next offline block starts a render, and whether the next offline block
     // with the transport rolling does.
     bool offlineRenderDue = true, offlineRollDue = true;
+    // Whether the host's transport plays at or after the timeline's start.
     bool hostTransportRolls() const;
     void processChunk (juce::dsp::AudioBlock<float> block);
     // Audio thread: starts or stops the editor-only work as editors open and close.

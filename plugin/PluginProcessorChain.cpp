@@ -151,7 +151,14 @@ bool PluginAudioProcessor::hostTransportRolls() const
     if (playHead == nullptr)
         return false;
     const auto position = playHead->getPosition();
-    return position.hasValue() && position->getIsPlaying();
+    if (! position.hasValue() || ! position->getIsPlaying())
+        return false;
+    // A pre-roll before the timeline's start (Ardour's latency pre-roll, rounded up to its block size)
+    // counts as stopped: a render from the start then starts afresh at the same point, whatever the
+    // host's block size.
+    const auto ppq = position->getPpqPosition();
+    const auto samples = position->getTimeInSamples();
+    return ! ((ppq.hasValue() && *ppq < 0.0) || (samples.hasValue() && *samples < 0));
 }
 
 void PluginAudioProcessor::startOfflineRender()

@@ -176,6 +176,7 @@ TEST (EditorLandmarks, ALongSessionFindsThePresetBarPanelsPagesAndKnobsWhereTheE
     EXPECT_EQ (inEditor (bar.getNextButton()), toRectangle (landmarks::nextPresetButton));
     EXPECT_EQ (inEditor (bar.getBrowserButton()), toRectangle (landmarks::presetBrowserButton));
     EXPECT_EQ (inEditor (bar.getSaveButton()), toRectangle (landmarks::savePresetButton));
+    EXPECT_EQ (inEditor (bar.getClearButton()), toRectangle (landmarks::clearPresetButton));
 
     auto& savePanel = *inner.getPresetSaveWindow();
     savePanel.setVisible (true);
@@ -183,6 +184,11 @@ TEST (EditorLandmarks, ALongSessionFindsThePresetBarPanelsPagesAndKnobsWhereTheE
     EXPECT_EQ (inEditor (savePanel.getActionButton()), toRectangle (landmarks::savePanelSave));
     EXPECT_EQ (inEditor (savePanel.getCancelButton()), toRectangle (landmarks::savePanelCancel));
     savePanel.setVisible (false);
+
+    auto& clearPanel = *inner.getPresetInitWindow();
+    clearPanel.setVisible (true);
+    EXPECT_EQ (inEditor (clearPanel.getActionButton()), toRectangle (landmarks::clearPanelClear));
+    clearPanel.setVisible (false);
 
     bar.toggleBrowser();
     test_support::pumpMessages (100);

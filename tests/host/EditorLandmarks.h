@@ -43,11 +43,14 @@ constexpr LogicalArea previousPresetButton { 190, 40, 24, 32 };
 constexpr LogicalArea nextPresetButton { 214, 40, 24, 32 };
 constexpr LogicalArea presetBrowserButton { 238, 40, 24, 32 };
 constexpr LogicalArea savePresetButton { 570, 40, 30, 32 };
+constexpr LogicalArea clearPresetButton { 547, 47, 16, 18 };
 
 // The save panel: the name field and its Save and Cancel buttons.
 constexpr LogicalArea savePanelName { 282, 362, 276, 36 };
 constexpr LogicalArea savePanelSave { 404, 470, 72, 24 };
 constexpr LogicalArea savePanelCancel { 486, 470, 72, 24 };
+// The clear panel's Clear button.
+constexpr LogicalArea clearPanelClear { 404, 410, 72, 24 };
 
 // The preset browser: its first category row ("All") and its list of presets, one row per preset
 // in name order from the top.

@@ -3,7 +3,9 @@
 // where the real-time blocks left them, renders every sample as a fresh instance with the same values
 // does. Some hosts (Ardour 7) only mark the blocks offline while they export, others set up processing
 // again; both are covered. Ardour also runs a pre-roll before its export, offline with the transport
-// stopped and the values the session held before: the render then starts afresh when the transport rolls.
+// stopped and the values the session held before: the render then starts afresh when the transport rolls,
+// and when it reaches the timeline's start after rolling before it (a latency pre-roll as long as the
+// host's block size rounds it).
 #include "host/HostedPlugin.h"
 #include "host/MinimalVst3Host.h"
 
@@ -57,6 +59,7 @@ struct StartCase
     GoingOffline goingOffline;
     bool rollingBefore; // the transport plays during the real-time blocks
     bool preRoll = false; // offline blocks with the transport stopped before the render
+    int rollingBeforeStart = 0; // then offline samples rolling before the timeline's start
 };
 
 // Bursts of noise and a 440 Hz tone, the same for every render from its first block on.
@@ -174,6 +177,21 @@ std::vector<float> render (const StartCase& c, std::string& failure)
         }
     }
 
+    if (c.rollingBeforeStart > 0)
+    {
+        // Ardour's latency pre-roll: rolling, at a position before the start (its sample position
+        // held at 0), as long as the host's block size rounds it.
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+        minimal_vst3::BlockInput input;
+        context.state = Steinberg::Vst::ProcessContext::kTempoValid | Steinberg::Vst::ProcessContext::kPlaying
+                        | Steinberg::Vst::ProcessContext::kProjectTimeMusicValid;
+        context.projectTimeSamples = 0;
+        context.projectTimeMusic = -c.rollingBeforeStart * context.tempo / 60.0 / sampleRate;
+        input.context = &context;
+        plugin->process (channels, c.rollingBeforeStart, input);
+    }
+
     // The export: from the session's start, the times automated from 250 ms to 4 s.
     std::vector<float> output ((std::size_t) (2 * renderBlocks * blockSize));
     std::uint32_t noise = 1;
@@ -181,8 +199,10 @@ std::vector<float> render (const StartCase& c, std::string& failure)
     {
         fillInput (b, noise, left, right);
         minimal_vst3::BlockInput input;
-        context.state = Steinberg::Vst::ProcessContext::kTempoValid | Steinberg::Vst::ProcessContext::kPlaying;
+        context.state = Steinberg::Vst::ProcessContext::kTempoValid | Steinberg::Vst::ProcessContext::kPlaying
+                        | Steinberg::Vst::ProcessContext::kProjectTimeMusicValid;
         context.projectTimeSamples = (Steinberg::int64) b * blockSize;
+        context.projectTimeMusic = (double) b * blockSize * context.tempo / 60.0 / sampleRate;
         input.context = &context;
         if (b == 0)
             sessionValues (input);
@@ -219,7 +239,10 @@ TEST (Vst3OfflineStart, AnInstanceThatPlayedInRealTimeRendersOfflineAsAFreshInst
                            StartCase { "blocks marked offline after standing", GoingOffline::modeInBlock, false },
                            StartCase { "set up offline again after rolling", GoingOffline::setUpAgain, true },
                            StartCase { "a fresh instance after a pre-roll", GoingOffline::none, false, true },
-                           StartCase { "blocks marked offline after rolling, then a pre-roll", GoingOffline::modeInBlock, true, true } })
+                           StartCase { "blocks marked offline after rolling, then a pre-roll", GoingOffline::modeInBlock, true, true },
+                           StartCase { "a pre-roll, then three quarters of a block rolling before the start", GoingOffline::none, false, true, 384 },
+                           StartCase { "a pre-roll, then a quarter of a block rolling before the start", GoingOffline::modeInBlock, true, true, 128 },
+                           StartCase { "rolling before the start without a pre-roll", GoingOffline::none, false, false, 384 } })
     {
         SCOPED_TRACE (c.name);
         const auto rendered = render (c, failure);
