@@ -523,11 +523,18 @@ protected:
         forcedSequence.fetch_add (1, std::memory_order_release);
     }
 
+    // Whether the values this thread reads are ones kept from before a change (ProcessorParametersLite).
+    virtual bool answersKeptValues() const noexcept { return false; }
+
     // Audio thread: rests every smoother on the values of the latest hand-over and raises every change
     // flag, once per hand-over, unless the owner holds them. False while held values wait: the change
-    // flags wait with them, so the owner's settings stay as they were until it takes the values.
+    // flags wait with them, so the owner's settings stay as they were until it takes the values. False
+    // too while this thread hears kept values: a flag taken then would announce a change it cannot hear
+    // (a delay clears its tapes on a mode flag), and the change would be missed once it can.
     bool takeForcedValues() noexcept
     {
+        if (answersKeptValues())
+            return false;
         if (! forcedValuesHeld)
         {
             takeForcedValuesNow();

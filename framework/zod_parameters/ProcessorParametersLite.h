@@ -134,6 +134,8 @@ public:
 
     int getChoiceIndex (ChoicesEnum i) const override { return getParameter (i); }
 
+    bool answersKeptValues() const noexcept override { return answersKept(); }
+
     // Copies the whole current state into the mirrors and has every smoother rest on it without a
     // ramp, every change flag raised, from the audio thread's next read on. For owners that have just
     // set the state as a whole (restore, preset load, construction); safe while blocks are processed.

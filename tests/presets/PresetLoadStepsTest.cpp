@@ -161,5 +161,65 @@ TEST (PresetLoadFade, EveryShippedPresetLoadsAfterEveryOtherWithOneDipAndNoStep)
     }
     processor->releaseResources();
 }
+
+// A host's editor loads on its own thread while blocks run: a block may start after the preset's values
+// are set and before the load hands them over. Such blocks hear the values from before the load, with
+// nothing of the change announced to them either (a delay clears its tapes when a mode flag reaches it).
+// Played blocks between the values and the hand-over: one (inside the fade), 8 (near its bottom) and 20
+// (the chain waiting at the bottom).
+TEST (PresetLoadFade, BlocksDuringALoadInProgressHearNoStep)
+{
+    ScratchFolder home;
+    const ScopedHome scopedHome (home.root);
+    auto processor = test_support::makeProcessor();
+    auto& manager = dynamic_cast<KinoraPresetManager&> (*processor->getPresetManager());
+    const auto folder = PluginAudioProcessor::getPresetRootDirectory().getChildFile ("All");
+
+    std::vector<juce::String> names;
+    for (const auto& preset : factory_presets::getAll())
+        names.push_back (preset.fileName);
+    ASSERT_GE (names.size(), 7u);
+
+    processor->prepareToPlay (loadSampleRate, loadBlockSize);
+    SinePlayer player { *processor, {}, { 2, loadBlockSize }, {}, 0.0 };
+    player.play (1.0);
+
+    for (const int blocksDuringLoad : { 1, 8, 20 })
+    {
+        for (const auto& from : names)
+        {
+            for (const auto& to : names)
+            {
+                if (from == to)
+                    continue;
+
+                SCOPED_TRACE (juce::String (blocksDuringLoad) + " blocks during the load, " + from + " -> " + to);
+                ASSERT_TRUE (manager.loadPreset (manager.createPresetFromFile (folder.getChildFile (from))));
+                player.play (1.5);
+
+                juce::MemoryBlock data;
+                ASSERT_TRUE (folder.getChildFile (to).loadFileAsData (data));
+                juce::ValueTree tree;
+                manager.getValueTreeFromFile (data.getData(), data.getSize(), tree);
+                ASSERT_TRUE (tree.isValid());
+
+                const auto loadAt = player.output.size();
+                manager.startLoadingPreset();
+                manager.replaceState (tree);
+                player.play ((blocksDuringLoad * loadBlockSize + 1) / loadSampleRate);
+                manager.loadingPresetComplete();
+                player.play (1.5);
+
+                const auto second = (size_t) loadSampleRate;
+                const auto loadEnd = loadAt + (size_t) (0.8 * loadSampleRate);
+                const auto steadyBefore = largestStep (player.output, loadAt - second / 2, loadAt);
+                const auto steadyAfter = largestStep (player.output, loadEnd, player.output.size());
+                EXPECT_LE (largestStep (player.output, loadAt, loadEnd), 2.0f * std::max (steadyBefore, steadyAfter))
+                    << "steady " << steadyBefore << " before, " << steadyAfter << " after";
+            }
+        }
+    }
+    processor->releaseResources();
+}
 } // namespace
 } // namespace preset_load_steps_test

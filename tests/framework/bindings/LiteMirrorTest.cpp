@@ -125,6 +125,35 @@ TEST (LiteMirrors, AnAnnouncedChangeLeavesTheRunningBlockOnItsValues)
     EXPECT_FLOAT_EQ (f.fx.getParameter (fx::freeTime), 900.0f);
 }
 
+// A change that the audio thread hears as the kept values, held by its owner or announced while a block
+// runs, leaves its change flag raised: a reader that took it would act on a change it cannot hear (a
+// delay clears its tapes), and would miss it once the new value is heard.
+TEST (LiteMirrors, AChangeHeardAsKeptLeavesItsFlagForLater)
+{
+    enum class Hold { owner, announced };
+    for (auto hold : { Hold::owner, Hold::announced })
+    {
+        SCOPED_TRACE (hold == Hold::owner ? "held by its owner" : "announced");
+        LiteFixture f;
+        setValue (f.tree, "fxmode1", 1.0f);
+        f.fx.keepValues();
+        f.fx.consumeChoiceChanged (fx::mode);
+
+        std::atomic<bool> announced { hold == Hold::announced };
+        f.fx.answerWithKeptValues (hold == Hold::owner);
+        f.fx.answerKeptWhileRaised (&announced);
+        setValue (f.tree, "fxmode1", 2.0f);
+        EXPECT_EQ (f.fx.getParameter (fx::mode), 1);
+        EXPECT_FALSE (f.fx.consumeChoiceChanged (fx::mode));
+
+        f.fx.answerWithKeptValues (false);
+        announced = false;
+        EXPECT_EQ (f.fx.getParameter (fx::mode), 2);
+        EXPECT_TRUE (f.fx.consumeChoiceChanged (fx::mode));
+        EXPECT_FALSE (f.fx.consumeChoiceChanged (fx::mode));
+    }
+}
+
 // The kept copy is taken again only when a mirror changed: every change between two takes, notified
 // or forced, still reaches it, and one made while the copy answers waits for the next take.
 TEST (LiteMirrors, KeptValuesTakeEveryChangeBetweenTakes)
