@@ -68,7 +68,7 @@ public:
     // The lines hold a second, or less where no room scale beyond this one will be set (0: no such
     // bound); takes effect at the next prepare. A larger scale then reads at most the line's length.
     void setLongestRoomScale (double scale) noexcept { longestRoomScale = std::isfinite (scale) ? std::max (0.0, scale) : 0.0; }
-    // The detune rings hold 100 ms, or this sweep depth with a millisecond to spare (0: no such bound);
+    // The detune rings hold 100 ms, or four times this sweep depth (0: no such bound);
     // from the next prepare on. A deeper sweep then reads at the rings' length.
     void setLongestDetuneDepth (double ms) noexcept { longestDetuneMs = std::isfinite (ms) ? std::max (0.0, ms) : 0.0; }
 

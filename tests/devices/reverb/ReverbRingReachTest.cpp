@@ -108,7 +108,7 @@ TEST (ReverbRingReach, NetworkDetuneRingsHoldTheDeepestSweepAndRenderAsFullLengt
             fdn->MixableEffectBase::prepare ({ rate, 4096, 2 });
         }
         EXPECT_GE (bounded.getDetuneRingFrames(), deepest * rate / 1000.0 + 2.0);
-        EXPECT_LT (bounded.getDetuneRingFrames(), full.getDetuneRingFrames() / 8);
+        EXPECT_LT (bounded.getDetuneRingFrames(), full.getDetuneRingFrames() / 4);
         const auto n = (int) rate * 3;
         EXPECT_EQ (renderNetwork (bounded, n), renderNetwork (full, n)) << rate;
     }
