@@ -187,9 +187,11 @@ public:
     // The room value process() sets for a size.
     static float roomValueOf (float size) noexcept { return ((size * 0.8f) * 65.0f) / 0.8f + 15.0f; }
 
-    // The rings hold what the delays and all-passes reach up to this room value with the all-passes
-    // swept by up to `detuneDepthMs`, with a millisecond to spare (a value that is not finite: 250 ms
-    // each); from the next prepare on. A larger room or sweep then reads at the rings' length.
+    // The rings hold twice what the delays and all-passes reach up to this room value with the
+    // all-passes swept by up to `detuneDepthMs` (a value that is not finite: 250 ms each); from the
+    // next prepare on. A larger room or sweep then reads at the rings' length. The frame kernels take
+    // their slower path for the frames whose reads wrap round a ring, the reach's share of it: the
+    // slack keeps that share near what 250 ms rings gave.
     void setLongestRoomValue (double value, double detuneDepthMs) noexcept
     {
         if (! (std::isfinite (value) && std::isfinite (detuneDepthMs)))
@@ -200,8 +202,8 @@ public:
         }
         const auto scale = (double) (float) (std::pow (25.0, std::clamp (value, -100.0, 200.0) / 100.0) * 0.2);
         const auto longest = [scale] (const auto& baseMs) { return (double) *std::max_element (baseMs.begin(), baseMs.end()) * scale; };
-        delays.setLongestMs (longest (delayBaseMs) + 1.0);
-        allPass.setLongestMs (longest (allPassBaseMs) + std::abs (detuneDepthMs) + 1.0);
+        delays.setLongestMs (2.0 * longest (delayBaseMs) + 1.0);
+        allPass.setLongestMs (2.0 * (longest (allPassBaseMs) + std::abs (detuneDepthMs)) + 1.0);
     }
 
     void setRoomValue (double value) noexcept

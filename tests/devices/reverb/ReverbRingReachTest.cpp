@@ -87,8 +87,8 @@ TEST (ReverbRingReach, HallRingsHoldTheTopSizesReachAndRenderAsFullLengthRings)
         const auto perMs = rate / 1000.0;
         EXPECT_GE (bounded.getDelays().getChannelLength(), 73.7 * scale * perMs + 2.0);
         EXPECT_GE (bounded.getAllPasses().getChannelLength(), (37.3 * scale + hallSweepMs) * perMs + 2.0);
-        EXPECT_LT (bounded.getDelays().getChannelLength(), full.getDelays().getChannelLength() / 2);
-        EXPECT_LT (bounded.getAllPasses().getChannelLength(), full.getAllPasses().getChannelLength() / 4);
+        EXPECT_LT (bounded.getDelays().getChannelLength(), full.getDelays().getChannelLength());
+        EXPECT_LT (bounded.getAllPasses().getChannelLength(), full.getAllPasses().getChannelLength() / 2);
 
         const auto n = (int) rate * 3;
         EXPECT_EQ (renderHall (bounded, n), renderHall (full, n)) << rate;
