@@ -98,7 +98,7 @@ TEST (DelayModeMemory, RingsTheModeDoesNotReadStayIdle)
 TEST (DelayModeMemory, ASwitchedModeEchoesOnTime)
 {
     // Each switch reaches for rings that went idle: the delay played a mode that does not read them for
-    // 5 s. An impulse a few blocks after the switch comes back after the left time on the left, and
+    // 5 s. An impulse in the block after the switch comes back after the left time on the left, and
     // after the right time (both added with ping-pong) on the right, with nothing before: no read was
     // held short while the rings grew. The re-pitch glide settles first, in the mode the case starts in.
     struct RingModeCase
@@ -132,7 +132,7 @@ TEST (DelayModeMemory, ASwitchedModeEchoesOnTime)
                 ASSERT_EQ (rig.device().getRingCapacities()[r], KinoraDelay::idleCapacity) << "ring " << r;
 
         setRingMode (rig, c.to);
-        const auto impulseAt = (size_t) (4 * rig.blockSize);
+        const auto impulseAt = (size_t) rig.blockSize + 10;
         std::vector<float> input ((size_t) rig.samplesFor (1.0), 0.0f);
         input[impulseAt] = 1.0f;
         const auto out = rig.run (input);
