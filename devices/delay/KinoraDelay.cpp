@@ -158,9 +158,11 @@ KinoraDelay::Reach KinoraDelay::reachOfSettings (double tempo, bool withRamps) c
     Reach reach;
     // Ping-pong reads two times added together.
     reach.ring = samplesFor (longest, sampleRate) * (parameters.getParameter (delay::pingpong) ? 2 : 1);
-    if (parameters.getParameter (delay::reverse))
+    const bool reverse = parameters.getParameter (delay::reverse);
+    if (reverse)
         reach.chunk = samplesFor (juce::jmax (left, linkTime ? offset : right) * 0.001, sampleRate);
-    return reach;
+    const bool crossed = parameters.getParameter (delay::pingpong) && preparedChannels > 1 && ! reverse;
+    return withRingsFor (reach, parameters.getParameter (delay::repitch), crossed);
 }
 
 int KinoraDelay::ringCapacityFor (int reach) const noexcept
@@ -186,8 +188,15 @@ int KinoraDelay::lineACapacityFor (int ringReach, int chunkReach) const noexcept
 
 int KinoraDelay::getDelayCapacity() const noexcept
 {
-    return juce::jmin (lineA.getMaximumDelayInSamples(), lineB.getMaximumDelayInSamples(),
-                       (int) tapeA.getMaximumDelay(), (int) tapeB.getMaximumDelay());
+    const auto reads = withRingsFor ({}, playedRepitch, playedCrossed);
+    auto capacity = lineA.getMaximumDelayInSamples();
+    if (reads.lineB)
+        capacity = juce::jmin (capacity, lineB.getMaximumDelayInSamples());
+    if (reads.tapeA)
+        capacity = juce::jmin (capacity, (int) tapeA.getMaximumDelay());
+    if (reads.tapeB)
+        capacity = juce::jmin (capacity, (int) tapeB.getMaximumDelay());
+    return capacity;
 }
 
 int KinoraDelay::getChunkCapacity() const noexcept
@@ -255,11 +264,16 @@ void KinoraDelay::prepare (const juce::dsp::ProcessSpec& spec)
 
     // The ramps the first blocks play count too: a time set before this prepare glides in from the old one.
     const auto reach = reachOfSettings (zod::tempoOrDefault (processor != nullptr ? processor->bpm.load() : 0.0), true);
-    const auto ringCapacity = ringCapacityFor (reach.ring);
     // A chunk is captured from line A, which must still hold twice the chunk's length: a capture
-    // reads it at delays below two chunks.
-    lineA.setMaximumDelayInSamples (lineACapacityFor (reach.ring, reach.chunk));
-    lineB.setMaximumDelayInSamples (ringCapacity);
+    // reads it at delays below two chunks. The rings the mode does not read start idle.
+    const auto capacities = ringCapacitiesFor (reach);
+    lineA.setMaximumDelayInSamples (capacities[0]);
+    lineB.setMaximumDelayInSamples (capacities[1]);
+    playedRepitch = parameters.getParameter (delay::repitch);
+    playedPingPong = parameters.getParameter (delay::pingpong);
+    playedCrossed = reach.tapeB || reach.lineB;
+    pendingPingPongClear = pendingRepitchClear = false;
+    lastRingReach = reach.ring;
 
     lineA.prepare (lineSpec);
     wetBuffer.setSize ((int) spec.numChannels, preparedBlockSize);
@@ -320,8 +334,8 @@ void KinoraDelay::prepare (const juce::dsp::ProcessSpec& spec)
         for (auto& ramp : channelRamps)
             ramp = {};
 
-    tapeA.prepare (lineSpec, ringCapacity);
-    tapeB.prepare (lineSpec, ringCapacity);
+    tapeA.prepare (lineSpec, capacities[2]);
+    tapeB.prepare (lineSpec, capacities[3]);
     lineB.prepare (lineSpec);
     for (auto* line : { &lineA, &lineB })
         line->setLostHistoryFade ((int) grainLength);
@@ -634,6 +648,7 @@ void KinoraDelay::trackMemory (const float* left, const float* right, int n, boo
     const auto modulation = samplesFor (longestModulationSeconds, sampleRate);
     const bool pingPong = stereo && parameters.getParameter (delay::pingpong);
     reach.ring = juce::jmax (reach.ring, (pingPong ? 2 * longest : longest) + modulation);
+    reach = withRingsFor (reach, parameters.getParameter (delay::repitch), pingPong && ! reverse);
     if (reverse)
     {
         // The reverse times are not held in range yet: NaN counts as nothing, anything huge as the limit.
@@ -661,12 +676,31 @@ void KinoraDelay::processDelay (Block input, Block wet, Block leftTime, Block ri
     const bool stereo = numChannels > 1;
 
     const bool reverseChanged = parameters.consumeChanged (delay::reverse);
-    const bool pingPongChanged = parameters.consumeChanged (delay::pingpong);
-    const bool repitchChanged = parameters.consumeChanged (delay::repitch);
+    pendingPingPongClear = parameters.consumeChanged (delay::pingpong) || pendingPingPongClear;
+    pendingRepitchClear = parameters.consumeChanged (delay::repitch) || pendingRepitchClear;
     const bool linkTime = parameters.getParameter (delay::linkTime);
     const bool reverse = parameters.getParameter (delay::reverse);
-    const bool repitch = parameters.getParameter (delay::repitch);
-    const bool pingPong = parameters.getParameter (delay::pingpong);
+    bool repitch = parameters.getParameter (delay::repitch);
+    bool pingPong = parameters.getParameter (delay::pingpong);
+
+    // A switch to rings the last block did not read waits for them to hold what it reads (a ring no
+    // mode reads is cleared before it is read again, so it holds little meanwhile): the last mode plays
+    // on, without ping-pong where that too would read rings that are not there yet.
+    if ((repitch != playedRepitch || (pingPong && stereo && ! reverse) != playedCrossed)
+        && ! ringsHoldReachFor (repitch, pingPong && stereo && ! reverse, numChannels))
+    {
+        repitch = playedRepitch;
+        pingPong = playedPingPong && ringsHoldReachFor (repitch, stereo && ! reverse, numChannels);
+    }
+    const bool pingPongChanged = pendingPingPongClear && pingPong == (bool) parameters.getParameter (delay::pingpong);
+    const bool repitchChanged = pendingRepitchClear && repitch == (bool) parameters.getParameter (delay::repitch);
+    if (pingPongChanged)
+        pendingPingPongClear = false;
+    if (repitchChanged)
+        pendingRepitchClear = false;
+    playedRepitch = repitch;
+    playedPingPong = pingPong;
+    playedCrossed = pingPong && stereo && ! reverse;
 
     auto through = inputThrough.fillBlock ((size_t) n);
     const auto* gain = through.getChannelPointer (0);

@@ -108,6 +108,11 @@ public:
     // What the memory holds now, in samples: the longest delay every line and tape reads without being
     // held short, and the longest reverse chunk (0 while there are no reverse heads).
     int getDelayCapacity() const noexcept;
+    // The longest delay line A, line B, tape A and tape B each hold now (audio thread, or while no block runs).
+    std::array<int, 4> getRingCapacities() const noexcept;
+    // What a ring the mode does not read holds (line B without ping-pong crossing the channels, the
+    // tapes without re-pitch, tape B without both): it is cleared before it is read again.
+    static constexpr int idleCapacity = 64;
     int getChunkCapacity() const noexcept;
     // True while longer memory is asked for, mapped or being moved into, or old memory waits to be freed.
     bool isMemoryChanging() const noexcept;
@@ -209,7 +214,13 @@ private:
     {
         int ring = 0;  // a tape or line read
         int chunk = 0; // a reverse chunk; 0 with reverse off
+        // The rings the mode reads besides line A: line B and tape B with ping-pong crossing the
+        // channels, the tapes with re-pitch. The others hold idleCapacity.
+        bool lineB = true, tapeA = true, tapeB = true;
     };
+    // The rings a mode reads, for a Reach.
+    static Reach withRingsFor (Reach reach, bool repitch, bool crossed) noexcept;
+
     // The audio thread's, or prepare's with the ramps the first blocks will play.
     Reach reachOfSettings (double tempo, bool withRamps) const noexcept;
     // Memory for a reach: with room to spare, within the limits of the prepared rate.
@@ -449,6 +460,17 @@ private:
     std::array<RingMemoryPlan, 4> plans {};
     int shrinkAfter = 0;
     bool keepsGrownMemory = false;
+    // The re-pitch and ping-pong switches as the loops last played them. A switch to a mode whose
+    // line or tapes are still on their way (a few blocks at most, live) waits for them: meanwhile the
+    // last mode plays on, and the clears the switch brings wait with it.
+    bool playedRepitch = true, playedPingPong = false, playedCrossed = false;
+    bool pendingPingPongClear = false, pendingRepitchClear = false;
+    // The reach the last block's memory step held the rings to.
+    int lastRingReach = 0;
+    // True where every ring a mode reads holds the last block's reach.
+    bool ringsHoldReachFor (bool repitch, bool crossed, int numChannels) const noexcept;
+    // True where the mode last played reads ring r (of `rings`).
+    bool playedModeReads (size_t ring) const noexcept;
     // Line A, line B, tape A, tape B and the heads: the longest delay (the chunk for the heads) each
     // holds or is moving into, as the audio thread last left them.
     std::array<std::atomic<int>, 5> publishedCapacities {};

@@ -64,6 +64,8 @@ int longestGrowthDelay (const LagrangeDelayLine& line) noexcept { return line.ge
 int longestGrowthDelay (const TapeDelay& tape) noexcept { return (int) tape.getGrowthMaximumDelay(); }
 constexpr int slotsBeyond (const LagrangeDelayLine&) noexcept { return 1; }
 constexpr int slotsBeyond (const TapeDelay&) noexcept { return TapeDelay::slotsBeyondLongestDelay; }
+void clearRing (LagrangeDelayLine& line) noexcept { line.reset(); }
+void clearRing (TapeDelay& tape) noexcept { tape.clear(); }
 } // namespace
 
 int KinoraDelay::Ring::capacity() const noexcept
@@ -96,15 +98,48 @@ size_t KinoraDelay::Ring::slotBytes() const noexcept
     return visit ([] (const auto& ring) { return std::decay_t<decltype (ring)>::slotBytes; });
 }
 
+KinoraDelay::Reach KinoraDelay::withRingsFor (Reach reach, bool repitch, bool crossed) noexcept
+{
+    reach.lineB = crossed && ! repitch;
+    reach.tapeA = repitch;
+    reach.tapeB = crossed && repitch;
+    return reach;
+}
+
 std::array<int, 4> KinoraDelay::ringReaches (Reach reach) noexcept
 {
-    return { juce::jmax (reach.ring, 2 * reach.chunk), reach.ring, reach.ring, reach.ring };
+    const auto ringFor = [&reach] (bool read) { return read ? reach.ring : 0; };
+    return { juce::jmax (reach.ring, 2 * reach.chunk), ringFor (reach.lineB), ringFor (reach.tapeA), ringFor (reach.tapeB) };
 }
 
 std::array<int, 4> KinoraDelay::ringCapacitiesFor (Reach reach) const noexcept
 {
     const auto ring = ringCapacityFor (reach.ring);
-    return { lineACapacityFor (reach.ring, reach.chunk), ring, ring, ring };
+    const auto capacityFor = [ring] (bool read) { return read ? ring : idleCapacity; };
+    return { lineACapacityFor (reach.ring, reach.chunk), capacityFor (reach.lineB), capacityFor (reach.tapeA), capacityFor (reach.tapeB) };
+}
+
+std::array<int, 4> KinoraDelay::getRingCapacities() const noexcept
+{
+    std::array<int, 4> capacities {};
+    for (size_t r = 0; r < rings.size(); ++r)
+        capacities[r] = rings[r].capacity();
+    return capacities;
+}
+
+bool KinoraDelay::playedModeReads (size_t ring) const noexcept
+{
+    const auto reaches = ringReaches (withRingsFor ({ 1, 0 }, playedRepitch, playedCrossed));
+    return reaches[ring] > 0;
+}
+
+bool KinoraDelay::ringsHoldReachFor (bool repitch, bool crossed, int numChannels) const noexcept
+{
+    const auto reaches = ringReaches (withRingsFor ({ lastRingReach, 0 }, repitch, crossed));
+    for (size_t r = 1; r < rings.size(); ++r)
+        if (reaches[r] > 0 && (rings[r].getNumChannels() < (crossed ? 2 : numChannels) || rings[r].capacity() < reaches[r]))
+            return false;
+    return true;
 }
 
 bool KinoraDelay::capturesFitLineA (int size) const noexcept
@@ -128,6 +163,7 @@ void KinoraDelay::updateMemory (Reach reach, bool reverse, int numSamples, bool 
     // Beyond the limits at this rate reads stop at them, as they always have.
     reach.ring = juce::jmin (reach.ring, maximumLineDelay);
     reach.chunk = juce::jmin (reach.chunk, longestChunk);
+    lastRingReach = reach.ring;
 
     // What growth would ask for now, per ring.
     const auto wanted = ringCapacitiesFor (reach);
@@ -232,6 +268,10 @@ bool KinoraDelay::askForLessMemory() noexcept
             continue;
         if (const auto target = plans[r].beginShrink (rings[r].capacity()); target > 0)
         {
+            // A ring going idle is emptied first: nothing reads it any more (a shrink waits for the
+            // reads to leave the slots it drops), and the mode that reads it again clears it anyway.
+            if (target == idleCapacity && ! playedModeReads (r))
+                rings[r].visit ([] (auto& ring) { clearRing (ring); });
             rings[r].request.ask (rings[r].slotsFor (target));
             asked = true;
         }

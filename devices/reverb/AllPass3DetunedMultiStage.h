@@ -32,7 +32,8 @@ public:
     void initialize (const juce::dsp::ProcessSpec& spec) override
     {
         const auto f = (float) spec.sampleRate;
-        auto length = (int) (f * (MaxMs / 1000.0f) * numChannels);
+        auto length = longestMs > 0.0 && longestMs < (double) MaxMs ? (int) ((double) f * (longestMs / 1000.0) * numChannels)
+                                                                    : (int) (f * (MaxMs / 1000.0f) * numChannels);
         length -= length % numChannels;
         length = std::max (length, 2 * numChannels);
         ring.assign ((size_t) length, 0.0f);
@@ -49,6 +50,10 @@ public:
             writePos[(size_t) j] = readPos[(size_t) j] = channelStart[(size_t) j];
         }
     }
+
+    // Each channel's ring holds `ms` (at most MaxMs; 0: MaxMs) from the next initialize on. Longer
+    // delays then read at the ring's length.
+    void setLongestMs (double ms) noexcept { longestMs = std::isfinite (ms) ? std::max (0.0, ms) : 0.0; }
 
     void processBuffer (juce::AudioBuffer<float>& buffer) override { buffer.setNotClear(); }
 
@@ -321,6 +326,7 @@ private:
     }
 
     zod::dsp::fork_free::Vector<float> ring;
+    double longestMs = 0.0;
     int ringLength = 0;
     int ringFrames = 0;       // slots per channel
     int framesSinceClear = 0; // saturates at ringFrames

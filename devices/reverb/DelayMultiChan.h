@@ -34,7 +34,8 @@ public:
     {
         sampleRateF = (float) spec.sampleRate;
         samplesPerMs = sampleRateF * 0.001f;
-        auto length = (int) ((double) sampleRateF * (MaxMs / 1000.0) * K);
+        const auto ms = longestMs > 0.0 && longestMs < (double) MaxMs ? longestMs : (double) MaxMs;
+        auto length = (int) ((double) sampleRateF * (ms / 1000.0) * K);
         length -= length % K;
         length = std::max (length, 2 * K);
         ring.assign ((size_t) length, 0.0f);
@@ -51,6 +52,10 @@ public:
             setDelayMs (j, delayMs[(size_t) j]);
         }
     }
+
+    // Each channel's ring holds `ms` (at most MaxMs; 0: MaxMs) from the next initialize on. Longer
+    // delays then read at the ring's length.
+    void setLongestMs (double ms) noexcept { longestMs = std::isfinite (ms) ? std::max (0.0, ms) : 0.0; }
 
     // Records what passes through without producing output; writes channel 0 and 1 of the buffer.
     void processBuffer (juce::AudioBuffer<float>& buffer) override
@@ -283,6 +288,7 @@ private:
     }
 
     zod::dsp::fork_free::Vector<float> ring;
+    double longestMs = 0.0;
     int ringLength = 0;
     int ringFrames = 0; // slots per channel
     std::array<int, (size_t) K> channelStart {};

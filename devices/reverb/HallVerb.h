@@ -112,7 +112,7 @@ public:
         {
             if (i % 16 == 0)
             {
-                setRoomValue (((sizes[i] * 0.8f) * 65.0f) / 0.8f + 15.0f);
+                setRoomValue (roomValueOf (sizes[i]));
                 setLengthMs (lengths[i]);
                 setDampLo (lows[i]);
                 setDampHi (highs[i]);
@@ -182,6 +182,28 @@ public:
     {
         for (int j = 0; j < numAllPasses; ++j)
             allPass.setDetuneDepth (j, (float) ms);
+    }
+
+    // The room value process() sets for a size.
+    static float roomValueOf (float size) noexcept { return ((size * 0.8f) * 65.0f) / 0.8f + 15.0f; }
+
+    // The rings hold twice what the delays and all-passes reach up to this room value with the
+    // all-passes swept by up to `detuneDepthMs` (a value that is not finite: 250 ms each); from the
+    // next prepare on. A larger room or sweep then reads at the rings' length. The frame kernels take
+    // their slower path for the frames whose reads wrap round a ring, the reach's share of it: the
+    // slack keeps that share near what 250 ms rings gave.
+    void setLongestRoomValue (double value, double detuneDepthMs) noexcept
+    {
+        if (! (std::isfinite (value) && std::isfinite (detuneDepthMs)))
+        {
+            delays.setLongestMs (0.0);
+            allPass.setLongestMs (0.0);
+            return;
+        }
+        const auto scale = (double) (float) (std::pow (25.0, std::clamp (value, -100.0, 200.0) / 100.0) * 0.2);
+        const auto longest = [scale] (const auto& baseMs) { return (double) *std::max_element (baseMs.begin(), baseMs.end()) * scale; };
+        delays.setLongestMs (2.0 * longest (delayBaseMs) + 1.0);
+        allPass.setLongestMs (2.0 * (longest (allPassBaseMs) + std::abs (detuneDepthMs)) + 1.0);
     }
 
     void setRoomValue (double value) noexcept

@@ -33,6 +33,12 @@ float tailSizeOf (float size) noexcept { return size * 0.9f * 0.8f; }
 // The network's room scale for a tail size.
 double roomScaleOf (double tailSize) noexcept { return std::pow (25.0, tailSize) * 0.2; }
 
+// The network's detune sweep depth in ms for a tail size.
+double networkDetuneDepthOf (double tailSize) noexcept { return std::min (tailSize * 2.0, 1.0) * 4.8 + 0.3; }
+
+// The hall's all-passes' sweep depth in ms.
+constexpr double hallDetuneDepthMs = 2.5;
+
 juce::dsp::AudioBlock<float> viewOf (juce::AudioBuffer<float>& buffer, size_t numChannels, size_t numSamples) noexcept
 {
     return juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples);
@@ -130,11 +136,13 @@ void KinoraReverb::setUpTails()
     hall.setRoomValue (50.0);
     hall.setDampHi (7500.0);
     hall.setDampLo (20.0);
-    hall.setDetuneDepth (2.5);
+    hall.setDetuneDepth (hallDetuneDepthMs);
+    hall.setLongestRoomValue (Tarsk::HallVerb<2, 4, 2>::roomValueOf (tailSizeOf (1.0f)), hallDetuneDepthMs);
     hall.setDetuneSpeed (0.25);
 
     network.setRoomScale (1.0);
     network.setLongestRoomScale (roomScaleOf ((double) tailSizeOf (1.0f))); // "Size" at its top
+    network.setLongestDetuneDepth (networkDetuneDepthOf (tailSizeOf (1.0f)));
     network.setHoldGain (1.022);
     network.requestUpdate();
     network.setDampHi (5000.0);
@@ -574,7 +582,7 @@ void KinoraReverb::runNetwork (juce::dsp::AudioBlock<float> path, const float* t
         network.setRoomScale (networkRoomScale);
         network.setHoldGain (std::min (s * 12.0, 1.0) * 0.006 + 1.016);
         network.requestUpdate();
-        network.setDetuneDepth (std::min (s * 2.0, 1.0) * 4.8 + 0.3);
+        network.setDetuneDepth (networkDetuneDepthOf (s));
 
         network.process (left + i, right + i, (int) std::min ((size_t) controlInterval, n - i));
     }

@@ -243,10 +243,12 @@ void ReverbFDN8::initialize (const juce::dsp::ProcessSpec& spec)
         for (size_t k = 0; k < (size_t) numPairs; ++k)
             lanes->x1[k][0] = lanes->x1[k][1] = lanes->y1[k][0] = lanes->y1[k][1] = 0.0;
 
-    // 100 ms of left/right frames per pair.
+    // 100 ms of left/right frames per pair, or four times what the deepest sweep reaches: the first
+    // copy takes the writes of the reach's share of the ring, which stays small.
     const auto rateF = (float) spec.sampleRate;
     detuneSamplesPerMs = rateF * 0.001f;
-    auto length = (int) ((double) rateF * (100 / 1000.0) * 2);
+    const auto detuneMs = longestDetuneMs > 0.0 && longestDetuneMs < 24.0 ? 4.0 * longestDetuneMs + 1.0 : 100.0;
+    auto length = (int) ((double) rateF * (detuneMs / 1000.0) * 2);
     length -= length % 2;
     detuneLength = std::max (length, 4);
     detuneRing.assign ((size_t) (2 * numPairs) * (size_t) detuneLength, 0.0f);

@@ -68,6 +68,9 @@ public:
     // The lines hold a second, or less where no room scale beyond this one will be set (0: no such
     // bound); takes effect at the next prepare. A larger scale then reads at most the line's length.
     void setLongestRoomScale (double scale) noexcept { longestRoomScale = std::isfinite (scale) ? std::max (0.0, scale) : 0.0; }
+    // The detune rings hold 100 ms, or four times this sweep depth (0: no such bound);
+    // from the next prepare on. A deeper sweep then reads at the rings' length.
+    void setLongestDetuneDepth (double ms) noexcept { longestDetuneMs = std::isfinite (ms) ? std::max (0.0, ms) : 0.0; }
 
     // The room smoother's step and the delays and gains that follow from it. While the room glides, the
     // smoother takes the steps of the next glideInterval samples (fewer where process() ends sooner) at
@@ -91,6 +94,8 @@ public:
     double getLeftDelayMs (int k) const noexcept { return lineDelayMs[pair (k)][0]; }
     double getRightDelayMs (int k) const noexcept { return lineDelayMs[pair (k)][1]; }
     double getDetuneDepth (int k) const noexcept { return detuneDepthMs[pair (k)]; }
+    // Frames each detune ring holds.
+    int getDetuneRingFrames() const noexcept { return detuneLength / 2; }
 
     // Runs n frames in place; `left` and `right` may be the same channel, which keeps the right output.
     void process (float* left, float* right, int n) noexcept;
@@ -180,6 +185,7 @@ private:
     // Per pair, a short delay swept by one sine LFO for both sides: eight rings of left/right frames
     // that share one length and one write position, each stored twice in a row like the lines.
     zod::dsp::fork_free::Vector<float> detuneRing;
+    double longestDetuneMs = 0.0;
     int detuneLength = 0;
     int detuneWrite = 0;
     // As lineMirrorFrom for the detune rings, from the deepest sweep (in floats of a copy).

@@ -8,7 +8,7 @@
 
 // Multi-channel delay read through a first-order Thiran all-pass, with the arithmetic of
 // juce::dsp::DelayLine<float, Thiran> (push, then pop with a new delay in samples) but one delay
-// setting per frame shared by all channels and a ring stored twice in a row, so no read wraps.
+// setting per frame shared by all channels. The runs read the ring in stretches that do not wrap.
 class ThiranDelay
 {
 public:
@@ -17,7 +17,7 @@ public:
     {
         size = std::max (4, maxDelaySamples + 1);
         channels = std::max (0, numChannels);
-        ring.assign ((size_t) channels * (size_t) (2 * size), 0.0f);
+        ring.assign ((size_t) channels * (size_t) size, 0.0f);
         state.assign ((size_t) channels, 0.0f);
         writes.assign ((size_t) channels, 0);
         setDelay (0.0f);
@@ -53,13 +53,12 @@ public:
     // Pushes x into channel ch (0 ... channels - 1) and returns the delayed sample.
     float process (int ch, float x) noexcept
     {
-        auto* r = ring.data() + (size_t) ch * (size_t) (2 * size);
+        auto* r = ring.data() + (size_t) ch * (size_t) size;
         auto& write = writes[(size_t) ch];
         r[write] = x;
-        r[write + size] = x;
-        const auto* newest = r + write + size; // age a lies at newest - a
-        const auto value1 = newest[-whole];
-        const auto value2 = newest[-whole - 1];
+        const auto older = olderReadIndex (write);
+        const auto value1 = r[older + 1 < size ? older + 1 : 0];
+        const auto value2 = r[older];
         auto& v = state[(size_t) ch];
         const auto out = fraction == 0 ? value1 : value2 + alpha * (value1 - v);
         v = out;
@@ -83,26 +82,37 @@ public:
             return;
         }
 
-        auto* r = ring.data() + (size_t) ch * (size_t) (2 * size);
+        auto* r = ring.data() + (size_t) ch * (size_t) size;
         auto write = writes[(size_t) ch];
         auto v = state[(size_t) ch];
-        const auto w = whole, length = size;
+        const auto length = size;
         const auto a = alpha, f = fraction;
 
         // A stretch that writes no slot its own later reads still need (shorter than the ring less the
-        // oldest age read) and does not wrap can be recorded first; the all-pass then reads its two
-        // ages from the ring as plain arrays.
-        const auto longest = length - w - 1;
+        // oldest age read), where neither the writes nor the reads wrap, can be recorded first; the
+        // all-pass then reads its two ages from the ring as plain arrays.
+        const auto longest = length - whole - 1;
         if (longest >= 16)
         {
             for (int done = 0; done < n;)
             {
-                const auto m = std::min ({ n - done, longest, length - write });
+                const auto older = olderReadIndex (write);
                 auto* chunk = x + done;
+                const auto m = std::min ({ n - done, longest, length - write, length - 1 - older });
+                if (m == 0)
+                {
+                    // The two ages straddle the ring's end: one frame on its own.
+                    r[write] = chunk[0];
+                    v = r[older] + a * (r[0] - v);
+                    chunk[0] = v;
+                    ++done;
+                    if (++write >= length)
+                        write = 0;
+                    continue;
+                }
                 std::copy (chunk, chunk + m, r + write);
-                std::copy (chunk, chunk + m, r + write + length);
-                const auto* value1 = r + write + length - w;
-                const auto* value2 = value1 - 1;
+                const auto* value2 = r + older;
+                const auto* value1 = value2 + 1;
                 for (int i = 0; i < m; ++i)
                 {
                     v = value2[i] + a * (value1[i] - v);
@@ -121,10 +131,9 @@ public:
         for (int i = 0; i < n; ++i)
         {
             r[write] = x[i];
-            r[write + length] = x[i];
-            const auto* newest = r + write + length;
-            const auto value1 = newest[-w];
-            const auto value2 = newest[-w - 1];
+            const auto older = olderReadIndex (write);
+            const auto value1 = r[older + 1 < length ? older + 1 : 0];
+            const auto value2 = r[older];
             v = f == 0 ? value1 : value2 + a * (value1 - v);
             x[i] = v;
             if (++write >= length)
@@ -162,24 +171,38 @@ public:
         }
 
         auto* r0 = ring.data();
-        auto* r1 = r0 + 2 * length;
+        auto* r1 = r0 + length;
         auto write = writes[0];
         auto v0 = state[0], v1 = state[1];
         const auto a = alpha;
 
         for (int done = 0; done < n;)
         {
-            const auto m = std::min ({ n - done, longest, length - write });
+            const auto older = olderReadIndex (write);
             auto* chunk0 = left + done;
             auto* chunk1 = right + done;
+            const auto m = std::min ({ n - done, longest, length - write, length - 1 - older });
+            if (m == 0)
+            {
+                // The two ages straddle the ring's end: one frame on its own.
+                r0[write] = chunk0[0];
+                r1[write] = chunk1[0];
+                v0 = r0[older] + a * (r0[0] - v0);
+                v1 = r1[older] + a * (r1[0] - v1);
+                chunk0[0] = v0;
+                chunk1[0] = v1;
+                next (v0, v1);
+                ++done;
+                if (++write >= length)
+                    write = 0;
+                continue;
+            }
             std::copy (chunk0, chunk0 + m, r0 + write);
-            std::copy (chunk0, chunk0 + m, r0 + write + length);
             std::copy (chunk1, chunk1 + m, r1 + write);
-            std::copy (chunk1, chunk1 + m, r1 + write + length);
-            const auto* value1 = r0 + write + length - w;
-            const auto* value2 = value1 - 1;
-            const auto* other1 = r1 + write + length - w;
-            const auto* other2 = other1 - 1;
+            const auto* value2 = r0 + older;
+            const auto* value1 = value2 + 1;
+            const auto* other2 = r1 + older;
+            const auto* other1 = other2 + 1;
             for (int i = 0; i < m; ++i)
             {
                 v0 = value2[i] + a * (value1[i] - v0);
@@ -199,16 +222,23 @@ public:
     }
 
 private:
-    // Writes n samples into the channel's ring, both copies, advancing its write position.
+    // Where the older of the two ages a frame recorded at `write` reads lies (the other follows it,
+    // at index 0 past the ring's end).
+    int olderReadIndex (int write) const noexcept
+    {
+        const auto older = write - whole - 1;
+        return older < 0 ? older + size : older;
+    }
+
+    // Writes n samples into the channel's ring, advancing its write position.
     void writeStretches (int ch, const float* x, int n) noexcept
     {
-        auto* r = ring.data() + (size_t) ch * (size_t) (2 * size);
+        auto* r = ring.data() + (size_t) ch * (size_t) size;
         auto& write = writes[(size_t) ch];
         for (int done = 0; done < n;)
         {
             const auto m = std::min (n - done, size - write);
             std::copy (x + done, x + done + m, r + write);
-            std::copy (x + done, x + done + m, r + write + size);
             done += m;
             write += m;
             if (write >= size)

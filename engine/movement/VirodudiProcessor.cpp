@@ -33,6 +33,7 @@ VirodudiProcessor::VirodudiProcessor (juce::AudioProcessorValueTreeState& stateT
           }(),
           stateToUse)
 {
+    // Prepare gives the recording what the rate and block size need.
     recordingRoom = initialRecordingRoom;
     recording.reserve (initialRecordingRoom + 1);
     armRecordParameter = timelineParameters.getBooleanParameter (timeline::armRecord);

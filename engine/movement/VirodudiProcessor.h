@@ -283,8 +283,9 @@ private:
     juce::RangedAudioParameter* armRecordParameter = nullptr;
     // Entries a recording vector is given room for; one more is kept spare for the cut's end point.
     std::atomic<size_t> recordingRoom { 0 };
-    // Room for a recording before the first prepare says how much the rate and block size need.
-    static constexpr size_t initialRecordingRoom = 1 << 16;
+    // Room for a recording before the first prepare says how much the rate and block size need:
+    // a few thousand blocks, not the minutes of motion prepare makes room for.
+    static constexpr size_t initialRecordingRoom = 1 << 12;
     // The engine applies its own trim reset in the block where it would have heard back from the host.
     bool trimResetToEngine = false;
     std::pair<float, float> trimsAtReset;

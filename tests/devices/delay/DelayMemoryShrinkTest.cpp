@@ -155,7 +155,9 @@ TEST (DelayMemoryShrink, ShortTimesHeldGiveMemoryBackAndPlayAsBefore)
         // Memory for the short times: a quarter more and a tenth of a second, in steps of 1024 samples.
         const auto shortReach = (c.pingPong ? 2.0 : 1.0) * (300.0 + 50.0);
         EXPECT_GE (shortHeld[1], ms (shortReach));
-        EXPECT_LE (shortHeld[1], ms (shortReach * 1.25 + 100.0) + 1024);
+        // Reversed, line A is the only ring read, and it holds two and a half of the reversed chunks.
+        EXPECT_LE (shortHeld[1], c.reverse ? (int) std::ceil (2.5 * (ms (300.0 * 1.25 + 100.0) + 1024))
+                                           : ms (shortReach * 1.25 + 100.0) + 1024);
         if (c.reverse)
             EXPECT_LT (shortChunk[1], grownChunk[1] / 2) << "line A, which the captures read, gave memory back too";
         EXPECT_GE (regrown[1], ms (c.pingPong ? 2 * 2500.0 : 2500.0)) << "and grows again";

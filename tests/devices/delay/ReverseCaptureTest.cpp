@@ -169,6 +169,9 @@ TEST (DelayReverseCapture, RendersMatchTheWholeChunkCaptureBitForBit)
                   rig.setDelay ("timeLeft", 4900.0f);
           },
           0x1cf316e16ca966e0ull },
+        // Reverse going off with ping-pong on (block 1800) crosses the channels through line B, which
+        // held no memory while reverse was on: live, that block plays on without ping-pong while the
+        // worker maps line B's memory, and the switch comes at the next one.
         { "transport stopped, host jumps and a reset, blocks of 128", 48000.0, 128, 2, 6.0, 0, steady (1200.0f),
           [] (DelayRig& rig, int b)
           {
@@ -189,7 +192,7 @@ TEST (DelayReverseCapture, RendersMatchTheWholeChunkCaptureBitForBit)
               if (b == 1900)
                   rig.setDelay ("reverse", 1.0f);
           },
-          0x93020fa2c03c9c00ull },
+          0x32eb7ed1281a35c0ull },
         { "host jumps right after a boundary, blocks of 128", 48000.0, 128, 2, 3.0, 0, steady (1200.0f),
           [] (DelayRig& rig, int b)
           {
