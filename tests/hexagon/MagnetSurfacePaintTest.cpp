@@ -504,6 +504,66 @@ TEST (MagnetSurfacePaint, RepaintsOnlyWhenTheMagnetChangesAndOnlyAroundIt)
     EXPECT_TRUE (surface.getMagnetArea ({ 540.0f, 400.0f }).contains (juce::Rectangle<int> (519, 379, 43, 43)));
 }
 
+// What a move of the magnet repaints holds every pixel the magnet draws and, beyond its image, only
+// the band of its rings: not the empty middle inside the innermost ring nor the square's corners.
+TEST (MagnetSurfacePaint, TheRepaintedRegionHoldsAllTheMagnetDrawsAndLittleElse)
+{
+    SurfaceRig s;
+    s.surface.magnetActive = true;
+    s.surface.cursorInside = true;
+
+    struct Case
+    {
+        float strength, range, scale;
+        juce::Point<float> magnet;
+        float mostOfTheSquare; // the region's area over its bounds' at most
+    };
+    const Case cases[] = {
+        { 1.0f, 0.3f, 1.0f, { 0.0f, 0.0f }, 0.35f },     // ten rings at the default range
+        { 1.0f, 0.3f, 1.27f, { 0.25f, -0.5f }, 0.35f },  // the maximised window's pixel scale
+        { 0.05f, 0.3f, 1.0f, { 0.0f, 0.0f }, 0.25f },    // one ring
+        { 0.8f, 0.5f, 2.0f, { -0.5f, 0.5f }, 0.35f },    // the rings partly off the surface
+        { 1.0f, 0.05f, 1.0f, { 0.0f, 0.0f }, 1.0f },     // rings down to the image: a full square
+        { 1.0f, 0.0f, 1.0f, { 0.0f, 0.0f }, 1.0f },      // no rings, the image alone
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("strength " + juce::String (c.strength) + ", range " + juce::String (c.range) + ", scale "
+                      + juce::String (c.scale));
+        s.rig.set ("hexstrength", c.strength);
+        s.rig.set ("hexrange", c.range);
+        s.placeMagnet (c.magnet);
+        ASSERT_TRUE (s.rig.engine().getMagnetPosition().second);
+        const auto centre = s.surface.toPixels (s.rig.engine().getMagnetPosition().first);
+        const auto region = s.surface.getMagnetRegion (centre);
+
+        const auto painted = paintRings (s, centre, c.strength, c.range, c.scale).painted;
+        const auto background = painted.getPixelAt (0, 0);
+        ASSERT_FALSE (region.containsPoint (0, 0));
+        // At the display's pixels, as the window repaints it.
+        juce::RectangleList<int> repainted;
+        for (const auto& r : region)
+            repainted.add ((r.toFloat() * c.scale).getSmallestIntegerContainer());
+        int inked = 0, outside = 0;
+        for (int y = 0; y < painted.getHeight(); ++y)
+            for (int x = 0; x < painted.getWidth(); ++x)
+                if (painted.getPixelAt (x, y) != background)
+                {
+                    ++inked;
+                    if (! repainted.containsPoint (x, y))
+                        ++outside;
+                }
+        EXPECT_GT (inked, 100);
+        EXPECT_EQ (outside, 0);
+
+        std::int64_t area = 0;
+        for (const auto& r : region)
+            area += (std::int64_t) r.getWidth() * r.getHeight();
+        const auto bounds = region.getBounds();
+        EXPECT_LE ((double) area, c.mostOfTheSquare * (double) bounds.getWidth() * (double) bounds.getHeight());
+    }
+}
+
 // The gesture is rebuilt when it or its trim changed, not on every paint.
 TEST (MagnetSurfacePaint, TheRecordingIsRebuiltOnlyOnAChange)
 {
