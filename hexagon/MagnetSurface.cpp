@@ -172,60 +172,9 @@ juce::Point<float> VirodudiComponent::MagnetSurface::toPixels (juce::Point<float
 
 juce::Rectangle<int> VirodudiComponent::MagnetSurface::getMagnetArea (juce::Point<float> centre) const
 {
-    return getMagnetRegion (centre).getBounds();
-}
-
-juce::RectangleList<int> VirodudiComponent::MagnetSurface::getMagnetRegion (juce::Point<float> centre) const
-{
-    return getMagnetRegion (centre, (float) getWidth() * virodudiParameters.getParameter (virodudi::range) * ringRangeFactor,
-                            virodudiParameters.getParameter (virodudi::strength),
-                            virodudiParameters.getParameter (virodudi::range));
-}
-
-juce::RectangleList<int> VirodudiComponent::MagnetSurface::getMagnetRegion (juce::Point<float> centre, float radius, float strength,
-                                                                          float range)
-{
-    // The image in the middle, then the band between the outermost ring and the innermost, in
-    // strips: each strip takes the band's widest reach and narrowest hole across its height.
-    constexpr float margin = 2.0f, stripHeight = 12.0f;
-    const float imageHalf = magnetImageSize * 0.5f + margin;
-    juce::RectangleList<int> region (
-        juce::Rectangle<float> (2.0f * imageHalf, 2.0f * imageHalf).withCentre (centre).getSmallestIntegerContainer());
-
-    const int rings = (int) std::ceil (juce::jmax (10.0f * strength, 1.0f));
-    const float step = 3.0f * range + 1.0f;
-    float innermost = radius;
-    for (int i = 1; i < rings && radius - (float) i * step > 0.0f; ++i)
-        innermost = radius - (float) i * step;
-
-    const float outer = radius + ringThickness * 0.5f + margin;
-    const float inner = innermost - ringThickness * 0.5f - margin;
-    if (! (radius > 0.0f) || ! (outer > imageHalf))
-        return region;
-
-    for (float top = -outer; top < outer; top += stripHeight)
-    {
-        const float bottom = juce::jmin (top + stripHeight, outer);
-        const float nearest = top < 0.0f && bottom > 0.0f ? 0.0f : juce::jmin (std::abs (top), std::abs (bottom));
-        const float farthest = juce::jmax (std::abs (top), std::abs (bottom));
-        const float reach = std::sqrt (juce::jmax (0.0f, outer * outer - nearest * nearest));
-        const float hole = farthest < inner ? std::sqrt (inner * inner - farthest * farthest) : 0.0f;
-        const auto strip = [&] (float left, float right)
-        {
-            region.add (juce::Rectangle<float>::leftTopRightBottom (centre.x + left, centre.y + top, centre.x + right, centre.y + bottom)
-                            .getSmallestIntegerContainer());
-        };
-        if (hole > 1.0f)
-        {
-            strip (-reach, -hole + 1.0f);
-            strip (hole - 1.0f, reach);
-        }
-        else
-        {
-            strip (-reach, reach);
-        }
-    }
-    return region;
+    const float range = virodudiParameters.getParameter (virodudi::range);
+    const float radius = juce::jmax ((float) getWidth() * range * ringRangeFactor, magnetImageSize * 0.5f) + 2.0f;
+    return juce::Rectangle<float> (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius).getSmallestIntegerContainer();
 }
 
 juce::Rectangle<int> VirodudiComponent::MagnetSurface::getCursorArea (juce::Point<float> centre)
@@ -283,22 +232,13 @@ void VirodudiComponent::MagnetSurface::followMagnet()
         if (isFinite (before) && isFinite (after))
         {
             // The rings and the magnet's image are drawn only while it is on; the cursor always.
-            const auto repaintAll = [this] (const juce::RectangleList<int>& region)
-            {
-                for (const auto& r : region)
-                    repaint (r);
-            };
-            // The rings left behind are those of the strength and range they were drawn with.
-            const float width = (float) getWidth();
-            repaintAll (lastMagnetOn ? getMagnetRegion (before, width * lastRings.range * ringRangeFactor, lastRings.strength, lastRings.range)
-                                     : juce::RectangleList<int> (getCursorArea (before)));
-            repaintAll (on ? getMagnetRegion (after) : juce::RectangleList<int> (getCursorArea (after)));
+            repaint (lastMagnetOn ? getMagnetArea (before) : getCursorArea (before));
+            repaint (on ? getMagnetArea (after) : getCursorArea (after));
         }
         else
         {
             repaint();
         }
-        lastRings = { virodudiParameters.getParameter (virodudi::strength), virodudiParameters.getParameter (virodudi::range) };
     }
 
     lastMagnetPosition = position;

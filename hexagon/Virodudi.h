@@ -266,10 +266,6 @@ public:
         juce::Point<float> toPixels (juce::Point<float> normalised) const noexcept;
         // The area the magnet's image and rings cover at a position given in pixels.
         juce::Rectangle<int> getMagnetArea (juce::Point<float> centre) const;
-        // What the image and rings cover there, as rectangles: the image, and the band of the rings
-        // without the empty middle or the square's corners.
-        juce::RectangleList<int> getMagnetRegion (juce::Point<float> centre) const;
-        static juce::RectangleList<int> getMagnetRegion (juce::Point<float> centre, float radius, float strength, float range);
         // The area its cursor image alone covers there (the magnet off).
         static juce::Rectangle<int> getCursorArea (juce::Point<float> centre);
 
@@ -367,8 +363,6 @@ public:
         juce::Point<float> lastMagnetPosition;
         bool lastMagnetOn = false;
         int timerRepaints = 0;
-        // The strength and range the rings had at the last repaint of the magnet.
-        struct { float strength = 1.0f, range = 1.0f; } lastRings;
         zod::gui::PointerPresence pointerPresence;
         // Polls since the pointer last moved or a button was last held.
         int restingPolls = 0;

@@ -504,9 +504,9 @@ TEST (MagnetSurfacePaint, RepaintsOnlyWhenTheMagnetChangesAndOnlyAroundIt)
     EXPECT_TRUE (surface.getMagnetArea ({ 540.0f, 400.0f }).contains (juce::Rectangle<int> (519, 379, 43, 43)));
 }
 
-// What a move of the magnet repaints holds every pixel the magnet draws and, beyond its image, only
-// the band of its rings: not the empty middle inside the innermost ring nor the square's corners.
-TEST (MagnetSurfacePaint, TheRepaintedRegionHoldsAllTheMagnetDrawsAndLittleElse)
+// What a move of the magnet repaints holds every pixel the magnet draws, at the display's pixels
+// as the window repaints it, whatever the rings' size and the pixel scale.
+TEST (MagnetSurfacePaint, TheRepaintedAreaHoldsAllTheMagnetDraws)
 {
     SurfaceRig s;
     s.surface.magnetActive = true;
@@ -516,15 +516,14 @@ TEST (MagnetSurfacePaint, TheRepaintedRegionHoldsAllTheMagnetDrawsAndLittleElse)
     {
         float strength, range, scale;
         juce::Point<float> magnet;
-        float mostOfTheSquare; // the region's area over its bounds' at most
     };
     const Case cases[] = {
-        { 1.0f, 0.3f, 1.0f, { 0.0f, 0.0f }, 0.35f },     // ten rings at the default range
-        { 1.0f, 0.3f, 1.27f, { 0.25f, -0.5f }, 0.35f },  // the maximised window's pixel scale
-        { 0.05f, 0.3f, 1.0f, { 0.0f, 0.0f }, 0.25f },    // one ring
-        { 0.8f, 0.5f, 2.0f, { -0.5f, 0.5f }, 0.35f },    // the rings partly off the surface
-        { 1.0f, 0.05f, 1.0f, { 0.0f, 0.0f }, 1.0f },     // rings down to the image: a full square
-        { 1.0f, 0.0f, 1.0f, { 0.0f, 0.0f }, 1.0f },      // no rings, the image alone
+        { 1.0f, 0.3f, 1.0f, { 0.0f, 0.0f } },     // ten rings at the default range
+        { 1.0f, 0.3f, 1.27f, { 0.25f, -0.5f } },  // the maximised window's pixel scale
+        { 0.05f, 0.3f, 1.0f, { 0.0f, 0.0f } },    // one ring
+        { 0.8f, 0.5f, 2.0f, { -0.5f, 0.5f } },    // the rings partly off the surface
+        { 1.0f, 0.05f, 1.0f, { 0.0f, 0.0f } },    // rings down to the image
+        { 1.0f, 0.0f, 1.0f, { 0.0f, 0.0f } },     // no rings, the image alone
     };
     for (const auto& c : cases)
     {
@@ -535,32 +534,22 @@ TEST (MagnetSurfacePaint, TheRepaintedRegionHoldsAllTheMagnetDrawsAndLittleElse)
         s.placeMagnet (c.magnet);
         ASSERT_TRUE (s.rig.engine().getMagnetPosition().second);
         const auto centre = s.surface.toPixels (s.rig.engine().getMagnetPosition().first);
-        const auto region = s.surface.getMagnetRegion (centre);
+        const auto repainted = (s.surface.getMagnetArea (centre).toFloat() * c.scale).getSmallestIntegerContainer();
 
         const auto painted = paintRings (s, centre, c.strength, c.range, c.scale).painted;
         const auto background = painted.getPixelAt (0, 0);
-        ASSERT_FALSE (region.containsPoint (0, 0));
-        // At the display's pixels, as the window repaints it.
-        juce::RectangleList<int> repainted;
-        for (const auto& r : region)
-            repainted.add ((r.toFloat() * c.scale).getSmallestIntegerContainer());
+        ASSERT_FALSE (repainted.contains (0, 0));
         int inked = 0, outside = 0;
         for (int y = 0; y < painted.getHeight(); ++y)
             for (int x = 0; x < painted.getWidth(); ++x)
                 if (painted.getPixelAt (x, y) != background)
                 {
                     ++inked;
-                    if (! repainted.containsPoint (x, y))
+                    if (! repainted.contains (x, y))
                         ++outside;
                 }
         EXPECT_GT (inked, 100);
         EXPECT_EQ (outside, 0);
-
-        std::int64_t area = 0;
-        for (const auto& r : region)
-            area += (std::int64_t) r.getWidth() * r.getHeight();
-        const auto bounds = region.getBounds();
-        EXPECT_LE ((double) area, c.mostOfTheSquare * (double) bounds.getWidth() * (double) bounds.getHeight());
     }
 }
 
