@@ -504,6 +504,55 @@ TEST (MagnetSurfacePaint, RepaintsOnlyWhenTheMagnetChangesAndOnlyAroundIt)
     EXPECT_TRUE (surface.getMagnetArea ({ 540.0f, 400.0f }).contains (juce::Rectangle<int> (519, 379, 43, 43)));
 }
 
+// What a move of the magnet repaints holds every pixel the magnet draws, at the display's pixels
+// as the window repaints it, whatever the rings' size and the pixel scale.
+TEST (MagnetSurfacePaint, TheRepaintedAreaHoldsAllTheMagnetDraws)
+{
+    SurfaceRig s;
+    s.surface.magnetActive = true;
+    s.surface.cursorInside = true;
+
+    struct Case
+    {
+        float strength, range, scale;
+        juce::Point<float> magnet;
+    };
+    const Case cases[] = {
+        { 1.0f, 0.3f, 1.0f, { 0.0f, 0.0f } },     // ten rings at the default range
+        { 1.0f, 0.3f, 1.27f, { 0.25f, -0.5f } },  // the maximised window's pixel scale
+        { 0.05f, 0.3f, 1.0f, { 0.0f, 0.0f } },    // one ring
+        { 0.8f, 0.5f, 2.0f, { -0.5f, 0.5f } },    // the rings partly off the surface
+        { 1.0f, 0.05f, 1.0f, { 0.0f, 0.0f } },    // rings down to the image
+        { 1.0f, 0.0f, 1.0f, { 0.0f, 0.0f } },     // no rings, the image alone
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("strength " + juce::String (c.strength) + ", range " + juce::String (c.range) + ", scale "
+                      + juce::String (c.scale));
+        s.rig.set ("hexstrength", c.strength);
+        s.rig.set ("hexrange", c.range);
+        s.placeMagnet (c.magnet);
+        ASSERT_TRUE (s.rig.engine().getMagnetPosition().second);
+        const auto centre = s.surface.toPixels (s.rig.engine().getMagnetPosition().first);
+        const auto repainted = (s.surface.getMagnetArea (centre).toFloat() * c.scale).getSmallestIntegerContainer();
+
+        const auto painted = paintRings (s, centre, c.strength, c.range, c.scale).painted;
+        const auto background = painted.getPixelAt (0, 0);
+        ASSERT_FALSE (repainted.contains (0, 0));
+        int inked = 0, outside = 0;
+        for (int y = 0; y < painted.getHeight(); ++y)
+            for (int x = 0; x < painted.getWidth(); ++x)
+                if (painted.getPixelAt (x, y) != background)
+                {
+                    ++inked;
+                    if (! repainted.contains (x, y))
+                        ++outside;
+                }
+        EXPECT_GT (inked, 100);
+        EXPECT_EQ (outside, 0);
+    }
+}
+
 // The gesture is rebuilt when it or its trim changed, not on every paint.
 TEST (MagnetSurfacePaint, TheRecordingIsRebuiltOnlyOnAChange)
 {
