@@ -29,4 +29,33 @@ inline juce::String hostParameterId (const char* id)
 {
     return juce::String ((juce::uint32) juce::String (id).hashCode() & 0x7fffffffu);
 }
+// The shipped presets as the plug-in installs them in the test's home.
+inline juce::File shippedPresetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Lumora Audio/Kinora Vastel/Presets/All");
+}
+
+// The tests' home keeps an empty welcome preset so that instances start at the defaults. While one of
+// these lives, the plug-in installs the shipped one and starts with it; the empty file is put back after.
+class WelcomePresetInstalled
+{
+public:
+    WelcomePresetInstalled()
+    {
+        if (wasEmpty)
+            file.deleteFile();
+    }
+    ~WelcomePresetInstalled()
+    {
+        if (wasEmpty)
+            file.replaceWithText ({});
+    }
+    WelcomePresetInstalled (const WelcomePresetInstalled&) = delete;
+    WelcomePresetInstalled& operator= (const WelcomePresetInstalled&) = delete;
+
+private:
+    juce::File file { shippedPresetFolder().getChildFile ("Welcome to Kinora Vastel.kval") };
+    bool wasEmpty = file.existsAsFile() && file.getSize() == 0;
+};
 } // namespace host_test

@@ -30,22 +30,6 @@ ParamID idOf (const char* productId) { return (ParamID) host_test::hostParameter
 // Delay 1's time, normalised: a ramp in steps over the render.
 double automationAt (int step) { return 0.15 + 0.4 * (double) (step * blocksPerStep) / (double) numBlocks; }
 
-// The instance starts with the welcome preset: the tests' home keeps an empty file in its place.
-class WelcomePresetInstalled
-{
-public:
-    WelcomePresetInstalled()
-    {
-        if (file.existsAsFile() && file.getSize() == 0)
-            file.deleteFile();
-    }
-    ~WelcomePresetInstalled() { file.replaceWithText ({}); }
-
-private:
-    juce::File file { juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                          .getChildFile ("Lumora Audio/Kinora Vastel/Presets/All/Welcome to Kinora Vastel.kval") };
-};
-
 struct RenderCase
 {
     const char* name;
@@ -56,7 +40,7 @@ struct RenderCase
 // Renders the same input offline; empty when the plug-in does not load or play.
 std::vector<float> render (const RenderCase& c, std::string& failure)
 {
-    const WelcomePresetInstalled welcome;
+    const host_test::WelcomePresetInstalled welcome;
     minimal_vst3::ComponentHandler handler;
     auto plugin = minimal_vst3::Plugin::load (host_test::bundle().getFullPathName().toStdString(), handler);
     if (plugin == nullptr)

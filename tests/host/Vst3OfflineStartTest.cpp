@@ -30,22 +30,6 @@ ParamID idOf (const char* productId) { return (ParamID) host_test::hostParameter
 // The delay times' range is 1 to 5000 ms with a skew of 0.3.
 double normalisedTime (double ms) { return std::pow ((ms - 1.0) / 4999.0, 0.3); }
 
-// The instance starts with the welcome preset: the tests' home keeps an empty file in its place.
-class WelcomePresetInstalled
-{
-public:
-    WelcomePresetInstalled()
-    {
-        if (file.existsAsFile() && file.getSize() == 0)
-            file.deleteFile();
-    }
-    ~WelcomePresetInstalled() { file.replaceWithText ({}); }
-
-private:
-    juce::File file { juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                          .getChildFile ("Lumora Audio/Kinora Vastel/Presets/All/Welcome to Kinora Vastel.kval") };
-};
-
 enum class GoingOffline
 {
     none,        // a fresh instance, offline from its first block
@@ -79,7 +63,7 @@ void fillInput (int block, std::uint32_t& noise, std::vector<float>& left, std::
 // The render's output, interleaved; empty (with the reason) when the plug-in does not load or play.
 std::vector<float> render (const StartCase& c, std::string& failure)
 {
-    const WelcomePresetInstalled welcome;
+    const host_test::WelcomePresetInstalled welcome;
     minimal_vst3::ComponentHandler handler;
     auto plugin = minimal_vst3::Plugin::load (host_test::bundle().getFullPathName().toStdString(), handler);
     if (plugin == nullptr)
@@ -262,7 +246,7 @@ TEST (Vst3OfflineStart, AnInstanceThatPlayedInRealTimeRendersOfflineAsAFreshInst
 
 TEST (Vst3OfflineStart, GoingBackToRealTimeKeepsWhatTheRenderLeft)
 {
-    const WelcomePresetInstalled welcome;
+    const host_test::WelcomePresetInstalled welcome;
     minimal_vst3::ComponentHandler handler;
     auto plugin = minimal_vst3::Plugin::load (host_test::bundle().getFullPathName().toStdString(), handler);
     ASSERT_NE (plugin, nullptr) << minimal_vst3::Plugin::error();

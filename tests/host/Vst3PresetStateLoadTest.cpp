@@ -27,12 +27,6 @@ using namespace std::chrono_literals;
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
-juce::File shippedPresetFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Lumora Audio/Kinora Vastel/Presets/All");
-}
-
 std::size_t blocksOf (double seconds) { return (std::size_t) std::ceil (seconds * rate / blockSize); }
 
 // The load as a host makes it, on its own thread.
@@ -53,7 +47,7 @@ struct ShippedState
 std::vector<ShippedState> shippedStates (minimal_vst3::ComponentHandler& handler)
 {
     std::vector<ShippedState> states;
-    for (const auto& file : shippedPresetFolder().findChildFiles (juce::File::findFiles, false, "*.kv*"))
+    for (const auto& file : host_test::shippedPresetFolder().findChildFiles (juce::File::findFiles, false, "*.kv*"))
     {
         juce::MemoryBlock data;
         if (! file.loadFileAsData (data) || data.isEmpty())
@@ -71,22 +65,7 @@ std::vector<ShippedState> shippedStates (minimal_vst3::ComponentHandler& handler
 
 TEST (Vst3PresetStateLoad, EveryShippedPresetAsTheHostsStateLoadsAfterEveryOtherWithOneDipAndNoStep)
 {
-    // The test's home keeps an empty welcome preset so that other instances start at the defaults;
-    // here the plug-in installs the shipped one, loads it at start-up, and the empty file is put back.
-    const auto welcome = shippedPresetFolder().getChildFile ("Welcome to Kinora Vastel.kval");
-    const bool welcomeWasEmpty = welcome.existsAsFile() && welcome.getSize() == 0;
-    if (welcomeWasEmpty)
-        welcome.deleteFile();
-    struct PutBack
-    {
-        const juce::File& file;
-        bool empty;
-        ~PutBack()
-        {
-            if (empty)
-                file.replaceWithText ({});
-        }
-    } putBack { welcome, welcomeWasEmpty };
+    const host_test::WelcomePresetInstalled welcome;
 
     minimal_vst3::ComponentHandler handler;
     auto plugin = minimal_vst3::Plugin::load (host_test::bundle().getFullPathName().toStdString(), handler);

@@ -25,28 +25,6 @@ using Steinberg::Vst::ParamID;
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
-juce::File shippedPresetFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Lumora Audio/Kinora Vastel/Presets/All");
-}
-
-// The test's home keeps an empty welcome preset so that other instances start at the defaults; here the
-// plug-in installs the shipped one and starts with it, and the empty file is put back.
-class WelcomePresetInstalled
-{
-public:
-    WelcomePresetInstalled()
-    {
-        if (file.existsAsFile() && file.getSize() == 0)
-            file.deleteFile();
-    }
-    ~WelcomePresetInstalled() { file.replaceWithText ({}); }
-
-private:
-    juce::File file { shippedPresetFolder().getChildFile ("Welcome to Kinora Vastel.kval") };
-};
-
 std::unique_ptr<minimal_vst3::Plugin> load (minimal_vst3::ComponentHandler& handler)
 {
     return minimal_vst3::Plugin::load (host_test::bundle().getFullPathName().toStdString(), handler);
@@ -110,7 +88,7 @@ std::vector<ShippedState> shippedStates()
         return {};
 
     std::vector<ShippedState> states;
-    for (const auto& file : shippedPresetFolder().findChildFiles (juce::File::findFiles, false, "*.kv*"))
+    for (const auto& file : host_test::shippedPresetFolder().findChildFiles (juce::File::findFiles, false, "*.kv*"))
     {
         juce::MemoryBlock data;
         if (! file.loadFileAsData (data) || data.isEmpty())
@@ -304,7 +282,7 @@ std::vector<float> renderSession (const SavedSession& session, bool applyValues,
 
 TEST (Vst3ReportedValues, EveryValueTheHostReadsIsTheProcessorsAndTheSavedStates)
 {
-    const WelcomePresetInstalled welcome;
+    const host_test::WelcomePresetInstalled welcome;
     const auto states = shippedStates();
     ASSERT_EQ (states.size(), 7u);
 
@@ -347,7 +325,7 @@ TEST (Vst3ReportedValues, EveryValueTheHostReadsIsTheProcessorsAndTheSavedStates
 
 TEST (Vst3ReportedValues, AHostThatAppliesItsSavedValuesAfterTheStateRendersWhatTheStateAloneRenders)
 {
-    const WelcomePresetInstalled welcome;
+    const host_test::WelcomePresetInstalled welcome;
     const auto states = shippedStates();
     ASSERT_EQ (states.size(), 7u);
 

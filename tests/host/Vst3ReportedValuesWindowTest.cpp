@@ -5,6 +5,7 @@
 #include "host/EditorLandmarks.h"
 #include "host/HostWindow.h"
 #include "host/HostedEditor.h"
+#include "host/HostedPlugin.h"
 #include "host/MinimalVst3Host.h"
 #include "host/RealPointer.h"
 #include "host/SineAudioThread.h"
@@ -26,12 +27,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-
-juce::File shippedPresetFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Lumora Audio/Kinora Vastel/Presets/All");
-}
 
 struct Reading
 {
@@ -75,22 +70,7 @@ TEST (Vst3ReportedValuesWindow, AfterTheEditorsOwnPresetLoadAndClearTheHostReads
     ASSERT_TRUE (pointer.isUsable()) << "the display needs the XTEST extension";
     markTutorialSeen();
 
-    // The test's home keeps an empty welcome preset so that other instances start at the defaults;
-    // here the plug-in installs the shipped one and starts with it, and the empty file is put back.
-    const auto welcome = shippedPresetFolder().getChildFile ("Welcome to Kinora Vastel.kval");
-    const bool welcomeWasEmpty = welcome.existsAsFile() && welcome.getSize() == 0;
-    if (welcomeWasEmpty)
-        welcome.deleteFile();
-    struct PutBack
-    {
-        const juce::File& file;
-        bool empty;
-        ~PutBack()
-        {
-            if (empty)
-                file.replaceWithText ({});
-        }
-    } putBack { welcome, welcomeWasEmpty };
+    const host_test::WelcomePresetInstalled welcome;
 
     // Clear with neither part chosen clears both.
     for (const auto& c : { EditorCase { "the next preset", { landmarks::nextPresetButton } },
