@@ -209,9 +209,9 @@ private:
     void processAudio (juce::AudioBuffer<float>& buffer, bool bypassedByHost) noexcept;
     // Audio thread, in the first offline block after prepare or after real-time blocks (a host's
     // export), and again in the first offline block with the transport rolling after offline blocks
-    // with it stopped or before the timeline's start (an export's pre-roll): everything the audio path plays from goes back to where an
-    // instance made afresh, with the same state and parameter values, starts its first block. The
-    // block may take its time there.
+    // with it stopped or before the timeline's start (an export's pre-roll): everything the audio path
+    // plays from goes back to where an instance made afresh, with the same state and parameter values,
+    // starts its first block. The block may take its time there.
     void startOfflineRender();
     // With the devices empty: the state still pending is taken without a fade.
     void takePendingStateAtOnce();
