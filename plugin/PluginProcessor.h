@@ -167,6 +167,8 @@ private:
     zod::dsp::LinearSmoothedBuffer<float> routingFade;
     // Audio thread: whether the host's bypass is on (processBlockBypassed) for the block being processed.
     bool hostBypassed = false;
+    // The global switch turned off since the chain last ran at full level: its input fades with the switch.
+    bool chainInputFades = false;
     // Raised by stateChangeStarting; the audio thread takes it.
     std::atomic<bool> stateChangeStarted { false };
     // From stateChangeStarting to stateChangeComplete.

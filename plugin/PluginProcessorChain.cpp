@@ -131,6 +131,7 @@ void PluginAudioProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     virodudiProcessor->reserveRecordingRoom (spec.sampleRate, (int) juce::jmin (spec.maximumBlockSize, (juce::uint32) std::numeric_limits<int>::max()));
 
     globalOnDryWet.prepare (spec);
+    chainInputFades = false;
     globalDryWet.prepare (spec);
 
     compensationGain.prepare (spec);
@@ -215,6 +216,7 @@ void PluginAudioProcessor::startOfflineRender()
     limiter.prepare (spec);
     generalParameters.prepare (spec);
     globalOnDryWet.prepare (spec);
+    chainInputFades = false;
     globalDryWet.prepare (spec);
 
     compensationGain.setRampLength (0.1f);
@@ -304,6 +306,8 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
     // Off and settled: the block stays exactly as the host gave it.
     auto& globalOn = globalOnDryWet.mix;
     globalOn.setTargetValue (generalParameters.getParameter (general::bypass) && ! hostBypassed ? 1.0f : 0.0f);
+    if (globalOn.getTargetValue() == 0.0f)
+        chainInputFades = true;
     if (globalOn.getTargetValue() == 0.0f && ! globalOn.isSmoothing())
         return;
 
@@ -349,6 +353,16 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
 
     globalDryWet.pushDrySamples (block);
 
+    // Switched off, the chain stands still where it is; on again, it resumes there. Its input fades with
+    // the switch on the way out and back in, so the tapes and the reverb stop and resume on silence and
+    // hold no cut to come back as an echo. (The fade-in after a prepare starts from empty tapes.)
+    const bool onFading = globalOn.isSmoothing();
+    auto onGain = onFading ? globalOn.fillBlock (n) : juce::dsp::AudioBlock<float>();
+    if (onFading && chainInputFades)
+        multiplyBy (block, onGain);
+    if (! globalOn.isSmoothing())
+        chainInputFades = false;
+
     const bool inputThrough = generalParameters.getParameter (general::inputThrough);
     reverb.setInputThrough (inputThrough);
     delayA.setInputThrough (inputThrough);
@@ -377,7 +391,10 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
 
     multiplyByComputed (block, fade);
 
-    globalOnDryWet.mixWetSamples (block);
+    if (onFading)
+        globalOnDryWet.mixWetSamples (block, onGain, true);
+    else
+        globalOnDryWet.mixWetSamples (block);
     auto mixGain = generalParameters.getSmoothParameterBuffer (general::mix).fillBlock (n);
     if (! mixInOnePass (globalDryWet, block, juce::dsp::AudioBlock<const float> (globalDryWet.dryBuffer).getSubBlock (0, (size_t) juce::jmax (0, globalDryWet.numDrySamples)), mixGain))
         globalDryWet.mixWetSamples (block, mixGain, true);
