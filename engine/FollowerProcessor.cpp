@@ -6,6 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 const KinoraConfiguration::Sidechain& sidechainOf (const juce::AudioProcessorValueTreeState& tree)
@@ -17,6 +21,32 @@ const KinoraConfiguration::Sidechain& sidechainOf (const juce::AudioProcessorVal
     static const KinoraConfiguration::Sidechain unbound;
     return unbound;
 }
+
+#if defined(__SSE2__) || defined(_M_X64)
+// The envelope over one channel in place, the same operations as Ballistics::step with no branch on
+// the signal (whether it rises or falls is a coin toss to a predictor): a non-finite input is 0, the
+// input is squared (RMS) or rectified, the coefficient is the attack where it rises above the state,
+// else the release. Returns the last state.
+template <bool rms>
+float runEnvelope (float* samples, size_t numSamples, float state, float attack, float release) noexcept
+{
+    const auto signBit = _mm_set_ss (-0.0f);
+    const auto largest = _mm_set_ss (std::numeric_limits<float>::max());
+    const auto attacks = _mm_set_ss (attack), releases = _mm_set_ss (release);
+    auto y = _mm_set_ss (state);
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const auto raw = _mm_load_ss (samples + i);
+        const auto x = _mm_and_ps (raw, _mm_cmple_ss (_mm_andnot_ps (signBit, raw), largest));
+        const auto input = rms ? _mm_mul_ss (x, x) : _mm_andnot_ps (signBit, x);
+        const auto rising = _mm_cmpgt_ss (input, y);
+        const auto coefficient = _mm_or_ps (_mm_and_ps (rising, attacks), _mm_andnot_ps (rising, releases));
+        y = _mm_add_ss (input, _mm_mul_ss (coefficient, _mm_sub_ss (y, input)));
+        _mm_store_ss (samples + i, _mm_andnot_ps (signBit, rms ? _mm_sqrt_ss (y) : y));
+    }
+    return _mm_cvtss_f32 (y);
+}
+#endif
 
 } // namespace
 
@@ -37,8 +67,19 @@ void FollowerProcessor::processEnvelope (const juce::dsp::ProcessContextReplacin
     const auto numChannels = juce::jmin (block.getNumChannels(), (size_t) numFilterChannels);
     const auto numSamples = block.getNumSamples();
 
-    filter.setAttackTime (parameters.getParameter (sidechain::attack));
-    filter.setReleaseTime (parameters.getParameter (sidechain::followrelease));
+    // The coefficients cost an exponential each: they are recomputed only when a time moves.
+    const auto attackMs = parameters.getParameter (sidechain::attack);
+    const auto releaseMs = parameters.getParameter (sidechain::followrelease);
+    if (attackMs != appliedAttackMs)
+    {
+        filter.setAttackTime (attackMs);
+        appliedAttackMs = attackMs;
+    }
+    if (releaseMs != appliedReleaseMs)
+    {
+        filter.setReleaseTime (releaseMs);
+        appliedReleaseMs = releaseMs;
+    }
 
     const bool rms = filter.isRms();
     const auto attack = filter.getAttackCoefficient(), release = filter.getReleaseCoefficient();
@@ -53,6 +94,10 @@ void FollowerProcessor::processEnvelope (const juce::dsp::ProcessContextReplacin
         {
             // The filter's step inline, its state in a register.
             auto state = filter.getState ((int) ch);
+#if defined(__SSE2__) || defined(_M_X64)
+            state = rms ? runEnvelope<true> (samples, numSamples, state, attack, release)
+                        : runEnvelope<false> (samples, numSamples, state, attack, release);
+#else
             for (size_t i = 0; i < numSamples; ++i)
             {
                 // A non-finite input sample would stick in the envelope for good.
@@ -60,6 +105,7 @@ void FollowerProcessor::processEnvelope (const juce::dsp::ProcessContextReplacin
                 state = zod::dsp::Ballistics<float>::step (state, rms ? x * x : std::abs (x), attack, release);
                 samples[i] = std::abs (rms ? std::sqrt (state) : state);
             }
+#endif
             filter.setState ((int) ch, state);
         }
         else
@@ -69,6 +115,7 @@ void FollowerProcessor::processEnvelope (const juce::dsp::ProcessContextReplacin
         }
     }
 }
+
 
 void FollowerProcessor::envelopeToDecibels (const juce::dsp::ProcessContextReplacing<float>& context)
 {
