@@ -26,23 +26,27 @@ const KinoraConfiguration::Sidechain& sidechainOf (const juce::AudioProcessorVal
 // The envelope over one channel in place, the same operations as Ballistics::step with no branch on
 // the signal (whether it rises or falls is a coin toss to a predictor): a non-finite input is 0, the
 // input is squared (RMS) or rectified, the coefficient is the attack where it rises above the state,
-// else the release. Returns the last state.
-template <bool rms>
+// else the release. Returns the last state. From a state at or above +0 with coefficients in [0, 1] the
+// peak envelope never falls below +0, so its magnitude is itself (`positive` leaves the magnitude out); an
+// RMS state may overflow to NaN, whose sign the magnitude clears.
+template <bool rms, bool positive>
 float runEnvelope (float* samples, size_t numSamples, float state, float attack, float release) noexcept
 {
     const auto signBit = _mm_set_ss (-0.0f);
     const auto largest = _mm_set_ss (std::numeric_limits<float>::max());
-    const auto attacks = _mm_set_ss (attack), releases = _mm_set_ss (release);
+    // The coefficient picked by bits: release, or release ^ (attack ^ release) = attack.
+    const auto releases = _mm_set_ss (release);
+    const auto toggle = _mm_xor_ps (_mm_set_ss (attack), releases);
     auto y = _mm_set_ss (state);
     for (size_t i = 0; i < numSamples; ++i)
     {
-        const auto raw = _mm_load_ss (samples + i);
-        const auto x = _mm_and_ps (raw, _mm_cmple_ss (_mm_andnot_ps (signBit, raw), largest));
-        const auto input = rms ? _mm_mul_ss (x, x) : _mm_andnot_ps (signBit, x);
-        const auto rising = _mm_cmpgt_ss (input, y);
-        const auto coefficient = _mm_or_ps (_mm_and_ps (rising, attacks), _mm_andnot_ps (rising, releases));
+        const auto magnitude = _mm_andnot_ps (signBit, _mm_load_ss (samples + i));
+        const auto x = _mm_and_ps (magnitude, _mm_cmple_ss (magnitude, largest));
+        const auto input = rms ? _mm_mul_ss (x, x) : x;
+        const auto coefficient = _mm_xor_ps (releases, _mm_and_ps (_mm_cmpgt_ss (input, y), toggle));
         y = _mm_add_ss (input, _mm_mul_ss (coefficient, _mm_sub_ss (y, input)));
-        _mm_store_ss (samples + i, _mm_andnot_ps (signBit, rms ? _mm_sqrt_ss (y) : y));
+        const auto out = rms ? _mm_sqrt_ss (y) : y;
+        _mm_store_ss (samples + i, positive ? out : _mm_andnot_ps (signBit, out));
     }
     return _mm_cvtss_f32 (y);
 }
@@ -95,8 +99,10 @@ void FollowerProcessor::processEnvelope (const juce::dsp::ProcessContextReplacin
             // The filter's step inline, its state in a register.
             auto state = filter.getState ((int) ch);
 #if defined(__SSE2__) || defined(_M_X64)
-            state = rms ? runEnvelope<true> (samples, numSamples, state, attack, release)
-                        : runEnvelope<false> (samples, numSamples, state, attack, release);
+            const bool positive = ! rms && state >= 0.0f && attack >= 0.0f && attack <= 1.0f && release >= 0.0f && release <= 1.0f;
+            state = rms ? runEnvelope<true, false> (samples, numSamples, state, attack, release)
+                        : (positive ? runEnvelope<false, true> (samples, numSamples, state, attack, release)
+                                    : runEnvelope<false, false> (samples, numSamples, state, attack, release));
 #else
             for (size_t i = 0; i < numSamples; ++i)
             {
