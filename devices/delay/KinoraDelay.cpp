@@ -847,12 +847,13 @@ void KinoraDelay::advanceLfoPhase (const float* rate, int numSamples) noexcept
         // ever takes off one whole: the same values, the wrap's one subtraction picked by a mask.
         if (p >= 0.0f && p < 1.0f && increment >= 0.0f && increment < 0.5f)
         {
-            const auto one = _mm_set_ss (1.0f), step = _mm_set_ss (increment);
+            // Lane 0 carries the phase, the others zeros: whole-register operations need no merging.
+            const auto one = _mm_set1_ps (1.0f), step = _mm_set_ss (increment);
             auto v = _mm_set_ss (p);
             auto advance = [&]
             {
-                v = _mm_add_ss (v, step);
-                v = _mm_sub_ss (v, _mm_and_ps (_mm_cmpge_ss (v, one), one));
+                v = _mm_add_ps (v, step);
+                v = _mm_sub_ps (v, _mm_and_ps (_mm_cmple_ps (one, v), one));
             };
             for (; i + 4 <= numSamples; i += 4)
             {
