@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(__SSE2__)
  #include <emmintrin.h>
  #include "framework/zod_dsp/ProcessorFeatures.h"
 #endif
@@ -23,7 +23,7 @@ const KinoraConfiguration::Sidechain& sidechainOf (const juce::AudioProcessorVal
     return unbound;
 }
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(__SSE2__)
 // The envelope over one channel in place, the same operations as Ballistics::step with no branch on
 // the signal (whether it rises or falls is a coin toss to a predictor): a non-finite input is 0, the
 // input is squared (RMS) or rectified, the coefficient is the attack where it rises above the state,
@@ -129,7 +129,7 @@ void FollowerProcessor::processEnvelope (const juce::dsp::ProcessContextReplacin
         {
             // The filter's step inline, its state in a register.
             auto state = filter.getState ((int) ch);
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(__SSE2__)
             const bool positive = ! rms && state >= 0.0f && attack >= 0.0f && attack <= 1.0f && release >= 0.0f && release <= 1.0f;
             state = rms ? envelope<true, false> (samples, numSamples, state, attack, release)
                         : (positive ? envelope<false, true> (samples, numSamples, state, attack, release)
@@ -152,7 +152,6 @@ void FollowerProcessor::processEnvelope (const juce::dsp::ProcessContextReplacin
         }
     }
 }
-
 
 void FollowerProcessor::envelopeToDecibels (const juce::dsp::ProcessContextReplacing<float>& context)
 {
