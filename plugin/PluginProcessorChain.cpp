@@ -32,7 +32,20 @@ void toGains (juce::dsp::AudioBlock<float> decibels) noexcept
     auto lastGain = decibelsToGain (lastDecibels);
     values[0] = lastGain;
 
-    for (size_t i = 1; i < decibels.getNumSamples(); ++i)
+    const auto n = decibels.getNumSamples();
+    size_t i = 1;
+#if defined(__SSE2__)
+    // The settled stretch four values at a time, up to the first group where the value moves (or is
+    // not a number, which never equals itself); the loop below takes it from there.
+    const auto settled = _mm_set1_ps (lastDecibels), gains = _mm_set1_ps (lastGain);
+    for (; i + 4 <= n; i += 4)
+    {
+        if (_mm_movemask_ps (_mm_cmpneq_ps (_mm_loadu_ps (values + i), settled)) != 0)
+            break;
+        _mm_storeu_ps (values + i, gains);
+    }
+#endif
+    for (; i < n; ++i)
     {
         if (values[i] != lastDecibels)
         {
