@@ -1,7 +1,8 @@
 // The output does not depend on how the host cuts the stream into blocks. Offline, a fresh instance renders
 // every sample from the timeline's start on the same whatever the host's block sizes and whatever it ran
-// before the start (Ardour rolls a latency pre-roll there, as long as its block size rounds it up to, with
-// the block that reaches over the start reported at its own start). In real time the same holds from the
+// before the start (Ardour runs blocks with the transport stopped, then rolls a latency pre-roll there, as
+// long as its block size rounds it up to, with the block that reaches over the start reported at its own
+// start). In real time the same holds from the
 // first block after the set-up. The welcome preset plays its path, synced to the host's tempo, at 120 and
 // at 97 bpm. Skewed destinations are converted exactly every 16 samples of a block: the blocks here are
 // multiples of 16 samples long.
@@ -38,6 +39,7 @@ struct Cutting
     std::vector<int> blocks; // repeated to the end
     int preRoll = 0;         // samples rolling before the timeline's start
     bool heldSamples = false; // the host holds its sample position at 0 while it rolls before the start
+    int stoppedBefore = 0;    // samples with the transport stopped before all that
 };
 
 // A timeline sample's input: bursts of noise and a tone, and other noise before the start.
@@ -92,6 +94,18 @@ std::vector<float> render (const Movement& movement, const Cutting& cutting, boo
     ProcessContext context {};
     context.sampleRate = sampleRate;
     context.tempo = movement.tempo;
+
+    for (int s = 0; s < cutting.stoppedBefore; s += 512)
+    {
+        for (int i = 0; i < 512; ++i)
+            input (-1000000 + s + i, left[(size_t) i], right[(size_t) i]);
+        minimal_vst3::BlockInput block;
+        context.state = ProcessContext::kTempoValid | ProcessContext::kProjectTimeMusicValid;
+        context.projectTimeSamples = 0;
+        context.projectTimeMusic = 0.0;
+        block.context = &context;
+        plugin->process (channels, juce::jmin (512, largest), block);
+    }
 
     std::int64_t t = -cutting.preRoll;
     for (size_t b = 0; t < renderLength; ++b)
@@ -159,6 +173,7 @@ TEST (Vst3BlockCutting, AnOfflineRenderIsTheSameFromTheTimelinesStartWhateverThe
                                { "blocks of 512 after a pre-roll of 384", { 512 }, 384 },
                                { "blocks of 512 after a pre-roll of 880, the samples held at 0", { 512 }, 880, true },
                                { "blocks of 64", { 64 } },
+                               { "blocks of 512 after a second stopped and a pre-roll of 880", { 512 }, 880, true, 48128 },
                                { "irregular blocks", irregular },
                                { "irregular blocks after a pre-roll of 96", { 16, 1008, 144, 128, 336 }, 96 } };
 
