@@ -159,20 +159,37 @@ void PluginAudioProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     prepared = true;
 }
 
-bool PluginAudioProcessor::hostTransportRolls() const
+PluginAudioProcessor::HostTransport PluginAudioProcessor::hostTransportIn (int numSamples) const
 {
     auto* playHead = getPlayHead();
     if (playHead == nullptr)
-        return false;
+        return {};
     const auto position = playHead->getPosition();
     if (! position.hasValue() || ! position->getIsPlaying())
-        return false;
+        return {};
     // A pre-roll before the timeline's start (Ardour's latency pre-roll, rounded up to its block size)
-    // counts as stopped: a render from the start then starts afresh at the same point, whatever the
-    // host's block size.
+    // counts as stopped: a render from the start then starts afresh at the timeline's start, whatever the
+    // host's block size. The host may hold its sample position at 0 there while its position in quarters
+    // runs from below 0.
     const auto ppq = position->getPpqPosition();
     const auto samples = position->getTimeInSamples();
-    return ! ((ppq.hasValue() && *ppq < 0.0) || (samples.hasValue() && *samples < 0));
+    const auto bpm = position->getBpm();
+    double before = 0.0;
+    if (samples.hasValue() && *samples < 0)
+        before = -(double) *samples;
+    else if (ppq.hasValue() && *ppq < 0.0)
+    {
+        const auto rate = getPreparedSpec().sampleRate;
+        before = bpm.hasValue() && *bpm > 0.0 && rate > 0.0 ? -*ppq * 60.0 / *bpm * rate : std::numeric_limits<double>::infinity();
+    }
+    // The timeline's start, to the nearest sample: at the block's start it rolls; inside it, the part
+    // before runs stopped.
+    const auto start = std::round (before);
+    if (! (start >= 1.0))
+        return { true, 0 };
+    if (start < (double) numSamples)
+        return { false, (int) start };
+    return {};
 }
 
 void PluginAudioProcessor::startOfflineRender()
@@ -280,39 +297,60 @@ void PluginAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool 
     if (! prepared.load() || preparedBlockSize <= 0)
         return;
 
-    if (isNonRealtime())
-    {
-        const bool rolling = hostTransportRolls();
-        if (offlineRenderDue || (rolling && offlineRollDue))
-            startOfflineRender();
-        offlineRenderDue = false;
-        offlineRollDue = ! rolling;
-    }
-    else
-    {
-        offlineRenderDue = offlineRollDue = true;
-    }
-
-    storePlayheadInformation (numSamples);
-
-    juce::ScopedNoDenormals noDenormals;
-
     // Only the prepared channels have state and buffers; a host that sends more gets silence there.
     const auto numChannels = juce::jmin (numBufferChannels, preparedChannels);
     for (int ch = numChannels; ch < numBufferChannels; ++ch)
         buffer.clear (ch, 0, numSamples);
 
-    if (numChannels == 0 || numSamples == 0)
-        return;
+    auto whole = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) juce::jmax (0, numChannels));
 
-    auto whole = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) numChannels);
+    if (! isNonRealtime())
+    {
+        offlineRenderDue = offlineRollDue = true;
+        processPart (whole, numSamples, false);
+        return;
+    }
+
+    // Offline, a rolling block that reaches over the timeline's start runs in two parts: the one before it
+    // as stopped, the render starting afresh where the rest begins.
+    const auto transport = hostTransportIn (numSamples);
+    if (transport.timelineStart > 0)
+    {
+        const auto before = (size_t) juce::jmin (transport.timelineStart, numSamples);
+        startOfflineRenderIfDue (false);
+        processPart (whole.getSubBlock (0, before), (int) before, false);
+        startOfflineRenderIfDue (true);
+        processPart (whole.getSubBlock (before), numSamples - (int) before, true);
+        return;
+    }
+
+    startOfflineRenderIfDue (transport.rolling);
+    processPart (whole, numSamples, false);
+}
+
+void PluginAudioProcessor::startOfflineRenderIfDue (bool rolling)
+{
+    if (offlineRenderDue || (rolling && offlineRollDue))
+        startOfflineRender();
+    offlineRenderDue = false;
+    offlineRollDue = ! rolling;
+}
+
+void PluginAudioProcessor::processPart (juce::dsp::AudioBlock<float> part, int numSamples, bool fromTimelineStart)
+{
+    storePlayheadInformation (numSamples, fromTimelineStart);
+
+    juce::ScopedNoDenormals noDenormals;
+
+    if (part.getNumChannels() == 0 || numSamples <= 0)
+        return;
 
     // A block longer than prepared runs in pieces of at most the prepared size.
     for (int start = 0; start < numSamples; start += preparedBlockSize)
-        processChunk (whole.getSubBlock ((size_t) start, (size_t) juce::jmin (preparedBlockSize, numSamples - start)));
+        processChunk (part.getSubBlock ((size_t) start, (size_t) juce::jmin (preparedBlockSize, numSamples - start)), start);
 }
 
-void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
+void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block, int offsetInBlock)
 {
     const auto n = block.getNumSamples();
 
@@ -351,6 +389,10 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
     multiplyBy (block, inputGain);
     if (editorShown)
         feedMeter (inputMeter, block);
+
+    // The movement's steps on its grid inside this block, after the fade's bottom and before the
+    // modulations they move are made.
+    virodudiProcessor->update ((int) n, offsetInBlock);
 
     kinoraProcessor->setInputBlock (block);
     modulationManager.generateModulations ((int) n);
@@ -417,8 +459,6 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
 
     if (editorShown)
         feedMeter (outputMeter, block);
-
-    virodudiProcessor->update ((int) n);
 
     if (editorShown)
         eyeAnimation.process (eyeDelayAParameters, eyeDelayBParameters, eyeReverbParameters,
