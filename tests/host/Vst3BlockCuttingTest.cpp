@@ -40,6 +40,7 @@ struct Cutting
     int preRoll = 0;         // samples rolling before the timeline's start
     bool heldSamples = false; // the host holds its sample position at 0 while it rolls before the start
     int stoppedBefore = 0;    // samples with the transport stopped before all that
+    int ppqStray = 0;         // after the start, the host's position in quarters strays from its samples' by up to this many (Ardour 7)
 };
 
 // A timeline sample's input: bursts of noise and a tone, and other noise before the start.
@@ -117,7 +118,8 @@ std::vector<float> render (const Movement& movement, const Cutting& cutting, boo
         minimal_vst3::BlockInput block;
         context.state = ProcessContext::kTempoValid | ProcessContext::kPlaying | ProcessContext::kProjectTimeMusicValid;
         context.projectTimeSamples = t < 0 && cutting.heldSamples ? 0 : t;
-        context.projectTimeMusic = (double) t * movement.tempo / 60.0 / sampleRate;
+        const auto stray = t > 0 ? (double) (((std::int64_t) b % 3) - 1) * cutting.ppqStray - 0.5 * cutting.ppqStray : 0.0;
+        context.projectTimeMusic = ((double) t + stray) * movement.tempo / 60.0 / sampleRate;
         block.context = &context;
         if (! plugin->process (channels, n, block))
         {
@@ -175,7 +177,9 @@ TEST (Vst3BlockCutting, AnOfflineRenderIsTheSameFromTheTimelinesStartWhateverThe
                                { "blocks of 64", { 64 } },
                                { "blocks of 512 after a second stopped and a pre-roll of 880", { 512 }, 880, true, 48128 },
                                { "irregular blocks", irregular },
-                               { "irregular blocks after a pre-roll of 96", { 16, 1008, 144, 128, 336 }, 96 } };
+                               { "irregular blocks after a pre-roll of 96", { 16, 1008, 144, 128, 336 }, 96 },
+                               { "blocks of 1024 after a pre-roll of 768, the samples held at 0, the quarters straying", { 1024 }, 768, true, 0, 6 },
+                               { "blocks of 512 after a pre-roll of 880, the samples held at 0, the quarters straying", { 512 }, 880, true, 0, 6 } };
 
     for (const auto& movement : movements)
     {
