@@ -182,9 +182,10 @@ PluginAudioProcessor::HostTransport PluginAudioProcessor::hostTransportIn (int n
         const auto rate = getPreparedSpec().sampleRate;
         before = bpm.hasValue() && *bpm > 0.0 && rate > 0.0 ? -*ppq * 60.0 / *bpm * rate : std::numeric_limits<double>::infinity();
     }
-    // The timeline's start, to the nearest sample: at the block's start it rolls; inside it, the part
-    // before runs stopped.
-    const auto start = std::round (before);
+    // The timeline's start, to the nearest sample, a half rounded down whatever the rounding of the
+    // quarters (Ardour 7's pre-roll reads 5.5 samples ahead): at the block's start it rolls; inside it,
+    // the part before runs stopped.
+    const auto start = std::floor (before + 0.5 - 1.0e-6);
     if (! (start >= 1.0))
         return { true, 0 };
     if (start < (double) numSamples)

@@ -41,6 +41,7 @@ struct Cutting
     bool heldSamples = false; // the host holds its sample position at 0 while it rolls before the start
     int stoppedBefore = 0;    // samples with the transport stopped before all that
     int ppqStray = 0;         // after the start, the host's position in quarters strays from its samples' by up to this many (Ardour 7)
+    double preRollLead = 0.0; // before the start, the host's position in quarters leads its samples' by this many (Ardour 7)
 };
 
 // A timeline sample's input: bursts of noise and a tone, and other noise before the start.
@@ -118,7 +119,8 @@ std::vector<float> render (const Movement& movement, const Cutting& cutting, boo
         minimal_vst3::BlockInput block;
         context.state = ProcessContext::kTempoValid | ProcessContext::kPlaying | ProcessContext::kProjectTimeMusicValid;
         context.projectTimeSamples = t < 0 && cutting.heldSamples ? 0 : t;
-        const auto stray = t > 0 ? (double) (((std::int64_t) b % 3) - 1) * cutting.ppqStray - 0.5 * cutting.ppqStray : 0.0;
+        const auto stray = t > 0 ? (double) (((std::int64_t) b % 3) - 1) * cutting.ppqStray - 0.5 * cutting.ppqStray
+                                 : (t < 0 ? cutting.preRollLead : 0.0);
         context.projectTimeMusic = ((double) t + stray) * movement.tempo / 60.0 / sampleRate;
         block.context = &context;
         if (! plugin->process (channels, n, block))
@@ -212,5 +214,22 @@ TEST (Vst3BlockCutting, InRealTimeTheOutputFromTheSetUpIsTheSameWhateverTheBlock
         const auto rendered = render (movement, { "irregular blocks", irregular }, false, failure);
         ASSERT_FALSE (rendered.empty()) << failure;
         EXPECT_EQ (compare (expected, rendered), "");
+    }
+}
+
+TEST (Vst3BlockCutting, AHostWhosePreRollReadsAFewSamplesAheadRendersTheSameWhateverItsBlocks)
+{
+    // Ardour 7's pre-roll reads 5.5 samples ahead in quarters while its samples stay at 0: both its
+    // exports (1024-sample blocks after 768, 512 after 880) start afresh at the same sample just before
+    // the timeline's start, whatever the rounding of the quarters at the tempo.
+    for (const auto& movement : movements)
+    {
+        SCOPED_TRACE (movement.name);
+        std::string failure;
+        const auto headless = render (movement, { "1024 after 768", { 1024 }, 768, true, 0, 0, 5.5 }, true, failure);
+        ASSERT_FALSE (headless.empty()) << failure;
+        const auto window = render (movement, { "512 after 880", { 512 }, 880, true, 0, 0, 5.5 }, true, failure);
+        ASSERT_FALSE (window.empty()) << failure;
+        EXPECT_EQ (compare (headless, window), "");
     }
 }
