@@ -159,8 +159,10 @@ TEST (MagnetPointerCleanMode, LeavingAndComingBack)
 
 namespace
 {
-// Where the pointer rests on the page: the magnet's rings lie around it.
-const juce::Point<int> magnetPagePoint { 540, 400 };
+// Where the pointer rests on the page, and where the magnet is then: its widest rings stay clear of
+// the page's buttons, whose hover and clean-mode states change on their own.
+const juce::Point<int> magnetPagePoint { 400, 288 };
+const juce::Point<float> magnetPosition { 0.0f, -0.4f };
 
 int differingPixels (const editor_test::ScreenPixels& a, const editor_test::ScreenPixels& b)
 {
@@ -172,6 +174,16 @@ int differingPixels (const editor_test::ScreenPixels& a, const editor_test::Scre
             if (a.at (x, y) != b.at (x, y))
                 ++n;
     return n;
+}
+juce::Rectangle<int> differingArea (const editor_test::ScreenPixels& a, const editor_test::ScreenPixels& b)
+{
+    juce::Rectangle<int> area;
+    if (a.isValid() && b.isValid() && a.width == b.width && a.height == b.height)
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x)
+                if (a.at (x, y) != b.at (x, y))
+                    area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
+    return area;
 }
 } // namespace
 
@@ -201,7 +213,7 @@ TEST (MagnetPointerRings, FollowStrengthAndRangeWhileTheMagnetStandsStill)
         {
             rig.processBlock();
             const auto [position, on] = rig.engine().getMagnetPosition();
-            return on && surface.cursorInside && std::abs (position.x - 0.5f) < 0.01f && std::abs (position.y) < 0.01f;
+            return on && surface.cursorInside && position.getDistanceFrom (magnetPosition) < 0.01f;
         }, 300);
     }, 30000);
     ASSERT_TRUE (magnetOn);
@@ -209,7 +221,7 @@ TEST (MagnetPointerRings, FollowStrengthAndRangeWhileTheMagnetStandsStill)
     // No more blocks from here: the engine holds the handles and the magnet where they are, so the
     // screen changes only by what the test changes. The area holds the widest rings of the steps.
     const float widest = (float) surface.getWidth() * 0.45f * VirodudiComponent::MagnetSurface::ringRangeFactor + 4.0f;
-    const auto centre = surface.localPointToGlobal (surface.toPixels ({ 0.5f, 0.0f }));
+    const auto centre = surface.localPointToGlobal (surface.toPixels (magnetPosition));
     const auto area = juce::Rectangle<float> (2.0f * widest, 2.0f * widest).withCentre (centre).getSmallestIntegerContainer()
                           .getIntersection (rig.editor->getScreenBounds());
     test_support::pumpMessages (300);
@@ -260,7 +272,7 @@ TEST (MagnetPointerRings, FollowStrengthAndRangeWhileTheMagnetStandsStill)
         test_support::pumpMessages (300);
         const auto repainted = editor_test::readScreen (area);
         ASSERT_TRUE (surface.cursorInside && ! surface.bypassed) << "the magnet no longer shows";
-        EXPECT_EQ (differingPixels (followedPixels, repainted), 0);
+        EXPECT_EQ (differingPixels (followedPixels, repainted), 0) << differingArea (followedPixels, repainted).toString();
         EXPECT_GT (differingPixels (repainted, before), 0);
         editor_test::writePng (followedPixels.toImage(), "magnet-rings-followed-" + juce::String (++shot));
     }
