@@ -281,6 +281,13 @@ void VirodudiAudioProcessorEditor::resized()
     innerComponent.setTransform (juce::AffineTransform::scale ((float) scale));
     recalcSize();
 
+    // Drawn one pixel per pixel over the whole editor, the inner component paints every pixel of it
+    // opaque: what lies under it (a host's wrapper, the standalone window) is then left unpainted.
+    // Scaled, its images' edges are resampled into part-covered pixels that the window's own
+    // background shows through.
+    const auto covered = innerComponent.getLocalBounds().toFloat().transformedBy (innerComponent.getTransform());
+    setOpaque (scale == 1.0 && covered.contains (getLocalBounds().toFloat()));
+
     if (isInsideAHost())
     {
         const juce::Component::SafePointer<VirodudiAudioProcessorEditor> safeThis (this);

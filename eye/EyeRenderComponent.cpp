@@ -198,16 +198,70 @@ void EyeRenderComponent::paint (juce::Graphics& g)
         g.drawImage (overBlobImage, area, topLeft);
 }
 
+void EyeRenderComponent::ScaledImage::keepOpaqueInside (const juce::Image& source)
+{
+    solidFrom = source;
+    solid = {};
+    solidArea = {};
+
+    if (source.getFormat() != juce::Image::ARGB)
+        return;
+    const juce::Image::BitmapData pixels (source, juce::Image::BitmapData::readOnly);
+    const auto opaque = [&] (int x, int y)
+    {
+        return reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, y))->getAlpha() == 255;
+    };
+    const auto opaqueRow = [&] (int y, int x0, int x1)
+    {
+        for (int x = x0; x < x1; ++x)
+            if (! opaque (x, y))
+                return false;
+        return true;
+    };
+    const auto opaqueColumn = [&] (int x, int y0, int y1)
+    {
+        for (int y = y0; y < y1; ++y)
+            if (! opaque (x, y))
+                return false;
+        return true;
+    };
+
+    // A resampled copy is part-covered at most along its rim.
+    int top = 0, bottom = source.getHeight(), left = 0, right = source.getWidth();
+    if (top < bottom && ! opaqueRow (top, left, right))
+        ++top;
+    if (top < bottom && ! opaqueRow (bottom - 1, left, right))
+        --bottom;
+    if (left < right && ! opaqueColumn (left, top, bottom))
+        ++left;
+    if (left < right && ! opaqueColumn (right - 1, top, bottom))
+        --right;
+    const auto inside = juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
+    if (inside.isEmpty())
+        return;
+    for (int y = top; y < bottom; ++y)
+        if (! opaqueRow (y, left, right))
+            return;
+
+    solid = source.getClippedImage (inside).convertedToFormat (juce::Image::RGB);
+    solidArea = inside;
+}
+
 void EyeRenderComponent::ScaledImage::draw (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area)
 {
     const juce::RectanglePlacement topLeft (juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop
                                             | juce::RectanglePlacement::doNotResize);
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    // At one pixel per pixel the image is copied as it is.
+    // At one pixel per pixel the image is copied as it is; an opaque one from its copy without alpha.
     if (! (scale > 0.0f && std::isfinite (scale)) || std::abs (scale - 1.0f) < 0.001f || area.isEmpty())
     {
-        g.drawImage (image, area.toFloat(), topLeft);
+        if (! (solidFrom == image))
+            keepOpaqueInside (image);
+        if (solid.isValid() && solidArea == image.getBounds())
+            g.drawImage (solid, area.toFloat(), topLeft);
+        else
+            g.drawImage (image, area.toFloat(), topLeft);
         return;
     }
 
@@ -226,11 +280,34 @@ void EyeRenderComponent::ScaledImage::draw (juce::Graphics& g, const juce::Image
         scaledAt = scale;
         scaledFor = area;
         ++resamplings;
+        keepOpaqueInside (scaled);
     }
 
-    // One pixel of the copy per pixel of the window: the renderer copies it.
-    g.drawImageTransformed (scaled, juce::AffineTransform::scale (1.0f / scale)
-                                        .translated ((float) area.getX(), (float) area.getY()));
+    // One pixel of the copy per pixel of the window: the renderer copies it. The opaque inside comes
+    // from the copy without alpha, the part-covered rim around it from the copy itself.
+    // A piece off the copy's corner is placed a 32nd of a pixel past its whole pixel: the scale and
+    // its inverse can round its place to just short of it, which the renderer would resample, while
+    // it copies any place less than an eighth of a pixel past a whole one to that pixel.
+    const auto place = [&] (const juce::Image& piece, juce::Point<int> at)
+    {
+        const float nudge = at.isOrigin() ? 0.0f : 1.0f / 32.0f;
+        g.drawImageTransformed (piece, juce::AffineTransform::translation ((float) at.x + nudge, (float) at.y + nudge)
+                                           .scaled (1.0f / scale)
+                                           .translated ((float) area.getX(), (float) area.getY()));
+    };
+    if (! solid.isValid())
+    {
+        place (scaled, {});
+        return;
+    }
+
+    place (solid, solidArea.getPosition());
+    const auto whole = scaled.getBounds();
+    for (const auto& rim : { whole.withBottom (solidArea.getY()), whole.withTop (solidArea.getBottom()),
+                             solidArea.withX (0).withWidth (solidArea.getX()),
+                             solidArea.withX (solidArea.getRight()).withRight (whole.getRight()) })
+        if (! rim.isEmpty())
+            place (scaled.getClippedImage (rim), rim.getPosition());
 }
 
 void EyeRenderComponent::resized()

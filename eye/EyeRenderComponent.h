@@ -117,11 +117,21 @@ public:
         // Times the image was resampled into the copy.
         int getResamplings() const noexcept { return resamplings; }
 
+        // The image drawn for the opaque inside of what is drawn: it holds no alpha, so the
+        // renderer stores its pixels instead of blending them. Invalid when nothing is opaque.
+        const juce::Image& getOpaqueCopy() const noexcept { return solid; }
+
     private:
+        // Keeps the opaque inside of `source` (its rows and columns inward of any part-covered
+        // pixel) as an image without alpha, and where it lies.
+        void keepOpaqueInside (const juce::Image& source);
+
         juce::Image scaled, from;
         float scaledAt = 0.0f;
         juce::Rectangle<int> scaledFor;
         int resamplings = 0;
+        juce::Image solid, solidFrom;
+        juce::Rectangle<int> solidArea;
     };
 
     void paint (juce::Graphics& g) override;

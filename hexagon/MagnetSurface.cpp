@@ -45,6 +45,11 @@ bool differs (juce::Point<float> a, juce::Point<float> b) noexcept
     return ! (a.x == b.x) || ! (a.y == b.y);
 }
 
+bool differs (float a, float b) noexcept
+{
+    return ! (a == b) && ! (std::isnan (a) && std::isnan (b));
+}
+
 } // namespace
 
 VirodudiComponent::MagnetSurface::MagnetSurface (std::shared_ptr<HexagonCoordinatesUtility>& coordinatesToUse,
@@ -62,6 +67,8 @@ VirodudiComponent::MagnetSurface::MagnetSurface (std::shared_ptr<HexagonCoordina
         virodudiProcessor = processor->virodudiProcessor.get();
 
     virodudiParameters.forceUpdate();
+    lastStrength = virodudiParameters.getParameter (virodudi::strength);
+    lastRange = virodudiParameters.getParameter (virodudi::range);
     joinRefreshTick (this);
 }
 
@@ -172,7 +179,11 @@ juce::Point<float> VirodudiComponent::MagnetSurface::toPixels (juce::Point<float
 
 juce::Rectangle<int> VirodudiComponent::MagnetSurface::getMagnetArea (juce::Point<float> centre) const
 {
-    const float range = virodudiParameters.getParameter (virodudi::range);
+    return getMagnetArea (centre, virodudiParameters.getParameter (virodudi::range));
+}
+
+juce::Rectangle<int> VirodudiComponent::MagnetSurface::getMagnetArea (juce::Point<float> centre, float range) const
+{
     const float radius = juce::jmax ((float) getWidth() * range * ringRangeFactor, magnetImageSize * 0.5f) + 2.0f;
     return juce::Rectangle<float> (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius).getSmallestIntegerContainer();
 }
@@ -225,15 +236,19 @@ void VirodudiComponent::MagnetSurface::followMagnet()
         return;
 
     const auto [position, on] = virodudiProcessor->getMagnetPosition();
-    if (differs (position, lastMagnetPosition) || on != lastMagnetOn)
+    const float strength = virodudiParameters.getParameter (virodudi::strength);
+    const float range = virodudiParameters.getParameter (virodudi::range);
+    // The rings follow the field's strength and range as they follow the magnet.
+    const bool fieldChanged = on && lastMagnetOn && (differs (strength, lastStrength) || differs (range, lastRange));
+    if (differs (position, lastMagnetPosition) || on != lastMagnetOn || fieldChanged)
     {
         ++timerRepaints;
         const auto before = toPixels (lastMagnetPosition), after = toPixels (position);
         if (isFinite (before) && isFinite (after))
         {
             // The rings and the magnet's image are drawn only while it is on; the cursor always.
-            repaint (lastMagnetOn ? getMagnetArea (before) : getCursorArea (before));
-            repaint (on ? getMagnetArea (after) : getCursorArea (after));
+            repaint (lastMagnetOn ? getMagnetArea (before, lastRange) : getCursorArea (before));
+            repaint (on ? getMagnetArea (after, range) : getCursorArea (after));
         }
         else
         {
@@ -243,6 +258,8 @@ void VirodudiComponent::MagnetSurface::followMagnet()
 
     lastMagnetPosition = position;
     lastMagnetOn = on;
+    lastStrength = strength;
+    lastRange = range;
 }
 
 void VirodudiComponent::MagnetSurface::paint (juce::Graphics& g)

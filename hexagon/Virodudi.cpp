@@ -236,9 +236,6 @@ VirodudiComponent::~VirodudiComponent()
     }
     if (auto* draw = timelineGui.buttonWidgets[timeline::draw])
         draw->onClick = previousDrawClick;
-    for (auto index : { virodudi::range, virodudi::strength })
-        if (auto* slider = virodudiGui.sliderWidgets[index])
-            slider->onValueChange = nullptr;
     for (auto index : { virodudi::constantMagnet, virodudi::clickOnMagnet, virodudi::clickOffMagnet })
         if (auto* button = virodudiGui.buttonWidgets[index])
             button->onClick = nullptr;

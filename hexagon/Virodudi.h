@@ -222,9 +222,9 @@ public:
     // moving or holding a button (drags, and a press still on its way); a pointer at rest is left
     // alone until it moves again. It draws the magnet's cursor image, its rings and attract or repel
     // image while the magnet is on, and beneath them the recorded gesture cut to its trim. Where
-    // the engine moved the magnet is followed on the refresh tick (and with the pointer's polls),
-    // repainting only where the magnet was and is; so is a change of the recording, its trim or a
-    // cut, repainting where the gesture was and is.
+    // the engine moved the magnet, and a change of its field's strength or range, are followed on
+    // the refresh tick (and with the pointer's polls), repainting only where the magnet was and is;
+    // so is a change of the recording, its trim or a cut, repainting where the gesture was and is.
     class MagnetSurface : public juce::Component,
                           private juce::Timer,
                           private zod::gui::RefreshTick::Client
@@ -264,7 +264,7 @@ public:
 
         // Normalised hexagon coordinates to pixels of this surface.
         juce::Point<float> toPixels (juce::Point<float> normalised) const noexcept;
-        // The area the magnet's image and rings cover at a position given in pixels.
+        // The area the magnet's image and rings cover at a position given in pixels, at the range set now.
         juce::Rectangle<int> getMagnetArea (juce::Point<float> centre) const;
         // The area its cursor image alone covers there (the magnet off).
         static juce::Rectangle<int> getCursorArea (juce::Point<float> centre);
@@ -321,7 +321,10 @@ public:
         // The pointer's poll.
         void timerCallback() override;
         void tick() override;
+        // Repaints where the magnet was and is when it moved, went on or off, or (while on) its
+        // field's strength or range changed.
         void followMagnet();
+        juce::Rectangle<int> getMagnetArea (juce::Point<float> centre, float range) const;
         // A changed recording or trim, a recording begun or ended, repaints the gesture where it
         // was and where it is now; a recording under way grows where the magnet's repaints draw.
         void followRecording();
@@ -362,6 +365,8 @@ public:
 
         juce::Point<float> lastMagnetPosition;
         bool lastMagnetOn = false;
+        // The field the rings were last asked to show with.
+        float lastStrength = 0.0f, lastRange = 0.0f;
         int timerRepaints = 0;
         zod::gui::PointerPresence pointerPresence;
         // Polls since the pointer last moved or a button was last held.

@@ -136,10 +136,6 @@ void VirodudiComponent::setupMagnetSurface()
         play->onClick();
     }
 
-    for (auto index : { virodudi::range, virodudi::strength })
-        if (auto* slider = virodudiGui.sliderWidgets[index])
-            slider->onValueChange = [this] { repaint(); };
-
     const std::pair<virodudi::Booleans, int> activation[] = { { virodudi::constantMagnet, 0 },
                                                               { virodudi::clickOnMagnet, 1 },
                                                               { virodudi::clickOffMagnet, 2 } };

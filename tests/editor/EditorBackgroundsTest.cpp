@@ -130,3 +130,34 @@ TEST (EditorBackgrounds, APageSwitchThatKeepsTheSizeKeepsThePictures)
     EXPECT_NE (inner.getOverBlobWide(), over);
     EXPECT_EQ (inner.getOverBlobWide().getPixelAt (5, 5), juce::Colours::black.withAlpha (0.7f));
 }
+
+// The editor claims to be opaque only where its inner component covers it one pixel per pixel, and
+// then paints every pixel opaque on every page: the window beneath it is not painted. Scaled, the
+// resampled edges let the window show through, and it is not opaque.
+TEST (EditorBackgrounds, TheEditorIsOpaqueWhereItPaintsEveryPixelOpaque)
+{
+    struct Case
+    {
+        double scale;
+        bool effects, pathCursor;
+    };
+    const Case cases[] = { { 1.0, false, false }, { 1.0, true, false }, { 1.0, false, true }, { 1.27, false, false },
+                           { 1.5, true, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("scale " + juce::String (c.scale) + (c.effects ? ", effects" : "") + (c.pathCursor ? ", path & cursor" : ""));
+        EditorRig rig;
+        editor_test::restore (*rig.processor, editor_test::stateWith (*rig.processor, c.scale, c.effects, c.pathCursor));
+        auto& editor = rig.openEditor();
+        test_support::pumpMessages (100);
+
+        const auto image = editor_test::paintComponent (editor);
+        int seeThrough = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() != 255)
+                    ++seeThrough;
+        EXPECT_EQ (editor.isOpaque(), seeThrough == 0) << seeThrough << " of " << image.getWidth() << " x " << image.getHeight();
+        EXPECT_EQ (editor.isOpaque(), c.scale == 1.0);
+    }
+}

@@ -141,4 +141,27 @@ TEST (EyeComponentPaint, AScaledBackgroundIsResampledOnceAndPaintsAsBefore)
     paintAt (0.75f, [&] (juce::Graphics& g) { scaled.draw (g, other, area); });
     paintAt (0.75f, [&] (juce::Graphics& g) { scaled.draw (g, other, area); });
     EXPECT_EQ (scaled.getResamplings(), expectedResamplings + 1);
+
+    // The opaque inside is drawn from a copy without alpha, which the renderer stores instead of
+    // blending; a picture with see-through pixels inside is drawn from the copy with alpha alone.
+    // Either way the pixels are those of a direct paint.
+    auto holed = Painted::positional (100, 80).createCopy();
+    holed.clear ({ 40, 30, 6, 5 }, juce::Colour (0x40ff0000));
+    for (const float scale : { 1.0f, 1.27f, 1.5f, 0.75f })
+        for (const juce::Image* picture : std::initializer_list<const juce::Image*> { &background, &holed })
+        {
+            const bool opaque = picture == &background;
+            SCOPED_TRACE (juce::String ("scale ") + juce::String (scale) + (opaque ? ", opaque" : ", holed"));
+            const auto direct = paintAt (scale, [&] (juce::Graphics& g) { g.drawImage (*picture, area.toFloat(), topLeft); });
+            EXPECT_TRUE (samePixels (paintAt (scale, [&] (juce::Graphics& g) { scaled.draw (g, *picture, area); }), direct));
+            const auto& copy = scaled.getOpaqueCopy();
+            EXPECT_EQ (copy.isValid(), opaque);
+            if (opaque)
+            {
+                EXPECT_EQ (copy.getFormat(), juce::Image::RGB);
+                // All but the part-covered rim of a resampled copy.
+                EXPECT_GE (copy.getWidth(), (int) (100.0f * scale) - 2);
+                EXPECT_GE (copy.getHeight(), (int) (80.0f * scale) - 2);
+            }
+        }
 }

@@ -1,10 +1,14 @@
 // The page under the display's real pointer, in an editor window at two scales: a press and a drag
 // reach the movement engine at the page's coordinates, a click gives the page the keyboard focus
 // for `r`, and clean mode follows the pointer leaving and coming back. The window manager may still
-// be settling a window, so a step is retried until the page agrees.
+// be settling a window, so a step is retried until the page agrees. The magnet's rings under a
+// pointer at rest follow the field's strength and range on the screen.
 #include "support/Xdotool.h"
 #include "tests/hexagon/HexagonPageRig.h"
 #include "support/TestClock.h"
+#include "editor/EditorPictures.h"
+
+#include <thread>
 
 using test_support::haveXdotool;
 using test_support::movePointerTo;
@@ -150,5 +154,127 @@ TEST (MagnetPointerCleanMode, LeavingAndComingBack)
     EXPECT_TRUE (left);
     EXPECT_TRUE (inputGain->isVisible());
     EXPECT_TRUE (page.magnetSurface.isVisible());
+    rig.closeEditor();
+}
+
+namespace
+{
+// Where the pointer rests on the page, and where the magnet is then: its widest rings stay clear of
+// the page's buttons, whose hover and clean-mode states change on their own.
+const juce::Point<int> magnetPagePoint { 400, 288 };
+const juce::Point<float> magnetPosition { 0.0f, -0.4f };
+
+int differingPixels (const editor_test::ScreenPixels& a, const editor_test::ScreenPixels& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.width != b.width || a.height != b.height)
+        return -1;
+    int n = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.at (x, y) != b.at (x, y))
+                ++n;
+    return n;
+}
+juce::Rectangle<int> differingArea (const editor_test::ScreenPixels& a, const editor_test::ScreenPixels& b)
+{
+    juce::Rectangle<int> area;
+    if (a.isValid() && b.isValid() && a.width == b.width && a.height == b.height)
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x)
+                if (a.at (x, y) != b.at (x, y))
+                    area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
+    return area;
+}
+} // namespace
+
+// The rings under a pointer at rest: a change of the field's strength or range reaches the screen on
+// the editor's next frames, with nothing of the old rings left behind, as a full repaint shows them.
+TEST (MagnetPointerRings, FollowStrengthAndRangeWhileTheMagnetStandsStill)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty() || ! haveXdotool())
+        GTEST_SKIP() << "needs the test display and xdotool (the test command provides both)";
+
+    hexagon_test::PageRig rig;
+    // The clock stands still: the page never takes the audio for stopped, which would hide the magnet.
+    rig.processor->setMillisecondClock (&test_support::TestClock::now);
+    rig.set ("hexconstantMagnet", 1.0f);
+    rig.set ("hexstrength", 1.0f);
+    rig.set ("hexrange", 0.3f);
+    ASSERT_TRUE (rig.showOnScreen());
+    auto& page = rig.page();
+    auto& surface = rig.surface();
+
+    // The pointer on the page, the magnet on under it.
+    const auto pointer = page.localPointToGlobal (magnetPagePoint);
+    const bool magnetOn = test_support::pumpMessagesUntil ([&]
+    {
+        movePointerTo (pointer);
+        return test_support::pumpMessagesUntil ([&]
+        {
+            rig.processBlock();
+            const auto [position, on] = rig.engine().getMagnetPosition();
+            return on && surface.cursorInside && position.getDistanceFrom (magnetPosition) < 0.01f;
+        }, 300);
+    }, 30000);
+    ASSERT_TRUE (magnetOn);
+
+    // No more blocks from here: the engine holds the handles and the magnet where they are, so the
+    // screen changes only by what the test changes. The area holds the widest rings of the steps.
+    const float widest = (float) surface.getWidth() * 0.45f * VirodudiComponent::MagnetSurface::ringRangeFactor + 4.0f;
+    const auto centre = surface.localPointToGlobal (surface.toPixels (magnetPosition));
+    const auto area = juce::Rectangle<float> (2.0f * widest, 2.0f * widest).withCentre (centre).getSmallestIntegerContainer()
+                          .getIntersection (rig.editor->getScreenBounds());
+    test_support::pumpMessages (300);
+
+    // Set on the message thread (a knob, a preset) or on another one (a host's automation, which
+    // the knobs of the closed Path & Cursor page do not follow while they do not show).
+    struct Step
+    {
+        const char* parameter;
+        float value;
+        bool hostThread;
+    };
+    const Step steps[] = {
+        { "hexstrength", 0.3f, false }, // ten rings down to three
+        { "hexstrength", 0.9f, true },
+        { "hexrange", 0.15f, false },   // the rings drawn closer in: the old outer ones must go
+        { "hexrange", 0.45f, true },
+        { "hexrange", 0.2f, true },
+        { "hexstrength", 0.5f, true },
+    };
+    int shot = 0;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.parameter) + " " + juce::String (step.value) + (step.hostThread ? " off" : " on")
+                      + " the message thread");
+        const auto before = editor_test::readScreen (area);
+        ASSERT_TRUE (before.isValid());
+
+        auto* parameter = rig.processor->parameters.getParameter (step.parameter);
+        ASSERT_NE (parameter, nullptr);
+        const float normalised = parameter->convertTo0to1 (step.value);
+        if (step.hostThread)
+            std::thread ([parameter, normalised] { parameter->setValueNotifyingHost (normalised); }).join();
+        else
+            parameter->setValueNotifyingHost (normalised);
+        const auto changedAt = juce::Time::getMillisecondCounterHiRes();
+        const bool followed = test_support::pumpMessagesUntil ([&] { return differingPixels (editor_test::readScreen (area), before) > 0; },
+                                                               2000);
+        EXPECT_TRUE (followed) << "the screen kept the rings of before the change";
+        if (followed)
+            std::cout << "[ info ] the screen followed " << step.parameter << " after "
+                      << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - changedAt) << " ms\n";
+
+        // What the editor's own frames left on the screen against a full repaint of the window.
+        test_support::pumpMessages (200);
+        const auto followedPixels = editor_test::readScreen (area);
+        rig.editor->repaint();
+        test_support::pumpMessages (300);
+        const auto repainted = editor_test::readScreen (area);
+        ASSERT_TRUE (surface.cursorInside && ! surface.bypassed) << "the magnet no longer shows";
+        EXPECT_EQ (differingPixels (followedPixels, repainted), 0) << differingArea (followedPixels, repainted).toString();
+        EXPECT_GT (differingPixels (repainted, before), 0);
+        editor_test::writePng (followedPixels.toImage(), "magnet-rings-followed-" + juce::String (++shot));
+    }
     rig.closeEditor();
 }

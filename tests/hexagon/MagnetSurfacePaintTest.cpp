@@ -504,6 +504,61 @@ TEST (MagnetSurfacePaint, RepaintsOnlyWhenTheMagnetChangesAndOnlyAroundIt)
     EXPECT_TRUE (surface.getMagnetArea ({ 540.0f, 400.0f }).contains (juce::Rectangle<int> (519, 379, 43, 43)));
 }
 
+// The magnet standing still, on: a change of its field's strength or range repaints it on the next
+// tick, once, and an unchanged field nothing; with the magnet off the field shows nothing to repaint.
+TEST (MagnetSurfacePaint, AChangeOfTheFieldRepaintsTheMagnetStandingStill)
+{
+    SurfaceRig s;
+    auto& surface = s.surface;
+    surface.magnetActive = false; // the real pointer stays out of it
+    s.rig.set ("hexstrength", 1.0f);
+    s.rig.set ("hexrange", 0.3f);
+    s.placeMagnet ({ 0.5f, 0.0f });
+    ASSERT_TRUE (s.rig.engine().getMagnetPosition().second);
+
+    const auto ticks = [] (int count) { test_support::pumpMessagesForTurns (1000 / Surface::timerHz, count); };
+    int settled = -1;
+    for (int tries = 0; tries < 50 && settled != surface.getTimerRepaintCount(); ++tries)
+    {
+        settled = surface.getTimerRepaintCount();
+        ticks (10);
+    }
+
+    struct Step
+    {
+        const char* parameter;
+        float value;
+        int repaints;
+    };
+    const Step steps[] = {
+        { "hexstrength", 0.4f, 1 },
+        { "hexstrength", 0.4f, 0 }, // the same value again
+        { "hexrange", 0.1f, 1 },
+        { "hexrange", 0.5f, 1 },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.parameter) + " " + juce::String (step.value));
+        const int before = surface.getTimerRepaintCount();
+        s.rig.set (step.parameter, step.value);
+        if (step.repaints > 0)
+            EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return surface.getTimerRepaintCount() > before; }, 30000));
+        ticks (6);
+        EXPECT_EQ (surface.getTimerRepaintCount(), before + step.repaints);
+    }
+
+    s.rig.set ("hexconstantMagnet", 0.0f);
+    s.rig.set ("hexclickOnMagnet", 1.0f);
+    s.placeMagnet ({ 0.5f, 0.0f });
+    ASSERT_FALSE (s.rig.engine().getMagnetPosition().second);
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return surface.getTimerRepaintCount() > settled + 3; }, 30000));
+    ticks (6);
+    const int off = surface.getTimerRepaintCount();
+    s.rig.set ("hexrange", 0.2f);
+    ticks (6);
+    EXPECT_EQ (surface.getTimerRepaintCount(), off);
+}
+
 // What a move of the magnet repaints holds every pixel the magnet draws, at the display's pixels
 // as the window repaints it, whatever the rings' size and the pixel scale.
 TEST (MagnetSurfacePaint, TheRepaintedAreaHoldsAllTheMagnetDraws)

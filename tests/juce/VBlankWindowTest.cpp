@@ -1,10 +1,12 @@
 // JUCE's vertical-blank timer of a window on Linux (which also carries the window's repaints): it runs
 // only while the window has something to do at each frame and can be seen, at the display's refresh
 // rate, and at 60 Hz where the display reports none (as Xvfb does). A window that is hidden, minimised,
-// covered, or inside a host's window that is hidden or minimised wakes nobody.
+// covered, or inside a host's window that is hidden or minimised wakes nobody. A window's repaint
+// clears its regions first only where its component is not opaque.
 #define DONT_SET_USING_JUCE_NAMESPACE 1
 #include "support/MessagePump.h"
 #include "support/TimerRegistry.h"
+#include "support/ScreenCapture.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -170,4 +172,70 @@ TEST_F (VBlankWindow, AWindowWithNothingToDrawRunsNoFrameTimer)
     const int paints = window.paints;
     window.repaint();
     EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return window.paints > paints; }, 10000));
+}
+
+namespace
+{
+// A window that paints red, then, once veiled, only a half-transparent blue over whatever its image
+// holds: the pixels show whether the region was cleared before the paint.
+struct VeiledWindow : juce::Component
+{
+    VeiledWindow (juce::Rectangle<int> area, bool opaque)
+    {
+        setOpaque (opaque);
+        setBounds (area);
+        addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+        setVisible (true);
+    }
+
+    ~VeiledWindow() override { removeFromDesktop(); }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (veiled ? juce::Colour (0x800000ff) : juce::Colours::red);
+        ++paints;
+    }
+
+    bool veiled = false;
+    int paints = 0;
+};
+
+juce::Colour screenPixel (juce::Point<int> p)
+{
+    const auto rgba = test_support::captureScreen (p.x, p.y, 1, 1);
+    return rgba.size() == 4 ? juce::Colour (rgba[0], rgba[1], rgba[2]) : juce::Colour();
+}
+
+bool near (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
+           && std::abs (a.getBlue() - b.getBlue()) <= 2;
+}
+} // namespace
+
+// A window whose component is opaque paints every pixel of what it repaints, so its regions are
+// not cleared first; a component that may leave pixels see-through still has them cleared.
+TEST (RepaintClearWindow, AnOpaqueWindowsRegionsAreNotClearedBeforeItPaints)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display: the test command runs this under Xvfb";
+
+    for (const bool opaque : { true, false })
+    {
+        SCOPED_TRACE (opaque ? "opaque" : "transparent");
+        VeiledWindow window ({ 1000, 700, 120, 90 }, opaque);
+        const auto centre = window.getScreenBounds().getCentre();
+        ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return window.paints > 0 && near (screenPixel (centre), juce::Colours::red); },
+                                                      10000));
+
+        window.veiled = true;
+        const int before = window.paints;
+        window.repaint();
+        ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return window.paints > before; }, 10000));
+        // Half blue over the red still in the window's image, or over a cleared one.
+        const auto expected = opaque ? juce::Colour (0xff7f0080) : juce::Colour (0xff000080);
+        juce::Colour shown;
+        EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return near (shown = screenPixel (centre), expected); }, 5000))
+            << shown.toDisplayString (false);
+    }
 }
