@@ -162,9 +162,7 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
     const bool linesReady = steady || lineLength > 0;
     const bool detuneReady = steady || detuneLength > 0;
     const auto input = Pair::ofFloats (inL, inR);
-    const auto lineSpan = 2 * (size_t) lineLength;
     const auto detuneSpan = 2 * (size_t) detuneLength;
-    const auto* lines = lineRing.data() + lineWrite;
 
     Pair mixed[numPairs];
     auto sum = Pair::both (0.0);
@@ -177,8 +175,8 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
         Pair frame = input;
         if (linesReady)
         {
-            const auto* left = lines + lineReadOffset[k][0];
-            const auto* right = lines + lineReadOffset[k][1];
+            const auto* left = readLineAt (lineReadOffset[k][0], lineWhole[k][0]);
+            const auto* right = readLineAt (lineReadOffset[k][1], lineWhole[k][1]);
             Pair older, newer;
             Pair::adjacentRuns (left, right, older, newer);
             if (fresh)
@@ -251,16 +249,16 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
 
     if (linesReady)
     {
-        const auto mirror = lineWrite >= lineMirrorFrom;
+        const auto span = lineSpan();
         for (size_t k = 0; k < (size_t) numPairs; ++k)
         {
-            float* left = lineRing.data() + 2 * k * lineSpan + lineWrite;
-            float* right = left + lineSpan;
-            storeFlushed (mixed[k] * Pair::load (gains[k]) + input, left[lineLength], right[lineLength]);
-            if (mirror)
+            float* left = lineRing.data() + 2 * k * span + lineWrite;
+            float* right = left + span;
+            storeFlushed (mixed[k] * Pair::load (gains[k]) + input, left[0], right[0]);
+            if (lineWrite == 0)
             {
-                left[0] = left[lineLength];
-                right[0] = right[lineLength];
+                left[lineLength] = left[0];
+                right[lineLength] = right[0];
             }
         }
         if (++lineWrite >= lineLength)
@@ -290,17 +288,17 @@ namespace
         return _mm256_andnot_pd (_mm256_cmp_pd (magnitude, _mm256_set1_pd (1.0e-30), _CMP_LT_OQ), v);
     }
 
-    // Lane j of v into line + j x span, in the second copy of that ring, and in the first too where
-    // `mirror` says a read may reach it there.
-    __attribute__ ((target ("avx"))) inline void storeLanes (float* line, __m128 v, size_t span, size_t length, bool mirror) noexcept
+    // Lane j of v into line + j x span, and into the slot past each ring's end too where `first` says
+    // this is its slot 0.
+    __attribute__ ((target ("avx"))) inline void storeLanes (float* line, __m128 v, size_t span, size_t length, bool first) noexcept
     {
         const int bits[4] { _mm_cvtsi128_si32 (_mm_castps_si128 (v)), _mm_extract_ps (v, 1), _mm_extract_ps (v, 2),
                             _mm_extract_ps (v, 3) };
         for (size_t j = 0; j < 4; ++j)
-            std::memcpy (line + j * span + length, bits + j, sizeof (float));
-        if (mirror)
+            std::memcpy (line + j * span, bits + j, sizeof (float));
+        if (first)
             for (size_t j = 0; j < 4; ++j)
-                std::memcpy (line + j * span, bits + j, sizeof (float));
+                std::memcpy (line + j * span + length, bits + j, sizeof (float));
     }
 
     // wrapPhase on eight lanes, as quadSine's wrap does on four: lanes one subtraction and one
@@ -369,12 +367,14 @@ namespace
 
     // The line reads, (older, newer) of each side, blended by the fractional delays, or the nearer one
     // while held. `fresh`: reads of whole samples at or beyond what has been written since the reset give 0.
+    // `ring` holds the lines, `write` is their write position: a read older than that wraps by `length`.
     template <bool held, bool fresh>
-    KV_FDN_STEP __m128 readLinePairs (const float* lines, const std::ptrdiff_t* readK, const std::ptrdiff_t* readK1,
+    KV_FDN_STEP __m128 readLinePairs (const float* ring, int write, int length, const std::ptrdiff_t* readK, const std::ptrdiff_t* readK1,
                                       const int* whole, int filled, const double* fraction, const double* oneMinusFraction) noexcept
     {
-        const auto a = _mm_loadh_pi (loadTwoFloats (lines + readK[0]), reinterpret_cast<const __m64*> (lines + readK[1]));
-        const auto b = _mm_loadh_pi (loadTwoFloats (lines + readK1[0]), reinterpret_cast<const __m64*> (lines + readK1[1]));
+        const auto at = [&] (std::ptrdiff_t offset, int w) { return ring + (write + offset + (write <= w ? length : 0)); };
+        const auto a = _mm_loadh_pi (loadTwoFloats (at (readK[0], whole[0])), reinterpret_cast<const __m64*> (at (readK[1], whole[1])));
+        const auto b = _mm_loadh_pi (loadTwoFloats (at (readK1[0], whole[2])), reinterpret_cast<const __m64*> (at (readK1[1], whole[3])));
         auto olderF = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
         auto newerF = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
         if (fresh)
@@ -468,7 +468,7 @@ namespace
     // to float and flushed below 1e-30.
     template <typename Gains>
     KV_FDN_STEP void writeLinePairs (float* ring, const __m256d (&mixed)[4], const Gains& gains, __m256d input, size_t span,
-                                     size_t length, bool mirror) noexcept
+                                     size_t length, bool first) noexcept
     {
         const auto scale = _mm256_set1_pd (0.35355339059327373);
         for (size_t q = 0; q < 4; ++q)
@@ -476,7 +476,7 @@ namespace
             auto v = _mm256_add_pd (_mm256_mul_pd (_mm256_mul_pd (mixed[q], scale), _mm256_loadu_pd (gains[2 * q])), input);
             auto f = _mm256_cvtpd_ps (v);
             f = _mm_andnot_ps (_mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), f), _mm_set1_ps (1.0e-30f)), f);
-            storeLanes (ring + 4 * q * span, f, span, length, mirror);
+            storeLanes (ring + 4 * q * span, f, span, length, first);
         }
     }
 #undef KV_FDN_STEP
@@ -488,7 +488,7 @@ template <bool held, bool fresh>
 __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* right, int n) noexcept
 {
     static_assert (numPairs == 8);
-    const auto lineSpan = 2 * (size_t) lineLength;
+    const auto span = lineSpan();
     const auto detuneSpan = 2 * (size_t) detuneLength;
     const auto maxDetune = (float) std::max (0, detuneLength / 2 - 1);
 
@@ -516,7 +516,6 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
         }
 
         const auto input = _mm256_cvtps_pd (_mm_set_ps (inR, inL, inR, inL));
-        const auto* lines = lineRing.data() + lineWrite;
         auto* detunes = detuneRing.data() + detuneWrite;
         const auto detuneMirror = detuneWrite >= detuneMirrorFrom;
 
@@ -527,8 +526,8 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
         for (size_t q = 0; q < (size_t) numPairs / 2; ++q)
         {
             const auto k = 2 * q;
-            const auto frameF = readLinePairs<held, fresh> (lines, lineReadOffset[k], lineReadOffset[k + 1], lineWhole[k], lineFilled,
-                                                            lineFraction[k], lineOneMinusFraction[k]);
+            const auto frameF = readLinePairs<held, fresh> (lineRing.data(), lineWrite, lineLength, lineReadOffset[k], lineReadOffset[k + 1],
+                                                            lineWhole[k], lineFilled, lineFraction[k], lineOneMinusFraction[k]);
             auto* ringK = detunes + k * detuneSpan;
             const auto detuned = detunePairs<held, fresh> (ringK, ringK + detuneSpan, (std::ptrdiff_t) detuneLength, frameF,
                                                            detuneWhole + k, detuneFraction + k, detuneFilled, detuneMirror);
@@ -550,7 +549,7 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
             leave = ! fitsSteadyState();
         }
 
-        writeLinePairs (lineRing.data() + lineWrite, mixed, gains, input, lineSpan, (size_t) lineLength, lineWrite >= lineMirrorFrom);
+        writeLinePairs (lineRing.data() + lineWrite, mixed, gains, input, span, (size_t) lineLength, lineWrite == 0);
         if (++lineWrite >= lineLength)
             lineWrite = 0;
         if ((detuneWrite += 2) >= detuneLength)
