@@ -62,8 +62,25 @@ void ReverbFDN8::setLineDelay (size_t k, size_t side, double ms) noexcept
     lineWholeDouble[k][side] = (double) whole;
     lineReadOffset[k][side] = (std::ptrdiff_t) ((2 * k + side) * lineSpan()) - whole - 1;
     lineUnderOneSample[k] = lineWhole[k][0] == 0 || lineWhole[k][1] == 0;
+    wrapLineReads();
     lineFraction[k][side] = d - whole;
     lineOneMinusFraction[k][side] = 1.0 - lineFraction[k][side];
+}
+
+void ReverbFDN8::wrapLineReads() noexcept
+{
+    // The next write position at which a line stops reaching past slot 0 (its whole delay + 1), or 0,
+    // where every line starts again.
+    int next = lineLength;
+    for (size_t k = 0; k < (size_t) numPairs; ++k)
+        for (size_t side = 0; side < 2; ++side)
+        {
+            const auto whole = lineWhole[k][side];
+            lineReadAt[k][side] = lineReadOffset[k][side] + (lineWrite <= whole ? lineLength : 0);
+            if (whole >= lineWrite && whole + 1 < next)
+                next = whole + 1;
+        }
+    lineWrapsChange = next < lineLength ? next : 0;
 }
 
 void ReverbFDN8::extendDetuneMirror() noexcept

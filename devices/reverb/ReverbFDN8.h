@@ -161,16 +161,24 @@ private:
 
     // The sixteen lines share one length and one write position. Each line's ring is stored once,
     // line (k, side) at (2 k + side) x lineSpan(), with one slot more that repeats slot 0: the two
-    // samples a read blends are then always side by side. A read older than the write position
-    // wraps by lineLength (readLineAt).
+    // samples a read blends are then always side by side. A read reaches back past slot 0 while the
+    // write position is at most its whole delay, and then wraps by lineLength: lineReadAt holds the
+    // offsets with that wrap for the write positions up to lineWrapsChange, where some line's wrap
+    // starts or ends (wrapLineReads()).
     zod::dsp::fork_free::Vector<float> lineRing;
     int lineLength = 0;
     int lineWrite = 0;
+    int lineWrapsChange = 0;
     size_t lineSpan() const noexcept { return (size_t) lineLength + 1; }
-    // The older of the two samples a read with this whole delay and offset blends, from lineRing.
-    const float* readLineAt (std::ptrdiff_t offset, int whole) const noexcept
+    // Sets lineReadAt and lineWrapsChange for lineWrite and the whole delays; wherever either changes.
+    void wrapLineReads() noexcept;
+    // One frame's step of the write position.
+    void advanceLineWrite() noexcept
     {
-        return lineRing.data() + (lineWrite + offset + (lineWrite <= whole ? lineLength : 0));
+        if (++lineWrite >= lineLength)
+            lineWrite = 0;
+        if (lineWrite == lineWrapsChange)
+            wrapLineReads();
     }
     double longestRoomScale = 0.0;
     double lineSampleRate = 48000.0;
@@ -179,8 +187,9 @@ private:
     alignas (16) double lineOneMinusFraction[numPairs][2] {};
     alignas (16) int lineWhole[numPairs][2] {};
     alignas (32) double lineWholeDouble[numPairs][2] {}; // lineWhole as doubles
-    // From lineWrite to the older of the two samples read, before the wrap readLineAt adds.
+    // From lineWrite to the older of the two samples read, before the wrap, and with it.
     alignas (16) std::ptrdiff_t lineReadOffset[numPairs][2] {};
+    alignas (16) std::ptrdiff_t lineReadAt[numPairs][2] {};
     alignas (16) std::ptrdiff_t lineReadStart[numPairs][2] {}; // the offset of a delay of 0 whole samples
     bool lineUnderOneSample[numPairs] {}; // a whole delay of 0 on either side: the newer sample is the input
 

@@ -163,6 +163,7 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
     const bool detuneReady = steady || detuneLength > 0;
     const auto input = Pair::ofFloats (inL, inR);
     const auto detuneSpan = 2 * (size_t) detuneLength;
+    const auto* lines = lineRing.data() + lineWrite;
 
     Pair mixed[numPairs];
     auto sum = Pair::both (0.0);
@@ -175,8 +176,8 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
         Pair frame = input;
         if (linesReady)
         {
-            const auto* left = readLineAt (lineReadOffset[k][0], lineWhole[k][0]);
-            const auto* right = readLineAt (lineReadOffset[k][1], lineWhole[k][1]);
+            const auto* left = lines + lineReadAt[k][0];
+            const auto* right = lines + lineReadAt[k][1];
             Pair older, newer;
             Pair::adjacentRuns (left, right, older, newer);
             if (fresh)
@@ -261,8 +262,7 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
                 right[lineLength] = right[0];
             }
         }
-        if (++lineWrite >= lineLength)
-            lineWrite = 0;
+        advanceLineWrite();
     }
     if (detuneReady && (detuneWrite += 2) >= detuneLength)
         detuneWrite -= detuneLength;
@@ -367,14 +367,12 @@ namespace
 
     // The line reads, (older, newer) of each side, blended by the fractional delays, or the nearer one
     // while held. `fresh`: reads of whole samples at or beyond what has been written since the reset give 0.
-    // `ring` holds the lines, `write` is their write position: a read older than that wraps by `length`.
     template <bool held, bool fresh>
-    KV_FDN_STEP __m128 readLinePairs (const float* ring, int write, int length, const std::ptrdiff_t* readK, const std::ptrdiff_t* readK1,
+    KV_FDN_STEP __m128 readLinePairs (const float* lines, const std::ptrdiff_t* readK, const std::ptrdiff_t* readK1,
                                       const int* whole, int filled, const double* fraction, const double* oneMinusFraction) noexcept
     {
-        const auto at = [&] (std::ptrdiff_t offset, int w) { return ring + (write + offset + (write <= w ? length : 0)); };
-        const auto a = _mm_loadh_pi (loadTwoFloats (at (readK[0], whole[0])), reinterpret_cast<const __m64*> (at (readK[1], whole[1])));
-        const auto b = _mm_loadh_pi (loadTwoFloats (at (readK1[0], whole[2])), reinterpret_cast<const __m64*> (at (readK1[1], whole[3])));
+        const auto a = _mm_loadh_pi (loadTwoFloats (lines + readK[0]), reinterpret_cast<const __m64*> (lines + readK[1]));
+        const auto b = _mm_loadh_pi (loadTwoFloats (lines + readK1[0]), reinterpret_cast<const __m64*> (lines + readK1[1]));
         auto olderF = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
         auto newerF = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
         if (fresh)
@@ -516,6 +514,7 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
         }
 
         const auto input = _mm256_cvtps_pd (_mm_set_ps (inR, inL, inR, inL));
+        const auto* lines = lineRing.data() + lineWrite;
         auto* detunes = detuneRing.data() + detuneWrite;
         const auto detuneMirror = detuneWrite >= detuneMirrorFrom;
 
@@ -526,8 +525,8 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
         for (size_t q = 0; q < (size_t) numPairs / 2; ++q)
         {
             const auto k = 2 * q;
-            const auto frameF = readLinePairs<held, fresh> (lineRing.data(), lineWrite, lineLength, lineReadOffset[k], lineReadOffset[k + 1],
-                                                            lineWhole[k], lineFilled, lineFraction[k], lineOneMinusFraction[k]);
+            const auto frameF = readLinePairs<held, fresh> (lines, lineReadAt[k], lineReadAt[k + 1], lineWhole[k], lineFilled,
+                                                            lineFraction[k], lineOneMinusFraction[k]);
             auto* ringK = detunes + k * detuneSpan;
             const auto detuned = detunePairs<held, fresh> (ringK, ringK + detuneSpan, (std::ptrdiff_t) detuneLength, frameF,
                                                            detuneWhole + k, detuneFraction + k, detuneFilled, detuneMirror);
@@ -550,8 +549,7 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
         }
 
         writeLinePairs (lineRing.data() + lineWrite, mixed, gains, input, span, (size_t) lineLength, lineWrite == 0);
-        if (++lineWrite >= lineLength)
-            lineWrite = 0;
+        advanceLineWrite();
         if ((detuneWrite += 2) >= detuneLength)
             detuneWrite -= detuneLength;
 

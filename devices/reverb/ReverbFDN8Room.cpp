@@ -58,6 +58,7 @@ __attribute__ ((target ("avx"))) void ReverbFDN8::setLineDelaysWide (double scal
     }
     static_assert (sizeof (lineUnderOneSample) == sizeof (underOne));
     std::memcpy (lineUnderOneSample, &underOne, sizeof (underOne));
+    wrapLineReads();
 }
 
 __attribute__ ((target ("avx"))) void ReverbFDN8::stepGlideWide (double scale, double moved) noexcept
@@ -132,6 +133,7 @@ void ReverbFDN8::setLineDelays (double scale) noexcept
             lineReadOffset[k][1] = base + (std::ptrdiff_t) lineSpan() - w1;
             lineUnderOneSample[k] = w0 == 0 || w1 == 0;
         }
+        wrapLineReads();
         return;
     }
 #endif
