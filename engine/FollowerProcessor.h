@@ -6,6 +6,8 @@
 #include "framework/zod_dsp/Ballistics.h"
 #include "framework/zod_parameters/ProcessorParametersLite.h"
 
+#include <limits>
+
 // Envelope follower of the modulation source: turns a block of input into a level in decibels and
 // then into a modulation value of 0 at or below the threshold, 1 at 0 dB, linear in decibels between.
 // The steps are separate so that the level in decibels can be copied for the meter in between, and so
@@ -30,6 +32,9 @@ public:
 
 private:
     int numFilterChannels = 0;
+    // The times the filter's coefficients were last computed for.
+    float appliedAttackMs = std::numeric_limits<float>::quiet_NaN();
+    float appliedReleaseMs = std::numeric_limits<float>::quiet_NaN();
 
     JUCE_DECLARE_NON_COPYABLE (FollowerProcessor)
 };

@@ -1,5 +1,7 @@
 #include "engine/KinoraProcessor.h"
 
+#include "framework/zod_dsp/VectorFill.h"
+
 #include <cmath>
 #include <utility>
 
@@ -23,16 +25,21 @@ void KinoraProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
     follower.prepare (spec);
 
-    for (auto& ramp : channelRamps)
-        ramp.prepare (spec);
+    // A block holds at most one grid point every gridStep samples.
+    gridPoints.resize ((size_t) spec.maximumBlockSize / (size_t) movement::gridStep + 2);
+    numGridPoints = 0;
+    rampFrom = rampTo;
+    rampSamplesDone = movement::gridStep;
 }
 
 void KinoraProcessor::startAfresh() noexcept
 {
     for (auto& v : channelValues)
         v.store (0.0f);
-    for (auto& ramp : channelRamps)
-        ramp.setCurrentAndTargetValue (0.0f);
+    rampFrom.fill (0.0f);
+    rampTo.fill (0.0f);
+    rampSamplesDone = movement::gridStep;
+    numGridPoints = 0;
     numInputSamples = 0;
     followerSamplesPending = 0;
 }
@@ -53,23 +60,30 @@ void KinoraProcessor::generate (int numSamples)
 {
     const auto n = juce::jlimit (0, outputBuffers[0].getNumSamples(), numSamples);
 
+    // From each grid point on, the channels move towards that point's values; a sample's value depends
+    // only on where it lies on the grid, never on how the blocks cut it.
+    int done = 0;
+    for (int j = 0; j < numGridPoints; ++j)
+    {
+        const auto& point = gridPoints[(size_t) j];
+        const auto at = juce::jlimit (done, n, point.offset);
+        fillRamps (done, at);
+        done = at;
+        if (at >= n)
+            break;
+
+        rampFrom = rampTo;
+        rampTo = point.values;
+        rampSamplesDone = 0;
+    }
+    fillRamps (done, n);
+    numGridPoints = 0;
+
     for (int i = 0; i < numChannels; ++i)
     {
-        auto& ramp = channelRamps[(size_t) i];
         auto& output = outputBuffers[(size_t) i];
-
-        // One block long: the channel moves across this block from its previous value to the latest one.
-        // An unfinished ramp of the previous block ends at its target here.
-        if (ramp.getSampleRate() > 0.0)
-            ramp.setRampLength ((float) ((double) n / ramp.getSampleRate()));
-        ramp.reset();
-        ramp.setTargetValue (channelValues[(size_t) i].load());
-
-        auto values = ramp.fillBlock ((size_t) n);
-        const auto numCopied = juce::jmin ((int) values.getNumChannels(), output.getNumChannels());
-
-        for (int ch = 0; ch < numCopied; ++ch)
-            juce::FloatVectorOperations::copy (output.getWritePointer (ch), values.getChannelPointer ((size_t) ch), n);
+        for (int ch = 1; ch < output.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::copy (output.getWritePointer (ch), output.getReadPointer (0), n);
     }
 
     // The envelope runs every block; its levels and values only once something reads them (a destination
@@ -99,6 +113,50 @@ void KinoraProcessor::finishFollower()
         levelBuffer.copyFrom (ch, 0, followerBuffer, ch, 0, juce::jmin (n, levelBuffer.getNumSamples()));
 
     follower.processAfterMeter (context);
+}
+
+void KinoraProcessor::fillRamps (int start, int end)
+{
+    const auto count = end - start;
+    if (count <= 0)
+        return;
+
+    constexpr auto step = movement::gridStep;
+    const auto alreadyDone = rampSamplesDone;
+    const auto ramped = juce::jmin (count, step - alreadyDone);
+
+    for (int i = 0; i < numChannels; ++i)
+    {
+        auto* out = outputBuffers[(size_t) i].getWritePointer (0) + start;
+        const auto from = rampFrom[(size_t) i], to = rampTo[(size_t) i];
+        int k = 0;
+
+        // The k-th sample of a grid step is from + (to - from) * k / gridStep; the step's last one is to.
+        if (from != to && ramped > 0)
+        {
+            const auto delta = (to - from) / (float) step;
+            for (; k < ramped; ++k)
+            {
+                const auto position = alreadyDone + k + 1;
+                out[k] = position == step ? to : from + delta * (float) position;
+            }
+        }
+
+        zod::dsp::fillValues (out + k, to, (size_t) (count - k));
+    }
+
+    rampSamplesDone = juce::jmin (step, alreadyDone + count);
+}
+
+void KinoraProcessor::gridPointReached (int offset)
+{
+    if ((size_t) numGridPoints >= gridPoints.size())
+        return;
+
+    auto& point = gridPoints[(size_t) numGridPoints++];
+    point.offset = offset;
+    for (size_t i = 0; i < point.values.size(); ++i)
+        point.values[i] = channelValues[i].load();
 }
 
 juce::dsp::AudioBlock<float> KinoraProcessor::blockOf (int bufferIndex, int numSamples, int startSample)

@@ -13,8 +13,9 @@
 #include <vector>
 
 // The one modulation source of the program: modulators 0 .. 5 are the six hexagon channels, each
-// ramped across a block from its previous value to the latest one set; modulator 6 is the envelope
-// follower of the gained input. The modulation manager owns it and runs it with one channel.
+// ramped linearly across a grid step from its value at one grid point of the movement engine to its
+// value at the next; modulator 6 is the envelope follower of the gained input. The modulation manager
+// owns it and runs it with one channel.
 class KinoraProcessor : public zod::synth::ModulatorInterface,
                         public movement::ChannelValueTarget
 {
@@ -47,6 +48,9 @@ public:
     // Any thread; the last write wins. Channels outside 0 .. 5 are ignored.
     void setChannelValue (int channel, float value) override;
     float getChannelValue (int channel) const;
+    // Audio thread, before generate(): the channels' values now are their values at this grid point
+    // of the next generated block. Points come in order; one past the block's room is ignored.
+    void gridPointReached (int offset) override;
 
     FollowerProcessor& getFollower() noexcept { return follower; }
 
@@ -56,7 +60,19 @@ private:
     void finishFollower();
 
     std::array<std::atomic<float>, numChannels> channelValues;
-    std::array<zod::dsp::LinearSmoothedBuffer<float>, numChannels> channelRamps;
+
+    // The grid points of the block about to be generated, and the ramp that runs from one point's
+    // values (rampFrom) to the next one's (rampTo) over movement::gridStep samples.
+    struct GridPoint
+    {
+        int offset = 0;
+        std::array<float, numChannels> values {};
+    };
+    zod::dsp::fork_free::Vector<GridPoint> gridPoints;
+    int numGridPoints = 0;
+    std::array<float, numChannels> rampFrom {}, rampTo {};
+    int rampSamplesDone = movement::gridStep; // of the running grid step; gridStep once it has ended
+    void fillRamps (int start, int end);
     int numInputSamples = 0;
     int followerSamplesPending = 0; // generated samples whose envelope is not yet in levels and values
     // Channel ramps 0 .. 5, the follower's input and then its value (6), its level in dB (7).

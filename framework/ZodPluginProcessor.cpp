@@ -122,9 +122,10 @@ void ZodPluginProcessor::forgetTransport() noexcept
     transportStopped = false;
     tempoChanged = false;
     wasPlaying = false;
+    storedBlockSamples = -1;
 }
 
-void ZodPluginProcessor::storePlayheadInformation (int numSamples)
+void ZodPluginProcessor::storePlayheadInformation (int numSamples, bool fromTimelineStart)
 {
     auto* playHead = getPlayHead();
     if (playHead == nullptr)
@@ -141,16 +142,20 @@ void ZodPluginProcessor::storePlayheadInformation (int numSamples)
         bpm.exchange (*tempo);
     }
 
-    if (const auto seconds = position->getTimeInSeconds())
-        timeInSeconds.exchange (*seconds);
+    const auto atStart = [fromTimelineStart] (auto value) { return fromTimelineStart && value < 0 ? decltype (value) {} : value; };
 
-    if (const auto samples = position->getTimeInSamples())
+    if (const auto seconds = position->getTimeInSeconds())
+        timeInSeconds.exchange (atStart (*seconds));
+
+    if (auto samples = position->getTimeInSamples())
     {
+        *samples = atStart (*samples);
         const auto previous = timeInSamples.load();
-        // Where the previous block said the transport would be, against where it is. Positions so far
-        // apart that the distance overflows count as a jump.
+        // Where the previous block said the transport would be (its position and length), against where it
+        // is. Positions so far apart that the distance overflows count as a jump.
+        const auto previousLength = storedBlockSamples < 0 ? numSamples : storedBlockSamples;
         juce::int64 predicted = 0, distance = 0;
-        const bool overflow = __builtin_add_overflow (previous, (juce::int64) numSamples, &predicted)
+        const bool overflow = __builtin_add_overflow (previous, (juce::int64) previousLength, &predicted)
                               || __builtin_sub_overflow (predicted, *samples, &distance);
 
         if ((overflow || distance >= 3 || distance <= -3) && *samples != previous)
@@ -160,7 +165,7 @@ void ZodPluginProcessor::storePlayheadInformation (int numSamples)
     }
 
     if (const auto ppq = position->getPpqPosition())
-        ppqPosition.exchange (*ppq);
+        ppqPosition.exchange (atStart (*ppq));
 
     if (const auto signature = position->getTimeSignature())
     {
@@ -176,6 +181,7 @@ void ZodPluginProcessor::storePlayheadInformation (int numSamples)
     transportStarted.exchange (playing && ! wasPlaying);
     transportStopped.exchange (! playing && wasPlaying);
     wasPlaying = playing;
+    storedBlockSamples = numSamples;
 }
 
 } // namespace zod

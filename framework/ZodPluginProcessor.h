@@ -50,8 +50,10 @@ public:
     virtual void setSpecRequirements (juce::dsp::ProcessSpec&) {}
     virtual void prepare (juce::dsp::ProcessSpec const& spec) = 0;
 
-    // Audio thread, at the start of every block: copies the host's play-head data into the atomics.
-    void storePlayheadInformation (int numSamples);
+    // Audio thread, at the start of every block: copies the host's play-head data into the atomics. A block's
+    // part that starts at the timeline's start (the host's block began before it) reads the position there:
+    // the host's negative positions as 0.
+    void storePlayheadInformation (int numSamples, bool fromTimelineStart = false);
     // Audio thread: the transport snapshot and its events as before the first block, so the next block
     // reads the host's transport as a fresh processor's first block does.
     void forgetTransport() noexcept;
@@ -83,6 +85,8 @@ protected:
     juce::dsp::ProcessSpec requestedSpec { -1.0, std::numeric_limits<juce::uint32>::max(), 0 };
     // Audio thread only.
     bool wasPlaying = false;
+    // The length of the block whose position was stored last; -1 before the first.
+    int storedBlockSamples = -1;
 
 public:
     // Host transport as last seen by the audio thread; any thread may read these.

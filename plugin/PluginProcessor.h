@@ -167,6 +167,8 @@ private:
     zod::dsp::LinearSmoothedBuffer<float> routingFade;
     // Audio thread: whether the host's bypass is on (processBlockBypassed) for the block being processed.
     bool hostBypassed = false;
+    // The global switch turned off since the chain last ran at full level: its input fades with the switch.
+    bool chainInputFades = false;
     // Raised by stateChangeStarting; the audio thread takes it.
     std::atomic<bool> stateChangeStarted { false };
     // From stateChangeStarting to stateChangeComplete.
@@ -218,9 +220,19 @@ private:
     // Audio thread: whether the next offline block starts a render, and whether the next offline block
     // with the transport rolling does.
     bool offlineRenderDue = true, offlineRollDue = true;
-    // Whether the host's transport plays at or after the timeline's start.
-    bool hostTransportRolls() const;
-    void processChunk (juce::dsp::AudioBlock<float> block);
+    void startOfflineRenderIfDue (bool rolling);
+    // The host's transport in a block of numSamples: whether it plays at or after the timeline's start, and,
+    // when it plays before it, where in the block the timeline starts (0: not inside the block).
+    struct HostTransport
+    {
+        bool rolling = false;
+        int timelineStart = 0;
+    };
+    HostTransport hostTransportIn (int numSamples) const;
+    // A host block, or the part of one from the timeline's start: the host's position, then the chunks.
+    void processPart (juce::dsp::AudioBlock<float> part, int numSamples, bool fromTimelineStart);
+    // offsetInBlock: where the chunk starts after the position the host reported for its block (or part).
+    void processChunk (juce::dsp::AudioBlock<float> block, int offsetInBlock);
     // Audio thread: starts or stops the editor-only work as editors open and close.
     void followOpenEditors() noexcept;
     void updateRoutingFade (int numSamples);

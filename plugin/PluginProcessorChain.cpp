@@ -32,7 +32,20 @@ void toGains (juce::dsp::AudioBlock<float> decibels) noexcept
     auto lastGain = decibelsToGain (lastDecibels);
     values[0] = lastGain;
 
-    for (size_t i = 1; i < decibels.getNumSamples(); ++i)
+    const auto n = decibels.getNumSamples();
+    size_t i = 1;
+#if defined(__SSE2__)
+    // The settled stretch four values at a time, up to the first group where the value moves (or is
+    // not a number, which never equals itself); the loop below takes it from there.
+    const auto settled = _mm_set1_ps (lastDecibels), gains = _mm_set1_ps (lastGain);
+    for (; i + 4 <= n; i += 4)
+    {
+        if (_mm_movemask_ps (_mm_cmpneq_ps (_mm_loadu_ps (values + i), settled)) != 0)
+            break;
+        _mm_storeu_ps (values + i, gains);
+    }
+#endif
+    for (; i < n; ++i)
     {
         if (values[i] != lastDecibels)
         {
@@ -139,6 +152,7 @@ void PluginAudioProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     virodudiProcessor->reserveRecordingRoom (spec.sampleRate, (int) juce::jmin (spec.maximumBlockSize, (juce::uint32) std::numeric_limits<int>::max()));
 
     globalOnDryWet.prepare (spec);
+    chainInputFades = false;
     globalDryWet.prepare (spec);
 
     compensationGain.prepare (spec);
@@ -153,20 +167,37 @@ void PluginAudioProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     prepared = true;
 }
 
-bool PluginAudioProcessor::hostTransportRolls() const
+PluginAudioProcessor::HostTransport PluginAudioProcessor::hostTransportIn (int numSamples) const
 {
     auto* playHead = getPlayHead();
     if (playHead == nullptr)
-        return false;
+        return {};
     const auto position = playHead->getPosition();
     if (! position.hasValue() || ! position->getIsPlaying())
-        return false;
+        return {};
     // A pre-roll before the timeline's start (Ardour's latency pre-roll, rounded up to its block size)
-    // counts as stopped: a render from the start then starts afresh at the same point, whatever the
-    // host's block size.
+    // counts as stopped: a render from the start then starts afresh at the timeline's start, whatever the
+    // host's block size. The host may hold its sample position at 0 there while its position in quarters
+    // runs from below 0.
     const auto ppq = position->getPpqPosition();
     const auto samples = position->getTimeInSamples();
-    return ! ((ppq.hasValue() && *ppq < 0.0) || (samples.hasValue() && *samples < 0));
+    const auto bpm = position->getBpm();
+    double before = 0.0;
+    if (samples.hasValue() && *samples < 0)
+        before = -(double) *samples;
+    else if (ppq.hasValue() && *ppq < 0.0)
+    {
+        const auto rate = getPreparedSpec().sampleRate;
+        before = bpm.hasValue() && *bpm > 0.0 && rate > 0.0 ? -*ppq * 60.0 / *bpm * rate : std::numeric_limits<double>::infinity();
+    }
+    // The timeline's start, to the nearest sample: at the block's start it rolls; inside it, the part
+    // before runs stopped.
+    const auto start = std::round (before);
+    if (! (start >= 1.0))
+        return { true, 0 };
+    if (start < (double) numSamples)
+        return { false, (int) start };
+    return {};
 }
 
 void PluginAudioProcessor::startOfflineRender()
@@ -223,6 +254,7 @@ void PluginAudioProcessor::startOfflineRender()
     limiter.prepare (spec);
     generalParameters.prepare (spec);
     globalOnDryWet.prepare (spec);
+    chainInputFades = false;
     globalDryWet.prepare (spec);
 
     compensationGain.setRampLength (0.1f);
@@ -273,45 +305,68 @@ void PluginAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool 
     if (! prepared.load() || preparedBlockSize <= 0)
         return;
 
-    if (isNonRealtime())
-    {
-        const bool rolling = hostTransportRolls();
-        if (offlineRenderDue || (rolling && offlineRollDue))
-            startOfflineRender();
-        offlineRenderDue = false;
-        offlineRollDue = ! rolling;
-    }
-    else
-    {
-        offlineRenderDue = offlineRollDue = true;
-    }
-
-    storePlayheadInformation (numSamples);
-
-    juce::ScopedNoDenormals noDenormals;
-
     // Only the prepared channels have state and buffers; a host that sends more gets silence there.
     const auto numChannels = juce::jmin (numBufferChannels, preparedChannels);
     for (int ch = numChannels; ch < numBufferChannels; ++ch)
         buffer.clear (ch, 0, numSamples);
 
-    if (numChannels == 0 || numSamples == 0)
-        return;
+    auto whole = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) juce::jmax (0, numChannels));
 
-    auto whole = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) numChannels);
+    if (! isNonRealtime())
+    {
+        offlineRenderDue = offlineRollDue = true;
+        processPart (whole, numSamples, false);
+        return;
+    }
+
+    // Offline, a rolling block that reaches over the timeline's start runs in two parts: the one before it
+    // as stopped, the render starting afresh where the rest begins.
+    const auto transport = hostTransportIn (numSamples);
+    if (transport.timelineStart > 0)
+    {
+        const auto before = (size_t) juce::jmin (transport.timelineStart, numSamples);
+        startOfflineRenderIfDue (false);
+        processPart (whole.getSubBlock (0, before), (int) before, false);
+        startOfflineRenderIfDue (true);
+        processPart (whole.getSubBlock (before), numSamples - (int) before, true);
+        return;
+    }
+
+    startOfflineRenderIfDue (transport.rolling);
+    processPart (whole, numSamples, false);
+}
+
+void PluginAudioProcessor::startOfflineRenderIfDue (bool rolling)
+{
+    if (offlineRenderDue || (rolling && offlineRollDue))
+        startOfflineRender();
+    offlineRenderDue = false;
+    offlineRollDue = ! rolling;
+}
+
+void PluginAudioProcessor::processPart (juce::dsp::AudioBlock<float> part, int numSamples, bool fromTimelineStart)
+{
+    storePlayheadInformation (numSamples, fromTimelineStart);
+
+    juce::ScopedNoDenormals noDenormals;
+
+    if (part.getNumChannels() == 0 || numSamples <= 0)
+        return;
 
     // A block longer than prepared runs in pieces of at most the prepared size.
     for (int start = 0; start < numSamples; start += preparedBlockSize)
-        processChunk (whole.getSubBlock ((size_t) start, (size_t) juce::jmin (preparedBlockSize, numSamples - start)));
+        processChunk (part.getSubBlock ((size_t) start, (size_t) juce::jmin (preparedBlockSize, numSamples - start)), start);
 }
 
-void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
+void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block, int offsetInBlock)
 {
     const auto n = block.getNumSamples();
 
     // Off and settled: the block stays exactly as the host gave it.
     auto& globalOn = globalOnDryWet.mix;
     globalOn.setTargetValue (generalParameters.getParameter (general::bypass) && ! hostBypassed ? 1.0f : 0.0f);
+    if (globalOn.getTargetValue() == 0.0f)
+        chainInputFades = true;
     if (globalOn.getTargetValue() == 0.0f && ! globalOn.isSmoothing())
         return;
 
@@ -343,6 +398,10 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
     if (editorShown)
         feedMeter (inputMeter, block);
 
+    // The movement's steps on its grid inside this block, after the fade's bottom and before the
+    // modulations they move are made.
+    virodudiProcessor->update ((int) n, offsetInBlock);
+
     kinoraProcessor->setInputBlock (block);
     modulationManager.generateModulations ((int) n);
 
@@ -356,6 +415,16 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
         });
 
     globalDryWet.pushDrySamples (block);
+
+    // Switched off, the chain stands still where it is; on again, it resumes there. Its input fades with
+    // the switch on the way out and back in, so the tapes and the reverb stop and resume on silence and
+    // hold no cut to come back as an echo. (The fade-in after a prepare starts from empty tapes.)
+    const bool onFading = globalOn.isSmoothing();
+    auto onGain = onFading ? globalOn.fillBlock (n) : juce::dsp::AudioBlock<float>();
+    if (onFading && chainInputFades)
+        multiplyBy (block, onGain);
+    if (! globalOn.isSmoothing())
+        chainInputFades = false;
 
     const bool inputThrough = generalParameters.getParameter (general::inputThrough);
     reverb.setInputThrough (inputThrough);
@@ -385,7 +454,10 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
 
     multiplyByComputed (block, fade);
 
-    globalOnDryWet.mixWetSamples (block);
+    if (onFading)
+        globalOnDryWet.mixWetSamples (block, onGain, true);
+    else
+        globalOnDryWet.mixWetSamples (block);
     auto mixGain = generalParameters.getSmoothParameterBuffer (general::mix).fillBlock (n);
     if (! mixInOnePass (globalDryWet, block, juce::dsp::AudioBlock<const float> (globalDryWet.dryBuffer).getSubBlock (0, (size_t) juce::jmax (0, globalDryWet.numDrySamples)), mixGain))
         globalDryWet.mixWetSamples (block, mixGain, true);
@@ -395,8 +467,6 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block)
 
     if (editorShown)
         feedMeter (outputMeter, block);
-
-    virodudiProcessor->update ((int) n);
 
     if (editorShown)
         eyeAnimation.process (eyeDelayAParameters, eyeDelayBParameters, eyeReverbParameters,

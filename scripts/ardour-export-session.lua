@@ -1,6 +1,7 @@
 -- Run by scripts/ardour-export.sh in ardour7-lua: a session on the dummy backend at 48 kHz with one
 -- stereo track (its input region is added by ardour-session-input.py) through the built VST3 with the welcome preset, Delay 1 in ms, its feedback at 0.5 and Time Left / Right automated from
--- 250 ms to 4 s. KV_REVERB=0 switches the reverb off, KV_PLAY=0 stops the path.
+-- 250 ms to 4 s. KV_REVERB=0 switches the reverb off, KV_PLAY=0 stops the path, KV_AUTOMATION=0 leaves
+-- the times unautomated at 250 ms.
 local play, sync, timeLeft, timeRight, feedbackLeft, feedbackRight, reverbOn = 29, 73, 53, 54, 57, 58, 49
 local rate = 48000
 AudioEngine:set_backend ("None (Dummy)", "", "")
@@ -23,14 +24,18 @@ if os.getenv ("KV_PLAY") == "0" then ARDOUR.LuaAPI.set_processor_param (proc, pl
 -- The times' range is 1 to 5000 ms with a skew of 0.3: 250 ms and 4 s, normalised.
 local function normalised (ms) return ((ms - 1) / 4999) ^ 0.3 end
 for _, index in ipairs ({ timeLeft, timeRight }) do
-  local al, cl, _ = ARDOUR.LuaAPI.plugin_automation (proc, index)
-  assert (not al:isnil (), "no automation for " .. index)
-  cl:clear_list ()
-  for _, p in ipairs ({ { 0, 250 }, { 1, 250 }, { 4, 4000 }, { 8, 4000 } }) do
-    cl:add (Temporal.timepos_t (p[1] * rate), normalised (p[2]), false, false)
+  if os.getenv ("KV_AUTOMATION") == "0" then
+    ARDOUR.LuaAPI.set_processor_param (proc, index, normalised (250))
+  else
+    local al, cl, _ = ARDOUR.LuaAPI.plugin_automation (proc, index)
+    assert (not al:isnil (), "no automation for " .. index)
+    cl:clear_list ()
+    for _, p in ipairs ({ { 0, 250 }, { 1, 250 }, { 4, 4000 }, { 8, 4000 } }) do
+      cl:add (Temporal.timepos_t (p[1] * rate), normalised (p[2]), false, false)
+    end
+    local control = proc:to_automatable ():automation_control (Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, index), false)
+    control:set_automation_state (ARDOUR.AutoState.Play)
   end
-  local control = proc:to_automatable ():automation_control (Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, index), false)
-  control:set_automation_state (ARDOUR.AutoState.Play)
 end
 
 

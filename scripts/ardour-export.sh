@@ -6,7 +6,8 @@
 # and scripts/ardour-session-input.py): 8 s of tone bursts through the plug-in with the welcome preset,
 # Delay 1 in ms, feedback 0.5, Time Left / Right automated from 250 ms to 4 s.
 #   scripts/ardour-export.sh [path/to/Kinora Vastel.vst3]
-# KV_REVERB=0 switches the reverb off; KV_KEEP=1 keeps the work folder (the renders, screenshots).
+# KV_REVERB=0 switches the reverb off, KV_PLAY=0 stops the path, KV_AUTOMATION=0 leaves the times
+# unautomated; KV_KEEP=1 keeps the work folder (the renders, screenshots).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)

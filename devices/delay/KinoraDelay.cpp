@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 #if KV_RTSAN
  #include <sanitizer/rtsan_interface.h>
 #endif
@@ -837,7 +841,33 @@ void KinoraDelay::advanceLfoPhase (const float* rate, int numSamples) noexcept
     {
         const auto next = rate[0] * frequency * inverseSampleRate;
         increment = std::isfinite (next) ? next : 0.0f;
-        for (int i = 0; i < numSamples; ++i)
+        int i = 0;
+#if defined(__SSE2__)
+        // From a phase in [0, 1) an increment in [0, 0.5) never takes a sum to 1.5, so the wrap only
+        // ever takes off one whole: the same values, the wrap's one subtraction picked by a mask.
+        if (p >= 0.0f && p < 1.0f && increment >= 0.0f && increment < 0.5f)
+        {
+            // Lane 0 carries the phase, the others zeros: whole-register operations need no merging.
+            const auto one = _mm_set1_ps (1.0f), step = _mm_set_ss (increment);
+            auto v = _mm_set_ss (p);
+            auto advance = [&]
+            {
+                v = _mm_add_ps (v, step);
+                v = _mm_sub_ps (v, _mm_and_ps (_mm_cmple_ps (one, v), one));
+            };
+            for (; i + 4 <= numSamples; i += 4)
+            {
+                advance();
+                advance();
+                advance();
+                advance();
+            }
+            for (; i < numSamples; ++i)
+                advance();
+            p = _mm_cvtss_f32 (v);
+        }
+#endif
+        for (; i < numSamples; ++i)
             p = zod::dsp::Phase<float>::wrap (p + increment);
     }
     else

@@ -769,11 +769,14 @@ const float* EarlyReflections::tapWindow (int channel, int tap, const float* lin
         auto runEnd = end;
         if (delay != delayAtEnd)
         {
+            // The halving takes no branch on the comparison: its outcome is a coin toss to a predictor.
             int same = i, other = end - 1;
             while (other - same > 1)
             {
                 const auto middle = same + (other - same) / 2;
-                (delayOf (channel, tap, sizes[middle]) == delay ? same : other) = middle;
+                const auto keep = -(int) (delayOf (channel, tap, sizes[middle]) == delay);
+                same = (middle & keep) | (same & ~keep);
+                other = (other & keep) | (middle & ~keep);
             }
             runEnd = other;
         }

@@ -163,7 +163,9 @@ void KinoraReverb::prepare (const juce::dsp::ProcessSpec& spec)
     hall.prepare (tailSpec);
     network.MixableEffectBase::prepare (tailSpec);
 
-    parameters.prepare (spec);
+    // Parameter blocks and the input fade are read on their first channel only, whatever the block has.
+    const juce::dsp::ProcessSpec controlSpec { spec.sampleRate, spec.maximumBlockSize, 1 };
+    parameters.prepare (controlSpec);
 
     earlyBuffer.setSize (numChannels, blockSize);
     networkBuffer.setSize (numChannels, blockSize);
@@ -185,7 +187,7 @@ void KinoraReverb::prepare (const juce::dsp::ProcessSpec& spec)
 
     early.prepare (spec);
 
-    inputFade.prepare (spec);
+    inputFade.prepare (controlSpec);
 
     freezeFade.prepare ({ spec.sampleRate, spec.maximumBlockSize, 1 });
     freezeFade.setCurrentAndTargetValue (lengthIsAtTop() ? 0.0f : 1.0f);

@@ -150,11 +150,18 @@ public:
 };
 
 //==============================================================================
+// The engine's time step: it moves once every gridStep samples, counted from where processing was
+// prepared or a render started afresh, whatever the host's block sizes.
+constexpr int gridStep = 128;
+
 // Receiver of the six channel values the engine computes (the modulation source).
 class ChannelValueTarget
 {
 public:
     virtual ~ChannelValueTarget() = default;
     virtual void setChannelValue (int channel, float value) = 0;
+    // Audio thread: the engine stepped at sample `offset` of the chunk about to be generated; the values
+    // set so far are the channels' values at that grid point.
+    virtual void gridPointReached (int offset) { juce::ignoreUnused (offset); }
 };
 } // namespace movement

@@ -20,7 +20,7 @@ VirodudiAxisProcessor::VirodudiAxisProcessor (int axisIndex) : index (axisIndex)
 }
 
 void VirodudiAxisProcessor::attractionStep (juce::Point<float> magnet, juce::Point<float> handle, float distance,
-                                           float proximity)
+                                           float proximity, int numSamples)
 {
     samplesSinceAttraction = 0;
 
@@ -47,7 +47,9 @@ void VirodudiAxisProcessor::attractionStep (juce::Point<float> magnet, juce::Poi
     else
         offset = value < projection ? -value : 1.0f - value;
 
-    const auto step = juce::jlimit (-maximumStep, maximumStep, offset * k);
+    const auto share = (float) juce::jmax (0, numSamples) / samplesPerPull;
+    const auto largest = maximumStep * share;
+    const auto step = juce::jlimit (-largest, largest, offset * k * share);
     auto newValue = juce::jlimit (value - radius, value + radius, value + step);
     newValue = juce::jlimit (minimumHandle, 1.0f, newValue);
 

@@ -18,7 +18,7 @@ public:
 
     explicit VirodudiAxisProcessor (int axisIndex);
 
-    // Advances the handle by one block and returns the channel value (value - 0.1) / 0.9.
+    // Advances the handle by numSamples and returns the channel value (value - 0.1) / 0.9.
     float update (juce::Point<float> magnet, int numSamples, bool magnetOn);
 
     bool held = false;          // the hexagon's own sliders drive the channel: no attraction
@@ -35,12 +35,16 @@ public:
 
 private:
     static constexpr float minimumHandle = 0.1f;
+    // The magnet's pull moves a handle at most maximumStep in this many samples, and in a shorter time as
+    // far in proportion.
+    static constexpr float samplesPerPull = 512.0f;
 
     // The gravity of the strength it was last computed for: the strength rarely moves between blocks.
     float gravityStrength = std::numeric_limits<float>::quiet_NaN();
     float gravity = 0.0f;
 
-    void attractionStep (juce::Point<float> magnet, juce::Point<float> handle, float distance, float proximity);
+    void attractionStep (juce::Point<float> magnet, juce::Point<float> handle, float distance, float proximity,
+                         int numSamples);
 };
 
 // Defined here: the engine runs it for every axis in every block.
@@ -57,7 +61,7 @@ inline float VirodudiAxisProcessor::update (juce::Point<float> magnet, int numSa
 
         if (! held)
         {
-            attractionStep (magnet, handle, distance, proximity);
+            attractionStep (magnet, handle, distance, proximity, numSamples);
             returnToRest = false;
         }
         else if ((float) samplesSinceAttraction < hold)
@@ -81,7 +85,7 @@ inline float VirodudiAxisProcessor::update (juce::Point<float> magnet, int numSa
         distance = std::hypot (magnet.x - handle.x, magnet.y - handle.y);
 
         if (distance < radius && magnetOn && ! held)
-            attractionStep (magnet, handle, distance, 1.0f - distance / radius);
+            attractionStep (magnet, handle, distance, 1.0f - distance / radius, numSamples);
     }
 
     return (value - minimumHandle) / (1.0f - minimumHandle);

@@ -66,6 +66,8 @@ void VirodudiProcessor::setSampleRate (double newSampleRate)
     // while no block runs; it never runs beside a block.
     const ScopedEngineLock mainScope (mainLock);
     sampleRate = newSampleRate;
+    samplesToGridPoint = 0;
+    transportStartPending = false;
 }
 
 VirodudiProcessor::ScopedBlockLock::ScopedBlockLock (juce::SpinLock& lockToTake, bool wait) noexcept
@@ -109,10 +111,18 @@ void VirodudiProcessor::enterBlock (bool offline) noexcept
     offlineBlock = offline;
 }
 
-void VirodudiProcessor::update (int numSamples)
+void VirodudiProcessor::update (int numSamples, int offsetInBlock)
 {
+    // The grid points inside this block: firstPoint, firstPoint + gridStep, ... before n. The grid moves on
+    // also when the block's steps are skipped.
+    constexpr auto gridStep = movement::gridStep;
+    const auto n = juce::jmax (0, numSamples);
+    const auto firstPoint = samplesToGridPoint;
+    const auto numPoints = firstPoint < n ? (n - 1 - firstPoint) / gridStep + 1 : 0;
+    samplesToGridPoint = firstPoint + numPoints * gridStep - n;
+
     // In real time the message thread holds the main lock only while no block runs; should a block start
-    // meanwhile it skips its movement step rather than wait. Offline it waits.
+    // meanwhile it skips its movement steps rather than wait. Offline it waits.
     const auto offline = hostIsOffline();
     const ScopedBlockLock mainScope (mainLock, offline);
 
@@ -127,21 +137,40 @@ void VirodudiProcessor::update (int numSamples)
         editors = { drawingSurface.get(), timelineSurface.get() };
 
     processPendingOperationsLocked (editors);
-    updateMagnetPosition (juce::jmax (0, numSamples), editors);
 
-    if (slidersHeld())
-        return;
+    // The host's transport start holds for the block it was seen in; the next step may come in a later one.
+    if (host != nullptr && host->transportStarted.exchange (false))
+        transportStartPending = true;
 
-    const auto magnet = magnetPosition.load();
-    const auto on = magnetOn.load();
-
-    for (auto* axis : axes)
+    for (int i = 0; i < numPoints; ++i)
     {
-        const auto v = axis->update (magnet, juce::jmax (0, numSamples), on);
-
-        if (channels != nullptr)
-            channels->setChannelValue (axis->index, v);
+        const auto offset = firstPoint + i * gridStep;
+        step (offset, offsetInBlock + offset, editors);
     }
+}
+
+void VirodudiProcessor::step (int offset, int offsetInBlock, const EditorLinks& editors)
+{
+    stepOffsetInBlock = offsetInBlock;
+    updateMagnetPosition (movement::gridStep, editors);
+
+    // While the hexagon's own sliders drive the channels, the grid point takes the values they set.
+    if (! slidersHeld())
+    {
+        const auto magnet = magnetPosition.load();
+        const auto on = magnetOn.load();
+
+        for (auto* axis : axes)
+        {
+            const auto v = axis->update (magnet, movement::gridStep, on);
+
+            if (channels != nullptr)
+                channels->setChannelValue (axis->index, v);
+        }
+    }
+
+    if (channels != nullptr)
+        channels->gridPointReached (offset);
 }
 
 void VirodudiProcessor::sendPendingHostParameters()
@@ -200,6 +229,9 @@ void VirodudiProcessor::startAfresh()
 
         for (auto* axis : axes)
             *axis = VirodudiAxisProcessor (axis->index);
+
+        samplesToGridPoint = 0;
+        transportStartPending = false;
     }
 
     forceUpdate();

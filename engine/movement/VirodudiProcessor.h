@@ -23,7 +23,8 @@ class VirodudiAxisProcessor;
 
 //==============================================================================
 // The movement engine: turns the magnet (mouse, drawn path or recorded gesture played along the timeline) into six
-// channel values, one per hexagon axis. The processor calls update() at the end of every block.
+// channel values, one per hexagon axis. The processor calls update() in every block before the modulations are
+// made; the engine steps on a fixed grid of movement::gridStep samples.
 class VirodudiProcessor : public juce::Timer
 {
 public:
@@ -66,13 +67,16 @@ public:
     std::atomic<bool> slidersActive { false };
 
     //==============================================================================
-    // Audio thread.
-    void update (int numSamples);
+    // Audio thread, once per block of numSamples that starts offsetInBlock samples after the position the host
+    // reported for it: the pending operations, then one step of gridStep samples for each grid point inside the
+    // block, each setting the channels and reporting the point to the channel target.
+    void update (int numSamples, int offsetInBlock = 0);
+    // Preparing: also puts the next grid point at the next block's first sample.
     void setSampleRate (double newSampleRate);
 
     // Off the audio thread, when preparing: room for at least minutesOfRecording of continuous motion
-    // at this rate and block size, one entry per block. A full recording ends as if the user had
-    // stopped it.
+    // at this rate, one entry per grid step (the block size is checked only). A full recording ends as if the
+    // user had stopped it.
     void reserveRecordingRoom (double sampleRate, int maximumBlockSize);
     static constexpr double minutesOfRecording = 5.0;
 
@@ -183,6 +187,9 @@ private:
     void updateVirodudiParameters();
     void setIsMagnetOn (bool clicked);
     void setMagnet (juce::Point<float> position);
+
+    // One grid step: the magnet, the axes and the channels; offsetInBlock places it for the host's position.
+    void step (int offset, int offsetInBlock, const EditorLinks& editors);
 
     // Playback along the timeline; VirodudiTimeline.cpp.
     void updateTimelineParameters (const EditorLinks& editors);
@@ -299,6 +306,13 @@ private:
     movement::ChannelValueTarget* channels = nullptr;
 
     double sampleRate = -1.0;
+
+    // Audio thread: samples from the next block's start to its first grid point.
+    int samplesToGridPoint = 0;
+    // The running step's distance from the start of the block the host's position was reported for.
+    int stepOffsetInBlock = 0;
+    // The host started its transport in a block since the last step.
+    bool transportStartPending = false;
 
     Parameters<VirodudiParametersBase> virodudiParameters;
     Parameters<TimelineParametersBase> timelineParameters;

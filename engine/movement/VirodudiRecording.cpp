@@ -4,20 +4,13 @@
 #include <cmath>
 #include <limits>
 
-namespace
-{
-// Blocks shorter than this are counted as this long when the room is figured: a host announcing
-// blocks of a few samples would otherwise ask for gigabytes.
-constexpr int shortestBlockForRoom = 16;
-} // namespace
-
 void VirodudiProcessor::reserveRecordingRoom (double rate, int maximumBlockSize)
 {
     if (! (rate > 0.0 && std::isfinite (rate)) || maximumBlockSize <= 0)
         return;
 
-    const auto blocks = std::ceil (minutesOfRecording * 60.0 * rate / (double) juce::jmax (maximumBlockSize, shortestBlockForRoom));
-    const auto room = (size_t) juce::jlimit (1.0, (double) std::numeric_limits<int>::max(), blocks);
+    const auto steps = std::ceil (minutesOfRecording * 60.0 * rate / (double) movement::gridStep);
+    const auto room = (size_t) juce::jlimit (1.0, (double) std::numeric_limits<int>::max(), steps);
     recordingRoom = room;
 
     // Never while a block runs; the lock keeps an editor's copy away from the move.

@@ -121,7 +121,7 @@ void VirodudiProcessor::updateMagnetPosition (int n, const EditorLinks& editors)
     if (host != nullptr)
     {
         if (! realign && retrigger != retriggerOff)
-            realign = host->transportStarted.exchange (false);
+            realign = transportStartPending;
 
         if (! realign && retrigger == retriggerSync)
         {
@@ -131,6 +131,8 @@ void VirodudiProcessor::updateMagnetPosition (int n, const EditorLinks& editors)
                 realign = host->tempoChanged.exchange (false);
         }
     }
+
+    transportStartPending = false;
 
     if (realign)
     {
@@ -426,7 +428,9 @@ double VirodudiProcessor::getOffsetSamples() const
 
     if (retrigger == retriggerSync && loopQuarters > 0.0)
     {
-        const auto hostPosition = host != nullptr ? host->ppqPosition.load() : 0.0;
+        // The host's position at this step: its block's position moved on by the step's offset in the block.
+        const auto hostPosition = host != nullptr ? host->ppqPosition.load() + (double) stepOffsetInBlock * tempo / (60.0 * sampleRate)
+                                                  : 0.0;
 
         if (std::isfinite (hostPosition))
             offset = flooredModulo (offset + hostPosition, loopQuarters);

@@ -4,6 +4,11 @@
 
 #include "engine/modulation/ModulationRig.h"
 
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
+
 using modulation_test::ModulationRig;
 
 TEST (Follower, ConstantInputSettlesOnItsPlaceBetweenThresholdAndZeroDecibels)
@@ -149,6 +154,89 @@ TEST (Follower, BlocksNobodyReadsLeaveLaterReadsUnchanged)
             ASSERT_EQ (levelsAfter.getSample (0, i), expectedLevels.getSample (0, i)) << "block " << block << ", sample " << i;
             ASSERT_EQ (i < 40 ? head.getSample (0, i) : tail.getSample (0, i - 40), expectedValues.getSample (0, i))
                 << "block " << block << ", sample " << i;
+        }
+    }
+}
+
+// The envelope is JUCE's ballistics filter on the input with non-finite samples taken as silence, bit for
+// bit, peak and RMS, on every prepared channel (a channel past them gives the input's magnitude), while
+// the attack and release times move between blocks, come back to an earlier value, and across a prepare
+// at another rate; the largest finite samples count as finite.
+TEST (Follower, EnvelopeIsTheBallisticsFilterOnFiniteInputBitForBit)
+{
+    using Type = juce::dsp::BallisticsFilterLevelCalculationType;
+    constexpr int blockSize = 67;
+    const float specials[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), -0.0f, 1.0e-39f };
+    struct Times { float attackMs, releaseMs; double rate; };
+    const Times times[] = { { 15.0f, 200.0f, 48000.0 }, { 10.0f, 200.0f, 48000.0 }, { 10.0f, 1500.0f, 48000.0 },
+                            { 15.0f, 200.0f, 48000.0 }, { 15.0f, 200.0f, 96000.0 }, { 600.0f, 10.0f, 96000.0 } };
+
+    for (const auto type : { Type::peak, Type::RMS })
+    {
+        for (const int channels : { 1, 2 })
+        {
+            SCOPED_TRACE ((type == Type::RMS ? "RMS, " : "peak, ") + juce::String (channels) + " channel(s)");
+            ModulationRig rig;
+            FollowerProcessor follower (rig.processor->parameters);
+            follower.filter.setLevelCalculationType (type);
+            juce::dsp::BallisticsFilter<float> reference;
+            reference.setLevelCalculationType (type);
+            double preparedRate = 0.0;
+
+            juce::Random random (11);
+            juce::AudioBuffer<float> buffer (channels + 1, blockSize);
+            for (int step = 0; step < 24; ++step)
+            {
+                const auto& t = times[(size_t) (step / 4)];
+                if (t.rate != preparedRate)
+                {
+                    const juce::dsp::ProcessSpec spec { t.rate, (juce::uint32) blockSize, (juce::uint32) channels };
+                    follower.prepare (spec);
+                    reference.prepare (spec);
+                    preparedRate = t.rate;
+                }
+                rig.set ("followerAttack", t.attackMs);
+                rig.set ("followerfollowrelease", t.releaseMs);
+                reference.setAttackTime (follower.parameters.getParameter (sidechain::attack));
+                reference.setReleaseTime (follower.parameters.getParameter (sidechain::followrelease));
+
+                // Loud and quiet stretches, so the envelope both rises and falls, with non-finite and
+                // extreme samples scattered through.
+                for (int ch = 0; ch <= channels; ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        const auto loudness = (i / 16 + ch + step) % 2 == 0 ? 0.9f : 0.002f;
+                        auto x = loudness * (random.nextFloat() * 2.0f - 1.0f);
+                        if (random.nextInt (9) == 0)
+                            x = specials[(size_t) random.nextInt ((int) std::size (specials))];
+                        buffer.setSample (ch, i, x);
+                    }
+                // The largest finite magnitudes pass, last, as they would hold the envelope up for long.
+                if (step == 23)
+                    for (int ch = 0; ch <= channels; ++ch)
+                        buffer.setSample (ch, blockSize - 3 + ch, (ch % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::max());
+                juce::AudioBuffer<float> expected;
+                expected.makeCopyOf (buffer);
+                for (int ch = 0; ch <= channels; ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        const auto x = expected.getSample (ch, i);
+                        const auto finite = std::isfinite (x) ? x : 0.0f;
+                        expected.setSample (ch, i, ch < channels ? std::abs (reference.processSample (ch, finite)) : std::abs (finite));
+                    }
+
+                juce::dsp::AudioBlock<float> block (buffer);
+                follower.processEnvelope (juce::dsp::ProcessContextReplacing<float> (block));
+
+                for (int ch = 0; ch <= channels; ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        const auto got = buffer.getSample (ch, i), want = expected.getSample (ch, i);
+                        ASSERT_EQ (std::memcmp (&got, &want, sizeof (float)), 0)
+                            << "step " << step << ", channel " << ch << ", sample " << i << ": " << got << " against " << want;
+                    }
+            }
         }
     }
 }

@@ -64,8 +64,8 @@ TEST (EditorHandOver, AnEditedPathFromTheSurfaceIsPlayed)
     rig.run();
     EXPECT_TRUE (rig.engine->hasDrawPath());
 
-    playDrawnPathFast (rig); // 480 of 2400 samples: a fifth of the way up
-    EXPECT_NEAR (rig.magnet().y, -0.6f, 1.0e-5f);
+    playDrawnPathFast (rig); // four grid steps, 512 of 2400 samples
+    EXPECT_NEAR (rig.magnet().y, 2.0f * 512.0f / 2400.0f - 1.0f, 1.0e-5f);
     EXPECT_NEAR (rig.magnet().x, 0.0f, 1.0e-6f);
 }
 
@@ -173,7 +173,7 @@ TEST (EditorHandOver, AnEditedSpeedCurveShapesPlayback)
     rig.run();
 
     playDrawnPathFast (rig);
-    EXPECT_EQ (timeline->playhead.load(), 0.2f);
+    EXPECT_EQ (timeline->playhead.load(), 512.0f / 2400.0f);
     EXPECT_NEAR (rig.magnet().x, -1.0f, 1.0e-6f) << "waiting over the zero half";
     rig.run (3);
     EXPECT_NEAR (rig.magnet().x, -1.0f + 2.0f * 0.36f, 1.0e-4f) << "u = 0.8 covers 36 % of the area";

@@ -51,7 +51,8 @@ std::vector<juce::Point<float>> line (int count)
 
 TEST (GestureRecording, ArmingResetsTheTrimsAndEachBlockAddsAtMostOneSample)
 {
-    Rig rig;
+    // Blocks of four grid steps: the mouse moves once per block.
+    Rig rig (48000.0, 512);
     rig.set ("timelinedraw", 1.0f);
     rig.set ("timelinetrimRecordingStart", 0.3f);
     rig.set ("timelinetrimRecordingEnd", 0.6f);
@@ -91,7 +92,7 @@ TEST (GestureRecording, ArmingResetsTheTrimsAndEachBlockAddsAtMostOneSample)
     for (size_t i = 0; i < 11; ++i)
     {
         const auto& p = recording.positions[i];
-        EXPECT_EQ (p.samplePosition, 480 * (int) i);
+        EXPECT_EQ (p.samplePosition, 512 * (int) i);
         EXPECT_EQ (p.x, i == 0 ? -1.0f : -1.0f + 0.1f * (float) i);
         EXPECT_FALSE (p.mouseClicked);
         EXPECT_NEAR (p.distanceFromStart, 0.1f * (float) i, 1.0e-5f);
@@ -99,7 +100,7 @@ TEST (GestureRecording, ArmingResetsTheTrimsAndEachBlockAddsAtMostOneSample)
     }
 
     const auto& pressed = recording.positions[11];
-    EXPECT_EQ (pressed.samplePosition, 480 * 16);
+    EXPECT_EQ (pressed.samplePosition, 512 * 16);
     EXPECT_EQ (pressed.x, x);
     EXPECT_TRUE (pressed.mouseClicked);
     EXPECT_EQ (pressed.distanceFromStart, recording.positions[10].distanceFromStart);
@@ -118,8 +119,8 @@ TEST (GestureRecording, ConsolidatingATrimmedRecordingCutsItAndStartsItAtZero)
     // By a block, or on the message thread while no block runs.
     for (const auto onMessageThread : { false, true })
     {
-        Rig rig;
-        recordGesture (rig, line (100)); // 100 samples, 480 apart: the last at 47520
+        Rig rig (48000.0, 512);
+        recordGesture (rig, line (100)); // 100 samples, 512 apart: the last at 50688
 
         rig.set ("timelinetrimRecordingStart", 0.25f);
         rig.set ("timelinetrimRecordingEnd", 0.75f);
@@ -139,13 +140,13 @@ TEST (GestureRecording, ConsolidatingATrimmedRecordingCutsItAndStartsItAtZero)
         EXPECT_EQ (rig.get ("timelinetrimRecordingStart"), 0.0f);
         EXPECT_EQ (rig.get ("timelinetrimRecordingEnd"), 1.0f);
 
-        // Trim points 11880 and 35640: the 25 % and 75 % points of the gesture, with samples 25 to 74 between.
+        // Trim points 12672 and 38016: the 25 % and 75 % points of the gesture, with samples 25 to 74 between.
         const auto positions = rig.engine->getRecording().positions;
         ASSERT_EQ (positions.size(), 52u);
         EXPECT_EQ (positions.front().samplePosition, 0);
         EXPECT_NEAR (positions.front().x, -0.5f, 1.0e-5f);
-        EXPECT_EQ (positions[1].samplePosition, 12000 - 11880);
-        EXPECT_EQ (positions.back().samplePosition, 35640 - 11880);
+        EXPECT_EQ (positions[1].samplePosition, 12800 - 12672);
+        EXPECT_EQ (positions.back().samplePosition, 38016 - 12672);
         EXPECT_NEAR (positions.back().x, 0.5f, 1.0e-5f);
         EXPECT_EQ (positions.front().distanceFromStart, 0.0f);
         EXPECT_NEAR (positions.back().distanceFromStart, 1.0f, 1.0e-4f);
@@ -286,14 +287,15 @@ TEST (GestureRecording, ArmingResetsTheTrimParametersWithoutTheMessageThread)
     }
 }
 
-// Room for five minutes of motion at the prepared rate and block size; a recording that fills it ends
-// as if the user had stopped it, without allocating, and plays back what it holds.
+// Room for five minutes of motion at the prepared rate, one entry per grid step of 128 samples; a
+// recording that fills it ends as if the user had stopped it, without allocating, and plays back what it
+// holds.
 TEST (GestureRecording, AFullRecordingEndsAsIfStoppedAndPlaysBack)
 {
-    constexpr int block = 4096;
+    constexpr int block = 128;
     Rig rig (48000.0, block);
-    rig.engine->reserveRecordingRoom (48000.0, block);
-    const auto room = (size_t) std::ceil (5.0 * 60.0 * 48000.0 / block); // 3516 blocks
+    rig.engine->reserveRecordingRoom (48000.0, 4096);
+    const auto room = (size_t) std::ceil (5.0 * 60.0 * 48000.0 / block); // 112500 steps
     rig.set ("timelinedraw", 1.0f);
     rig.set ("timelinesync", 0.0f);
 

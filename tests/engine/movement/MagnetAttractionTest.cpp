@@ -52,27 +52,29 @@ TEST (MagnetAttraction, WithTheMagnetOffEachChannelTendsToItsIdleValue)
 TEST (MagnetAttraction, HoldKeepsTheHandleThenReleaseReturnsItExponentially)
 {
     // Defaults: hold 500 ms, release 2000 ms, idle 0.5. Milliseconds become samples in double precision with the
-    // single-precision 0.001 widened: the hold is 24000.002 samples at 48 kHz, so it ends after the 51st block.
-    Rig rig;
+    // single-precision 0.001 widened: the hold is 24000.002 samples at 48 kHz, so it ends at the 188th grid step.
+    Rig rig (48000.0, 128);
     const auto hold = (float) (500.0 * 48000.0 * (double) 0.001f);
     const auto release = (float) (2000.0 * 48000.0 * (double) 0.001f);
     const auto rest = 0.5f * 0.9f + 0.1f;
     ASSERT_GT (hold, 24000.0f);
 
     rig.engine->setMousePosition (offScreen);
-    rig.run (50);
+    rig.run (187);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (rig.channel (i), -0.1f / 0.9f) << "the untouched handle sits at 0 during the hold";
 
     rig.run();
-    const auto expectedValue = rest + (0.0f - rest) * std::exp (-480.0f / release);
+    const auto expectedValue = rest + (0.0f - rest) * std::exp (-128.0f / release);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (rig.channel (i), (expectedValue - 0.1f) / 0.9f);
 
-    // A block of 0 samples does not move the handle but still writes the mapped value.
+    // A block without a grid point neither moves the handle nor writes a value.
     rig.channels.setChannelValue (0, 0.77f);
     rig.run (1, 0);
-    EXPECT_EQ (rig.channel (0), (expectedValue - 0.1f) / 0.9f);
+    EXPECT_EQ (rig.channel (0), 0.77f);
+    rig.run();
+    EXPECT_GT (rig.channel (0), (expectedValue - 0.1f) / 0.9f) << "the next step writes again";
 }
 
 TEST (MagnetAttraction, ReleaseOfZeroReturnsToRestInTheFirstBlockAfterHold)
@@ -248,11 +250,12 @@ TEST (MagnetAttraction, NothingRunsBeforeTheSampleRateIsKnown)
 
 namespace
 {
-// One attracting block of one axis, worked out from the attraction law in double precision: gravity
+// One attracting grid step of one axis, worked out from the attraction law in double precision: gravity
 // from strength to the fourth through the range 0.00017 .. 0.1 with skew 0.35, the alignment as the
 // absolute cosine between magnet and handle, the proximity to the power 0.2, the distance floored at
-// 0.04, a step of at most 0.05 that stays within the radius, and the handle within 0.1 .. 1.
-double attractedValue (double value, double angle, juce::Point<double> magnet, double strength, double radius, bool attract)
+// 0.04, a step of at most 0.05 per 512 samples (a quarter of it, and a quarter of the pull, in a grid step
+// of 128) that stays within the radius, and the handle within 0.1 .. 1.
+double attractedStep (double value, double angle, juce::Point<double> magnet, double strength, double radius, bool attract)
 {
     const juce::Point<double> direction { std::cos (angle), std::sin (angle) };
     const auto handle = direction * value;
@@ -270,9 +273,31 @@ double attractedValue (double value, double angle, juce::Point<double> magnet, d
     const auto near = std::max (distance, 0.04);
     const auto k = alignment * std::pow (proximity, 0.2) / (near * near / gravity + 1.0);
     const auto offset = attract ? projection - value : (value < projection ? -value : 1.0 - value);
-    const auto step = juce::jlimit (-0.05, 0.05, offset * k);
+    const auto share = 128.0 / 512.0;
+    const auto step = juce::jlimit (-0.05 * share, 0.05 * share, offset * k * share);
     const auto moved = juce::jlimit (value - radius, value + radius, value + step);
     return juce::jlimit (0.1, 1.0, moved);
+}
+
+// A block of the rig's: the steps of the grid points in it. A handle outside the magnet's reach after a
+// step returns towards its rest (no hold, a release of 10 ms) and is attracted again if that brings it back.
+double attractedValue (double value, double angle, juce::Point<double> magnet, double strength, double radius, bool attract,
+                       int steps, double rest)
+{
+    const juce::Point<double> direction { std::cos (angle), std::sin (angle) };
+    for (int s = 0; s < steps; ++s)
+    {
+        if (! (magnet.getDistanceFrom (direction * value) < radius))
+            value = rest + (value - rest) * std::exp (-128.0 / (double) (float) (10.0 * 48000.0 * (double) 0.001f));
+        value = attractedStep (value, angle, magnet, strength, radius, attract);
+    }
+    return value;
+}
+
+// The grid points of 128 samples in a block of n samples from sample `start` on.
+int gridPointsIn (std::int64_t start, int n)
+{
+    return (int) ((start + n + 127) / 128 - (start + 127) / 128);
 }
 } // namespace
 
@@ -313,15 +338,18 @@ TEST (MagnetAttraction, OneBlockMovesEachHandleByTheAttractionLaw)
         for (int i = 0; i < 6; ++i)
             rig.set ("hexidleValue" + juce::String (i), idle[i]);
 
-        rest (rig, 300);
+        rest (rig, 300); // 144000 samples: on a grid point
         // The values as the parameters hold them, after the host's normalised round trip.
         const auto strength = (double) rig.get ("hexstrength");
         const auto range = rig.get ("hexrange");
-        float start[6];
+        double start[6], rests[6];
         for (int i = 0; i < 6; ++i)
         {
-            start[i] = rig.get ("hexidleValue" + juce::String (i)) * 0.9f + 0.1f;
-            ASSERT_EQ (rig.channel (i), (start[i] - 0.1f) / 0.9f) << "axis " << i << " at rest";
+            const auto idleHandle = rig.get ("hexidleValue" + juce::String (i)) * 0.9f + 0.1f;
+            // A release step of 128 samples may leave the handle a rounding step or two from its rest.
+            ASSERT_NEAR (rig.channel (i), (idleHandle - 0.1f) / 0.9f, 1.0e-6f) << "axis " << i << " at rest";
+            start[i] = (double) rig.channel (i) * 0.9 + 0.1;
+            rests[i] = (double) idleHandle;
         }
 
         rig.engine->setMousePosition (c.magnet);
@@ -333,9 +361,9 @@ TEST (MagnetAttraction, OneBlockMovesEachHandleByTheAttractionLaw)
         for (int i = 0; i < 6; ++i)
         {
             const auto angle = (double) ((float) i * 1.0471976f - 2.0943952f);
-            const auto expected = attractedValue (start[i], angle, c.magnet.toDouble(), strength, radius, c.attract);
+            const auto expected = attractedValue (start[i], angle, c.magnet.toDouble(), strength, radius, c.attract, 4, rests[i]);
             EXPECT_NEAR (rig.channel (i), (expected - 0.1) / 0.9, 2.0e-6) << "axis " << i;
-            moved += expected != (double) start[i] ? 1 : 0;
+            moved += std::abs (expected - start[i]) > 1.0e-6 ? 1 : 0;
         }
         EXPECT_GT (moved, 0) << "the case attracts no handle";
     }
@@ -358,21 +386,24 @@ TEST (MagnetAttraction, AStrengthChangedBetweenBlocksHoldsFromTheNextBlock)
     const juce::Point<float> magnet { 0.4f, 0.1f };
     rig.engine->setMousePosition (magnet);
     const auto radius = (double) (rig.get ("hexrange") * 0.66f * 2.0f / 0.7f);
+    std::int64_t start = 300 * 480;
     for (const auto strength : { 0.3f, 1.0f, 0.55f, 0.55f, 0.0f, 0.8f })
     {
         SCOPED_TRACE (strength);
         rig.set ("hexstrength", strength);
-        double start[6];
+        double before[6];
         for (int i = 0; i < 6; ++i)
-            start[i] = (double) rig.channel (i) * 0.9 + 0.1;
+            before[i] = (double) rig.channel (i) * 0.9 + 0.1;
 
         rig.run();
         ASSERT_TRUE (rig.magnetOn());
         for (int i = 0; i < 6; ++i)
         {
             const auto angle = (double) ((float) i * 1.0471976f - 2.0943952f);
-            const auto expected = attractedValue (start[i], angle, magnet.toDouble(), (double) rig.get ("hexstrength"), radius, true);
+            const auto expected = attractedValue (before[i], angle, magnet.toDouble(), (double) rig.get ("hexstrength"), radius, true,
+                                                  gridPointsIn (start, 480), idle[i] * 0.9 + 0.1);
             EXPECT_NEAR (rig.channel (i), (expected - 0.1) / 0.9, 2.0e-6) << "axis " << i;
         }
+        start += 480;
     }
 }

@@ -45,7 +45,7 @@ TEST (PrepareBesideTheTick, ANewSampleRateMeetsTheMessageThreadsPendingWorkSynch
     rig.set ("timelineretrigger", 1.0f);
     rig.set ("timelineplay", 1.0f);
     rig.run();
-    EXPECT_EQ (timeline->playhead.load(), 480.0f / 2400.0f);
+    EXPECT_EQ (timeline->playhead.load(), 512.0f / 2400.0f);
 }
 
 // Offline (the host renders with isNonRealtime) the movement engine's output is a function of the

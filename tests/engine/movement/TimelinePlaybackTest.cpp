@@ -1,4 +1,6 @@
 // Playing a drawn path or a recording along the timeline: loop length, host re-alignment, directions, speed curve.
+// The engine steps on its grid of 128 samples from the first block: after a block that ends at sample n the
+// path has moved on by n rounded up to the grid.
 #include <gtest/gtest.h>
 
 #include "tests/engine/movement/MovementRig.h"
@@ -58,19 +60,20 @@ TEST (TimelinePlayback, SyncedLoopIsTheNoteValueAtTheHostTempoAndAJumpRealignsTo
     rig.play();
 
     EXPECT_TRUE (rig.timeline->playing.load());
-    EXPECT_EQ (rig.playhead(), 480.0f / 96000.0f);
+    EXPECT_EQ (rig.playhead(), 512.0f / 96000.0f);
 
     rig.run (199);
     EXPECT_EQ (rig.playhead(), 1.0f);
     EXPECT_EQ (rig.magnet(), juce::Point<float> (1.0f, 0.0f));
     rig.run();
-    EXPECT_EQ (rig.playhead(), 480.0f / 96000.0f) << "the loop is 96000 samples long";
+    EXPECT_EQ (rig.playhead(), 512.0f / 96000.0f) << "the loop is 96000 samples long";
 
-    // Quarter note 6 lies half-way through the 4-quarter-note loop: 48000 samples, before this block's advance.
+    // Quarter note 6 lies half-way through the 4-quarter-note loop: 48000 samples at the block's start, 32
+    // samples before its first grid point (96512), whose step re-aligns, then four steps' advance.
     rig.jumpTo (6.0);
     rig.run();
-    EXPECT_EQ (rig.playhead(), 48480.0f / 96000.0f);
-    EXPECT_NEAR (rig.magnet().x, 0.01f, 1.0e-4f);
+    EXPECT_EQ (rig.playhead(), 48544.0f / 96000.0f);
+    EXPECT_NEAR (rig.magnet().x, 2.0f * 48544.0f / 96000.0f - 1.0f, 1.0e-4f);
     EXPECT_NEAR (rig.magnet().y, 0.0f, 1.0e-6f);
     EXPECT_TRUE (rig.magnetOn()) << "the path's segments are drawn with the mouse pressed";
 }
@@ -84,8 +87,9 @@ TEST (TimelinePlayback, SyncedLoopFollowsATempoChangeAndRealignsToTheHostPositio
 
     rig.playHead.setBpm (60.0);
     rig.run();
-    // 2 quarter notes at 60 per minute are 96000 samples, of a loop that is now 192000 samples long.
-    EXPECT_NEAR (rig.playhead(), 96480.0f / 192000.0f, 1.0e-6f);
+    // 2 quarter notes at 60 per minute are 96000 samples, of a loop that is now 192000 samples long; the
+    // block starts on a grid point and takes four steps.
+    EXPECT_NEAR (rig.playhead(), 96512.0f / 192000.0f, 1.0e-6f);
 }
 
 TEST (TimelinePlayback, RetriggerOnRestartsAtTheOffsetOnPlayAndTransportStartButNotOnAJump)
@@ -95,10 +99,10 @@ TEST (TimelinePlayback, RetriggerOnRestartsAtTheOffsetOnPlayAndTransportStartBut
     rig.set ("timelineoffset", 0.25f); // a quarter of 4 quarter notes: 24000 samples
     rig.startTransport (120.0, 0.0);
     rig.play();
-    EXPECT_EQ (rig.playhead(), 24480.0f / 96000.0f);
+    EXPECT_EQ (rig.playhead(), 24512.0f / 96000.0f);
 
     rig.run (10);
-    EXPECT_EQ (rig.playhead(), 29280.0f / 96000.0f);
+    EXPECT_EQ (rig.playhead(), 29376.0f / 96000.0f);
 
     rig.jumpTo (10.0);
     rig.run();
@@ -108,7 +112,7 @@ TEST (TimelinePlayback, RetriggerOnRestartsAtTheOffsetOnPlayAndTransportStartBut
     rig.run (5);
     rig.playHead.setPlaying (true);
     rig.run();
-    EXPECT_EQ (rig.playhead(), 24480.0f / 96000.0f) << "starting the transport re-aligns";
+    EXPECT_EQ (rig.playhead(), 24512.0f / 96000.0f) << "starting the transport re-aligns";
 
     // Stopping and pressing play again re-aligns too.
     rig.run (7);
@@ -116,7 +120,7 @@ TEST (TimelinePlayback, RetriggerOnRestartsAtTheOffsetOnPlayAndTransportStartBut
     rig.run();
     EXPECT_FALSE (rig.timeline->playing.load());
     rig.play();
-    EXPECT_EQ (rig.playhead(), 24480.0f / 96000.0f);
+    EXPECT_EQ (rig.playhead(), 24512.0f / 96000.0f);
 }
 
 TEST (TimelinePlayback, RetriggerOffIgnoresTheHostTransport)
@@ -126,7 +130,7 @@ TEST (TimelinePlayback, RetriggerOffIgnoresTheHostTransport)
     rig.startTransport (120.0, 0.0);
     rig.play();
     rig.run (9);
-    EXPECT_EQ (rig.playhead(), 4800.0f / 96000.0f);
+    EXPECT_EQ (rig.playhead(), 4864.0f / 96000.0f);
 
     rig.playHead.setPlaying (false);
     rig.run (3);
@@ -134,8 +138,9 @@ TEST (TimelinePlayback, RetriggerOffIgnoresTheHostTransport)
     rig.jumpTo (7.0);
     rig.playHead.setBpm (90.0);
     rig.run();
-    // The position ran on (6720 samples); only the loop length follows the new tempo (128000 samples).
-    EXPECT_NEAR (rig.playhead(), 6720.0f / 128000.0f, 1.0e-6f);
+    // The position ran on (6720 samples, 6784 on the grid); only the loop length follows the new tempo
+    // (128000 samples).
+    EXPECT_NEAR (rig.playhead(), 6784.0f / 128000.0f, 1.0e-6f);
 }
 
 TEST (TimelinePlayback, DirectionsWithoutLoopEndWhereTheyShould)
@@ -196,23 +201,23 @@ TEST (TimelinePlayback, LoopingBackwardsAndPendulum)
         rig.useLoopOf48000Samples();
         rig.set ("timelinedirection", 1.0f);
         rig.play(); // from 0 backwards: wraps to the end
-        EXPECT_EQ (rig.playhead(), 47520.0f / 48000.0f);
+        EXPECT_EQ (rig.playhead(), 47488.0f / 48000.0f);
         rig.run (99);
         EXPECT_EQ (rig.playhead(), 0.0f);
         rig.run();
-        EXPECT_EQ (rig.playhead(), 47520.0f / 48000.0f);
+        EXPECT_EQ (rig.playhead(), 47488.0f / 48000.0f);
     }
     {
         DrawnRig rig;
         rig.useLoopOf48000Samples();
         rig.set ("timelinedirection", 2.0f);
         rig.play();
-        rig.run (149); // 72000 samples out: reflected to 24000 on the way back
-        EXPECT_EQ (rig.playhead(), 0.5f);
+        rig.run (149); // 72000 samples out (72064 on the grid): reflected to 23936 on the way back
+        EXPECT_EQ (rig.playhead(), 23936.0f / 48000.0f);
         rig.run();
-        EXPECT_EQ (rig.playhead(), 23520.0f / 48000.0f);
+        EXPECT_EQ (rig.playhead(), 23424.0f / 48000.0f);
         rig.run (100); // back at 0 and out again
-        EXPECT_EQ (rig.playhead(), 24480.0f / 48000.0f);
+        EXPECT_EQ (rig.playhead(), 24576.0f / 48000.0f);
     }
 }
 
@@ -226,12 +231,13 @@ TEST (TimelinePlayback, SpeedCurveShapesProgressAlongTheDrawnPath)
     ASSERT_TRUE (rig.engine->loadTimelinePath (std::move (curve)));
     rig.play();
 
-    rig.run (24); // u = 0.25
-    EXPECT_NEAR (rig.magnet().x, -1.0f, 1.0e-6f);
-    rig.run (25); // u = 0.5
-    EXPECT_NEAR (rig.magnet().x, -1.0f, 1.0e-6f);
-    rig.run (25); // u = 0.75: a quarter of the area, a quarter of the path
-    EXPECT_NEAR (rig.magnet().x, -0.5f, 1.0e-4f);
+    rig.run (24); // u = 12032 / 48000
+    EXPECT_NEAR (rig.magnet().x, -1.0f, 1.0e-4f);
+    rig.run (25); // u = 24064 / 48000
+    EXPECT_NEAR (rig.magnet().x, -1.0f, 1.0e-4f);
+    rig.run (25); // u = 36096 / 48000, about 0.75: about a quarter of the area, a quarter of the path
+    const auto rising = (36096.0f / 48000.0f - 0.5f) / 0.5f;
+    EXPECT_NEAR (rig.magnet().x, -1.0f + 2.0f * rising * rising, 1.0e-4f);
 }
 
 TEST (TimelinePlayback, WithoutHostTempoASyncedPathPlaysAt120BpmUntilTheHostGivesATempo)
@@ -243,8 +249,8 @@ TEST (TimelinePlayback, WithoutHostTempoASyncedPathPlaysAt120BpmUntilTheHostGive
     rig.engine->setMousePosition ({ 0.3f, 0.3f });
     rig.run();
     rig.play();
-    EXPECT_EQ (rig.playhead(), 480.0f / 96000.0f) << "the path plays from the first block";
-    EXPECT_NEAR (rig.magnet().x, -0.99f, 1.0e-4f);
+    EXPECT_EQ (rig.playhead(), 512.0f / 96000.0f) << "the path plays from the first block";
+    EXPECT_NEAR (rig.magnet().x, 2.0f * 512.0f / 96000.0f - 1.0f, 1.0e-4f);
     rig.run (99);
     EXPECT_EQ (rig.playhead(), 0.5f);
     EXPECT_NEAR (rig.magnet().x, 0.0f, 1.0e-4f);
@@ -252,7 +258,7 @@ TEST (TimelinePlayback, WithoutHostTempoASyncedPathPlaysAt120BpmUntilTheHostGive
     // A host tempo of 60 bpm doubles the loop; the position runs on.
     rig.playHead.setBpm (60.0);
     rig.run();
-    EXPECT_EQ (rig.playhead(), 48480.0f / 192000.0f);
+    EXPECT_EQ (rig.playhead(), 48512.0f / 192000.0f);
 }
 
 TEST (TimelinePlayback, EmptyDrawnCurveOrMissingPathLeavesTheMagnetInPlace)
@@ -303,13 +309,13 @@ TEST (TimelinePlayback, LoopLengthFollowsANewSampleRate)
     DrawnRig rig;
     rig.useFreeLoop (50.0f);
     rig.play();
-    EXPECT_EQ (rig.playhead(), 480.0f / 2400.0f);
+    EXPECT_EQ (rig.playhead(), 512.0f / 2400.0f);
 
     rig.engine->setSampleRate (96000.0);
     rig.set ("timelineplay", 0.0f);
     rig.run();
     rig.play();
-    EXPECT_EQ (rig.playhead(), 480.0f / 4800.0f);
+    EXPECT_EQ (rig.playhead(), 512.0f / 4800.0f);
 }
 
 TEST (TimelinePlayback, RealignmentsAskedForWhileNoBlockRunsAllTakeEffectInTheNextBlock)
@@ -330,11 +336,12 @@ TEST (TimelinePlayback, RealignmentsAskedForWhileNoBlockRunsAllTakeEffectInTheNe
         float playhead;
     };
     const RealignCase cases[] = {
-        // Offset 0.5 of 4 quarter notes, plus the host's 0.2, plus the block: 52800 + 480 samples.
-        { "an offset change, then a tick with nothing new", { { { "timelineoffset", 0.5f } }, {} }, 53280.0f / 96000.0f },
-        { "an offset change on each of two ticks", { { { "timelineoffset", 0.5f } }, { { "timelineoffset", 0.75f } } }, 77280.0f / 96000.0f },
-        // Multiplier x2: a quarter of 8 quarter notes, plus 0.2, plus the block, of 192000 samples.
-        { "a multiplier change, then a tick with nothing new", { { { "timelinemultiplier", 1.0f } }, {} }, 53280.0f / 192000.0f },
+        // Offset 0.5 of 4 quarter notes, plus the host's 0.2 at the block's start and the 64 samples to
+        // its first grid point, plus four steps: 52800 + 64 + 512 samples.
+        { "an offset change, then a tick with nothing new", { { { "timelineoffset", 0.5f } }, {} }, 53376.0f / 96000.0f },
+        { "an offset change on each of two ticks", { { { "timelineoffset", 0.5f } }, { { "timelineoffset", 0.75f } } }, 77376.0f / 96000.0f },
+        // Multiplier x2: a quarter of 8 quarter notes, plus the host's position and the steps, of 192000 samples.
+        { "a multiplier change, then a tick with nothing new", { { { "timelinemultiplier", 1.0f } }, {} }, 53376.0f / 192000.0f },
     };
 
     for (const auto& c : cases)
@@ -346,7 +353,7 @@ TEST (TimelinePlayback, RealignmentsAskedForWhileNoBlockRunsAllTakeEffectInTheNe
         rig.startTransport (120.0, 0.0);
         rig.play();
         rig.run (9);
-        ASSERT_EQ (rig.playhead(), 28800.0f / 96000.0f);
+        ASSERT_EQ (rig.playhead(), 28864.0f / 96000.0f);
 
         for (const auto& tick : c.ticks)
         {

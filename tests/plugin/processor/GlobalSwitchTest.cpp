@@ -1,6 +1,9 @@
 // The global on switch: off and settled, blocks leave untouched and nothing downstream moves.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "plugin/processor/ProcessorRig.h"
 
 #include "support/TestClock.h"
@@ -83,9 +86,73 @@ TEST (GlobalSwitch, SwitchingOffCrossfadesToTheUntouchedInputIn50Milliseconds)
     rig.set ("generalbypass", 0.0f);
     const auto out = rig.run (2205 + 100, 0.4f);
 
-    // Processed level 0.2 to untouched 0.4, linearly over floor(44100 * 0.05) samples.
+    // Processed level 0.2 to untouched 0.4 over floor(44100 * 0.05) samples: the switch's gain g falls
+    // linearly, the chain hears its input times g and is heard times g.
     for (int k : { 0, 1000, 2204 })
-        EXPECT_NEAR (out[(size_t) k], 0.2f + 0.2f * (float) (k + 1) / 2205.0f, 1.0e-5f) << k;
+    {
+        const auto g = 1.0f - (float) (k + 1) / 2205.0f;
+        EXPECT_NEAR (out[(size_t) k], 0.2f * g * g + 0.4f * (1.0f - g), 1.0e-5f) << k;
+    }
     for (size_t k = 2205; k < out.size(); ++k)
         ASSERT_EQ (out[k], 0.4f) << k;
+}
+
+TEST (GlobalSwitch, SwitchedOffAndOnAgainTheEchoesHoldNoCut)
+{
+    // A sine through a delay with feedback: the chain stops on the switch and resumes where it stopped.
+    // Its echoes (0.3 s apart) must not carry a cut where the tape stopped or resumed: switched on again
+    // while the fade out lasts, after a short or after a long pause.
+    for (const auto pauseSeconds : { 0.02, 0.2, 1.3 })
+    {
+        constexpr double rate = 48000.0;
+        constexpr int block = 512;
+        ProcessorRig rig (rate, block);
+        rig.set ("delaysync0", 0.0f);
+        rig.set ("delaytimeLeft0", 300.0f);
+        rig.set ("delaytimeRight0", 300.0f);
+        rig.set ("delayfeedbackLeft0", 0.5f);
+        rig.set ("delayfeedbackRight0", 0.5f);
+        rig.set ("delayindividualBypass1", 0.0f);
+        rig.set ("generalreverbBypass", 0.0f);
+        rig.set ("generallimiter", 0.0f);
+        rig.prepare();
+
+        double phase = 0.0;
+        juce::AudioBuffer<float> buffer (2, block);
+        std::vector<float> out;
+        auto play = [&] (double seconds)
+        {
+            for (int done = 0; done < rig.samplesFor (seconds); done += block)
+            {
+                for (int i = 0; i < block; ++i)
+                {
+                    const auto v = 0.25f * (float) std::sin (phase);
+                    phase += juce::MathConstants<double>::twoPi * 440.0 / rate;
+                    buffer.setSample (0, i, v);
+                    buffer.setSample (1, i, v);
+                }
+                rig.process (buffer);
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+            }
+        };
+        auto largestStep = [&] (size_t from, size_t to)
+        {
+            float largest = 0.0f;
+            for (auto i = juce::jmax<size_t> (from, 1); i < juce::jmin (to, out.size()); ++i)
+                largest = juce::jmax (largest, std::abs (out[i] - out[i - 1]));
+            return largest;
+        };
+
+        play (3.0);
+        const auto steady = largestStep (out.size() - (size_t) rig.samplesFor (1.0), out.size());
+        ASSERT_GT (steady, 0.0f);
+
+        rig.set ("generalbypass", 0.0f);
+        play (pauseSeconds);
+        rig.set ("generalbypass", 1.0f);
+        const auto resumed = out.size();
+        play (2.0);
+
+        EXPECT_LE (largestStep (resumed - (size_t) rig.samplesFor (pauseSeconds), out.size()), 2.0f * steady) << pauseSeconds << " s paused, steady step " << steady;
+    }
 }
