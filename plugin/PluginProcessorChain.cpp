@@ -103,6 +103,14 @@ void silenceNonFinite (juce::dsp::AudioBlock<float> block) noexcept
 
 int routingOf (int value) noexcept { return juce::jlimit (0, 3, value); }
 
+// The eye's parameter sets are read one value a block (getModulatedFirst): their ramps render a
+// single sample, whatever the host's block size.
+juce::dsp::ProcessSpec oneValueSpec (juce::dsp::ProcessSpec spec) noexcept
+{
+    spec.maximumBlockSize = 1;
+    return spec;
+}
+
 int deviceOrderOf (float value) noexcept
 {
     return std::isfinite (value) ? juce::jlimit (0, general::numDeviceOrders - 1, (int) value) : 0;
@@ -113,9 +121,9 @@ void PluginAudioProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sectionDryWet.prepare (spec);
 
-    eyeDelayAParameters.prepare (spec);
-    eyeDelayBParameters.prepare (spec);
-    eyeReverbParameters.prepare (spec);
+    eyeDelayAParameters.prepare (oneValueSpec (spec));
+    eyeDelayBParameters.prepare (oneValueSpec (spec));
+    eyeReverbParameters.prepare (oneValueSpec (spec));
 
     delayA.prepare (spec);
     delayB.prepare (spec);
@@ -221,9 +229,9 @@ void PluginAudioProcessor::startOfflineRender()
 
     // The rest as a first prepare leaves it.
     sectionDryWet.prepare (spec);
-    eyeDelayAParameters.prepare (spec);
-    eyeDelayBParameters.prepare (spec);
-    eyeReverbParameters.prepare (spec);
+    eyeDelayAParameters.prepare (oneValueSpec (spec));
+    eyeDelayBParameters.prepare (oneValueSpec (spec));
+    eyeReverbParameters.prepare (oneValueSpec (spec));
     delayA.startAfresh();
     delayB.startAfresh();
     reverb.startAfresh (spec);

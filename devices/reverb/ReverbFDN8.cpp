@@ -60,29 +60,27 @@ void ReverbFDN8::setLineDelay (size_t k, size_t side, double ms) noexcept
     const auto whole = (int) d;
     lineWhole[k][side] = whole;
     lineWholeDouble[k][side] = (double) whole;
-    lineReadOffset[k][side] = (std::ptrdiff_t) ((2 * k + side) * 2 * (size_t) lineLength) + lineLength - whole - 1;
+    lineReadOffset[k][side] = (std::ptrdiff_t) ((2 * k + side) * lineSpan()) - whole - 1;
     lineUnderOneSample[k] = lineWhole[k][0] == 0 || lineWhole[k][1] == 0;
+    wrapLineReads();
     lineFraction[k][side] = d - whole;
     lineOneMinusFraction[k][side] = 1.0 - lineFraction[k][side];
 }
 
-void ReverbFDN8::extendMirror() noexcept
+void ReverbFDN8::wrapLineReads() noexcept
 {
-    int longest = 0;
-    for (const auto& pair : lineWhole)
-        longest = std::max ({ longest, pair[0], pair[1] });
-    const auto from = std::max (0, lineLength - 1 - longest);
-    if (from >= lineMirrorFrom)
-        return;
-
-    const auto lineSpan = 2 * (size_t) lineLength;
-    const auto count = (size_t) (lineMirrorFrom - from);
-    for (size_t line = 0; line < 2 * (size_t) numPairs; ++line)
-    {
-        auto* ring = lineRing.data() + line * lineSpan;
-        std::memcpy (ring + from, ring + lineLength + from, count * sizeof (float));
-    }
-    lineMirrorFrom = from;
+    // The next write position at which a line stops reaching past slot 0 (its whole delay + 1), or 0,
+    // where every line starts again.
+    int next = lineLength;
+    for (size_t k = 0; k < (size_t) numPairs; ++k)
+        for (size_t side = 0; side < 2; ++side)
+        {
+            const auto whole = lineWhole[k][side];
+            lineReadAt[k][side] = lineReadOffset[k][side] + (lineWrite <= whole ? lineLength : 0);
+            if (whole >= lineWrite && whole + 1 < next)
+                next = whole + 1;
+        }
+    lineWrapsChange = next < lineLength ? next : 0;
 }
 
 void ReverbFDN8::extendDetuneMirror() noexcept
@@ -220,17 +218,15 @@ void ReverbFDN8::initialize (const juce::dsp::ProcessSpec& spec)
     const auto longestLine = longestRoomScale > 0.0 ? std::ceil (longestBaseMs * longestRoomScale * 0.001 * spec.sampleRate) + 2.0
                                                     : spec.sampleRate;
     lineLength = std::max (2, (int) std::min (longestLine, spec.sampleRate));
-    lineRing.assign ((size_t) (4 * numPairs) * (size_t) lineLength, 0.0f);
+    lineRing.assign ((size_t) (2 * numPairs) * lineSpan(), 0.0f);
     lineWrite = 0;
     lineFilled = lineLength;
-    lineMirrorFrom = lineLength;
     for (size_t k = 0; k < (size_t) numPairs; ++k)
         for (size_t side = 0; side < 2; ++side)
         {
-            lineReadStart[k][side] = (std::ptrdiff_t) ((2 * k + side) * 2 * (size_t) lineLength) + lineLength - 1;
+            lineReadStart[k][side] = (std::ptrdiff_t) ((2 * k + side) * lineSpan()) - 1;
             setLineDelay (k, side, lineDelayMs[k][side]);
         }
-    extendMirror();
 
     for (auto* filters : { &highDamping, &lowDamping })
         for (auto& f : *filters)

@@ -154,23 +154,32 @@ private:
 #endif
     void figureGainsWide (double scale, double decayMs, double (&out)[numPairs][2]) const noexcept;
     void syncDampingLanes() noexcept;
-    // Moves lineMirrorFrom down to what the longest whole delay now reads, the slots it gains copied
-    // from the second copy. Called wherever whole delays are set; it never moves back up.
-    void extendMirror() noexcept;
     // The same for the detune rings, from the sweep depths, at the first process() after they change.
     void extendDetuneMirror() noexcept;
 
     // Every array indexed [pair][side] holds the left line of a pair in lane 0 and the right in lane 1.
 
-    // The sixteen lines share one length and one write position. Each line's ring is stored twice
-    // in a row (line (k, side) at (2 k + side) x 2 x lineLength), so a read never wraps. A read
-    // reaches into the first copy only from slot lineLength - 1 - (its whole delay) on: the first
-    // copy is written from lineMirrorFrom on only, which halves the stores to memory that is not in
-    // the cache any more.
+    // The sixteen lines share one length and one write position. Each line's ring is stored once,
+    // line (k, side) at (2 k + side) x lineSpan(), with one slot more that repeats slot 0: the two
+    // samples a read blends are then always side by side. A read reaches back past slot 0 while the
+    // write position is at most its whole delay, and then wraps by lineLength: lineReadAt holds the
+    // offsets with that wrap for the write positions up to lineWrapsChange, where some line's wrap
+    // starts or ends (wrapLineReads()).
     zod::dsp::fork_free::Vector<float> lineRing;
     int lineLength = 0;
     int lineWrite = 0;
-    int lineMirrorFrom = 0;
+    int lineWrapsChange = 0;
+    size_t lineSpan() const noexcept { return (size_t) lineLength + 1; }
+    // Sets lineReadAt and lineWrapsChange for lineWrite and the whole delays; wherever either changes.
+    void wrapLineReads() noexcept;
+    // One frame's step of the write position.
+    void advanceLineWrite() noexcept
+    {
+        if (++lineWrite >= lineLength)
+            lineWrite = 0;
+        if (lineWrite == lineWrapsChange)
+            wrapLineReads();
+    }
     double longestRoomScale = 0.0;
     double lineSampleRate = 48000.0;
     alignas (16) double lineDelayMs[numPairs][2] {};
@@ -178,8 +187,10 @@ private:
     alignas (16) double lineOneMinusFraction[numPairs][2] {};
     alignas (16) int lineWhole[numPairs][2] {};
     alignas (32) double lineWholeDouble[numPairs][2] {}; // lineWhole as doubles
-    alignas (16) std::ptrdiff_t lineReadOffset[numPairs][2] {}; // from lineWrite to the older of the two samples read
-    alignas (16) std::ptrdiff_t lineReadStart[numPairs][2] {};  // the offset of a delay of 0 whole samples
+    // From lineWrite to the older of the two samples read, before the wrap, and with it.
+    alignas (16) std::ptrdiff_t lineReadOffset[numPairs][2] {};
+    alignas (16) std::ptrdiff_t lineReadAt[numPairs][2] {};
+    alignas (16) std::ptrdiff_t lineReadStart[numPairs][2] {}; // the offset of a delay of 0 whole samples
     bool lineUnderOneSample[numPairs] {}; // a whole delay of 0 on either side: the newer sample is the input
 
     // Per pair, a short delay swept by one sine LFO for both sides: eight rings of left/right frames
@@ -188,7 +199,8 @@ private:
     double longestDetuneMs = 0.0;
     int detuneLength = 0;
     int detuneWrite = 0;
-    // As lineMirrorFrom for the detune rings, from the deepest sweep (in floats of a copy).
+    // Each detune ring is stored twice in a row, so a read never wraps; the first copy is written from
+    // here on only, which the deepest sweep's reach sets (in floats of a copy).
     int detuneMirrorFrom = 0;
     bool detuneDepthChanged = true; // the mirror follows at the next process()
     float detuneSamplesPerMs = 48.0f;

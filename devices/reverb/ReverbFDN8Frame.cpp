@@ -162,7 +162,6 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
     const bool linesReady = steady || lineLength > 0;
     const bool detuneReady = steady || detuneLength > 0;
     const auto input = Pair::ofFloats (inL, inR);
-    const auto lineSpan = 2 * (size_t) lineLength;
     const auto detuneSpan = 2 * (size_t) detuneLength;
     const auto* lines = lineRing.data() + lineWrite;
 
@@ -177,8 +176,8 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
         Pair frame = input;
         if (linesReady)
         {
-            const auto* left = lines + lineReadOffset[k][0];
-            const auto* right = lines + lineReadOffset[k][1];
+            const auto* left = lines + lineReadAt[k][0];
+            const auto* right = lines + lineReadAt[k][1];
             Pair older, newer;
             Pair::adjacentRuns (left, right, older, newer);
             if (fresh)
@@ -251,20 +250,19 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
 
     if (linesReady)
     {
-        const auto mirror = lineWrite >= lineMirrorFrom;
+        const auto span = lineSpan();
         for (size_t k = 0; k < (size_t) numPairs; ++k)
         {
-            float* left = lineRing.data() + 2 * k * lineSpan + lineWrite;
-            float* right = left + lineSpan;
-            storeFlushed (mixed[k] * Pair::load (gains[k]) + input, left[lineLength], right[lineLength]);
-            if (mirror)
+            float* left = lineRing.data() + 2 * k * span + lineWrite;
+            float* right = left + span;
+            storeFlushed (mixed[k] * Pair::load (gains[k]) + input, left[0], right[0]);
+            if (lineWrite == 0)
             {
-                left[0] = left[lineLength];
-                right[0] = right[lineLength];
+                left[lineLength] = left[0];
+                right[lineLength] = right[0];
             }
         }
-        if (++lineWrite >= lineLength)
-            lineWrite = 0;
+        advanceLineWrite();
     }
     if (detuneReady && (detuneWrite += 2) >= detuneLength)
         detuneWrite -= detuneLength;
@@ -290,17 +288,17 @@ namespace
         return _mm256_andnot_pd (_mm256_cmp_pd (magnitude, _mm256_set1_pd (1.0e-30), _CMP_LT_OQ), v);
     }
 
-    // Lane j of v into line + j x span, in the second copy of that ring, and in the first too where
-    // `mirror` says a read may reach it there.
-    __attribute__ ((target ("avx"))) inline void storeLanes (float* line, __m128 v, size_t span, size_t length, bool mirror) noexcept
+    // Lane j of v into line + j x span, and into the slot past each ring's end too where `first` says
+    // this is its slot 0.
+    __attribute__ ((target ("avx"))) inline void storeLanes (float* line, __m128 v, size_t span, size_t length, bool first) noexcept
     {
         const int bits[4] { _mm_cvtsi128_si32 (_mm_castps_si128 (v)), _mm_extract_ps (v, 1), _mm_extract_ps (v, 2),
                             _mm_extract_ps (v, 3) };
         for (size_t j = 0; j < 4; ++j)
-            std::memcpy (line + j * span + length, bits + j, sizeof (float));
-        if (mirror)
+            std::memcpy (line + j * span, bits + j, sizeof (float));
+        if (first)
             for (size_t j = 0; j < 4; ++j)
-                std::memcpy (line + j * span, bits + j, sizeof (float));
+                std::memcpy (line + j * span + length, bits + j, sizeof (float));
     }
 
     // wrapPhase on eight lanes, as quadSine's wrap does on four: lanes one subtraction and one
@@ -468,7 +466,7 @@ namespace
     // to float and flushed below 1e-30.
     template <typename Gains>
     KV_FDN_STEP void writeLinePairs (float* ring, const __m256d (&mixed)[4], const Gains& gains, __m256d input, size_t span,
-                                     size_t length, bool mirror) noexcept
+                                     size_t length, bool first) noexcept
     {
         const auto scale = _mm256_set1_pd (0.35355339059327373);
         for (size_t q = 0; q < 4; ++q)
@@ -476,7 +474,7 @@ namespace
             auto v = _mm256_add_pd (_mm256_mul_pd (_mm256_mul_pd (mixed[q], scale), _mm256_loadu_pd (gains[2 * q])), input);
             auto f = _mm256_cvtpd_ps (v);
             f = _mm_andnot_ps (_mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), f), _mm_set1_ps (1.0e-30f)), f);
-            storeLanes (ring + 4 * q * span, f, span, length, mirror);
+            storeLanes (ring + 4 * q * span, f, span, length, first);
         }
     }
 #undef KV_FDN_STEP
@@ -488,7 +486,7 @@ template <bool held, bool fresh>
 __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* right, int n) noexcept
 {
     static_assert (numPairs == 8);
-    const auto lineSpan = 2 * (size_t) lineLength;
+    const auto span = lineSpan();
     const auto detuneSpan = 2 * (size_t) detuneLength;
     const auto maxDetune = (float) std::max (0, detuneLength / 2 - 1);
 
@@ -527,7 +525,7 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
         for (size_t q = 0; q < (size_t) numPairs / 2; ++q)
         {
             const auto k = 2 * q;
-            const auto frameF = readLinePairs<held, fresh> (lines, lineReadOffset[k], lineReadOffset[k + 1], lineWhole[k], lineFilled,
+            const auto frameF = readLinePairs<held, fresh> (lines, lineReadAt[k], lineReadAt[k + 1], lineWhole[k], lineFilled,
                                                             lineFraction[k], lineOneMinusFraction[k]);
             auto* ringK = detunes + k * detuneSpan;
             const auto detuned = detunePairs<held, fresh> (ringK, ringK + detuneSpan, (std::ptrdiff_t) detuneLength, frameF,
@@ -550,9 +548,8 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
             leave = ! fitsSteadyState();
         }
 
-        writeLinePairs (lineRing.data() + lineWrite, mixed, gains, input, lineSpan, (size_t) lineLength, lineWrite >= lineMirrorFrom);
-        if (++lineWrite >= lineLength)
-            lineWrite = 0;
+        writeLinePairs (lineRing.data() + lineWrite, mixed, gains, input, span, (size_t) lineLength, lineWrite == 0);
+        advanceLineWrite();
         if ((detuneWrite += 2) >= detuneLength)
             detuneWrite -= detuneLength;
 

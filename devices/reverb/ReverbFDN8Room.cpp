@@ -58,7 +58,7 @@ __attribute__ ((target ("avx"))) void ReverbFDN8::setLineDelaysWide (double scal
     }
     static_assert (sizeof (lineUnderOneSample) == sizeof (underOne));
     std::memcpy (lineUnderOneSample, &underOne, sizeof (underOne));
-    extendMirror();
+    wrapLineReads();
 }
 
 __attribute__ ((target ("avx"))) void ReverbFDN8::stepGlideWide (double scale, double moved) noexcept
@@ -128,12 +128,12 @@ void ReverbFDN8::setLineDelays (double scale) noexcept
             const auto w0 = _mm_cvtsi128_si32 (whole), w1 = _mm_cvtsi128_si32 (_mm_srli_si128 (whole, 4));
             lineWhole[k][0] = w0;
             lineWhole[k][1] = w1;
-            const auto base = (std::ptrdiff_t) (4 * k * (size_t) lineLength) + lineLength - 1;
+            const auto base = (std::ptrdiff_t) (2 * k * lineSpan()) - 1;
             lineReadOffset[k][0] = base - w0;
-            lineReadOffset[k][1] = base + 2 * (std::ptrdiff_t) lineLength - w1;
+            lineReadOffset[k][1] = base + (std::ptrdiff_t) lineSpan() - w1;
             lineUnderOneSample[k] = w0 == 0 || w1 == 0;
         }
-        extendMirror();
+        wrapLineReads();
         return;
     }
 #endif
@@ -142,7 +142,6 @@ void ReverbFDN8::setLineDelays (double scale) noexcept
         setLineDelay (k, 0, leftBaseMs[k] * scale);
         setLineDelay (k, 1, rightBaseMs[k] * scale);
     }
-    extendMirror();
 }
 
 namespace

@@ -1,6 +1,7 @@
 #include "framework/zod_dsp/ForkFreeMemory.h"
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -73,6 +74,9 @@ struct State
 };
 static_assert (std::is_trivially_destructible_v<State>);
 State state;
+
+// Blocks in use and mappings of their own, in bytes (bytesInUse()).
+std::atomic<size_t> inUse { 0 };
 
 Pool& poolOf (Contents contents) noexcept { return state.pools[contents == Contents::objects ? 0 : 1]; }
 
@@ -260,15 +264,18 @@ void* mapPages (size_t bytes, Contents contents) noexcept
         return nullptr;
     watchForks();
     auto* mapped = mapResident (bytes);
-    if (mapped == nullptr || contents == Contents::numbers)
-        return mapped;
-
-    const std::lock_guard<std::mutex> guard (state.lock);
-    if (! track (state.objectMappings, mapped, bytes, contents))
-    {
-        unmap (mapped, bytes);
+    if (mapped == nullptr)
         return nullptr;
+    if (contents == Contents::objects)
+    {
+        const std::lock_guard<std::mutex> guard (state.lock);
+        if (! track (state.objectMappings, mapped, bytes, contents))
+        {
+            unmap (mapped, bytes);
+            return nullptr;
+        }
     }
+    inUse.fetch_add (roundToPages (bytes), std::memory_order_relaxed);
     return mapped;
 }
 
@@ -282,7 +289,10 @@ void unmapPages (void* memory, size_t bytes, Contents contents) noexcept
         forget (state.objectMappings, memory, contents);
     }
     unmap (memory, bytes);
+    inUse.fetch_sub (roundToPages (bytes), std::memory_order_relaxed);
 }
+
+size_t bytesInUse() noexcept { return inUse.load (std::memory_order_relaxed); }
 
 void* allocate (size_t bytes, Contents contents)
 {
@@ -319,6 +329,7 @@ void* allocate (size_t bytes, Contents contents)
     auto* block = pool.free[c];
     pool.free[c] = *static_cast<void**> (block);
     ++pool.blocksInUse;
+    inUse.fetch_add (size, std::memory_order_relaxed);
     return block;
 }
 
@@ -335,6 +346,7 @@ void deallocate (void* memory, size_t bytes, Contents contents) noexcept
 
     const auto c = classOf (bytes);
     const std::lock_guard<std::mutex> guard (state.lock);
+    inUse.fetch_sub (smallestBlock << c, std::memory_order_relaxed);
     auto& pool = poolOf (contents);
     *static_cast<void**> (memory) = pool.free[c];
     pool.free[c] = memory;

@@ -43,6 +43,10 @@ void deallocate (void* memory, size_t bytes, Contents contents = Contents::objec
 void* mapPages (size_t bytes, Contents contents) noexcept;
 void unmapPages (void* memory, size_t bytes, Contents contents) noexcept;
 
+// What the process holds in this memory now: the blocks in use (each at its pool's block size) and
+// the mappings of their own, whole pages. For measurements; a forked child's count is its parent's.
+size_t bytesInUse() noexcept;
+
 // A standard allocator on this memory, for containers the audio thread writes into.
 template <typename T>
 struct Allocator

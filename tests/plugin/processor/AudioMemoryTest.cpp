@@ -1,0 +1,49 @@
+// What a prepared instance holds in the memory the audio thread writes (the fork-free pools and
+// mappings): the rings its settings reach and the buffers the chain renders whole blocks into, nothing
+// sized for more than it reads.
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include "framework/zod_dsp/ForkFreeMemory.h"
+#include "support/PluginFactory.h"
+
+#include <cstdio>
+
+namespace
+{
+constexpr double mebibyte = 1024.0 * 1024.0;
+
+// Bytes an instance with the parameter defaults holds once prepared, while it lives.
+double heldByAPreparedInstance (double rate, int blockSize)
+{
+    const auto before = zod::dsp::fork_free::bytesInUse();
+    auto processor = test_support::makeProcessor();
+    processor->setPlayConfigDetails (2, 2, rate, blockSize);
+    processor->prepareToPlay (rate, blockSize);
+    return (double) zod::dsp::fork_free::bytesInUse() - (double) before;
+}
+
+struct AudioMemory : ::testing::Test
+{
+    // Whatever the process sets up once, on the first instance, stays out of the figures.
+    static void SetUpTestSuite() { heldByAPreparedInstance (48000.0, 512); }
+};
+} // namespace
+
+TEST_F (AudioMemory, DefaultsAt48kHzHoldWhatTheirRingsAndBlocksNeed)
+{
+    const auto held = heldByAPreparedInstance (48000.0, 512);
+    std::printf ("defaults, 48 kHz / 512: %.2f MiB\n", held / mebibyte);
+    EXPECT_LT (held, 3.9 * mebibyte);
+}
+
+TEST_F (AudioMemory, GrowsWithTheBlockSizeOnlyByTheBuffersTheChainRendersBlocksInto)
+{
+    // The eye's parameter sets read one value a block; a block-long ramp each would add about
+    // 0.55 KiB per sample of block on its own.
+    const auto small = heldByAPreparedInstance (48000.0, 512);
+    const auto large = heldByAPreparedInstance (48000.0, 4096);
+    const auto perSample = (large - small) / (4096 - 512);
+    std::printf ("per sample of block: %.0f bytes\n", perSample);
+    EXPECT_LT (perSample, 1100.0);
+}
