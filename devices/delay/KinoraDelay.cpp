@@ -664,7 +664,7 @@ void KinoraDelay::trackMemory (const float* left, const float* right, int n, boo
     }
     if (processor != nullptr && processor->isNonRealtime())
     {
-        const OfflineMemoryStep offline;
+        [[maybe_unused]] const OfflineMemoryStep offline;
         updateMemory (reach, reverse, n, true);
         return;
     }

@@ -14,19 +14,27 @@ using namespace state_test;
 namespace trees = movement::trees;
 
 constexpr double recordingRate = 48000.0;
-// Announced as the largest block, so the recording room is a few hundred entries; blocks run shorter.
 constexpr int announcedBlock = 65536;
-constexpr int recordingBlock = 16;
+// One movement step a block.
+constexpr int recordingBlock = movement::gridStep;
 
+// The room a recording has, in steps: the room is the recording's length in minutes at the rate given.
+void reserveRoom (PluginAudioProcessor& processor, int steps)
+{
+    processor.virodudiProcessor->reserveRecordingRoom (steps * (double) movement::gridStep / (VirodudiProcessor::minutesOfRecording * 60.0), announcedBlock);
+}
+
+// Prepared with a recording room of a few hundred steps.
 std::unique_ptr<PluginAudioProcessor> preparedProcessor()
 {
     auto processor = makeProcessor();
     processor->setRateAndBufferSizeDetails (recordingRate, announcedBlock);
     processor->prepareToPlay (recordingRate, announcedBlock);
+    reserveRoom (*processor, 300);
     return processor;
 }
 
-// One short block per step, the mouse somewhere new each time, so each block adds a sample while recording.
+// One step a block, the mouse somewhere new each time, so each block adds a sample while recording.
 void runBlocks (PluginAudioProcessor& processor, int count)
 {
     static int step = 0;
@@ -231,8 +239,7 @@ TEST (SavedWhileRecording, AStateSavedRightAfterArmingHoldsTheResetTrims)
 TEST (SavedWhileRecording, AStateSavedRightAfterARecordingFilledUpHoldsTheRecordSwitchOff)
 {
     auto processor = preparedProcessor();
-    // Room for ten entries: five minutes at this rate in blocks this long.
-    processor->virodudiProcessor->reserveRecordingRoom (recordingRate, (int) std::ceil (5.0 * 60.0 * recordingRate / 10.0));
+    reserveRoom (*processor, 10);
 
     setRecord (*processor, true);
     runBlocks (*processor, 1);
