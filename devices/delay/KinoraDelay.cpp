@@ -91,6 +91,19 @@ bool KinoraDelay::Parameters::consumeChanged (delay::Booleans i) noexcept
     return index < booleanFlags.size() && takeForcedValues() && takeFlag (booleanFlags[index]);
 }
 
+float KinoraDelay::Parameters::getLowestSmoothedValue (delay::Sliders i) const noexcept
+{
+    const auto index = (size_t) i;
+    if (index >= sliderSmoothers.size())
+        return 0.0f;
+
+    const auto& smoother = sliderSmoothers[index];
+    auto value = juce::jmin (smoother.getCurrentValue(), smoother.getTargetValue());
+    if (index < forcedSliderValues.size() && forcedSequence.load (std::memory_order_acquire) != takenForcedSequence)
+        value = juce::jmin (value, forcedSliderValues[index].load (std::memory_order_relaxed));
+    return value;
+}
+
 float KinoraDelay::Parameters::getHighestSmoothedValue (delay::Sliders i) const noexcept
 {
     const auto index = (size_t) i;
@@ -120,26 +133,51 @@ KinoraDelay::~KinoraDelay()
 }
 
 //==============================================================================
-KinoraDelay::Reach KinoraDelay::reachOfSettings (double tempo, bool withRamps) const noexcept
+double KinoraDelay::highestValueOf (delay::Sliders slider, bool withRamps) const noexcept
 {
     auto* assignations = processor != nullptr ? processor->getModulationManager().getAssignationManager() : nullptr;
-
-    // The highest value a slider takes: its own, the top of its modulation range while a source drives
-    // it, and with ramps the value its smoother glides from.
-    const auto highest = [this, assignations, withRamps] (delay::Sliders slider)
+    auto value = parameters.getParameter (slider);
+    if (withRamps)
+        value = juce::jmax (value, parameters.getHighestSmoothedValue (slider));
+    const auto destination = parameters.getModulationDestination (slider);
+    auto* parameter = parameters.getSliderParameter ((int) slider);
+    if (assignations != nullptr && parameter != nullptr && destination >= 0 && assignations->getAssignation (destination) >= 0)
     {
-        auto value = parameters.getParameter (slider);
-        if (withRamps)
-            value = juce::jmax (value, parameters.getHighestSmoothedValue (slider));
-        const auto destination = parameters.getModulationDestination (slider);
-        auto* parameter = parameters.getSliderParameter ((int) slider);
-        if (assignations != nullptr && parameter != nullptr && destination >= 0 && assignations->getAssignation (destination) >= 0)
-        {
-            const auto top = juce::jlimit (0.0f, 1.0f, juce::jmax (assignations->getMin (destination), assignations->getMax (destination)));
-            value = juce::jmax (value, parameter->getNormalisableRange().convertFrom0to1 (top));
-        }
-        return (double) value;
-    };
+        const auto top = juce::jlimit (0.0f, 1.0f, juce::jmax (assignations->getMin (destination), assignations->getMax (destination)));
+        value = juce::jmax (value, parameter->getNormalisableRange().convertFrom0to1 (top));
+    }
+    return (double) value;
+}
+
+double KinoraDelay::lowestValueOf (delay::Sliders slider, bool withRamps) const noexcept
+{
+    auto* assignations = processor != nullptr ? processor->getModulationManager().getAssignationManager() : nullptr;
+    auto value = parameters.getParameter (slider);
+    if (withRamps)
+        value = juce::jmin (value, parameters.getLowestSmoothedValue (slider));
+    const auto destination = parameters.getModulationDestination (slider);
+    auto* parameter = parameters.getSliderParameter ((int) slider);
+    if (assignations != nullptr && parameter != nullptr && destination >= 0 && assignations->getAssignation (destination) >= 0)
+    {
+        const auto bottom = juce::jlimit (0.0f, 1.0f, juce::jmin (assignations->getMin (destination), assignations->getMax (destination)));
+        value = juce::jmin (value, parameter->getNormalisableRange().convertFrom0to1 (bottom));
+    }
+    return (double) value;
+}
+
+int KinoraDelay::modulationReach() const noexcept
+{
+    // The LFO (0 to 1) times the depth squared times 50 ms; a sample more for the float rounding.
+    const auto depth = highestValueOf (delay::modDepth, true);
+    if (! (depth > 0.0))
+        return 0;
+    const auto seconds = longestModulationSeconds * juce::jmin (depth * depth, 1.0);
+    return (int) std::ceil (seconds * sampleRate) + 1;
+}
+
+KinoraDelay::Reach KinoraDelay::reachOfSettings (double tempo, bool withRamps) const noexcept
+{
+    const auto highest = [this, withRamps] (delay::Sliders slider) { return highestValueOf (slider, withRamps); };
 
     // Milliseconds, as getTimeBuffer gives them: a synced time reaches the next division up at most.
     const bool synced = parameters.getParameter (delay::sync) && std::isfinite (tempo) && tempo >= 20.0;
@@ -156,15 +194,18 @@ KinoraDelay::Reach KinoraDelay::reachOfSettings (double tempo, bool withRamps) c
     const bool linkTime = parameters.getParameter (delay::linkTime);
     const auto left = timeOf (delay::timeLeft, delay::timeLeftSync);
     const auto right = linkTime ? left : timeOf (delay::timeRight, delay::timeRightSync);
-    const auto offset = linkTime ? longestOffsetSeconds * 1000.0 : 0.0;
-    const auto longest = (juce::jmax (left, right) + offset + longestModulationSeconds * 1000.0) * 0.001;
+    // A linked right offset delays one side by its size, either way.
+    const auto offset = linkTime ? juce::jlimit (0.0, longestOffsetSeconds * 1000.0,
+                                                 juce::jmax (highest (delay::timeOffset), -lowestValueOf (delay::timeOffset, withRamps)))
+                                 : 0.0;
+    const auto longest = (juce::jmax (left, right) + offset) * 0.001;
 
     Reach reach;
-    // Ping-pong reads two times added together.
-    reach.ring = samplesFor (longest, sampleRate) * (parameters.getParameter (delay::pingpong) ? 2 : 1);
+    // Ping-pong reads two times added together, each modulated.
+    reach.ring = (samplesFor (longest, sampleRate) + modulationReach()) * (parameters.getParameter (delay::pingpong) ? 2 : 1);
     const bool reverse = parameters.getParameter (delay::reverse);
     if (reverse)
-        reach.chunk = samplesFor (juce::jmax (left, linkTime ? offset : right) * 0.001, sampleRate);
+        reach.chunk = samplesFor (juce::jmax (left, linkTime ? longestOffsetSeconds * 1000.0 : right) * 0.001, sampleRate);
     const bool crossed = parameters.getParameter (delay::pingpong) && preparedChannels > 1 && ! reverse;
     return withRingsFor (reach, parameters.getParameter (delay::repitch), crossed);
 }
@@ -278,6 +319,7 @@ void KinoraDelay::prepare (const juce::dsp::ProcessSpec& spec)
     playedCrossed = reach.tapeB || reach.lineB;
     pendingPingPongClear = pendingRepitchClear = false;
     lastRingReach = reach.ring;
+    heldModulation = modulationReach();
 
     lineA.prepare (lineSpec);
     wetBuffer.setSize ((int) spec.numChannels, preparedBlockSize);
@@ -649,9 +691,9 @@ void KinoraDelay::trackMemory (const float* left, const float* right, int n, boo
     // modulation stays within the range the settings count.
     auto reach = reachOfSettings (tempo, false);
     const auto longest = (int) std::ceil (juce::jmax (left[0], left[n - 1], right[0], right[n - 1]));
-    const auto modulation = samplesFor (longestModulationSeconds, sampleRate);
+    heldModulation = modulationReach();
     const bool pingPong = stereo && parameters.getParameter (delay::pingpong);
-    reach.ring = juce::jmax (reach.ring, (pingPong ? 2 * longest : longest) + modulation);
+    reach.ring = juce::jmax (reach.ring, (pingPong ? 2 * longest : longest) + heldModulation);
     reach = withRingsFor (reach, parameters.getParameter (delay::repitch), pingPong && ! reverse);
     if (reverse)
     {

@@ -65,6 +65,8 @@ public:
         // The highest value a slider's smoother holds or is handed to rest on before its next ramp,
         // read without taking any change.
         float getHighestSmoothedValue (delay::Sliders i) const noexcept;
+        // The lowest, likewise.
+        float getLowestSmoothedValue (delay::Sliders i) const noexcept;
     };
 
     KinoraDelay (juce::AudioProcessorValueTreeState& tree, int index);
@@ -223,6 +225,13 @@ private:
 
     // The audio thread's, or prepare's with the ramps the first blocks will play.
     Reach reachOfSettings (double tempo, bool withRamps) const noexcept;
+    // The highest and lowest values a slider takes: its own, the ends of its modulation range while a
+    // source drives it, and with ramps the values its smoother glides between.
+    double highestValueOf (delay::Sliders slider, bool withRamps) const noexcept;
+    double lowestValueOf (delay::Sliders slider, bool withRamps) const noexcept;
+    // The most the tape modulation adds to a read's time, in samples, for the depths the settings and
+    // their ramps reach: none at a depth of 0.
+    int modulationReach() const noexcept;
     // Memory for a reach: with room to spare, within the limits of the prepared rate.
     int ringCapacityFor (int reach) const noexcept;
     int chunkCapacityFor (int reach) const noexcept;
@@ -467,6 +476,8 @@ private:
     bool pendingPingPongClear = false, pendingRepitchClear = false;
     // The reach the last block's memory step held the rings to.
     int lastRingReach = 0;
+    // modulationReach() as the last block's memory saw it: what the tape holds leave room for.
+    int heldModulation = 0;
     // True where every ring a mode reads holds the last block's reach.
     bool ringsHoldReachFor (bool repitch, bool crossed, int numChannels) const noexcept;
     // True where the mode last played reads ring r (of `rings`).

@@ -218,8 +218,8 @@ double KinoraDelay::tapeHoldFor (bool crossed, double factor) const noexcept
     if (! memoryMoving || room >= (double) maximumLineDelay)
         return std::numeric_limits<double>::infinity();
 
-    // The modulation adds up to 50 ms to each smoothed time.
-    const auto modulation = std::ceil (0.05 * sampleRate);
+    // The modulation adds up to this much to each smoothed time.
+    const auto modulation = (double) heldModulation;
     return crossed ? room - 2.0 * modulation : room / factor - modulation;
 }
 
