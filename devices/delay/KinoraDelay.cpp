@@ -19,7 +19,7 @@ namespace
 {
 // The longest time a control reaches: a synced 1/1 at the slowest tempo that still syncs (20 bpm),
 // above the 5 s of the free times. The right channel's offset adds up to 40 ms, the tape's
-// modulation up to 50 ms, and ping-pong reads two times added together.
+// modulation up to 50 ms (at full depth), and ping-pong reads two times added together.
 constexpr double longestTimeSeconds = 12.0;
 constexpr double longestOffsetSeconds = 0.04;
 constexpr double longestModulationSeconds = 0.05;
@@ -32,9 +32,10 @@ int samplesFor (double seconds, double sampleRate) noexcept
     return (int) juce::jlimit (4.0, (double) sampleLimit, std::ceil (seconds * sampleRate));
 }
 
-// Memory for a reach: a quarter more and a tenth of a second, in steps of 1024 samples, so that a knob
-// turned up a little does not ask for memory at every step; never less than a quarter of a second.
-constexpr double spareShare = 1.25;
+// Memory for a reach: a tenth more and a tenth of a second, in steps of 1024 samples, so that a knob
+// turned up a little or a host's tempo a little slower does not ask for memory; never less than a
+// quarter of a second.
+constexpr double spareShare = 1.1;
 constexpr double spareSeconds = 0.1;
 constexpr double shortestMemorySeconds = 0.25;
 constexpr int memoryStep = 1024;

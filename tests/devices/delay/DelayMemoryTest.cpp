@@ -59,24 +59,54 @@ TEST (DelayMemory, HoldsWhatTheTimesInUseReach)
         const char* name;
         double hostBpm; // 0: none reported
         std::function<void (DelayRig&)> settings;
-        // What every line and tape holds: at least the time, the tape modulation's 50 ms and, with linked
-        // times, the offset's 40 ms; at most a quarter more, a tenth of a second and a step of 1024 samples.
+        // What every line and tape holds: at least the time, the tape modulation (50 ms times the depth
+        // squared) and, with linked times, the offset either way; at most a tenth more, a tenth of a second
+        // and a step of 1024 samples (21.3 ms).
         double lowestMs, highestMs;
         double lowestChunkMs, highestChunkMs; // what the reverse heads hold (0: none)
     };
     const ReachCase cases[] {
         { "synced 1/8, no host tempo: 250 ms at 120 bpm", 0.0,
           [] (DelayRig& rig) { rig.setDelay ("sync", 1.0f); rig.setDelay ("timeLeftSync", (float) sd::k1_8); },
-          300.0, 540.0, 0.0, 0.0 },
+          250.0, 397.0, 0.0, 0.0 },
+        { "1/8, full modulation depth and the right side 40 ms later", 0.0,
+          [] (DelayRig& rig)
+          {
+              rig.setDelay ("sync", 1.0f);
+              rig.setDelay ("timeLeftSync", (float) sd::k1_8);
+              rig.setDelay ("modDepth", 1.0f);
+              rig.setDelay ("timeOffset", 40.0f);
+          },
+          340.0, 496.0, 0.0, 0.0 },
+        { "1/8, half the depth and the left side 20 ms later", 0.0,
+          [] (DelayRig& rig)
+          {
+              rig.setDelay ("sync", 1.0f);
+              rig.setDelay ("timeLeftSync", (float) sd::k1_8);
+              rig.setDelay ("modDepth", 0.5f);
+              rig.setDelay ("timeOffset", -20.0f);
+          },
+          282.5, 433.0, 0.0, 0.0 },
+        { "1/8 with the depth modulated up to full", 0.0,
+          [] (DelayRig& rig)
+          {
+              rig.setDelay ("sync", 1.0f);
+              rig.setDelay ("timeLeftSync", (float) sd::k1_8);
+              const auto destination = juce::String ((int) delay::modDepth);
+              rig.set ("assignationAssign" + destination, 1.0f);
+              rig.set ("assignationMin" + destination, 0.0f);
+              rig.set ("assignationMax" + destination, 1.0f);
+          },
+          300.0, 452.0, 0.0, 0.0 },
         { "free 5 s", 0.0,
           [] (DelayRig& rig) { rig.setDelay ("sync", 0.0f); rig.setDelay ("timeLeft", 5000.0f); rig.setDelay ("timeRight", 5000.0f); },
-          5050.0, 6470.0, 0.0, 0.0 },
+          5000.0, 5622.0, 0.0, 0.0 },
         { "synced 1/1 at 60 bpm: 4 s", 60.0,
           [] (DelayRig& rig) { rig.setDelay ("sync", 1.0f); rig.setDelay ("timeLeftSync", (float) sd::k1_1); },
-          4050.0, 5230.0, 0.0, 0.0 },
+          4000.0, 4522.0, 0.0, 0.0 },
         { "synced 1/1 at a host's 10 bpm: the free 700 ms", 10.0,
           [] (DelayRig& rig) { rig.setDelay ("sync", 1.0f); rig.setDelay ("timeLeftSync", (float) sd::k1_1); rig.setDelay ("timeLeft", 700.0f); rig.setDelay ("timeRight", 700.0f); },
-          750.0, 1090.0, 0.0, 0.0 },
+          700.0, 892.0, 0.0, 0.0 },
         { "separate times and ping-pong: 2 s and 1 s", 0.0,
           [] (DelayRig& rig)
           {
@@ -86,7 +116,7 @@ TEST (DelayMemory, HoldsWhatTheTimesInUseReach)
               rig.setDelay ("timeLeft", 2000.0f);
               rig.setDelay ("timeRight", 1000.0f);
           },
-          3050.0, 5250.0, 0.0, 0.0 },
+          3000.0, 4522.0, 0.0, 0.0 },
         { "reversed 1.2 s", 0.0,
           [] (DelayRig& rig) { rig.setDelay ("sync", 0.0f); rig.setDelay ("reverse", 1.0f); rig.setDelay ("timeLeft", 1200.0f); rig.setDelay ("timeRight", 1200.0f); },
           1250.0, 1740.0, 1200.0, 1625.0 },
@@ -150,7 +180,7 @@ TEST (DelayMemory, MovingIntoLongerMemoryChangesNothingThatPlays)
         { "re-pitched", true, false },
         { "reversed", false, true },
     };
-    // Each past the memory the one before it left (a quarter more and a tenth of a second).
+    // Each past the memory the one before it left (a tenth more and a tenth of a second).
     const float rightTimes[] { 600.0f, 1000.0f, 1500.0f, 2200.0f, 3000.0f, 4000.0f, 5000.0f };
 
     for (const auto& c : cases)
@@ -210,9 +240,9 @@ TEST (DelayMemory, MovingIntoLongerMemoryChangesNothingThatPlays)
 TEST (DelayMemory, ALongerTimeHearsTheHistoryTheMemoryHeld)
 {
     // The host's tempo falls from 120 to 30 bpm: a crossfading delay at 1/8 goes from 250 ms to 1 s at
-    // its next grain, past the half second its memory held. What it heard in that half second is still
-    // there: the output is that of a delay that had memory for 2 s from the start (a mono one's right
-    // time at 1/1), given input that starts within that half second.
+    // its next grain, past the 0.38 s its memory held. What it heard in that time is still there: the
+    // output is that of a delay that had memory for 2 s from the start (a mono one's right time at
+    // 1/1), given input that starts within that time.
     std::array<delay_test::Stereo, 2> outputs;
     std::array<int, 2> capacitiesBefore {}, capacitiesAfter {};
     for (int reference = 0; reference < 2; ++reference)
@@ -230,10 +260,12 @@ TEST (DelayMemory, ALongerTimeHearsTheHistoryTheMemoryHeld)
         rig.prepare();
         capacitiesBefore[(size_t) reference] = rig.device().getDelayCapacity();
 
-        // Input from 0.7 s on; the tempo falls at block 196 (1.045 s), a few blocks before the next
+        // Input from 0.85 s on; the tempo falls at block 196 (1.045 s), a few blocks before the next
         // grain boundary at 1.114 s (grains of 4458 samples from the start).
         auto input = noiseBursts (48000 * 5, 13);
         std::fill (input.begin(), input.begin() + 33600, 0.0f);
+        input.insert (input.begin(), 7200, 0.0f);
+        input.resize (48000 * 5);
         outputs[(size_t) reference] = renderBlocks (rig, input, [&] (int b) { if (b == 196) rig.playHead.setBpm (30.0); });
         capacitiesAfter[(size_t) reference] = rig.device().getDelayCapacity();
     }
