@@ -34,8 +34,10 @@ int samplesFor (double seconds, double sampleRate) noexcept
 
 // Memory for a reach: a tenth more and a tenth of a second, in steps of 1024 samples, so that a knob
 // turned up a little or a host's tempo a little slower does not ask for memory; never less than a
-// quarter of a second.
+// quarter of a second. Reverse chunks keep a quarter more: while their memory moves, a chunk stops
+// at what is there.
 constexpr double spareShare = 1.1;
+constexpr double chunkSpareShare = 1.25;
 constexpr double spareSeconds = 0.1;
 constexpr double shortestMemorySeconds = 0.25;
 constexpr int memoryStep = 1024;
@@ -43,9 +45,9 @@ constexpr int memoryStep = 1024;
 // chunks, copied a few slots per sample while line A moves on.
 constexpr double lineAChunks = 2.5;
 
-int withSpare (double reach, double sampleRate) noexcept
+int withSpare (double reach, double sampleRate, double share = spareShare) noexcept
 {
-    const auto wanted = reach * spareShare + spareSeconds * sampleRate;
+    const auto wanted = reach * share + spareSeconds * sampleRate;
     const auto stepped = std::ceil (wanted / memoryStep) * memoryStep;
     return (int) juce::jmin (stepped, (double) std::numeric_limits<int>::max() / 4);
 }
@@ -220,7 +222,7 @@ int KinoraDelay::ringCapacityFor (int reach) const noexcept
 int KinoraDelay::chunkCapacityFor (int reach) const noexcept
 {
     const auto shortest = samplesFor (shortestMemorySeconds, sampleRate);
-    return juce::jlimit (juce::jmin (shortest, longestChunk), longestChunk, withSpare (reach, sampleRate));
+    return juce::jlimit (juce::jmin (shortest, longestChunk), longestChunk, withSpare (reach, sampleRate, chunkSpareShare));
 }
 
 int KinoraDelay::lineACapacityFor (int ringReach, int chunkReach) const noexcept

@@ -327,7 +327,8 @@ private:
     DisplayValues displayValues;
     bool displayShown = true;
 
-    TapeDelay tapeA, tapeB;
+    // Tape B records ping-pong's mono input on both channels alike: they keep one array of samples.
+    TapeDelay tapeA, tapeB { true };
     LagrangeDelayLine lineA, lineB;
     zod::dsp::fork_free::AudioBuffer<float> wetBuffer, panBuffer;
     zod::dsp::LfoWrapper<float> lfo;
@@ -410,8 +411,9 @@ private:
     // Memory for the lines, the tapes and the heads, mapped by the worker when they must grow.
     RingMemoryRequest lineARequest { LagrangeDelayLine::slotBytes };
     RingMemoryRequest lineBRequest { LagrangeDelayLine::slotBytes };
-    RingMemoryRequest tapeARequest { TapeDelay::slotBytes };
-    RingMemoryRequest tapeBRequest { TapeDelay::slotBytes };
+    // In bytes: a tape's slots take TapeDelay::bytesPerSlot() each.
+    RingMemoryRequest tapeARequest { 1 };
+    RingMemoryRequest tapeBRequest { 1 };
     RingMemoryRequest headRequest { sizeof (float) };
 
     // Line A, line B, tape A and tape B as the memory steps see them, in the order of `plans`: each

@@ -88,14 +88,21 @@ bool KinoraDelay::Ring::isGrowing() const noexcept
     return visit ([] (const auto& ring) { return ring.isGrowing(); });
 }
 
+namespace
+{
+// A line asks for slots of each channel; a tape for bytes, its channels' slots sharing what they can.
+size_t slotsOf (const LagrangeDelayLine& line, int slots) noexcept { return (size_t) line.getNumChannels() * (size_t) slots; }
+size_t slotsOf (const TapeDelay& tape, int slots) noexcept { return tape.bytesPerSlot() * (size_t) slots; }
+} // namespace
+
 size_t KinoraDelay::Ring::slotsFor (int capacity) const noexcept
 {
-    return visit ([capacity] (const auto& ring) { return (size_t) ring.getNumChannels() * (size_t) (capacity + slotsBeyond (ring)); });
+    return visit ([capacity] (const auto& ring) { return slotsOf (ring, capacity + slotsBeyond (ring)); });
 }
 
 size_t KinoraDelay::Ring::slotBytes() const noexcept
 {
-    return visit ([] (const auto& ring) { return std::decay_t<decltype (ring)>::slotBytes; });
+    return visit ([] (const auto& ring) { return std::is_same_v<std::decay_t<decltype (ring)>, TapeDelay> ? (size_t) 1 : LagrangeDelayLine::slotBytes; });
 }
 
 KinoraDelay::Reach KinoraDelay::withRingsFor (Reach reach, bool repitch, bool crossed) noexcept

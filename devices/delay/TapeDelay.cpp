@@ -20,7 +20,7 @@ void TapeDelay::prepare (const juce::dsp::ProcessSpec& newSpec, int maximumDelay
 
     memory.reset();
     if (numChannels > 0)
-        memory = std::make_unique<RingMemory> ((size_t) numChannels * (size_t) length, slotBytes);
+        memory = std::make_unique<RingMemory> ((size_t) length, bytesPerSlot());
     if (memory == nullptr || memory->isEmpty())
         numChannels = 0;
 
@@ -32,7 +32,7 @@ void TapeDelay::prepare (const juce::dsp::ProcessSpec& newSpec, int maximumDelay
         layOut (*memory, numChannels, length, positions, samples);
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            channels[(size_t) ch].samples = samples + (size_t) ch * (size_t) length;
+            channels[(size_t) ch].samples = samplesOf (samples, ch, length);
             channels[(size_t) ch].positions = positions + (size_t) ch * (size_t) length;
             channels[(size_t) ch].length = length;
             channels[(size_t) ch].maximumDelay = getMaximumDelay();
@@ -97,7 +97,7 @@ void TapeDelay::beginGrowth (std::unique_ptr<RingMemory>& newMemory, bool shorte
         return;
 
     const auto newLength = (int) juce::jmin ((size_t) std::numeric_limits<int>::max() / 2,
-                                             newMemory->getNumSlots() / (size_t) numChannels);
+                                             newMemory->getSizeInBytes() / bytesPerSlot());
     if (shorter ? (newLength >= length || newLength < (int) minimumDelay + 2 * slotsBeyondLongestDelay) : newLength <= length)
         return;
 
@@ -161,7 +161,8 @@ bool TapeDelay::continueGrowth (int slots) noexcept
         // keeps the copy in step with the lines'.
         const auto count = juce::jmin (juce::jmax (0, slots), g.uncopied);
         const auto sourceNewest = state.write - 1, targetNewest = g.newWrite - 1;
-        copyTapeAges (state.samples, length, sourceNewest, newSamples + (size_t) ch * (size_t) growth->length,
+        // Channels that share their samples copy the ones each reaches into the one array.
+        copyTapeAges (state.samples, length, sourceNewest, samplesOf (newSamples, ch, growth->length),
                       growth->length, targetNewest, g.uncopied - count, g.uncopied);
         copyTapeAges (state.positions, length, sourceNewest, newPositions + (size_t) ch * (size_t) growth->length,
                       growth->length, targetNewest, g.uncopied - count, g.uncopied);
@@ -188,7 +189,7 @@ std::unique_ptr<RingMemory> TapeDelay::finishGrowth() noexcept
         const auto& g = growth->channels[(size_t) ch];
         const auto reachable = wrapSlot ((long long) state.write - state.read, length);
 
-        state.samples = newSamples + (size_t) ch * (size_t) growth->length;
+        state.samples = samplesOf (newSamples, ch, growth->length);
         state.positions = newPositions + (size_t) ch * (size_t) growth->length;
         state.write = g.newWrite;
         state.read = wrapSlot ((long long) g.newWrite - reachable, growth->length);

@@ -37,6 +37,9 @@ public:
     static constexpr int slotsBeyondLongestDelay = 4;
 
     TapeDelay() = default;
+    // With `channelsShareSamples`, the channels keep one array of samples, for a tape whose writes
+    // hand every channel the same sample; each channel still has positions of its own.
+    explicit TapeDelay (bool channelsShareSamples) noexcept : shareSamples (channelsShareSamples) {}
 
     // Maps a tape for the spec's channels (two at most) that holds delays up to maximumDelayInSamples,
     // and leaves it empty. Without memory it has no channel: reads give silence, writes are ignored.
@@ -225,11 +228,15 @@ public:
 
     int getNumChannels() const noexcept { return numChannels; }
     const juce::dsp::ProcessSpec& getSpec() const noexcept { return spec; }
+    // The bytes one slot of every channel takes: a tape of n slots needs n times this much memory.
+    size_t bytesPerSlot() const noexcept
+    {
+        return (size_t) numChannels * sizeof (double) + (size_t) (shareSamples ? 1 : numChannels) * sizeof (float);
+    }
 
     //==============================================================================
     // Growth, on the audio thread at block boundaries, between the cursors' uses. beginGrowth() takes
-    // memory for a longer tape (from a RingMemoryRequest of slotBytes per slot and channel) when it
-    // holds more; each continueGrowth() copies up to `slots` of the slots that reads can still reach
+    // memory for a longer tape (bytesPerSlot() per slot) when it holds more; each continueGrowth() copies up to `slots` of the slots that reads can still reach
     // per channel, oldest first; once they are all there, finishGrowth() moves the tape over and
     // returns the memory it leaves. Reads and writes go to the old tape until then.
     // With `shorter`, memory for a shorter tape is taken instead: it holds the slots reads still reach,
@@ -247,14 +254,20 @@ private:
     bool isValidChannel (int channel) const noexcept { return channel >= 0 && channel < numChannels; }
     // Points the cursors at memory laid out for tapes of `tapeLength` slots.
     static void layOut (RingMemory& memory, int channels, int tapeLength, double*& positions, float*& samples) noexcept;
+    // A channel's samples in memory laid out for tapes of `tapeLength` slots.
+    float* samplesOf (float* samples, int channel, int tapeLength) const noexcept
+    {
+        return shareSamples ? samples : samples + (size_t) channel * (size_t) tapeLength;
+    }
 
     int length = 0;
-    // Every channel's positions, then every channel's samples.
+    // Every channel's positions, then every channel's samples (one array where they share it).
     std::unique_ptr<RingMemory> memory;
     // Per channel; the pointers address the memory above.
     std::array<Cursor, 2> channels {};
     int numChannels = 0;
     bool lockstep = false;
+    bool shareSamples = false;
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
     // Counts clear(): a growth that sees it change knows the slots it copied are no longer read.
     unsigned int clears = 0;

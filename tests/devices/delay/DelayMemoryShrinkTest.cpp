@@ -153,11 +153,11 @@ TEST (DelayMemoryShrink, ShortTimesHeldGiveMemoryBackAndPlayAsBefore)
         EXPECT_LT (shrankAt, ms (2000.0 + 4500.0));
         EXPECT_EQ (shortHeld[0], grown[0]) << "the kept delay holds on to its memory";
         // Memory for the short times, each with the modulation's 50 ms times the depth squared: a tenth
-        // more and a tenth of a second, in steps of 1024 samples.
+        // more and a tenth of a second, in steps of 1024 samples (a quarter more for reversed chunks).
         const auto shortReach = (c.pingPong ? 2.0 : 1.0) * (300.0 + 50.0 * 0.3 * 0.3);
         EXPECT_GE (shortHeld[1], ms (shortReach));
         // Reversed, line A is the only ring read, and it holds two and a half of the reversed chunks.
-        EXPECT_LE (shortHeld[1], c.reverse ? (int) std::ceil (2.5 * (ms (300.0 * 1.1 + 100.0) + 1024))
+        EXPECT_LE (shortHeld[1], c.reverse ? (int) std::ceil (2.5 * (ms (300.0 * 1.25 + 100.0) + 1024))
                                            : ms (shortReach * 1.1 + 100.0) + 1024);
         if (c.reverse)
             EXPECT_LT (shortChunk[1], grownChunk[1] / 2) << "line A, which the captures read, gave memory back too";

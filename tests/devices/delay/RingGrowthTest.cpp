@@ -114,20 +114,28 @@ TEST (RingGrowth, TapeMovedIntoLongerMemoryReadsLikeALongTapeFromTheStart)
         int growAt;
         int slotsPerStep; // more than a block's writes, or the copy never catches up
         bool clearWhileMoving;
+        // Both channels record the same samples into one array, each read at its own delays, beside a
+        // reference that keeps an array per channel.
+        bool sharedSamples = false;
     };
     const TapeCase cases[] {
         { "all at once", 4992, 100000, false },
         { "a piece per block", 4992, 80, false },
         { "cleared while moving", 4992, 70, true },
+        { "sharing its samples, all at once", 4992, 100000, false, true },
+        { "sharing its samples, a piece per block", 4992, 80, false, true },
+        { "sharing its samples, cleared while moving", 4992, 70, true, true },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         const juce::dsp::ProcessSpec spec { 48000.0, (juce::uint32) growthBlock, 2 };
-        TapeDelay growing, reference;
+        TapeDelay growing (c.sharedSamples), reference;
         growing.prepare (spec, shortLine);
         reference.prepare (spec, longLine);
+        // Two positions and one sample a slot where the channels share their samples.
+        EXPECT_EQ (growing.bytesPerSlot(), c.sharedSamples ? 20u : 24u);
 
         juce::Random random (4);
         bool grown = false;
@@ -137,7 +145,9 @@ TEST (RingGrowth, TapeMovedIntoLongerMemoryReadsLikeALongTapeFromTheStart)
             {
                 if (i == c.growAt)
                 {
-                    auto memory = std::make_unique<RingMemory> ((size_t) 2 * (longLine + TapeDelay::slotsBeyondLongestDelay), TapeDelay::slotBytes);
+                    auto memory = c.sharedSamples
+                                      ? std::make_unique<RingMemory> ((size_t) (longLine + TapeDelay::slotsBeyondLongestDelay), growing.bytesPerSlot())
+                                      : std::make_unique<RingMemory> ((size_t) 2 * (longLine + TapeDelay::slotsBeyondLongestDelay), TapeDelay::slotBytes);
                     growing.beginGrowth (memory);
                     ASSERT_TRUE (memory == nullptr);
                     EXPECT_EQ (growing.getGrowthMaximumDelay(), (double) longLine);
@@ -158,11 +168,12 @@ TEST (RingGrowth, TapeMovedIntoLongerMemoryReadsLikeALongTapeFromTheStart)
             // the short tape until the move is done, then out to the long one's reach.
             const auto top = grown ? (double) longLine - 10.0 : (double) shortLine - 10.0;
             const auto delay = juce::jlimit (2.0, top, 600.0 + 350.0 * std::sin (i * 0.0011) + (grown ? 2600.0 * (1.0 - std::cos (i * 0.0004)) : 0.0));
+            const auto shared = c.sharedSamples ? random.nextFloat() - 0.5f : 0.0f;
             for (int ch = 0; ch < 2; ++ch)
             {
                 const auto d = delay + 3.0 * ch;
                 ASSERT_EQ (growing.read (ch, d), reference.read (ch, d)) << "sample " << i << ", channel " << ch;
-                const auto x = random.nextFloat() - 0.5f;
+                const auto x = c.sharedSamples ? shared : random.nextFloat() - 0.5f;
                 growing.write (ch, x);
                 reference.write (ch, x);
             }

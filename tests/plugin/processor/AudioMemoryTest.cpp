@@ -6,6 +6,7 @@
 
 #include "framework/zod_dsp/ForkFreeMemory.h"
 #include "support/PluginFactory.h"
+#include "support/WelcomePreset.h"
 
 #include <cstdio>
 
@@ -13,11 +14,13 @@ namespace
 {
 constexpr double mebibyte = 1024.0 * 1024.0;
 
-// Bytes an instance with the parameter defaults holds once prepared, while it lives.
-double heldByAPreparedInstance (double rate, int blockSize)
+// Bytes an instance with the parameter defaults (or the welcome preset) holds once prepared, while it lives.
+double heldByAPreparedInstance (double rate, int blockSize, bool welcome = false)
 {
     const auto before = zod::dsp::fork_free::bytesInUse();
-    auto processor = test_support::makeProcessor();
+    auto processor = welcome ? test_support::makeWelcomeProcessor() : test_support::makeProcessor();
+    if (processor == nullptr)
+        return -1.0;
     processor->setPlayConfigDetails (2, 2, rate, blockSize);
     processor->prepareToPlay (rate, blockSize);
     return (double) zod::dsp::fork_free::bytesInUse() - (double) before;
@@ -46,4 +49,15 @@ TEST_F (AudioMemory, GrowsWithTheBlockSizeOnlyByTheBuffersTheChainRendersBlocksI
     const auto perSample = (large - small) / (4096 - 512);
     std::printf ("per sample of block: %.0f bytes\n", perSample);
     EXPECT_LT (perSample, 1100.0);
+}
+
+TEST_F (AudioMemory, TheWelcomePresetHoldsWhatItsTimesAndDepthsReach)
+{
+    // Delay A plays 1/8 dotted ping-pong re-pitched (line A and both tapes, tape B one array of samples
+    // for its two channels), its modulation depth at most 0.35 and its offset 12 ms; delay B 1/4 on
+    // line A and tape A. Their rings hold that with a tenth to spare, beside the reverb's and the blocks.
+    const auto held = heldByAPreparedInstance (48000.0, 512, true);
+    ASSERT_GT (held, 0.0) << "the welcome preset did not load";
+    std::printf ("welcome preset, 48 kHz / 512: %.2f MiB\n", held / mebibyte);
+    EXPECT_LT (held, 5.9 * mebibyte);
 }
