@@ -37,7 +37,7 @@ TEST_F (AudioMemory, DefaultsAt48kHzHoldWhatTheirRingsAndBlocksNeed)
 {
     const auto held = heldByAPreparedInstance (48000.0, 512);
     std::printf ("defaults, 48 kHz / 512: %.2f MiB\n", held / mebibyte);
-    EXPECT_LT (held, 3.9 * mebibyte);
+    EXPECT_LT (held, 3.5 * mebibyte);
 }
 
 TEST_F (AudioMemory, GrowsWithTheBlockSizeOnlyByTheBuffersTheChainRendersBlocksInto)
@@ -59,5 +59,5 @@ TEST_F (AudioMemory, TheWelcomePresetHoldsWhatItsTimesAndDepthsReach)
     const auto held = heldByAPreparedInstance (48000.0, 512, true);
     ASSERT_GT (held, 0.0) << "the welcome preset did not load";
     std::printf ("welcome preset, 48 kHz / 512: %.2f MiB\n", held / mebibyte);
-    EXPECT_LT (held, 5.9 * mebibyte);
+    EXPECT_LT (held, 5.6 * mebibyte);
 }
