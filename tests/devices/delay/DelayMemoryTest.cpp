@@ -164,6 +164,49 @@ TEST (DelayMemory, HoldsWhatTheTimesInUseReach)
     }
 }
 
+TEST (DelayMemory, TurningTheDepthAndOffsetUpFitsTheSpare)
+{
+    // A delay sized without modulation or offset keeps room for both in its spare: turned to full depth
+    // (50 ms) and a 40 ms offset, a re-pitched read reaches 90 ms further, within the tenth of a second
+    // to spare; ping-pong's 2 x 90 ms, from 450 ms on, within that and a tenth of its sum. Nothing waits
+    // for memory, so no read is held or stops short. (Shorter ping-pong times move into longer memory,
+    // their glides held meanwhile, as a time turned up does.)
+    struct FitCase
+    {
+        bool pingPong;
+        float time;
+    };
+    const FitCase cases[] { { false, 1.0f }, { false, 250.0f }, { false, 1000.0f }, { false, 5000.0f },
+                            { true, 450.0f }, { true, 1000.0f }, { true, 5000.0f } };
+    for (const auto& [pingPong, time] : cases)
+    {
+        SCOPED_TRACE (juce::String (time) + " ms" + (pingPong ? ", ping-pong" : ""));
+        DelayRig rig;
+        rig.setDelay ("sync", 0.0f);
+        rig.setDelay ("repitch", 1.0f);
+        rig.setDelay ("pingpong", pingPong ? 1.0f : 0.0f);
+        rig.setDelay ("timeLeft", time);
+        rig.setDelay ("modDepth", 0.0f);
+        rig.setDelay ("timeOffset", 0.0f);
+        settle (rig);
+        rig.playHead.setPlaying (true);
+        rig.prepare();
+        rig.warmUp (0.1);
+        const auto before = rig.device().getDelayCapacity();
+
+        rig.setDelay ("modDepth", 1.0f);
+        rig.setDelay ("timeOffset", 40.0f);
+        bool moved = false;
+        for (int b = 0; b < 40; ++b)
+        {
+            rig.run (std::vector<float> ((size_t) rig.blockSize, 0.1f));
+            moved = moved || rig.device().isMemoryChanging();
+        }
+        EXPECT_FALSE (moved);
+        EXPECT_EQ (rig.device().getDelayCapacity(), before);
+    }
+}
+
 TEST (DelayMemory, MovingIntoLongerMemoryChangesNothingThatPlays)
 {
     // Mono, so the right time plays no part in the sound, but it counts for the memory: turning it up
