@@ -405,6 +405,8 @@ void KinoraDelay::silence()
     reset();
     // The tone stage would ring on with the old signal, and a device after this one would echo it.
     filters.resetState();
+    // The tapes' times must not glide from the old settings' into the new ones either.
+    glideRestsOnNextTimes = true;
 }
 
 void KinoraDelay::startAfresh()
@@ -427,6 +429,7 @@ void KinoraDelay::startAfresh()
 
     lfo.getOscillator().restart();
     smootherState = {};
+    glideRestsOnNextTimes = false;
     grains = {};
 
     clearHeads();
@@ -807,6 +810,20 @@ void KinoraDelay::processDelay (Block input, Block wet, Block leftTime, Block ri
         for (int ch = 0; ch < numChannels; ++ch)
             wet.getSingleChannelBlock ((size_t) ch).copyFrom (input.getSingleChannelBlock ((size_t) ch));
         return;
+    }
+
+    // Silenced for new settings: the tapes read at the new times from the first sample, as far as the
+    // memory reaches. A glide from the old times would bend the first echoes of the new settings.
+    if (glideRestsOnNextTimes && n > 0)
+    {
+        glideRestsOnNextTimes = false;
+        auto x = (double) leftTime.getChannelPointer (0)[0], y = (double) rightTime.getChannelPointer (0)[0];
+        const auto hold = tapeHoldFor (crossed, (double) factor);
+        if (crossed)
+            holdGlide<true> (x, y, smootherState[0], smootherState[1], hold);
+        else
+            holdGlide<false> (x, y, smootherState[0], smootherState[1], hold);
+        smootherState = { x, y };
     }
 
     DelayLoop loop;

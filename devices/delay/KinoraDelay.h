@@ -341,6 +341,8 @@ private:
     double smootherOneMinusM = 0.0;
     double smootherM = 0.0;
     std::array<double, 2> smootherState {};
+    // Set by silence(): the next block's first times are where the glide rests.
+    bool glideRestsOnNextTimes = false;
 
     DelayDucker ducker;
     zod::dsp::LinearSmoothedBuffer<float> inputThrough;
