@@ -60,6 +60,15 @@ void ReverbFDN8::process (float* left, float* right, int n) noexcept
     if (detuneDepthChanged)
         extendDetuneMirror();
     int i = 0;
+#if KV_FDN_EVEX
+    while (i < n && wideKernel && evexKernel && fitsSteadyState())
+    {
+        if (ringsFresh)
+            i += hold ? runWideEvex<true, true> (left + i, right + i, n - i) : runWideEvex<false, true> (left + i, right + i, n - i);
+        else
+            i += hold ? runWideEvex<true, false> (left + i, right + i, n - i) : runWideEvex<false, false> (left + i, right + i, n - i);
+    }
+#endif
 #if KV_FDN_WIDE
     while (i < n && wideKernel && fitsSteadyState())
     {
@@ -483,7 +492,7 @@ namespace
 // The same operations as run<held, fresh> in the same order, on four lanes: pairs k and k + 1 as
 // (left k, right k, left k + 1, right k + 1). Scattered ring reads and writes stay per line.
 template <bool held, bool fresh>
-__attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* right, int n) noexcept
+__attribute__ ((target ("avx"), always_inline)) inline int ReverbFDN8::runWideOn (float* left, float* right, int n) noexcept
 {
     static_assert (numPairs == 8);
     const auto span = lineSpan();
@@ -574,6 +583,20 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
     }
     return n;
 }
+
+template <bool held, bool fresh>
+__attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* right, int n) noexcept
+{
+    return runWideOn<held, fresh> (left, right, n);
+}
+
+ #if KV_FDN_EVEX
+template <bool held, bool fresh>
+__attribute__ ((target ("avx512f,avx512vl"), optimize ("fp-contract=off"))) int ReverbFDN8::runWideEvex (float* left, float* right, int n) noexcept
+{
+    return runWideOn<held, fresh> (left, right, n);
+}
+ #endif
 #endif
 
 } // namespace Tarsk
