@@ -515,7 +515,7 @@ private:
         allPass.updateWriteIndices();
     }
 
-    static __m128 gather4 (const float* ring, const int* index) noexcept
+    __attribute__ ((always_inline)) static __m128 gather4 (const float* ring, const int* index) noexcept
     {
         const auto a = _mm_unpacklo_ps (_mm_load_ss (ring + index[0]), _mm_load_ss (ring + index[1]));
         const auto b = _mm_unpacklo_ps (_mm_load_ss (ring + index[2]), _mm_load_ss (ring + index[3]));
@@ -523,7 +523,7 @@ private:
     }
 
     // Lane k of v to ring[index[k]].
-    static void scatter4 (float* ring, const int* index, __m128 v) noexcept
+    __attribute__ ((always_inline)) static void scatter4 (float* ring, const int* index, __m128 v) noexcept
     {
         _mm_store_ss (ring + index[0], v);
         _mm_store_ss (ring + index[1], _mm_shuffle_ps (v, v, 1));

@@ -60,18 +60,19 @@ void ReverbFDN8::process (float* left, float* right, int n) noexcept
     if (detuneDepthChanged)
         extendDetuneMirror();
     int i = 0;
-#if KV_FDN_EVEX
-    while (i < n && wideKernel && evexKernel && fitsSteadyState())
-    {
-        if (ringsFresh)
-            i += hold ? runWideEvex<true, true> (left + i, right + i, n - i) : runWideEvex<false, true> (left + i, right + i, n - i);
-        else
-            i += hold ? runWideEvex<true, false> (left + i, right + i, n - i) : runWideEvex<false, false> (left + i, right + i, n - i);
-    }
-#endif
 #if KV_FDN_WIDE
     while (i < n && wideKernel && fitsSteadyState())
     {
+ #if KV_FDN_EVEX
+        if (evexKernel)
+        {
+            if (ringsFresh)
+                i += hold ? runWideEvex<true, true> (left + i, right + i, n - i) : runWideEvex<false, true> (left + i, right + i, n - i);
+            else
+                i += hold ? runWideEvex<true, false> (left + i, right + i, n - i) : runWideEvex<false, false> (left + i, right + i, n - i);
+            continue;
+        }
+ #endif
         if (ringsFresh)
             i += hold ? runWide<true, true> (left + i, right + i, n - i) : runWide<false, true> (left + i, right + i, n - i);
         else
@@ -344,7 +345,7 @@ namespace
     }
 
     // quadSine and quadSweptDelay on all eight pairs at once.
-    __attribute__ ((target ("avx"))) inline void wideSweptDelays (float* phase, const float* offset, const float* increment,
+    __attribute__ ((target ("avx"), always_inline)) inline void wideSweptDelays (float* phase, const float* offset, const float* increment,
                                                                   bool frozen, const float* depth, float samplesPerMs,
                                                                   float maxDelay, int* whole, float* fraction) noexcept
     {
