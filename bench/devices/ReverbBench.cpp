@@ -101,13 +101,11 @@ static void BM_ReverbFeedbackDelayNetwork (benchmark::State& state)
 BENCHMARK (BM_ReverbFeedbackDelayNetwork)->Unit (benchmark::kMicrosecond);
 
 // The network as the reverb device runs it: settings, then 16 frames in place. Argument 1 lets it
-// take the wide kernel's AVX build where the processor has one, 2 its EVEX build where the processor
-// runs AVX-512, 0 keeps the two-lane code.
+// take the wide kernel where the processor has one, 0 keeps the two-lane code.
 static void BM_ReverbFeedbackDelayNetworkChunks (benchmark::State& state)
 {
     Tarsk::ReverbFDN8 fdn;
     fdn.setWideKernelAllowed (state.range (0) != 0);
-    fdn.setEvexKernelAllowed (state.range (0) == 2);
     prepareNetwork (fdn);
     juce::AudioBuffer<float> buffer (2, bench::blockSize);
     juce::Random random (2);
@@ -125,10 +123,10 @@ static void BM_ReverbFeedbackDelayNetworkChunks (benchmark::State& state)
         }
         benchmark::DoNotOptimize (l);
     }
-    state.counters["wide"] = fdn.usesEvexKernel() ? 2.0 : fdn.usesWideKernel() ? 1.0 : 0.0;
+    state.counters["wide"] = fdn.usesWideKernel() ? 1.0 : 0.0;
     reportPerFrame (state);
 }
-BENCHMARK (BM_ReverbFeedbackDelayNetworkChunks)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ReverbFeedbackDelayNetworkChunks)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
 // Argument 1 lets the hall take its AVX frame kernel where the processor has one, 2 its EVEX build
 // where the processor runs AVX-512, 0 keeps SSE2.

@@ -28,7 +28,6 @@ ReverbFDN8::ReverbFDN8()
         f = OnePoleFilter (OnePoleFilter::Type::highPass, 1000.0);
     syncDampingLanes();
     setWideKernelAllowed (true);
-    setEvexKernelAllowed (true);
 }
 
 void ReverbFDN8::setWideKernelAllowed (bool allowed) noexcept
@@ -38,16 +37,6 @@ void ReverbFDN8::setWideKernelAllowed (bool allowed) noexcept
 #else
     juce::ignoreUnused (allowed);
     wideKernel = false;
-#endif
-}
-
-void ReverbFDN8::setEvexKernelAllowed (bool allowed) noexcept
-{
-#if KV_FDN_EVEX
-    evexKernel = allowed && zod::dsp::processorHasAvx512vl();
-#else
-    juce::ignoreUnused (allowed);
-    evexKernel = false;
 #endif
 }
 

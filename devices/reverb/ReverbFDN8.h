@@ -104,10 +104,6 @@ public:
     // there is one). Both kernels give the same bits; turning it off forces the two-lane code.
     void setWideKernelAllowed (bool allowed) noexcept;
     bool usesWideKernel() const noexcept { return wideKernel; }
-    // Tests: whether the wide kernel may take its EVEX build where the processor runs AVX-512 (the
-    // default); off keeps the AVX build. Both give the same bits.
-    void setEvexKernelAllowed (bool allowed) noexcept;
-    bool usesEvexKernel() const noexcept { return wideKernel && evexKernel; }
 
 private:
     // A bad pair number asserts in debug builds and reads pair 0 otherwise.
@@ -126,16 +122,6 @@ private:
     __attribute__ ((target ("avx")))
 #endif
     int runWide (float* left, float* right, int n) noexcept;
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    // runWide's body, which its EVEX build shares.
-    template <bool held, bool fresh>
-    __attribute__ ((target ("avx"), always_inline)) inline int runWideOn (float* left, float* right, int n) noexcept;
-#endif
-#if defined(__GNUC__) && ! defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
-    // runWide in EVEX encoding: 32 vector registers, products and sums kept apart as in the AVX build.
-    template <bool held, bool fresh>
-    __attribute__ ((target ("avx512f,avx512vl"), optimize ("fp-contract=off"))) int runWideEvex (float* left, float* right, int n) noexcept;
-#endif
     bool fitsSteadyState() const noexcept;
     // Once a sample, between the line reads and the writes.
     void stepUpdates() noexcept
@@ -232,7 +218,6 @@ private:
     int detuneFilled = 0; // detune frames written since the reset before the current one, up to detuneLength / 2
     bool ringsFresh = false;
     bool wideKernel = false;
-    bool evexKernel = false;
 
     // The damping filters keep their settings here; their coefficients and state run in lanes.
     std::array<OnePoleFilter, 2 * numPairs> highDamping; // low-passes: left lines, then right lines

@@ -63,16 +63,6 @@ void ReverbFDN8::process (float* left, float* right, int n) noexcept
 #if KV_FDN_WIDE
     while (i < n && wideKernel && fitsSteadyState())
     {
- #if KV_FDN_EVEX
-        if (evexKernel)
-        {
-            if (ringsFresh)
-                i += hold ? runWideEvex<true, true> (left + i, right + i, n - i) : runWideEvex<false, true> (left + i, right + i, n - i);
-            else
-                i += hold ? runWideEvex<true, false> (left + i, right + i, n - i) : runWideEvex<false, false> (left + i, right + i, n - i);
-            continue;
-        }
- #endif
         if (ringsFresh)
             i += hold ? runWide<true, true> (left + i, right + i, n - i) : runWide<false, true> (left + i, right + i, n - i);
         else
@@ -345,7 +335,7 @@ namespace
     }
 
     // quadSine and quadSweptDelay on all eight pairs at once.
-    __attribute__ ((target ("avx"), always_inline)) inline void wideSweptDelays (float* phase, const float* offset, const float* increment,
+    __attribute__ ((target ("avx"))) inline void wideSweptDelays (float* phase, const float* offset, const float* increment,
                                                                   bool frozen, const float* depth, float samplesPerMs,
                                                                   float maxDelay, int* whole, float* fraction) noexcept
     {
@@ -493,7 +483,7 @@ namespace
 // The same operations as run<held, fresh> in the same order, on four lanes: pairs k and k + 1 as
 // (left k, right k, left k + 1, right k + 1). Scattered ring reads and writes stay per line.
 template <bool held, bool fresh>
-__attribute__ ((target ("avx"), always_inline)) inline int ReverbFDN8::runWideOn (float* left, float* right, int n) noexcept
+__attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* right, int n) noexcept
 {
     static_assert (numPairs == 8);
     const auto span = lineSpan();
@@ -584,20 +574,6 @@ __attribute__ ((target ("avx"), always_inline)) inline int ReverbFDN8::runWideOn
     }
     return n;
 }
-
-template <bool held, bool fresh>
-__attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* right, int n) noexcept
-{
-    return runWideOn<held, fresh> (left, right, n);
-}
-
- #if KV_FDN_EVEX
-template <bool held, bool fresh>
-__attribute__ ((target ("avx512f,avx512vl"), optimize ("fp-contract=off"))) int ReverbFDN8::runWideEvex (float* left, float* right, int n) noexcept
-{
-    return runWideOn<held, fresh> (left, right, n);
-}
- #endif
 #endif
 
 } // namespace Tarsk

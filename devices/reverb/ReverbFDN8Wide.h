@@ -10,10 +10,3 @@
 #else
  #define KV_FDN_WIDE 0
 #endif
-
-// The wide kernel's EVEX build (GCC only, where the build keeps products and sums apart).
-#if KV_FDN_WIDE && ! defined(__clang__)
- #define KV_FDN_EVEX 1
-#else
- #define KV_FDN_EVEX 0
-#endif

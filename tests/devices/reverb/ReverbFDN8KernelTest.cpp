@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>
-#include <iostream>
 #include <vector>
 
 using Tarsk::ReverbFDN8;
@@ -30,9 +29,8 @@ void steadyFdn8 (ReverbFDN8& fdn, int)
 }
 } // namespace
 
-// The four-lane kernel, in its AVX and its EVEX build, must give exactly the two-lane network's bits,
-// also across the switches between them: a reset (rings not yet filled), lines gliding under one
-// sample and back, hold.
+// The four-lane kernel must give exactly the two-lane network's bits, also across the switches
+// between them: a reset (rings not yet filled), lines gliding under one sample and back, hold.
 TEST (ReverbFDN8Kernel, WideKernelMatchesTheTwoLaneNetworkBitForBit)
 {
     {
@@ -78,17 +76,9 @@ TEST (ReverbFDN8Kernel, WideKernelMatchesTheTwoLaneNetworkBitForBit)
     };
 
     const int blockSizes[] = { 16, 1, 7, 64, 3, 16, 30 };
-    for (const bool evex : { false, true })
     for (const auto& c : cases)
     {
         ReverbFDN8 wide, narrow;
-        wide.setEvexKernelAllowed (evex);
-        if (evex && ! wide.usesEvexKernel())
-        {
-            std::cout << "no AVX-512 on this processor: only the wide kernel's AVX build runs\n";
-            break;
-        }
-        ASSERT_EQ (evex, wide.usesEvexKernel());
         narrow.setWideKernelAllowed (false);
         ASSERT_FALSE (narrow.usesWideKernel());
         for (auto* fdn : { &wide, &narrow })
@@ -136,7 +126,7 @@ TEST (ReverbFDN8Kernel, WideKernelMatchesTheTwoLaneNetworkBitForBit)
             for (size_t i = 0; i < a.size() && firstDifference == a.size(); ++i)
                 if (std::memcmp (&a[i], &b[i], sizeof (float)) != 0)
                     firstDifference = i;
-            EXPECT_EQ (firstDifference, a.size()) << c.name << (evex ? " (EVEX)" : " (AVX)") << ", channel " << ch << ": " << a[firstDifference]
+            EXPECT_EQ (firstDifference, a.size()) << c.name << ", channel " << ch << ": " << a[firstDifference]
                                                   << " vs " << b[firstDifference];
         }
     }
