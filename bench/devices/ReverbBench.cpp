@@ -128,11 +128,13 @@ static void BM_ReverbFeedbackDelayNetworkChunks (benchmark::State& state)
 }
 BENCHMARK (BM_ReverbFeedbackDelayNetworkChunks)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
-// Argument 1 lets the hall take its AVX frame kernel where the processor has one, 0 keeps SSE2.
+// Argument 1 lets the hall take its AVX frame kernel where the processor has one, 2 its EVEX build
+// where the processor runs AVX-512, 0 keeps SSE2.
 static void BM_ReverbHall (benchmark::State& state)
 {
-    Tarsk::HallVerb<2, 4, 2> hall;
-    hall.setWideFrameKernelAllowed (state.range (0) != 0);
+    using Hall = Tarsk::HallVerb<2, 4, 2>;
+    Hall hall;
+    hall.setFrameKernelBuild (state.range (0) == 2 ? Hall::evexBuild : state.range (0) == 1 ? Hall::avxBuild : Hall::sse2Build);
     hall.setDetuneDepth (2.5);
     hall.setDetuneSpeed (0.25);
     hall.prepare ({ bench::sampleRate, 4096, 2 });
@@ -151,14 +153,14 @@ static void BM_ReverbHall (benchmark::State& state)
                       juce::dsp::AudioBlock<float> (p + 2, 1, bench::blockSize), juce::dsp::AudioBlock<float> (p + 3, 1, bench::blockSize));
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    state.counters["wide"] = hall.usesWideFrameKernel() ? 1.0 : 0.0;
+    state.counters["wide"] = hall.getFrameKernelBuild();
     reportPerFrame (state);
 }
-BENCHMARK (BM_ReverbHall)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ReverbHall)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 // Fixed block counts for instruction counting, as for the whole chain: the difference of the two
 // runs is exactly 200 blocks.
-BENCHMARK (BM_ReverbHall)->Name ("BM_ReverbHallFixed/100")->Arg (0)->Arg (1)->Iterations (100);
-BENCHMARK (BM_ReverbHall)->Name ("BM_ReverbHallFixed/300")->Arg (0)->Arg (1)->Iterations (300);
+BENCHMARK (BM_ReverbHall)->Name ("BM_ReverbHallFixed/100")->Arg (0)->Arg (1)->Arg (2)->Iterations (100);
+BENCHMARK (BM_ReverbHall)->Name ("BM_ReverbHallFixed/300")->Arg (0)->Arg (1)->Arg (2)->Iterations (300);
 
 static void BM_ReverbJuceReference (benchmark::State& state)
 {

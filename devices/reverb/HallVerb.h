@@ -16,6 +16,15 @@
  #define KV_HALL_AVX 0
 #endif
 
+// The same kernel in EVEX encoding, where the compiler has 32 vector registers instead of 16 and keeps
+// the stages' filter states in them. GCC only: the build keeps products and sums apart there (clang's
+// builds keep the AVX kernel).
+#if KV_HALL_AVX && ! defined(__clang__)
+ #define KV_HALL_EVEX 1
+#else
+ #define KV_HALL_EVEX 0
+#endif
+
 namespace Tarsk
 {
 // A ring of stages, each two modulated all-passes per side, a delay and damping, with the dry
@@ -242,16 +251,24 @@ public:
     // Tests: false sends every frame through the one-frame path the frame kernel must match.
     void setFrameKernelAllowed (bool allowed) noexcept { frameKernelAllowed = allowed; }
     // Tests: false keeps the frame kernel's SSE2 build where the processor has AVX.
-    void setWideFrameKernelAllowed (bool allowed) noexcept
+    void setWideFrameKernelAllowed (bool allowed) noexcept { setFrameKernelBuild (allowed ? evexBuild : sse2Build); }
+    // Tests: the widest build of the frame kernel that may run (sse2Build, avxBuild or evexBuild); the
+    // processor may allow less.
+    void setFrameKernelBuild (int widest) noexcept
     {
+        frameKernelBuild = sse2Build;
 #if KV_HALL_AVX
-        wideFrameKernel = allowed && zod::dsp::processorHasAvx();
-#else
-        wideFrameKernel = false;
-        (void) allowed;
+        if (widest >= avxBuild && zod::dsp::processorHasAvx())
+            frameKernelBuild = avxBuild;
+#endif
+#if KV_HALL_EVEX
+        if (widest >= evexBuild && zod::dsp::processorHasAvx512vl())
+            frameKernelBuild = evexBuild;
 #endif
     }
-    bool usesWideFrameKernel() const noexcept { return wideFrameKernel; }
+    static constexpr int sse2Build = 0, avxBuild = 1, evexBuild = 2;
+    int getFrameKernelBuild() const noexcept { return frameKernelBuild; }
+    bool usesWideFrameKernel() const noexcept { return frameKernelBuild != sse2Build; }
 
     bool isHolding() const noexcept { return hold; }
     bool needsUpdate() const noexcept { return updateFlag; }
@@ -303,8 +320,15 @@ private:
 #if KV_REVERB_SSE2
         if (framesKernelFits())
         {
+ #if KV_HALL_EVEX
+            if (frameKernelBuild == evexBuild)
+            {
+                hold ? runFramesEvex<true> (left + i, right + i, end - i) : runFramesEvex<false> (left + i, right + i, end - i);
+                return end - i;
+            }
+ #endif
  #if KV_HALL_AVX
-            if (wideFrameKernel)
+            if (frameKernelBuild == avxBuild)
             {
                 hold ? runFramesAvx<true> (left + i, right + i, end - i) : runFramesAvx<false> (left + i, right + i, end - i);
                 return end - i;
@@ -491,7 +515,7 @@ private:
         allPass.updateWriteIndices();
     }
 
-    static __m128 gather4 (const float* ring, const int* index) noexcept
+    __attribute__ ((always_inline)) static __m128 gather4 (const float* ring, const int* index) noexcept
     {
         const auto a = _mm_unpacklo_ps (_mm_load_ss (ring + index[0]), _mm_load_ss (ring + index[1]));
         const auto b = _mm_unpacklo_ps (_mm_load_ss (ring + index[2]), _mm_load_ss (ring + index[3]));
@@ -499,7 +523,7 @@ private:
     }
 
     // Lane k of v to ring[index[k]].
-    static void scatter4 (float* ring, const int* index, __m128 v) noexcept
+    __attribute__ ((always_inline)) static void scatter4 (float* ring, const int* index, __m128 v) noexcept
     {
         _mm_store_ss (ring + index[0], v);
         _mm_store_ss (ring + index[1], _mm_shuffle_ps (v, v, 1));
@@ -533,6 +557,15 @@ private:
     // The same kernel in VEX encoding (no FMA: the roundings stay those of the SSE2 build).
     template <bool held>
     __attribute__ ((target ("avx"))) void runFramesAvx (float* left, float* right, size_t n) noexcept
+    {
+        runFramesOn<held> (left, right, n);
+    }
+ #endif
+
+ #if KV_HALL_EVEX
+    // And in EVEX encoding, products and sums kept apart as in the other builds.
+    template <bool held>
+    __attribute__ ((target ("avx512f,avx512vl"), optimize ("fp-contract=off"))) void runFramesEvex (float* left, float* right, size_t n) noexcept
     {
         runFramesOn<held> (left, right, n);
     }
@@ -926,7 +959,7 @@ private:
     bool hold = false;
     bool updateFlag = true;
     bool frameKernelAllowed = true;
-    bool wideFrameKernel = false;
+    int frameKernelBuild = sse2Build;
     float delayScale = 1.0f;
     AllPass3DetunedMultiStage<250, Channels, Stages, PerStage> allPass;
     RivedAre::ReverbAlgo::DelayMultiChan<250, numDelays> delays;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <utility>
 #include <vector>
 
 using Hall = Tarsk::HallVerb<2, 4, 2>;
@@ -34,7 +35,7 @@ struct HallKernelCase
 HallSettings steadyHall (Hall&, int) { return {}; }
 } // namespace
 
-// Both builds of the frame kernel (SSE2, AVX) must give the one-frame path's bits, across hold,
+// Every build of the frame kernel (SSE2, AVX, EVEX) must give the one-frame path's bits, across hold,
 // clears (rings not yet rewritten), all-pass reads at their own write slot, delays under one
 // sample and clamped reads.
 TEST (HallVerbKernel, FrameKernelMatchesTheOneFramePathBitForBit)
@@ -78,15 +79,16 @@ TEST (HallVerbKernel, FrameKernelMatchesTheOneFramePathBitForBit)
     };
     const int blockSizes[] = { 512, 37, 16, 1, 100, 255, 3, 48 };
 
-    for (const bool wide : { false, true })
+    const std::pair<int, const char*> builds[] = { { Hall::sse2Build, " (SSE2)" }, { Hall::avxBuild, " (AVX)" }, { Hall::evexBuild, " (EVEX)" } };
+    for (const auto& [build, buildName] : builds)
     {
         for (const auto& c : cases)
         {
             Hall kernel, reference;
-            kernel.setWideFrameKernelAllowed (wide);
-            if (wide && ! kernel.usesWideFrameKernel())
+            kernel.setFrameKernelBuild (build);
+            if (kernel.getFrameKernelBuild() != build)
             {
-                std::cout << "no AVX on this processor: only the SSE2 frame kernel runs\n";
+                std::cout << "the processor does not run the frame kernel's" << buildName << " build\n";
                 break;
             }
             reference.setFrameKernelAllowed (false);
@@ -134,7 +136,7 @@ TEST (HallVerbKernel, FrameKernelMatchesTheOneFramePathBitForBit)
                 for (int ch = 0; ch < (c.mono ? 1 : 2); ++ch)
                     for (int i = 0; i < n; ++i)
                         ASSERT_EQ (0, std::memcmp (&outputs[0][ch][(size_t) i], &outputs[1][ch][(size_t) i], sizeof (float)))
-                            << c.name << (wide ? " (AVX)" : " (SSE2)") << ": channel " << ch << ", sample " << start + i
+                            << c.name << buildName << ": channel " << ch << ", sample " << start + i
                             << " (" << outputs[0][ch][(size_t) i] << " vs " << outputs[1][ch][(size_t) i] << ")";
                 start += n;
             }
