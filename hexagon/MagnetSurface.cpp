@@ -281,6 +281,11 @@ void VirodudiComponent::MagnetSurface::paint (juce::Graphics& g)
         return;
 
     auto* image = activationMode == 2 ? offClickImage.get() : activationMode == 1 ? onClickImage.get() : constantImage.get();
+    auto* magnetImage = attract ? attractImage.get() : repelImage.get();
+    const float radius = (float) getWidth() * (range * ringRangeFactor);
+    if (on && drawMagnetPicture (g, centre, radius, image, magnetImage))
+        return;
+
     if (image != nullptr)
         image->drawWithin (g, { centre.x - cursorSize * 0.5f, centre.y - cursorSize * 0.5f, cursorSize, cursorSize },
                             fillDestination, 1.0f);
@@ -288,10 +293,10 @@ void VirodudiComponent::MagnetSurface::paint (juce::Graphics& g)
     if (! on)
         return;
 
-    drawFuzzyCircle (g, centre, (float) getWidth() * (range * ringRangeFactor));
-    if (auto* magnetImage = attract ? attractImage.get() : repelImage.get())
+    drawRings (g, centre, radius, virodudiParameters.getParameter (virodudi::strength), range, colors::mainControl);
+    if (magnetImage != nullptr)
         magnetImage->drawWithin (g, { centre.x - magnetImageSize * 0.5f, centre.y - magnetImageSize * 0.5f, magnetImageSize, magnetImageSize },
-                           fillDestination, 1.0f);
+                                 fillDestination, 1.0f);
 }
 
 void VirodudiComponent::MagnetSurface::drawRings (juce::Graphics& g, juce::Point<float> centre, float radius, float strength,
@@ -315,45 +320,69 @@ void VirodudiComponent::MagnetSurface::drawRings (juce::Graphics& g, juce::Point
     }
 }
 
-void VirodudiComponent::MagnetSurface::drawFuzzyCircle (juce::Graphics& g, juce::Point<float> centre, float radius)
+bool VirodudiComponent::MagnetSurface::drawMagnetPicture (juce::Graphics& g, juce::Point<float> centre, float radius,
+                                                           juce::Drawable* cursorImage, juce::Drawable* magnetImage)
 {
     const float strength = virodudiParameters.getParameter (virodudi::strength);
     const float range = virodudiParameters.getParameter (virodudi::range);
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    // Out of the mask's reach (no rings, a scale or size nothing sensible fits): stroked directly.
-    const float reach = (radius + ringThickness) * scale + 2.0f;
-    if (! (radius > 0.0f) || ! (scale > 0.0f) || ! (reach < 8192.0f) || ! isFinite (centre))
-    {
-        drawRings (g, centre, radius, strength, range, colors::mainControl);
-        return;
-    }
+    // A scale or size nothing sensible fits: drawn directly.
+    const float reach = juce::jmax (radius + ringThickness, magnetImageSize * 0.5f) * scale + 2.0f;
+    if (! (radius >= 0.0f) || ! (scale > 0.0f) || ! (reach < 8192.0f) || ! isFinite (centre))
+        return false;
 
-    // The rings all share one colour: each laid over the others in alpha alone covers what each
-    // laid over the page does, so one mask filled in that colour paints them.
-    if (! ringMask.image.isValid() || radius != ringMask.radius || strength != ringMask.strength || range != ringMask.range
-        || scale != ringMask.scale)
+    auto& picture = magnetPicture;
+    if (! picture.image.isValid() || radius != picture.radius || strength != picture.strength || range != picture.range
+        || scale != picture.scale || cursorImage != picture.cursor || magnetImage != picture.magnet)
     {
         const int size = 2 * (int) std::ceil (reach);
-        ringMask.image = juce::Image (juce::Image::SingleChannel, size, size, true);
-        juce::Graphics mask (ringMask.image);
-        mask.addTransform (juce::AffineTransform::scale (scale));
         const float half = (float) (size / 2) / scale;
-        drawRings (mask, { half, half }, radius, strength, range, juce::Colours::white);
-        ringMask.radius = radius;
-        ringMask.strength = strength;
-        ringMask.range = range;
-        ringMask.scale = scale;
-        ++ringMask.builds;
+
+        // The rings all share one colour: each laid over the others in alpha alone covers what each
+        // laid over the page does, so one mask filled in that colour paints them.
+        juce::Image mask (juce::Image::SingleChannel, size, size, true);
+        if (radius > 0.0f)
+        {
+            juce::Graphics rings (mask);
+            rings.addTransform (juce::AffineTransform::scale (scale));
+            drawRings (rings, { half, half }, radius, strength, range, juce::Colours::white);
+        }
+
+        // The cursor's image, the rings and the magnet's image, in the order a paint lays them.
+        picture.image = juce::Image (juce::Image::ARGB, size, size, true);
+        juce::Graphics layers (picture.image);
+        {
+            const juce::Graphics::ScopedSaveState state (layers);
+            layers.addTransform (juce::AffineTransform::scale (scale));
+            if (cursorImage != nullptr)
+                cursorImage->drawWithin (layers, { half - cursorSize * 0.5f, half - cursorSize * 0.5f, cursorSize, cursorSize },
+                                         fillDestination, 1.0f);
+        }
+        layers.setColour (colors::mainControl.withAlpha (1.0f));
+        layers.drawImageAt (mask, 0, 0, true);
+        layers.addTransform (juce::AffineTransform::scale (scale));
+        if (magnetImage != nullptr)
+            magnetImage->drawWithin (layers, { half - magnetImageSize * 0.5f, half - magnetImageSize * 0.5f, magnetImageSize, magnetImageSize },
+                                     fillDestination, 1.0f);
+
+        picture.radius = radius;
+        picture.strength = strength;
+        picture.range = range;
+        picture.scale = scale;
+        picture.cursor = cursorImage;
+        picture.magnet = magnetImage;
+        ++picture.builds;
     }
 
     // Pixel for pixel: placed on the nearest whole pixel rather than resampled.
-    const float half = (float) (ringMask.image.getWidth() / 2);
+    const float half = (float) (picture.image.getWidth() / 2);
     const juce::Graphics::ScopedSaveState state (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.setColour (colors::mainControl.withAlpha (1.0f));
-    g.drawImageTransformed (ringMask.image,
-                            juce::AffineTransform::translation (-half, -half).scaled (exactInverse (scale)).translated (centre), true);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (picture.image,
+                            juce::AffineTransform::translation (-half, -half).scaled (exactInverse (scale)).translated (centre));
+    return true;
 }
 
 VirodudiComponent::MagnetSurface::RecordedPathShape

@@ -298,8 +298,8 @@ public:
         // The rings of range and strength around a centre, in one colour, each ring stroked anew.
         static void drawRings (juce::Graphics& g, juce::Point<float> centre, float radius, float strength, float range,
                                juce::Colour colour);
-        // Times the rings were drawn into their mask since construction.
-        int getRingMaskBuilds() const noexcept { return ringMask.builds; }
+        // Times the magnet's picture (its images and rings) was drawn since construction.
+        int getMagnetPictureBuilds() const noexcept { return magnetPicture.builds; }
         // The area the drawn gesture covers, its halo and end markers included; empty without one.
         juce::Rectangle<int> getRecordedPathArea() const;
         const RecordedPathShape& getRecordedPathShape() const noexcept { return shown; }
@@ -332,7 +332,10 @@ public:
         // gesture, repaints where it was and is (unless it grows under the magnet) and returns true.
         bool refreshRecordedPath();
         void drawRecordedPath (juce::Graphics& g);
-        void drawFuzzyCircle (juce::Graphics& g, juce::Point<float> centre, float radius);
+        // Draws the magnet that is on, its images and rings, from its picture; false where it does
+        // not fit one (the caller then draws it directly).
+        bool drawMagnetPicture (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Drawable* cursorImage,
+                                juce::Drawable* magnetImage);
         void handOver (juce::Point<float> position, bool buttonDown);
 
         juce::AudioProcessorValueTreeState& valueTreeState;
@@ -353,15 +356,18 @@ public:
         int lastStartIndex = 0, lastEndIndex = 0;
         juce::Rectangle<int> lastBoxForRecording;
 
-        // The rings as coverage at the display's pixels, kept while their radius, strength, range and
-        // the pixel scale stay: a frame then fills the mask in the rings' colour instead of stroking
-        // every ring again.
-        struct RingMask
+        // The magnet that is on, as the display's pixels show it: the cursor's image, the rings and
+        // the magnet's image, laid over each other once and kept while the rings' radius, strength
+        // and range, the images and the pixel scale stay. A frame then copies it to the nearest whole
+        // pixel instead of filling every ring and image path again.
+        struct MagnetPicture
         {
             juce::Image image;
             float radius = -1.0f, strength = -1.0f, range = -1.0f, scale = 0.0f;
+            const juce::Drawable* cursor = nullptr;
+            const juce::Drawable* magnet = nullptr;
             int builds = 0;
-        } ringMask;
+        } magnetPicture;
 
         juce::Point<float> lastMagnetPosition;
         bool lastMagnetOn = false;

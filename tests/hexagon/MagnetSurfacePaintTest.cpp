@@ -207,6 +207,96 @@ TEST (MagnetSurfacePaint, RingsFilledFromTheirMaskMatchTheRingsStrokedOneByOne)
     }
 }
 
+// A frame copies the magnet from a picture laid once: the cursor's image, the rings and the magnet's
+// image in that order, its centre on the display's nearest whole pixel. Drawn layer by layer onto
+// the page at that pixel, the magnet looks the same but for the rounding of the layers' blends.
+TEST (MagnetSurfacePaint, TheMagnetsPictureShowsItsLayersInOrderAtTheNearestWholePixel)
+{
+    SurfaceRig s;
+    s.surface.magnetActive = true;
+    s.surface.cursorInside = true;
+    const auto loadImage = [] (const char* data, int size)
+    {
+        auto image = juce::Drawable::createFromImageData (data, (size_t) size);
+        image->replaceColour (colors::sidebarOrange, colors::sidebarBlue);
+        return image;
+    };
+    const auto attract = loadImage (BinaryData::cursorAttract_svg, BinaryData::cursorAttract_svgSize);
+    const auto repel = loadImage (BinaryData::cursorRepel_svg, BinaryData::cursorRepel_svgSize);
+    const auto constant = loadImage (BinaryData::cursorMouse_svg, BinaryData::cursorMouse_svgSize);
+    const auto offClick = loadImage (BinaryData::cursorCross_svg, BinaryData::cursorCross_svgSize);
+
+    struct Case
+    {
+        float strength, range, scale;
+        juce::Point<float> magnet;
+        bool attract;
+        int mode;
+    };
+    const Case cases[] = {
+        { 1.0f, 0.3f, 1.27f, { 0.25f, -0.5f }, true, 0 }, // the maximised window's scale
+        { 0.6f, 0.1f, 1.0f, { -0.31f, 0.17f }, false, 0 },
+        { 0.9f, 0.05f, 1.5f, { 0.13f, 0.41f }, true, 2 },  // the inner rings under the images
+        { 1.0f, 0.025f, 1.27f, { 0.13f, 0.41f }, true, 0 }, // every ring under the magnet's image
+        { 1.0f, 0.0f, 1.27f, { 0.0f, 0.0f }, false, 2 },   // no rings, the images alone
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("strength " + juce::String (c.strength) + ", range " + juce::String (c.range) + ", scale "
+                      + juce::String (c.scale));
+        s.rig.set ("hexstrength", c.strength);
+        s.rig.set ("hexrange", c.range);
+        s.placeMagnet (c.magnet);
+        s.surface.attract = c.attract;
+        s.surface.activationMode = c.mode;
+        ASSERT_TRUE (s.rig.engine().getMagnetPosition().second);
+        const auto centre = s.surface.toPixels (s.rig.engine().getMagnetPosition().first);
+
+        const auto painted = paintRings (s, centre, c.strength, c.range, c.scale).painted;
+        // The rings as one coverage mask (as strokes laid over each other they round apart where
+        // they overlap), filled in their colour between the two images.
+        const auto at = (centre * c.scale).roundToInt().toFloat() / c.scale;
+        auto rings = juce::Image (juce::Image::SingleChannel, painted.getWidth(), painted.getHeight(), true);
+        {
+            juce::Graphics g (rings);
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            Surface::drawRings (g, at, 800.0f * c.range * Surface::ringRangeFactor, c.strength, c.range, juce::Colours::white);
+        }
+        auto layered = editor_test::blankImage (painted.getWidth(), painted.getHeight(), painted.getPixelAt (0, 0));
+        {
+            juce::Graphics g (layered);
+            const auto within = [at] (float size) { return juce::Rectangle<float> (size, size).withCentre (at); };
+            {
+                const juce::Graphics::ScopedSaveState state (g);
+                g.addTransform (juce::AffineTransform::scale (c.scale));
+                (c.mode == 2 ? offClick : constant)->drawWithin (g, within (Surface::cursorSize), juce::RectanglePlacement::fillDestination, 1.0f);
+            }
+            g.setColour (colors::mainControl.withAlpha (1.0f));
+            g.drawImageAt (rings, 0, 0, true);
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            (c.attract ? attract : repel)->drawWithin (g, within (Surface::magnetImageSize), juce::RectanglePlacement::fillDestination, 1.0f);
+        }
+
+        // The layers' blends round apart by a step or two; the images' edges, blended into the picture
+        // before the page, by a little more at a few pixels. A layer out of order, missing or a pixel
+        // off changes far more.
+        int inked = 0, apart = 0;
+        for (int y = 0; y < painted.getHeight(); ++y)
+            for (int x = 0; x < painted.getWidth(); ++x)
+            {
+                const auto a = painted.getPixelAt (x, y), b = layered.getPixelAt (x, y);
+                if (b != layered.getPixelAt (0, 0) || a != painted.getPixelAt (0, 0))
+                    ++inked;
+                const int d = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                          std::abs (a.getBlue() - b.getBlue()));
+                if (d > 3)
+                    ++apart;
+            }
+        EXPECT_GT (inked, 300);
+        EXPECT_LE (apart, 100) << apart << " of " << inked << " pixels";
+    }
+}
+
 TEST (MagnetSurfacePaint, TheRingMaskIsDrawnOnceUntilTheRingsOrThePixelScaleChange)
 {
     SurfaceRig s;
@@ -237,17 +327,20 @@ TEST (MagnetSurfacePaint, TheRingMaskIsDrawnOnceUntilTheRingsOrThePixelScaleChan
         { "range", [&s] { s.rig.set ("hexrange", 0.2f); }, 3 },
         { "the surface wider", [&s] { s.surface.setBounds (0, 0, 900, 800); }, 4 },
         { "moved once more", [&s] { s.placeMagnet ({ 0.1f, 0.1f }); }, 4 },
+        { "repelling", [&s] { s.surface.attract = ! s.surface.attract; }, 5 },
+        { "another activation mode", [&s] { s.surface.activationMode = 2; }, 6 },
+        { "moved after those", [&s] { s.placeMagnet ({ -0.2f, 0.3f }); }, 6 },
     };
     for (const auto& step : steps)
     {
         step.change();
         paintAt (1.0f);
-        EXPECT_EQ (s.surface.getRingMaskBuilds(), step.builds) << step.what;
+        EXPECT_EQ (s.surface.getMagnetPictureBuilds(), step.builds) << step.what;
     }
     paintAt (1.5f);
-    EXPECT_EQ (s.surface.getRingMaskBuilds(), 5) << "another pixel scale";
+    EXPECT_EQ (s.surface.getMagnetPictureBuilds(), 7) << "another pixel scale";
     paintAt (1.5f);
-    EXPECT_EQ (s.surface.getRingMaskBuilds(), 5) << "the same scale again";
+    EXPECT_EQ (s.surface.getMagnetPictureBuilds(), 7) << "the same scale again";
 }
 
 TEST (MagnetSurfacePaint, TheOuterRingLiesAtTheSurfaceWidthTimesRangeAndTinyRingsAreSkipped)
