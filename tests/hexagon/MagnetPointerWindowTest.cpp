@@ -8,6 +8,7 @@
 #include "support/TestClock.h"
 #include "editor/EditorPictures.h"
 
+#include <cstdlib>
 #include <thread>
 
 using test_support::haveXdotool;
@@ -164,24 +165,33 @@ namespace
 const juce::Point<int> magnetPagePoint { 400, 288 };
 const juce::Point<float> magnetPosition { 0.0f, -0.4f };
 
-int differingPixels (const editor_test::ScreenPixels& a, const editor_test::ScreenPixels& b)
+// Pixels whose channels differ by more than `tolerance` levels. JUCE rasterises a shape that crosses
+// the edge of a repainted region a level apart from a full repaint now and then, so what the frames
+// left is held against a full repaint within two levels: a ring left behind differs by far more.
+bool differs (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs ((int) a.getRed() - (int) b.getRed()) > tolerance || std::abs ((int) a.getGreen() - (int) b.getGreen()) > tolerance
+        || std::abs ((int) a.getBlue() - (int) b.getBlue()) > tolerance;
+}
+
+int differingPixels (const editor_test::ScreenPixels& a, const editor_test::ScreenPixels& b, int tolerance = 0)
 {
     if (! a.isValid() || ! b.isValid() || a.width != b.width || a.height != b.height)
         return -1;
     int n = 0;
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x)
-            if (a.at (x, y) != b.at (x, y))
+            if (differs (a.at (x, y), b.at (x, y), tolerance))
                 ++n;
     return n;
 }
-juce::Rectangle<int> differingArea (const editor_test::ScreenPixels& a, const editor_test::ScreenPixels& b)
+juce::Rectangle<int> differingArea (const editor_test::ScreenPixels& a, const editor_test::ScreenPixels& b, int tolerance)
 {
     juce::Rectangle<int> area;
     if (a.isValid() && b.isValid() && a.width == b.width && a.height == b.height)
         for (int y = 0; y < a.height; ++y)
             for (int x = 0; x < a.width; ++x)
-                if (a.at (x, y) != b.at (x, y))
+                if (differs (a.at (x, y), b.at (x, y), tolerance))
                     area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
     return area;
 }
@@ -265,14 +275,23 @@ TEST (MagnetPointerRings, FollowStrengthAndRangeWhileTheMagnetStandsStill)
             std::cout << "[ info ] the screen followed " << step.parameter << " after "
                       << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - changedAt) << " ms\n";
 
-        // What the editor's own frames left on the screen against a full repaint of the window.
-        test_support::pumpMessages (200);
-        const auto followedPixels = editor_test::readScreen (area);
+        // What the editor's own frames left on the screen, once they are at rest (a loaded machine may
+        // hold a frame back), against a full repaint of the window.
+        auto followedPixels = editor_test::readScreen (area);
+        for (int settled = 0; settled < 3;)
+        {
+            test_support::pumpMessages (100);
+            auto now = editor_test::readScreen (area);
+            settled = differingPixels (now, followedPixels) == 0 ? settled + 1 : 0;
+            followedPixels = std::move (now);
+            if (juce::Time::getMillisecondCounterHiRes() - changedAt > 5000)
+                break;
+        }
         rig.editor->repaint();
         test_support::pumpMessages (300);
         const auto repainted = editor_test::readScreen (area);
         ASSERT_TRUE (surface.cursorInside && ! surface.bypassed) << "the magnet no longer shows";
-        EXPECT_EQ (differingPixels (followedPixels, repainted), 0) << differingArea (followedPixels, repainted).toString();
+        EXPECT_EQ (differingPixels (followedPixels, repainted, 2), 0) << differingArea (followedPixels, repainted, 2).toString();
         EXPECT_GT (differingPixels (repainted, before), 0);
         editor_test::writePng (followedPixels.toImage(), "magnet-rings-followed-" + juce::String (++shot));
     }
