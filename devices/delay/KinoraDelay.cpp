@@ -96,27 +96,25 @@ bool KinoraDelay::Parameters::consumeChanged (delay::Booleans i) noexcept
 
 float KinoraDelay::Parameters::getLowestSmoothedValue (delay::Sliders i) const noexcept
 {
-    const auto index = (size_t) i;
-    if (index >= sliderSmoothers.size())
-        return 0.0f;
-
-    const auto& smoother = sliderSmoothers[index];
-    auto value = juce::jmin (smoother.getCurrentValue(), smoother.getTargetValue());
-    if (index < forcedSliderValues.size() && forcedSequence.load (std::memory_order_acquire) != takenForcedSequence)
-        value = juce::jmin (value, forcedSliderValues[index].load (std::memory_order_relaxed));
-    return value;
+    return smoothedBound (i, false);
 }
 
 float KinoraDelay::Parameters::getHighestSmoothedValue (delay::Sliders i) const noexcept
+{
+    return smoothedBound (i, true);
+}
+
+float KinoraDelay::Parameters::smoothedBound (delay::Sliders i, bool highest) const noexcept
 {
     const auto index = (size_t) i;
     if (index >= sliderSmoothers.size())
         return 0.0f;
 
+    const auto pick = [highest] (float a, float b) { return highest ? juce::jmax (a, b) : juce::jmin (a, b); };
     const auto& smoother = sliderSmoothers[index];
-    auto value = juce::jmax (smoother.getCurrentValue(), smoother.getTargetValue());
+    auto value = pick (smoother.getCurrentValue(), smoother.getTargetValue());
     if (index < forcedSliderValues.size() && forcedSequence.load (std::memory_order_acquire) != takenForcedSequence)
-        value = juce::jmax (value, forcedSliderValues[index].load (std::memory_order_relaxed));
+        value = pick (value, forcedSliderValues[index].load (std::memory_order_relaxed));
     return value;
 }
 

@@ -67,6 +67,9 @@ public:
         float getHighestSmoothedValue (delay::Sliders i) const noexcept;
         // The lowest, likewise.
         float getLowestSmoothedValue (delay::Sliders i) const noexcept;
+
+    private:
+        float smoothedBound (delay::Sliders i, bool highest) const noexcept;
     };
 
     KinoraDelay (juce::AudioProcessorValueTreeState& tree, int index);
