@@ -42,6 +42,8 @@ struct Cutting
     int stoppedBefore = 0;    // samples with the transport stopped before all that
     int ppqStray = 0;         // after the start, the host's position in quarters strays from its samples' by up to this many (Ardour 7)
     double preRollLead = 0.0; // before the start, the host's position in quarters leads its samples' by this many (Ardour 7)
+    bool preRollEndsAtStart = false; // the host ends a block at the timeline's start and runs the rest of that one as a block of its own
+    int quarterTicks = 0;             // the host rounds its positions in quarters to this many a quarter (Ardour 7: 1920)
 };
 
 // A timeline sample's input: bursts of noise and a tone, and other noise before the start.
@@ -110,9 +112,14 @@ std::vector<float> render (const Movement& movement, const Cutting& cutting, boo
     }
 
     std::int64_t t = -cutting.preRoll;
+    int carried = 0; // the part of the host's block already run before the start
     for (size_t b = 0; t < renderLength; ++b)
     {
-        const auto n = (int) std::min<std::int64_t> (cutting.blocks[b % cutting.blocks.size()], renderLength - t);
+        const auto full = (int) std::min<std::int64_t> (cutting.blocks[b % cutting.blocks.size()] - carried, renderLength - t);
+        const auto n = cutting.preRollEndsAtStart && t < 0 && t + full > 0 ? (int) -t : full;
+        carried = n < full ? n : 0;
+        if (carried > 0)
+            --b;
         for (int i = 0; i < n; ++i)
             input (t + i, left[(size_t) i], right[(size_t) i]);
 
@@ -122,6 +129,8 @@ std::vector<float> render (const Movement& movement, const Cutting& cutting, boo
         const auto stray = t > 0 ? (double) (((std::int64_t) b % 3) - 1) * cutting.ppqStray - 0.5 * cutting.ppqStray
                                  : (t < 0 ? cutting.preRollLead : 0.0);
         context.projectTimeMusic = ((double) t + stray) * movement.tempo / 60.0 / sampleRate;
+        if (cutting.quarterTicks > 0)
+            context.projectTimeMusic = std::round (context.projectTimeMusic * cutting.quarterTicks) / cutting.quarterTicks;
         block.context = &context;
         if (! plugin->process (channels, n, block))
         {
@@ -222,14 +231,46 @@ TEST (Vst3BlockCutting, AHostWhosePreRollReadsAFewSamplesAheadRendersTheSameWhat
     // Ardour 7's pre-roll reads 5.5 samples ahead in quarters while its samples stay at 0: both its
     // exports (1024-sample blocks after 768, 512 after 880) start afresh at the same sample just before
     // the timeline's start, whatever the rounding of the quarters at the tempo.
+    // With quarters that also stray after the start, the path (synced to the host's bars) follows the
+    // same positions in both.
+    for (const int stray : { 0, 6 })
+        for (const auto& movement : movements)
+        {
+            SCOPED_TRACE (movement.name);
+            SCOPED_TRACE ("quarters straying by up to " + std::to_string (stray));
+            std::string failure;
+            const auto headless = render (movement, { "1024 after 768", { 1024 }, 768, true, 0, stray, 5.5 }, true, failure);
+            ASSERT_FALSE (headless.empty()) << failure;
+            const auto window = render (movement, { "512 after 880", { 512 }, 880, true, 0, stray, 5.5 }, true, failure);
+            ASSERT_FALSE (window.empty()) << failure;
+            EXPECT_EQ (compare (headless, window), "");
+        }
+}
+
+TEST (Vst3BlockCutting, AHostThatRoundsItsQuartersAndEndsItsPreRollAtTheStartRendersAsFromTheStart)
+{
+    // Ardour 7 as its exports run: blocks stopped, then a latency pre-roll (its length varies from one
+    // export to the next) whose last block ends at the timeline's start, the samples held at 0 there and
+    // every position in quarters rounded to 1/1920 of a quarter (up to 6.25 samples off at 120 bpm).
+    const Cutting reference { "blocks of 512 from the start", { 512 } };
+    const Cutting cuttings[] { { "blocks of 1024 after a pre-roll of 768", { 1024 }, 768, true, 48128, 0, 0.0, true, 1920 },
+                               { "blocks of 512 after a pre-roll of 384", { 512 }, 384, true, 48128, 0, 0.0, true, 1920 },
+                               { "blocks of 512 after a pre-roll of 880", { 512 }, 880, true, 48128, 0, 0.0, true, 1920 },
+                               { "blocks of 1024 from the start", { 1024 }, 0, false, 0, 0, 0.0, false, 1920 } };
+
     for (const auto& movement : movements)
     {
         SCOPED_TRACE (movement.name);
         std::string failure;
-        const auto headless = render (movement, { "1024 after 768", { 1024 }, 768, true, 0, 0, 5.5 }, true, failure);
-        ASSERT_FALSE (headless.empty()) << failure;
-        const auto window = render (movement, { "512 after 880", { 512 }, 880, true, 0, 0, 5.5 }, true, failure);
-        ASSERT_FALSE (window.empty()) << failure;
-        EXPECT_EQ (compare (headless, window), "");
+        const auto expected = render (movement, reference, true, failure);
+        ASSERT_FALSE (expected.empty()) << failure;
+
+        for (const auto& cutting : cuttings)
+        {
+            SCOPED_TRACE (cutting.name);
+            const auto rendered = render (movement, cutting, true, failure);
+            ASSERT_FALSE (rendered.empty()) << failure;
+            EXPECT_EQ (compare (expected, rendered), "");
+        }
     }
 }
