@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -65,8 +66,21 @@ void input (std::int64_t t, float& left, float& right)
     right = left * 0.5f - (burst ? 0.25f * noise : 0.0f);
 }
 
+// Tone bursts (50 ms of 880 Hz every 2 s) with exact silence between them, and silence before the start.
+void burstsInSilence (std::int64_t t, float& left, float& right)
+{
+    const auto p = t < 0 ? 2400 : t % 96000;
+    const auto envelope = std::sin (juce::MathConstants<double>::pi * (double) p / 2400.0);
+    left = right = p < 2400 ? (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 880.0 * (double) p / sampleRate) * envelope * envelope)
+                            : 0.0f;
+}
+
+// Values set (normalised, by the product's parameter ids) over the welcome preset's before the first block.
+using Settings = std::vector<std::pair<const char*, double>>;
+
 // The output from the timeline's start, interleaved; empty (with the reason) when the plug-in does not play.
-std::vector<float> render (const Movement& movement, const Cutting& cutting, bool offline, std::string& failure)
+std::vector<float> render (const Movement& movement, const Cutting& cutting, bool offline, std::string& failure,
+                           const Settings& settings = {}, void (*inputAt) (std::int64_t, float&, float&) = input)
 {
     const host_test::WelcomePresetInstalled welcome;
     minimal_vst3::ComponentHandler handler;
@@ -83,6 +97,13 @@ std::vector<float> render (const Movement& movement, const Cutting& cutting, boo
     {
         failure = "the welcome preset does not play its path";
         return {};
+    }
+
+    std::vector<std::pair<ParamID, double>> changes;
+    for (const auto& [id, value] : settings)
+    {
+        plugin->controller().setParamNormalized (idOf (id), value);
+        changes.emplace_back (idOf (id), value);
     }
 
     const auto largest = *std::max_element (cutting.blocks.begin(), cutting.blocks.end());
@@ -102,12 +123,13 @@ std::vector<float> render (const Movement& movement, const Cutting& cutting, boo
     for (int s = 0; s < cutting.stoppedBefore; s += 512)
     {
         for (int i = 0; i < 512; ++i)
-            input (-1000000 + s + i, left[(size_t) i], right[(size_t) i]);
+            inputAt (-1000000 + s + i, left[(size_t) i], right[(size_t) i]);
         minimal_vst3::BlockInput block;
         context.state = ProcessContext::kTempoValid | ProcessContext::kProjectTimeMusicValid;
         context.projectTimeSamples = 0;
         context.projectTimeMusic = 0.0;
         block.context = &context;
+        block.changes = std::exchange (changes, {});
         plugin->process (channels, juce::jmin (512, largest), block);
     }
 
@@ -121,7 +143,7 @@ std::vector<float> render (const Movement& movement, const Cutting& cutting, boo
         if (carried > 0)
             --b;
         for (int i = 0; i < n; ++i)
-            input (t + i, left[(size_t) i], right[(size_t) i]);
+            inputAt (t + i, left[(size_t) i], right[(size_t) i]);
 
         minimal_vst3::BlockInput block;
         context.state = ProcessContext::kTempoValid | ProcessContext::kPlaying | ProcessContext::kProjectTimeMusicValid;
@@ -132,6 +154,7 @@ std::vector<float> render (const Movement& movement, const Cutting& cutting, boo
         if (cutting.quarterTicks > 0)
             context.projectTimeMusic = std::round (context.projectTimeMusic * cutting.quarterTicks) / cutting.quarterTicks;
         block.context = &context;
+        block.changes = std::exchange (changes, {});
         if (! plugin->process (channels, n, block))
         {
             failure = "a block fails";
@@ -272,5 +295,33 @@ TEST (Vst3BlockCutting, AHostThatRoundsItsQuartersAndEndsItsPreRollAtTheStartRen
             ASSERT_FALSE (rendered.empty()) << failure;
             EXPECT_EQ (compare (expected, rendered), "");
         }
+    }
+}
+
+TEST (Vst3BlockCutting, EchoesIntoTheReverbAfterSilenceRenderTheSameWhateverTheBlocks)
+{
+    // The first delay in ms (250 ms, feedback 0.5) into the reverb, the path at rest, tone bursts with
+    // silence between them: the reverb's reflections decay into the silence wherever the blocks end.
+    const auto time = std::pow ((250.0 - 1.0) / 4999.0, 0.3);
+    const Settings settings { { "delaysync0", 0.0 }, { "delaytimeLeft0", time }, { "delaytimeRight0", time },
+                              { "delayfeedbackLeft0", 0.5 }, { "delayfeedbackRight0", 0.5 }, { "timelineplay", 0.0 } };
+    const Movement& movement = movements[0];
+    const Cutting reference { "blocks of 512 from the start", { 512 } };
+    const Cutting cuttings[] { { "blocks of 1024 from the start", { 1024 } },
+                               { "blocks of 1024 after a pre-roll of 768", { 1024 }, 768, true, 48128, 0, 0.0, true, 1920 },
+                               { "blocks of 512 after a pre-roll of 384", { 512 }, 384, true, 48128, 0, 0.0, true, 1920 },
+                               { "blocks of 64", { 64 } } };
+
+    std::string failure;
+    const auto expected = render (movement, reference, true, failure, settings, burstsInSilence);
+    ASSERT_FALSE (expected.empty()) << failure;
+    ASSERT_GT (peakOf (expected), 0.01f) << "the render is silent";
+
+    for (const auto& cutting : cuttings)
+    {
+        SCOPED_TRACE (cutting.name);
+        const auto rendered = render (movement, cutting, true, failure, settings, burstsInSilence);
+        ASSERT_FALSE (rendered.empty()) << failure;
+        EXPECT_EQ (compare (expected, rendered), "");
     }
 }
