@@ -1,8 +1,8 @@
 // The output does not depend on how the host cuts the stream into blocks. Offline, a fresh instance renders
 // every sample from the timeline's start on the same whatever the host's block sizes and whatever it ran
-// before the start (Ardour runs blocks with the transport stopped, then rolls a latency pre-roll there, as
-// long as its block size rounds it up to, with the block that reaches over the start reported at its own
-// start). In real time the same holds from the
+// before the start (Ardour runs blocks with the transport stopped, then rolls a latency pre-roll there whose
+// last block ends at the start, its samples held at 0 and its quarters rounded to 1/1920; other hosts may
+// report a block that reaches over the start at its own start). In real time the same holds from the
 // first block after the set-up. The welcome preset plays its path, synced to the host's tempo, at 120 and
 // at 97 bpm. Skewed destinations are converted exactly every 16 samples of a block: the blocks here are
 // multiples of 16 samples long.
