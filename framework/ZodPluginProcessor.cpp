@@ -123,6 +123,8 @@ void ZodPluginProcessor::forgetTransport() noexcept
     tempoChanged = false;
     wasPlaying = false;
     storedBlockSamples = -1;
+    startedFromTimelineStart = false;
+    ppqSamplesCounted = -1;
 }
 
 void ZodPluginProcessor::storePlayheadInformation (int numSamples, bool fromTimelineStart)
@@ -142,6 +144,7 @@ void ZodPluginProcessor::storePlayheadInformation (int numSamples, bool fromTime
         bpm.exchange (*tempo);
     }
 
+    bool samplesJumped = false;
     const auto atStart = [fromTimelineStart] (auto value) { return fromTimelineStart && value < 0 ? decltype (value) {} : value; };
 
     if (const auto seconds = position->getTimeInSeconds())
@@ -158,14 +161,20 @@ void ZodPluginProcessor::storePlayheadInformation (int numSamples, bool fromTime
         const bool overflow = __builtin_add_overflow (previous, (juce::int64) previousLength, &predicted)
                               || __builtin_sub_overflow (predicted, *samples, &distance);
 
-        if ((overflow || distance >= 3 || distance <= -3) && *samples != previous)
+        if ((overflow || distance >= 3 || distance <= -3) && *samples != previous && ! startedFromTimelineStart)
+        {
             positionJumped.exchange (true);
+            samplesJumped = true;
+        }
 
         timeInSamples.exchange (*samples);
     }
 
+    const bool playing = position->getIsPlaying();
     if (const auto ppq = position->getPpqPosition())
-        ppqPosition.exchange (atStart (*ppq));
+        ppqPosition.exchange (steadyQuarters (atStart (*ppq), playing, samplesJumped, numSamples));
+    else
+        ppqSamplesCounted = -1;
 
     if (const auto signature = position->getTimeSignature())
     {
@@ -173,7 +182,6 @@ void ZodPluginProcessor::storePlayheadInformation (int numSamples, bool fromTime
         timeSigDenominator.exchange (signature->denominator);
     }
 
-    const bool playing = position->getIsPlaying();
     isPlaying.exchange (playing);
     isRecording.exchange (position->getIsRecording());
     isLooping.exchange (position->getIsLooping());
@@ -182,6 +190,43 @@ void ZodPluginProcessor::storePlayheadInformation (int numSamples, bool fromTime
     transportStopped.exchange (! playing && wasPlaying);
     wasPlaying = playing;
     storedBlockSamples = numSamples;
+    // Where a part from the timeline's start began is the plug-in's reckoning from the host's quarters
+    // (its samples held at 0 there), a sample or a few from the host's own: the next block's position
+    // is taken as it comes, no jump.
+    startedFromTimelineStart = fromTimelineStart;
+}
+
+double ZodPluginProcessor::steadyQuarters (double reported, bool playing, bool samplesJumped, int numSamples) noexcept
+{
+    // Within this many quarters of the count, the host's position is the count's, rounded or cut
+    // differently; further off, the host moved (a loop, a locate) and is followed.
+    constexpr double tolerance = 1.0 / 256.0;
+
+    const auto tempo = bpm.load();
+    const auto rate = getSampleRate();
+    const bool counting = ppqSamplesCounted >= 0 && playing && wasPlaying && ! samplesJumped && tempo == ppqAnchorTempo
+                          && tempo > 0.0 && rate > 0.0 && std::isfinite (reported);
+    auto result = reported;
+    if (counting)
+    {
+        const auto counted = ppqAnchor + (double) ppqSamplesCounted * tempo / (60.0 * rate);
+        if (std::abs (counted - reported) <= tolerance)
+            result = counted;
+        else
+            ppqSamplesCounted = 0;
+    }
+    else
+    {
+        ppqSamplesCounted = 0;
+    }
+
+    if (ppqSamplesCounted == 0)
+    {
+        ppqAnchor = reported;
+        ppqAnchorTempo = tempo;
+    }
+    ppqSamplesCounted = playing ? ppqSamplesCounted + juce::jmax (0, numSamples) : -1;
+    return result;
 }
 
 } // namespace zod

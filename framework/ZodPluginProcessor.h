@@ -81,12 +81,22 @@ protected:
 public:
     juce::AudioProcessorValueTreeState parameters;
 
+private:
+    double steadyQuarters (double reported, bool playing, bool samplesJumped, int numSamples) noexcept;
+
 protected:
     juce::dsp::ProcessSpec requestedSpec { -1.0, std::numeric_limits<juce::uint32>::max(), 0 };
     // Audio thread only.
     bool wasPlaying = false;
     // The length of the block whose position was stored last; -1 before the first.
     int storedBlockSamples = -1;
+    // Whether that block was a part from the timeline's start.
+    bool startedFromTimelineStart = false;
+    // The position in quarters counted on in samples from where the host last reported it afresh (the
+    // transport's start, a jump, a tempo change): a host that rounds its quarters (Ardour 7 to 1/1920)
+    // reads the same at every sample whatever its blocks. ppqSamplesCounted < 0: nothing to count from.
+    double ppqAnchor = 0.0, ppqAnchorTempo = 0.0;
+    juce::int64 ppqSamplesCounted = -1;
 
 public:
     // Host transport as last seen by the audio thread; any thread may read these.

@@ -182,21 +182,26 @@ PluginAudioProcessor::HostTransport PluginAudioProcessor::hostTransportIn (int n
     const auto ppq = position->getPpqPosition();
     const auto samples = position->getTimeInSamples();
     const auto bpm = position->getBpm();
-    double before = 0.0;
+    double before = 0.0, tick = 0.0;
     if (samples.hasValue() && *samples < 0)
         before = -(double) *samples;
     else if (ppq.hasValue() && *ppq < 0.0)
     {
         const auto rate = getPreparedSpec().sampleRate;
-        before = bpm.hasValue() && *bpm > 0.0 && rate > 0.0 ? -*ppq * 60.0 / *bpm * rate : std::numeric_limits<double>::infinity();
+        const bool timed = bpm.hasValue() && *bpm > 0.0 && rate > 0.0;
+        before = timed ? -*ppq * 60.0 / *bpm * rate : std::numeric_limits<double>::infinity();
+        // A host's quarters come rounded to its ticks: Ardour 7's to 1/1920 of a quarter, up to 6.25
+        // samples either way at 120 bpm.
+        tick = timed ? 60.0 / *bpm * rate / 1920.0 : 0.0;
     }
     // The timeline's start, to the nearest sample, a half rounded down whatever the rounding of the
-    // quarters (Ardour 7's pre-roll reads 5.5 samples ahead): at the block's start it rolls; inside it,
-    // the part before runs stopped.
+    // quarters: at the block's start it rolls; inside it, the part before runs stopped.
     const auto start = std::floor (before + 0.5 - 1.0e-6);
     if (! (start >= 1.0))
         return { true, 0 };
-    if (start < (double) numSamples)
+    // Held samples and a start within a tick of the block's end: the block ends at the start, the host
+    // having ended its pre-roll there (Ardour 7 ends it with a block of its own, whatever its block size).
+    if (start < (double) numSamples && ! (start >= (double) numSamples - tick))
         return { false, (int) start };
     return {};
 }

@@ -213,7 +213,6 @@ void EarlyReflections::filterIntoLines (juce::dsp::AudioBlock<float> block) noex
             s1 = high * g + band;
             const auto low = band * g + s2;
             s2 = band * g + low;
-            // The filter's state decays through subnormals until its end-of-chunk snap.
             line[at] = std::abs (low) < 1.0e-30f ? 0.0f : low;
             if (++at == lineLength)
                 at = 0;
@@ -833,12 +832,9 @@ void EarlyReflections::processChunk (juce::dsp::AudioBlock<float> block, const f
 
     if (! inputFed)
         filterIntoLines (block);
-#if JUCE_INTEL
-    for (auto* state : { inputFilter.s1, inputFilter.s2 })
-        for (int ch = 0; ch < maxChannels; ++ch)
-            if (! (state[ch] < -1.0e-8f || state[ch] > 1.0e-8f))
-                state[ch] = 0.0f;
-#endif
+    // The input filter's state is left as it is at the chunk's end: a snap of small states to 0 there
+    // would fall where the host's blocks end, and the reflections would follow its block sizes. Its decay
+    // ends in 0 where the audio thread flushes subnormals.
 
     // The block now only collects the taps. A room size that holds still over the chunk (the usual case)
     // gives fixed delays and whole-stretch loops; otherwise each short stretch is checked on its own, and
