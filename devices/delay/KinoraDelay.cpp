@@ -136,32 +136,27 @@ KinoraDelay::~KinoraDelay()
 //==============================================================================
 double KinoraDelay::highestValueOf (delay::Sliders slider, bool withRamps) const noexcept
 {
-    auto* assignations = processor != nullptr ? processor->getModulationManager().getAssignationManager() : nullptr;
-    auto value = parameters.getParameter (slider);
-    if (withRamps)
-        value = juce::jmax (value, parameters.getHighestSmoothedValue (slider));
-    const auto destination = parameters.getModulationDestination (slider);
-    auto* parameter = parameters.getSliderParameter ((int) slider);
-    if (assignations != nullptr && parameter != nullptr && destination >= 0 && assignations->getAssignation (destination) >= 0)
-    {
-        const auto top = juce::jlimit (0.0f, 1.0f, juce::jmax (assignations->getMin (destination), assignations->getMax (destination)));
-        value = juce::jmax (value, parameter->getNormalisableRange().convertFrom0to1 (top));
-    }
-    return (double) value;
+    return boundOf (slider, withRamps, true);
 }
 
 double KinoraDelay::lowestValueOf (delay::Sliders slider, bool withRamps) const noexcept
 {
+    return boundOf (slider, withRamps, false);
+}
+
+double KinoraDelay::boundOf (delay::Sliders slider, bool withRamps, bool highest) const noexcept
+{
+    const auto pick = [highest] (float a, float b) { return highest ? juce::jmax (a, b) : juce::jmin (a, b); };
     auto* assignations = processor != nullptr ? processor->getModulationManager().getAssignationManager() : nullptr;
     auto value = parameters.getParameter (slider);
     if (withRamps)
-        value = juce::jmin (value, parameters.getLowestSmoothedValue (slider));
+        value = pick (value, highest ? parameters.getHighestSmoothedValue (slider) : parameters.getLowestSmoothedValue (slider));
     const auto destination = parameters.getModulationDestination (slider);
     auto* parameter = parameters.getSliderParameter ((int) slider);
     if (assignations != nullptr && parameter != nullptr && destination >= 0 && assignations->getAssignation (destination) >= 0)
     {
-        const auto bottom = juce::jlimit (0.0f, 1.0f, juce::jmin (assignations->getMin (destination), assignations->getMax (destination)));
-        value = juce::jmin (value, parameter->getNormalisableRange().convertFrom0to1 (bottom));
+        const auto end = juce::jlimit (0.0f, 1.0f, pick (assignations->getMin (destination), assignations->getMax (destination)));
+        value = pick (value, parameter->getNormalisableRange().convertFrom0to1 (end));
     }
     return (double) value;
 }

@@ -232,6 +232,7 @@ private:
     // source drives it, and with ramps the values its smoother glides between.
     double highestValueOf (delay::Sliders slider, bool withRamps) const noexcept;
     double lowestValueOf (delay::Sliders slider, bool withRamps) const noexcept;
+    double boundOf (delay::Sliders slider, bool withRamps, bool highest) const noexcept;
     // The most the tape modulation adds to a read's time, in samples, for the depths the settings and
     // their ramps reach: none at a depth of 0.
     int modulationReach() const noexcept;
