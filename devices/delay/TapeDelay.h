@@ -119,7 +119,7 @@ public:
 
                 if (__builtin_expect (p[next] <= target, 0))
                 {
-                    r = lastSlotUpTo (next, target);
+                    r = lastSlotUpTo (p, length, write, next, target);
                     next = r + 1 < length ? r + 1 : 0;
                 }
             }
@@ -137,9 +137,12 @@ public:
         // below the target. Positions only grow along that stretch, so a search finds the slot a
         // slot-by-slot walk stops at, in steps that double and then halve: a delay that drops from
         // seconds to a few samples at once costs a few dozen looks instead of a walk over the tape.
-        __attribute__ ((noinline, cold)) int lastSlotUpTo (int from, double target) const noexcept
+        // It takes the cursor's fields by value, so that a loop holding the cursor in registers need not
+        // keep a copy of it in memory for the call.
+        __attribute__ ((noinline, cold)) static int lastSlotUpTo (const double* positions, int length, int write, int from,
+                                                                  double target) noexcept
         {
-            const auto slot = [this, from] (int k) { return from + k < length ? from + k : from + k - length; };
+            const auto slot = [length, from] (int k) { return from + k < length ? from + k : from + k - length; };
             const auto span = write >= from ? write - from : write + length - from;
             int low = 0, high = 1;
             while (high < span && positions[slot (high)] <= target)
