@@ -76,25 +76,38 @@ struct StepCaches
     StepCache a0, a1, b0, b1;
 };
 
+// With `fixed`, the caches hold the steps of the delays every read of the block is handed already.
+template <bool fixed>
+KV_TAPE_STEP double stepOf (StepCache& cache, const Cursor& cursor, double delayInSamples) noexcept
+{
+    if constexpr (fixed)
+        return cache.step;
+    else
+        return cache.stepFor (cursor, delayInSamples);
+}
+
+template <bool fixed>
 KV_TAPE_STEP float readWithStep (Cursor& cursor, StepCache& cache, double delayInSamples, Cursor::Point& point) noexcept
 {
-    point = cursor.advance (cache.stepFor (cursor, delayInSamples));
+    point = cursor.advance (stepOf<fixed> (cache, cursor, delayInSamples));
     return cursor.interpolate (point.read, point.next, point.fraction);
 }
 
+template <bool fixed>
 KV_TAPE_STEP float readWithStep (Cursor& cursor, StepCache& cache, double delayInSamples) noexcept
 {
     Cursor::Point point;
-    return readWithStep (cursor, cache, delayInSamples, point);
+    return readWithStep<fixed> (cursor, cache, delayInSamples, point);
 }
 
 // One sample of the tape reads at delays dL and dR. Channels in lockstep share one search of the tape
 // (tape A is read at equal delays in the ping-pong topology, so only tape B needs watching there).
-template <bool crossed, bool stereo, bool twin>
+template <bool crossed, bool stereo, bool twin, bool fixed>
 KV_TAPE_STEP void readTapes (Cursor& a0, Cursor& a1, Cursor& b0, Cursor& b1, bool& aInStep, bool& bInStep, bool sameTapeLengths,
                              StepCaches& steps, double dL, double dR, float factor, float& acc0, float& acc1) noexcept
 {
     acc1 = 0.0f;
+    static_assert (! (crossed && fixed));
     if constexpr (crossed)
     {
         // Tape A's channels and tape B's right channel all read at dL + dR: one division serves the
@@ -111,16 +124,16 @@ KV_TAPE_STEP void readTapes (Cursor& a0, Cursor& a1, Cursor& b0, Cursor& b1, boo
         else
         {
             fromA0 = a0.interpolate (pointA.read, pointA.next, pointA.fraction);
-            fromA1 = readWithStep (a1, steps.a1, both);
+            fromA1 = readWithStep<false> (a1, steps.a1, both);
         }
         const auto pointB1 = b1.advance (sameTapeLengths ? stepA : steps.b1.stepFor (b1, both));
-        acc0 = readWithStep (b0, steps.b0, dL) + fromA0;
+        acc0 = readWithStep<false> (b0, steps.b0, dL) + fromA0;
         acc1 = b1.interpolate (pointB1.read, pointB1.next, pointB1.fraction) + fromA1;
         bInStep = bInStep && sameBits (dL, both);
     }
     else if constexpr (twin)
     {
-        const auto point = a0.advance (steps.a0.stepFor (a0, factor * dL));
+        const auto point = a0.advance (stepOf<fixed> (steps.a0, a0, factor * dL));
         a1.follow (point);
         Cursor::interpolatePair (a0, a1, point, acc0, acc1);
     }
@@ -129,7 +142,7 @@ KV_TAPE_STEP void readTapes (Cursor& a0, Cursor& a1, Cursor& b0, Cursor& b1, boo
         const auto left = factor * dL;
         const auto right = factor * dR;
         Cursor::Point point;
-        acc0 = readWithStep (a0, steps.a0, left, point);
+        acc0 = readWithStep<fixed> (a0, steps.a0, left, point);
 
         if (aInStep && sameBits (left, right))
         {
@@ -138,12 +151,12 @@ KV_TAPE_STEP void readTapes (Cursor& a0, Cursor& a1, Cursor& b0, Cursor& b1, boo
         else
         {
             aInStep = false;
-            acc1 = readWithStep (a1, steps.a1, right);
+            acc1 = readWithStep<fixed> (a1, steps.a1, right);
         }
     }
     else
     {
-        acc0 = readWithStep (a0, steps.a0, factor * dL);
+        acc0 = readWithStep<fixed> (a0, steps.a0, factor * dL);
     }
 }
 
@@ -178,6 +191,12 @@ void settleLine (Writer& line, int numSamples) noexcept
 {
     line.read = (int) ((((juce::int64) line.read - numSamples) % line.size + line.size) % line.size);
     line.written = (int) juce::jmin ((juce::int64) line.size, (juce::int64) line.written + numSamples);
+}
+
+// Whether all n values have the same bits.
+bool holdsOneValue (const float* values, int n) noexcept
+{
+    return n <= 1 || std::memcmp (values, values + 1, sizeof (float) * (size_t) (n - 1)) == 0;
 }
 } // namespace
 
@@ -291,27 +310,66 @@ void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
         smoothTimes<crossed, twin, holding> (lt[0], rt[0], mod[0], oneMinusM, m, hold, first0, first1, firstLeft, firstRight);
     }
 
-    for (int i = 0; i < n;)
+    // Times and modulation that hold one value through the block, with the smoothing at its fixed point,
+    // read at one delay: every step of the smoothing would give back the state it starts from, so the
+    // loop leaves the steps out and reads with steps worked out once.
+    bool steady = false;
+    if constexpr (! crossed && ! holding)
     {
-        for (const auto end = segmentEnd<crossed, stereo> (a0, a1, b0, b1, l0, l1, i, n); i < end; ++i)
+        if (n > 0 && holdsOneValue (lt, n) && holdsOneValue (mod, n) && (twin || holdsOneValue (rt, n)))
         {
+            auto next0 = state0, next1 = state1;
             double dL, dR;
-            smoothTimes<crossed, twin, holding> (lt[i], rt[i], mod[i], oneMinusM, m, hold, state0, state1, dL, dR);
-
-            float acc0, acc1;
-            readTapes<crossed, stereo, twin> (a0, a1, b0, b1, aInStep, bInStep, sameTapeLengths, steps, dL, dR, factor, acc0, acc1);
-
-            const auto g = loop.gain[i];
-            const auto in0 = loop.in0[i] * g;
-            const auto in1 = stereo ? loop.in1[i] * g : 0.0f;
-            recordTapes<crossed, stereo> (a0, a1, b0, b1, l0, l1, in0, in1, acc0, acc1, loop.leftFeedback[i],
-                                          stereo ? loop.rightFeedback[i] : 0.0f);
-
-            loop.wet0[i] = acc0;
-            if constexpr (stereo)
-                loop.wet1[i] = acc1;
+            smoothTimes<crossed, twin, holding> (lt[0], rt[0], mod[0], oneMinusM, m, hold, next0, next1, dL, dR);
+            steady = sameBits (next0, state0) && (twin || sameBits (next1, state1));
+            if (steady)
+            {
+                steps.a0.stepFor (a0, factor * dL);
+                if constexpr (stereo && ! twin)
+                    steps.a1.stepFor (a1, factor * dR);
+            }
         }
-        wrapWrites<crossed, stereo> (a0, a1, b0, b1, l0, l1);
+    }
+
+    const auto runSamples = [&] (auto fixedSteps) __attribute__ ((always_inline))
+    {
+        constexpr bool fixed = decltype (fixedSteps)::value;
+        const auto fixedLeft = firstLeft, fixedRight = firstRight;
+        for (int i = 0; i < n;)
+        {
+            for (const auto end = segmentEnd<crossed, stereo> (a0, a1, b0, b1, l0, l1, i, n); i < end; ++i)
+            {
+                double dL = fixedLeft, dR = fixedRight;
+                if constexpr (! fixed)
+                    smoothTimes<crossed, twin, holding> (lt[i], rt[i], mod[i], oneMinusM, m, hold, state0, state1, dL, dR);
+
+                float acc0, acc1;
+                readTapes<crossed, stereo, twin, fixed> (a0, a1, b0, b1, aInStep, bInStep, sameTapeLengths, steps, dL, dR, factor, acc0, acc1);
+
+                const auto g = loop.gain[i];
+                const auto in0 = loop.in0[i] * g;
+                const auto in1 = stereo ? loop.in1[i] * g : 0.0f;
+                recordTapes<crossed, stereo> (a0, a1, b0, b1, l0, l1, in0, in1, acc0, acc1, loop.leftFeedback[i],
+                                              stereo ? loop.rightFeedback[i] : 0.0f);
+
+                loop.wet0[i] = acc0;
+                if constexpr (stereo)
+                    loop.wet1[i] = acc1;
+            }
+            wrapWrites<crossed, stereo> (a0, a1, b0, b1, l0, l1);
+        }
+    };
+
+    if constexpr (! crossed && ! holding)
+    {
+        if (steady)
+            runSamples (std::true_type {});
+        else
+            runSamples (std::false_type {});
+    }
+    else
+    {
+        runSamples (std::false_type {});
     }
 
     settleLine (l0, n);
