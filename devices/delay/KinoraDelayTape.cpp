@@ -76,44 +76,55 @@ struct StepCaches
     StepCache a0, a1, b0, b1;
 };
 
-// With `fixed`, the caches hold the steps of the delays every read of the block is handed already.
-template <bool fixed>
+// How a loop finds its reads' steps: a division each read (while the delays move every sample), through
+// the caches (while they may hold), or from caches that hold the step of the one delay every read of the
+// block is handed already. All three give the same quotient for the same delay.
+enum class Steps
+{
+    divided,
+    cached,
+    fixed
+};
+
+template <Steps mode>
 KV_TAPE_STEP double stepOf (StepCache& cache, const Cursor& cursor, double delayInSamples) noexcept
 {
-    if constexpr (fixed)
+    if constexpr (mode == Steps::fixed)
         return cache.step;
-    else
+    else if constexpr (mode == Steps::cached)
         return cache.stepFor (cursor, delayInSamples);
+    else
+        return 1.0 / cursor.heldDelay (delayInSamples);
 }
 
-template <bool fixed>
+template <Steps mode>
 KV_TAPE_STEP float readWithStep (Cursor& cursor, StepCache& cache, double delayInSamples, Cursor::Point& point) noexcept
 {
-    point = cursor.advance (stepOf<fixed> (cache, cursor, delayInSamples));
+    point = cursor.advance (stepOf<mode> (cache, cursor, delayInSamples));
     return cursor.interpolate (point.read, point.next, point.fraction);
 }
 
-template <bool fixed>
+template <Steps mode>
 KV_TAPE_STEP float readWithStep (Cursor& cursor, StepCache& cache, double delayInSamples) noexcept
 {
     Cursor::Point point;
-    return readWithStep<fixed> (cursor, cache, delayInSamples, point);
+    return readWithStep<mode> (cursor, cache, delayInSamples, point);
 }
 
 // One sample of the tape reads at delays dL and dR. Channels in lockstep share one search of the tape
 // (tape A is read at equal delays in the ping-pong topology, so only tape B needs watching there).
-template <bool crossed, bool stereo, bool twin, bool fixed>
+template <bool crossed, bool stereo, bool twin, Steps mode>
 KV_TAPE_STEP void readTapes (Cursor& a0, Cursor& a1, Cursor& b0, Cursor& b1, bool& aInStep, bool& bInStep, bool sameTapeLengths,
                              StepCaches& steps, double dL, double dR, float factor, float& acc0, float& acc1) noexcept
 {
     acc1 = 0.0f;
-    static_assert (! (crossed && fixed));
+    static_assert (! (crossed && mode == Steps::fixed));
     if constexpr (crossed)
     {
         // Tape A's channels and tape B's right channel all read at dL + dR: one division serves the
         // tapes of one length, one search both channels of tape A in lockstep.
         const auto both = dL + dR;
-        const auto stepA = steps.a0.stepFor (a0, both);
+        const auto stepA = stepOf<mode> (steps.a0, a0, both);
         const auto pointA = a0.advance (stepA);
         float fromA0, fromA1;
         if (aInStep)
@@ -124,16 +135,16 @@ KV_TAPE_STEP void readTapes (Cursor& a0, Cursor& a1, Cursor& b0, Cursor& b1, boo
         else
         {
             fromA0 = a0.interpolate (pointA.read, pointA.next, pointA.fraction);
-            fromA1 = readWithStep<false> (a1, steps.a1, both);
+            fromA1 = readWithStep<mode> (a1, steps.a1, both);
         }
-        const auto pointB1 = b1.advance (sameTapeLengths ? stepA : steps.b1.stepFor (b1, both));
-        acc0 = readWithStep<false> (b0, steps.b0, dL) + fromA0;
+        const auto pointB1 = b1.advance (sameTapeLengths ? stepA : stepOf<mode> (steps.b1, b1, both));
+        acc0 = readWithStep<mode> (b0, steps.b0, dL) + fromA0;
         acc1 = b1.interpolate (pointB1.read, pointB1.next, pointB1.fraction) + fromA1;
         bInStep = bInStep && sameBits (dL, both);
     }
     else if constexpr (twin)
     {
-        const auto point = a0.advance (stepOf<fixed> (steps.a0, a0, factor * dL));
+        const auto point = a0.advance (stepOf<mode> (steps.a0, a0, factor * dL));
         a1.follow (point);
         Cursor::interpolatePair (a0, a1, point, acc0, acc1);
     }
@@ -142,7 +153,7 @@ KV_TAPE_STEP void readTapes (Cursor& a0, Cursor& a1, Cursor& b0, Cursor& b1, boo
         const auto left = factor * dL;
         const auto right = factor * dR;
         Cursor::Point point;
-        acc0 = readWithStep<fixed> (a0, steps.a0, left, point);
+        acc0 = readWithStep<mode> (a0, steps.a0, left, point);
 
         if (aInStep && sameBits (left, right))
         {
@@ -151,12 +162,12 @@ KV_TAPE_STEP void readTapes (Cursor& a0, Cursor& a1, Cursor& b0, Cursor& b1, boo
         else
         {
             aInStep = false;
-            acc1 = readWithStep<fixed> (a1, steps.a1, right);
+            acc1 = readWithStep<mode> (a1, steps.a1, right);
         }
     }
     else
     {
-        acc0 = readWithStep<fixed> (a0, steps.a0, factor * dL);
+        acc0 = readWithStep<mode> (a0, steps.a0, factor * dL);
     }
 }
 
@@ -313,10 +324,12 @@ void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
     // Times and modulation that hold one value through the block, with the smoothing at its fixed point,
     // read at one delay: every step of the smoothing would give back the state it starts from, so the
     // loop leaves the steps out and reads with steps worked out once.
+    // Times or modulation that move within the block move the delays every sample: the caches would miss.
+    const bool inputsHold = n > 0 && holdsOneValue (lt, n) && holdsOneValue (mod, n) && (twin || holdsOneValue (rt, n));
     bool steady = false;
     if constexpr (! crossed && ! holding)
     {
-        if (n > 0 && holdsOneValue (lt, n) && holdsOneValue (mod, n) && (twin || holdsOneValue (rt, n)))
+        if (inputsHold)
         {
             auto next0 = state0, next1 = state1;
             double dL, dR;
@@ -331,10 +344,20 @@ void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
         }
     }
 
-    const auto runSamples = [&] (auto fixedSteps) __attribute__ ((always_inline))
+    // Ping-pong's loop takes tape A's channels in lockstep with tapes of one length, the usual case, as a
+    // constant: neither changes within the block.
+    const auto runSamples = [&] (auto stepMode, auto alike) __attribute__ ((always_inline))
     {
-        constexpr bool fixed = decltype (fixedSteps)::value;
+        constexpr auto mode = decltype (stepMode)::value;
+        constexpr bool fixed = mode == Steps::fixed;
         const auto fixedLeft = firstLeft, fixedRight = firstRight;
+        auto inStep = aInStep;
+        auto lengthsAlike = sameTapeLengths;
+        if constexpr (crossed && decltype (alike)::value)
+        {
+            inStep = true;
+            lengthsAlike = true;
+        }
         for (int i = 0; i < n;)
         {
             for (const auto end = segmentEnd<crossed, stereo> (a0, a1, b0, b1, l0, l1, i, n); i < end; ++i)
@@ -344,7 +367,7 @@ void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
                     smoothTimes<crossed, twin, holding> (lt[i], rt[i], mod[i], oneMinusM, m, hold, state0, state1, dL, dR);
 
                 float acc0, acc1;
-                readTapes<crossed, stereo, twin, fixed> (a0, a1, b0, b1, aInStep, bInStep, sameTapeLengths, steps, dL, dR, factor, acc0, acc1);
+                readTapes<crossed, stereo, twin, mode> (a0, a1, b0, b1, inStep, bInStep, lengthsAlike, steps, dL, dR, factor, acc0, acc1);
 
                 const auto g = loop.gain[i];
                 const auto in0 = loop.in0[i] * g;
@@ -358,18 +381,33 @@ void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
             }
             wrapWrites<crossed, stereo> (a0, a1, b0, b1, l0, l1);
         }
+        aInStep = inStep;
     };
 
-    if constexpr (! crossed && ! holding)
+    using divided = std::integral_constant<Steps, Steps::divided>;
+    using cached = std::integral_constant<Steps, Steps::cached>;
+    using fixedSteps = std::integral_constant<Steps, Steps::fixed>;
+    using yes = std::true_type;
+    using no = std::false_type;
+    // A glide held short of its target holds its delays too: that one keeps the caches.
+    const bool mayRepeat = holding || inputsHold;
+    if constexpr (crossed)
+    {
+        if (aInStep && sameTapeLengths)
+            mayRepeat ? runSamples (cached {}, yes {}) : runSamples (divided {}, yes {});
+        else
+            mayRepeat ? runSamples (cached {}, no {}) : runSamples (divided {}, no {});
+    }
+    else if constexpr (! holding)
     {
         if (steady)
-            runSamples (std::true_type {});
+            runSamples (fixedSteps {}, no {});
         else
-            runSamples (std::false_type {});
+            inputsHold ? runSamples (cached {}, no {}) : runSamples (divided {}, no {});
     }
     else
     {
-        runSamples (std::false_type {});
+        runSamples (cached {}, no {});
     }
 
     settleLine (l0, n);
