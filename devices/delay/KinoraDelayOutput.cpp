@@ -10,6 +10,92 @@
  #include <emmintrin.h>
 #endif
 
+#include "framework/zod_dsp/ProcessorFeatures.h"
+
+// The output stage's passes over the block, written once and built twice: for the processor the
+// library targets and, where the processor has it, eight lanes wide with AVX (the same operations on
+// each value, so the same output).
+namespace
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #define KV_OUTPUT_WIDE 1
+#else
+ #define KV_OUTPUT_WIDE 0
+#endif
+#define KV_OUTPUT_PASS __attribute__ ((always_inline)) inline
+
+struct OutputPasses
+{
+    // The wet signal faded by the ducking amount, ducked (or at unity, duck null) where it is on.
+    static KV_OUTPUT_PASS void duck (float* w, const float* duck, const float* a, int n) noexcept
+    {
+        if (duck == nullptr)
+            for (int i = 0; i < n; ++i)
+                w[i] = w[i] * a[i] + w[i] * (-a[i] + 1.0f);
+        else
+            for (int i = 0; i < n; ++i)
+                w[i] = (w[i] * duck[i]) * a[i] + w[i] * (-a[i] + 1.0f);
+    }
+
+    // The wet gain faded by the on ramp, the dry gain moved to unity as it falls.
+    static KV_OUTPUT_PASS void gains (float* wg, const float* dryGain, const float* r, float* dg, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            wg[i] *= r[i];
+            const auto off = -r[i] + 1.0f;
+            dg[i] = 1.0f * off + dryGain[i] * (-off + 1.0f);
+        }
+    }
+
+    // The dry and wet signals at their gains, and the output gain (or none, og null).
+    static KV_OUTPUT_PASS void mix (float* out, const float* w, const float* dg, const float* wg, const float* og, int n) noexcept
+    {
+        if (og != nullptr)
+            for (int i = 0; i < n; ++i)
+                out[i] = (out[i] * dg[i] + w[i] * wg[i]) * og[i];
+        else
+            for (int i = 0; i < n; ++i)
+                out[i] = out[i] * dg[i] + w[i] * wg[i];
+    }
+};
+
+void duckPlain (float* w, const float* duck, const float* a, int n) noexcept { OutputPasses::duck (w, duck, a, n); }
+void gainsPlain (float* wg, const float* dryGain, const float* r, float* dg, int n) noexcept { OutputPasses::gains (wg, dryGain, r, dg, n); }
+void mixPlain (float* out, const float* w, const float* dg, const float* wg, const float* og, int n) noexcept
+{
+    OutputPasses::mix (out, w, dg, wg, og, n);
+}
+
+#if KV_OUTPUT_WIDE
+__attribute__ ((target ("avx"))) void duckWide (float* w, const float* duck, const float* a, int n) noexcept
+{
+    OutputPasses::duck (w, duck, a, n);
+}
+__attribute__ ((target ("avx"))) void gainsWide (float* wg, const float* dryGain, const float* r, float* dg, int n) noexcept
+{
+    OutputPasses::gains (wg, dryGain, r, dg, n);
+}
+__attribute__ ((target ("avx"))) void mixWide (float* out, const float* w, const float* dg, const float* wg, const float* og,
+                                               int n) noexcept
+{
+    OutputPasses::mix (out, w, dg, wg, og, n);
+}
+const bool outputWide = zod::dsp::processorHasAvx();
+#else
+constexpr bool outputWide = false;
+void duckWide (float* w, const float* duck, const float* a, int n) noexcept { duckPlain (w, duck, a, n); }
+void gainsWide (float* wg, const float* dryGain, const float* r, float* dg, int n) noexcept { gainsPlain (wg, dryGain, r, dg, n); }
+void mixWide (float* out, const float* w, const float* dg, const float* wg, const float* og, int n) noexcept
+{
+    mixPlain (out, w, dg, wg, og, n);
+}
+#endif
+
+#undef KV_OUTPUT_PASS
+#undef KV_OUTPUT_WIDE
+} // namespace
+
 void KinoraDelay::decibelsToGains (float* values, int numSamples, float floorDb, bool modulated) noexcept
 {
     if (numSamples <= 0)
@@ -76,12 +162,8 @@ void KinoraDelay::finishChunk (const ChunkInProgress& chunk)
         const auto* duck = ducker.getGains (ch);
 
         // x × 1 is x, so a unity gain needs no multiply.
-        if (ducker.isUnity (ch))
-            for (int i = 0; i < n; ++i)
-                w[i] = w[i] * a[i] + w[i] * (-a[i] + 1.0f);
-        else
-            for (int i = 0; i < n; ++i)
-                w[i] = (w[i] * duck[i]) * a[i] + w[i] * (-a[i] + 1.0f);
+        const auto* gains = ducker.isUnity (ch) ? nullptr : duck;
+        outputWide ? duckWide (w, gains, a, n) : duckPlain (w, gains, a, n);
     }
 
     // Dry and wet gains: with the link on, wet = mix and dry = 1 - mix; otherwise the dry and wet
@@ -107,12 +189,7 @@ void KinoraDelay::finishChunk (const ChunkInProgress& chunk)
     auto onRamp = parameters.getSmoothBooleanBuffer (delay::individualBypass).fillBlock ((size_t) n);
     const auto* r = onRamp.getChannelPointer (0);
     auto* dg = panBuffer.getWritePointer (0);
-    for (int i = 0; i < n; ++i)
-    {
-        wg[i] *= r[i];
-        const auto off = -r[i] + 1.0f;
-        dg[i] = 1.0f * off + dryGain[i] * (-off + 1.0f);
-    }
+    outputWide ? gainsWide (wg, dryGain, r, dg, n) : gainsPlain (wg, dryGain, r, dg, n);
 
     float outputGain = 1.0f;
     const float* og = nullptr;
@@ -130,12 +207,7 @@ void KinoraDelay::finishChunk (const ChunkInProgress& chunk)
         auto* out = block.getChannelPointer ((size_t) ch);
         const auto* w = wet.getChannelPointer ((size_t) ch);
 
-        if (og != nullptr)
-            for (int i = 0; i < n; ++i)
-                out[i] = (out[i] * dg[i] + w[i] * wg[i]) * og[i];
-        else
-            for (int i = 0; i < n; ++i)
-                out[i] = out[i] * dg[i] + w[i] * wg[i];
+        outputWide ? mixWide (out, w, dg, wg, og, n) : mixPlain (out, w, dg, wg, og, n);
     }
 
     if (displayShown)
