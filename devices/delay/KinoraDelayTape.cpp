@@ -321,11 +321,12 @@ void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
         smoothTimes<crossed, twin, holding> (lt[0], rt[0], mod[0], oneMinusM, m, hold, first0, first1, firstLeft, firstRight);
     }
 
+    // Times or modulation that move within the block move the delays every sample: the caches would miss.
+    const bool inputsHold = n > 0 && holdsOneValue (lt, n) && holdsOneValue (mod, n) && (twin || holdsOneValue (rt, n));
+
     // Times and modulation that hold one value through the block, with the smoothing at its fixed point,
     // read at one delay: every step of the smoothing would give back the state it starts from, so the
     // loop leaves the steps out and reads with steps worked out once.
-    // Times or modulation that move within the block move the delays every sample: the caches would miss.
-    const bool inputsHold = n > 0 && holdsOneValue (lt, n) && holdsOneValue (mod, n) && (twin || holdsOneValue (rt, n));
     bool steady = false;
     if constexpr (! crossed && ! holding)
     {
