@@ -515,6 +515,31 @@ private:
         allPass.updateWriteIndices();
     }
 
+    // Four doubles, two stages' left and right; the compiler's generic vectors, so each build takes its
+    // own registers (two SSE2 halves, or one AVX register) for the same operations per lane.
+    typedef double Quad __attribute__ ((vector_size (32)));
+    typedef float QuadF __attribute__ ((vector_size (16)));
+    typedef long long QuadBits __attribute__ ((vector_size (32)));
+    typedef double QuadUnaligned __attribute__ ((vector_size (32), aligned (8), may_alias));
+    typedef double Half __attribute__ ((vector_size (16)));
+
+    __attribute__ ((always_inline)) static Quad loadQuad (const double* p) noexcept { return *reinterpret_cast<const QuadUnaligned*> (p); }
+    __attribute__ ((always_inline)) static void storeQuad (double* p, Quad v) noexcept { *reinterpret_cast<QuadUnaligned*> (p) = v; }
+    __attribute__ ((always_inline)) static Quad widen (__m128 v) noexcept { return __builtin_convertvector ((QuadF) v, Quad); }
+    __attribute__ ((always_inline)) static __m128 narrow (Quad v) noexcept { return (__m128) __builtin_convertvector (v, QuadF); }
+    __attribute__ ((always_inline)) static Quad throughFloat (Quad v) noexcept { return widen (narrow (v)); }
+    // |x| < 1e-30 becomes +0, as Pair::flushedBelow gives it.
+    __attribute__ ((always_inline)) static Quad flushed (Quad v) noexcept
+    {
+        const auto bits = (QuadBits) v;
+        const auto magnitude = (Quad) (bits & (QuadBits) { 0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL });
+        return (Quad) (bits & ~(QuadBits) (magnitude < 1.0e-30));
+    }
+    __attribute__ ((always_inline)) static Half lowHalf (Quad v) noexcept { return __builtin_shufflevector (v, v, 0, 1); }
+    __attribute__ ((always_inline)) static Half highHalf (Quad v) noexcept { return __builtin_shufflevector (v, v, 2, 3); }
+    // The high pair of a, its sides swapped, then the low pair of b.
+    __attribute__ ((always_inline)) static Quad crossedThenStraight (Quad a, Quad b) noexcept { return __builtin_shufflevector (a, b, 3, 2, 4, 5); }
+
     __attribute__ ((always_inline)) static __m128 gather4 (const float* ring, const int* index) noexcept
     {
         const auto a = _mm_unpacklo_ps (_mm_load_ss (ring + index[0]), _mm_load_ss (ring + index[1]));
@@ -615,17 +640,15 @@ private:
 
         // Delays: fixed for these frames.
         __m128i dRead[2];
-        __m128d dFrac[4], dRest[4];
+        Quad dFrac[2], dRest[2];
         __m128 dTakeNewer[2];
         for (int h = 0; h < 2; ++h)
         {
             dRead[h] = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (&dl.readPos[(size_t) (4 * h)]));
             const auto f = _mm_loadu_ps (&dl.fraction[(size_t) (4 * h)]);
             dTakeNewer[h] = _mm_cmplt_ps (f, half);
-            dFrac[2 * h] = _mm_cvtps_pd (f);
-            dFrac[2 * h + 1] = _mm_cvtps_pd (_mm_movehl_ps (f, f));
-            for (int k = 2 * h; k < 2 * h + 2; ++k)
-                dRest[k] = _mm_sub_pd (_mm_set1_pd (1.0), dFrac[k]);
+            dFrac[h] = widen (f);
+            dRest[h] = 1.0 - dFrac[h];
         }
         // Read positions less the write position; while neither wraps round the ring within these
         // frames, the taps sit at fixed offsets from each frame's slots.
@@ -639,7 +662,7 @@ private:
         const auto dFlat = dWrite + (int) n - 1 < dFrames && dFurthest + (int) n - 1 < dFrames;
         // Older delay taps: this frame's newer ones are the next frame's older.
         __m128 dOlder[2];
-        __m128d dOlderWide[4];
+        Quad dOlderWide[2];
         {
             alignas (16) int index[8];
             for (int h = 0; h < 2; ++h)
@@ -651,22 +674,28 @@ private:
             for (int h = 0; h < 2; ++h)
             {
                 dOlder[h] = gather4 (dRing, index + 4 * h);
-                dOlderWide[2 * h] = _mm_cvtps_pd (dOlder[h]);
-                dOlderWide[2 * h + 1] = _mm_cvtps_pd (_mm_movehl_ps (dOlder[h], dOlder[h]));
+                dOlderWide[h] = widen (dOlder[h]);
             }
         }
 
-        // Damping state, stage j in pair j.
-        Pair loX[(size_t) Stages], loY[(size_t) Stages], hiX[(size_t) Stages], hiY[(size_t) Stages];
-        for (size_t j = 0; j < (size_t) Stages; ++j)
+        // Damping state and coefficients, stages 2h and 2h + 1 in quad h.
+        Quad loX[2], loY[2], hiX[2], hiY[2], loB0[2], loB1[2], loA1[2], hiB0[2], hiB1[2], hiA1[2];
+        for (size_t h = 0; h < 2; ++h)
         {
-            loX[j] = Pair::load (low.x1[j]);
-            loY[j] = Pair::load (low.y1[j]);
-            hiX[j] = Pair::load (high.x1[j]);
-            hiY[j] = Pair::load (high.y1[j]);
+            loX[h] = loadQuad (low.x1[2 * h]);
+            loY[h] = loadQuad (low.y1[2 * h]);
+            hiX[h] = loadQuad (high.x1[2 * h]);
+            hiY[h] = loadQuad (high.y1[2 * h]);
+            loB0[h] = loadQuad (low.b0[2 * h]);
+            loB1[h] = loadQuad (low.b1[2 * h]);
+            loA1[h] = loadQuad (low.a1[2 * h]);
+            hiB0[h] = loadQuad (high.b0[2 * h]);
+            hiB1[h] = loadQuad (high.b1[2 * h]);
+            hiA1[h] = loadQuad (high.a1[2 * h]);
         }
-        auto feedback = Pair::of (feedbackL, feedbackR);
-        const auto g = Pair::both (feedbackGain);
+        // The last stage's output of the frame before in lanes 2 and 3.
+        Quad feedback { 0.0, 0.0, feedbackL, feedbackR };
+        const Quad g { feedbackGain, feedbackGain, feedbackGain, feedbackGain };
 
         // All-pass taps of the previous frame, per stage.
         __m128 apNewer[(size_t) Stages], apFrac[(size_t) Stages];
@@ -707,51 +736,44 @@ private:
                 dNewer[0] = gather4 (dRing, index);
                 dNewer[1] = gather4 (dRing, index + 4);
             }
-            Pair x[(size_t) Stages];
+            // Stages 2h and 2h + 1 in quad h, left and right each.
+            Quad out[2];
             for (int h = 0; h < 2; ++h)
             {
+                Quad x;
                 if constexpr (held)
                 {
-                    const auto y = _mm_or_ps (_mm_and_ps (dTakeNewer[h], dNewer[h]), _mm_andnot_ps (dTakeNewer[h], dOlder[h]));
-                    x[2 * h] = Pair::widened (y);
-                    x[2 * h + 1] = Pair::widened (_mm_movehl_ps (y, y));
+                    x = widen (_mm_or_ps (_mm_and_ps (dTakeNewer[h], dNewer[h]), _mm_andnot_ps (dTakeNewer[h], dOlder[h])));
                 }
                 else
                 {
-                    for (int k = 2 * h; k < 2 * h + 2; ++k)
-                    {
-                        const auto newer = _mm_cvtps_pd (k == 2 * h ? dNewer[h] : _mm_movehl_ps (dNewer[h], dNewer[h]));
-                        const auto y = _mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (dFrac[k], dOlderWide[k]), _mm_mul_pd (dRest[k], newer)));
-                        x[k] = Pair::widened (y);
-                        dOlderWide[k] = newer;
-                    }
+                    const auto newer = widen (dNewer[h]);
+                    x = throughFloat (dFrac[h] * dOlderWide[h] + dRest[h] * newer);
+                    dOlderWide[h] = newer;
                 }
                 dOlder[h] = dNewer[h];
-            }
 
-            Pair out[(size_t) Stages];
-            auto sum = Pair::both (0.0);
-            for (size_t j = 0; j < (size_t) Stages; ++j)
-            {
-                auto lo = (Pair::load (low.b0[j]) * x[j] + Pair::load (low.b1[j]) * loX[j]) - Pair::load (low.a1[j]) * loY[j];
-                lo = lo.flushedBelow (1.0e-30);
-                loX[j] = x[j];
-                loY[j] = lo;
-                const auto loF = lo.throughFloat();
-                auto hi = (Pair::load (high.b0[j]) * loF + Pair::load (high.b1[j]) * hiX[j]) - Pair::load (high.a1[j]) * hiY[j];
-                hi = hi.flushedBelow (1.0e-30);
-                hiX[j] = loF;
-                hiY[j] = hi;
-                out[j] = held ? x[j] : hi.throughFloat();
-                sum = sum + out[j];
+                auto lo = flushed ((loB0[h] * x + loB1[h] * loX[h]) - loA1[h] * loY[h]);
+                loX[h] = x;
+                loY[h] = lo;
+                const auto loF = throughFloat (lo);
+                auto hi = flushed ((hiB0[h] * loF + hiB1[h] * hiX[h]) - hiA1[h] * hiY[h]);
+                hiX[h] = loF;
+                hiY[h] = hi;
+                out[h] = held ? x : throughFloat (hi);
             }
+            auto sum = Pair::both (0.0);
+            sum = sum + Pair { lowHalf (out[0]) };
+            sum = sum + Pair { highHalf (out[0]) };
+            sum = sum + Pair { lowHalf (out[1]) };
+            sum = sum + Pair { highHalf (out[1]) };
 
             // Stage inputs; the last stage feeds the first crossed, stage 1 feeds stage 2 crossed.
-            const auto in = Pair::of (flushTiny (left[i]), flushTiny (right[i]));
-            auto stageIn = [&] (Pair prev) { return (prev * g + in).flushedBelow (1.0e-30).narrowed(); };
-            const __m128 level1In[2] = { _mm_movelh_ps (stageIn (feedback.swapped()), stageIn (out[0])),
-                                         _mm_movelh_ps (stageIn (out[1].swapped()), stageIn (out[2])) };
-            feedback = out[3];
+            const auto inL = (double) flushTiny (left[i]), inR = (double) flushTiny (right[i]);
+            const Quad in { inL, inR, inL, inR };
+            const __m128 level1In[2] = { narrow (flushed (crossedThenStraight (feedback, out[0]) * g + in)),
+                                         narrow (flushed (crossedThenStraight (out[0], out[1]) * g + in)) };
+            feedback = out[1];
 
             // All-pass read positions and fractions for this frame.
             if constexpr (! held)
@@ -940,15 +962,15 @@ private:
                 r -= r >= dFrames ? dFrames : 0;
                 dl.readPos[j] = dStart[j] + r;
             }
-        for (size_t j = 0; j < (size_t) Stages; ++j)
+        for (size_t h = 0; h < 2; ++h)
         {
-            loX[j].store (low.x1[j]);
-            loY[j].store (low.y1[j]);
-            hiX[j].store (high.x1[j]);
-            hiY[j].store (high.y1[j]);
+            storeQuad (low.x1[2 * h], loX[h]);
+            storeQuad (low.y1[2 * h], loY[h]);
+            storeQuad (high.x1[2 * h], hiX[h]);
+            storeQuad (high.y1[2 * h], hiY[h]);
         }
-        feedbackL = feedback.left();
-        feedbackR = feedback.right();
+        feedbackL = feedback[2];
+        feedbackR = feedback[3];
     }
 #endif
 
