@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if KV_REVERB_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
  #define KV_HALL_AVX 1
@@ -92,9 +94,10 @@ public:
         const auto n = (size_t) buffer.getNumSamples();
         for (size_t i = 0; i < n;)
         {
+            // Nothing sets new values between frames here: the frame kernel runs to the end.
             if (updateFlag)
                 updateDelayTimes();
-            i += runUpTo (left, right, i, std::min (n, i + 16));
+            i += runUpTo (left, right, i, n);
         }
     }
 
@@ -117,6 +120,14 @@ public:
         const auto* lows = lowCut.getChannelPointer (0);
         const auto* highs = highCut.getChannelPointer (0);
 
+        // Every 16 frames the parameters are read again. Where they hold the bits they had, reading
+        // them again sets nothing new: the frames up to the first change run as one stretch.
+        auto sameAt = [&] (size_t a, size_t b)
+        {
+            return sameBits (sizes[a], sizes[b]) && sameBits (lengths[a], lengths[b]) && sameBits (lows[a], lows[b])
+                   && sameBits (highs[a], highs[b]);
+        };
+        size_t flatEnd = 0;
         for (size_t i = 0; i < n;)
         {
             if (i % 16 == 0)
@@ -126,12 +137,15 @@ public:
                 setDampLo (lows[i]);
                 setDampHi (highs[i]);
                 updateDelayTimes();
+                flatEnd = std::min (n, i + 16);
+                while (flatEnd < n && sameAt (i, flatEnd))
+                    flatEnd = std::min (n, flatEnd + 16);
             }
             else if (updateFlag)
             {
                 updateDelayTimes();
             }
-            i += runUpTo (left, right, i, std::min (n, (i / 16 + 1) * 16));
+            i += runUpTo (left, right, i, flatEnd);
         }
     }
 
@@ -289,6 +303,14 @@ private:
     }
 
     static float flushTiny (double x) noexcept { return std::abs (x) < 1.0e-30 ? 0.0f : (float) x; }
+
+    static bool sameBits (float a, float b) noexcept
+    {
+        std::uint32_t x, y;
+        std::memcpy (&x, &a, sizeof (x));
+        std::memcpy (&y, &b, sizeof (y));
+        return x == y;
+    }
 
     void syncDampingLanes() noexcept
     {
@@ -523,20 +545,50 @@ private:
     typedef double QuadUnaligned __attribute__ ((vector_size (32), aligned (8), may_alias));
     typedef double Half __attribute__ ((vector_size (16)));
 
+    // The helpers always inline, so how a 32-byte vector would be passed in the SSE2 build's calls
+    // (up to the end of the frame kernel) never applies.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
     __attribute__ ((always_inline)) static Quad loadQuad (const double* p) noexcept { return *reinterpret_cast<const QuadUnaligned*> (p); }
     __attribute__ ((always_inline)) static void storeQuad (double* p, Quad v) noexcept { *reinterpret_cast<QuadUnaligned*> (p) = v; }
-    __attribute__ ((always_inline)) static Quad widen (__m128 v) noexcept { return __builtin_convertvector ((QuadF) v, Quad); }
+    // `vex`: the caller is built with AVX, where GCC 12 splits the generic widening into halves through
+    // memory; one vcvtps2pd does the same conversion.
+    template <bool vex = false>
+    __attribute__ ((always_inline)) static Quad widen (__m128 v) noexcept
+    {
+ #if ! defined(__clang__)
+        if constexpr (vex)
+        {
+            Quad out;
+            asm ("vcvtps2pd %1, %0" : "=v"(out) : "v"(v));
+            return out;
+        }
+ #endif
+        return __builtin_convertvector ((QuadF) v, Quad);
+    }
     __attribute__ ((always_inline)) static __m128 narrow (Quad v) noexcept { return (__m128) __builtin_convertvector (v, QuadF); }
-    __attribute__ ((always_inline)) static Quad throughFloat (Quad v) noexcept { return widen (narrow (v)); }
+    template <bool vex = false>
+    __attribute__ ((always_inline)) static Quad throughFloat (Quad v) noexcept { return widen<vex> (narrow (v)); }
     // |x| < 1e-30 becomes +0, as Pair::flushedBelow gives it.
     __attribute__ ((always_inline)) static Quad flushed (Quad v) noexcept
     {
         const auto bits = (QuadBits) v;
-        const auto magnitude = (Quad) (bits & (QuadBits) { 0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL });
+        const auto magnitude = (Quad) (bits & 0x7fffffffffffffffLL);
         return (Quad) (bits & ~(QuadBits) (magnitude < 1.0e-30));
     }
     __attribute__ ((always_inline)) static Half lowHalf (Quad v) noexcept { return __builtin_shufflevector (v, v, 0, 1); }
     __attribute__ ((always_inline)) static Half highHalf (Quad v) noexcept { return __builtin_shufflevector (v, v, 2, 3); }
+    typedef int Ints __attribute__ ((vector_size (16)));
+    __attribute__ ((always_inline)) static Ints largestOf (Ints a, Ints b) noexcept { return a > b ? a : b; }
+    __attribute__ ((always_inline)) static int largestLane (Ints v) noexcept
+    {
+        v = largestOf (v, __builtin_shufflevector (v, v, 2, 3, 0, 1));
+        v = largestOf (v, __builtin_shufflevector (v, v, 1, 0, 3, 2));
+        return v[0];
+    }
     // The high pair of a, its sides swapped, then the low pair of b.
     __attribute__ ((always_inline)) static Quad crossedThenStraight (Quad a, Quad b) noexcept { return __builtin_shufflevector (a, b, 3, 2, 4, 5); }
 
@@ -575,7 +627,7 @@ private:
     template <bool held>
     void runFrames (float* left, float* right, size_t n) noexcept
     {
-        runFramesOn<held> (left, right, n);
+        runFramesOn<held, false> (left, right, n);
     }
 
  #if KV_HALL_AVX
@@ -583,7 +635,7 @@ private:
     template <bool held>
     __attribute__ ((target ("avx"))) void runFramesAvx (float* left, float* right, size_t n) noexcept
     {
-        runFramesOn<held> (left, right, n);
+        runFramesOn<held, true> (left, right, n);
     }
  #endif
 
@@ -592,11 +644,12 @@ private:
     template <bool held>
     __attribute__ ((target ("avx512f,avx512vl"), optimize ("fp-contract=off"))) void runFramesEvex (float* left, float* right, size_t n) noexcept
     {
-        runFramesOn<held> (left, right, n);
+        runFramesOn<held, true> (left, right, n);
     }
  #endif
 
-    template <bool held>
+    // `vex`: inlined into a build with AVX.
+    template <bool held, bool vex>
     __attribute__ ((always_inline)) void runFramesOn (float* left, float* right, size_t n) noexcept
     {
         using RivedAre::ReverbAlgo::Pair;
@@ -647,7 +700,7 @@ private:
             dRead[h] = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (&dl.readPos[(size_t) (4 * h)]));
             const auto f = _mm_loadu_ps (&dl.fraction[(size_t) (4 * h)]);
             dTakeNewer[h] = _mm_cmplt_ps (f, half);
-            dFrac[h] = widen (f);
+            dFrac[h] = widen<vex> (f);
             dRest[h] = 1.0 - dFrac[h];
         }
         // Read positions less the write position; while neither wraps round the ring within these
@@ -674,7 +727,7 @@ private:
             for (int h = 0; h < 2; ++h)
             {
                 dOlder[h] = gather4 (dRing, index + 4 * h);
-                dOlderWide[h] = widen (dOlder[h]);
+                dOlderWide[h] = widen<vex> (dOlder[h]);
             }
         }
 
@@ -743,12 +796,12 @@ private:
                 Quad x;
                 if constexpr (held)
                 {
-                    x = widen (_mm_or_ps (_mm_and_ps (dTakeNewer[h], dNewer[h]), _mm_andnot_ps (dTakeNewer[h], dOlder[h])));
+                    x = widen<vex> (_mm_or_ps (_mm_and_ps (dTakeNewer[h], dNewer[h]), _mm_andnot_ps (dTakeNewer[h], dOlder[h])));
                 }
                 else
                 {
-                    const auto newer = widen (dNewer[h]);
-                    x = throughFloat (dFrac[h] * dOlderWide[h] + dRest[h] * newer);
+                    const auto newer = widen<vex> (dNewer[h]);
+                    x = throughFloat<vex> (dFrac[h] * dOlderWide[h] + dRest[h] * newer);
                     dOlderWide[h] = newer;
                 }
                 dOlder[h] = dNewer[h];
@@ -756,11 +809,11 @@ private:
                 auto lo = flushed ((loB0[h] * x + loB1[h] * loX[h]) - loA1[h] * loY[h]);
                 loX[h] = x;
                 loY[h] = lo;
-                const auto loF = throughFloat (lo);
+                const auto loF = throughFloat<vex> (lo);
                 auto hi = flushed ((hiB0[h] * loF + hiB1[h] * hiX[h]) - hiA1[h] * hiY[h]);
                 hiX[h] = loF;
                 hiY[h] = hi;
-                out[h] = held ? x : throughFloat (hi);
+                out[h] = held ? x : throughFloat<vex> (hi);
             }
             auto sum = Pair::both (0.0);
             sum = sum + Pair { lowHalf (out[0]) };
@@ -803,13 +856,9 @@ private:
             const bool sameWhole = olderKnown && _mm_movemask_epi8 (_mm_cmpeq_epi32 (changed, zero)) == 0xffff;
             if (! sameWhole)
             {
-                alignas (16) int whole[(size_t) apChannels];
                 for (size_t s = 0; s < (size_t) Stages; ++s)
-                {
                     _mm_store_si128 (reinterpret_cast<__m128i*> (apOffset + 4 * s), _mm_sub_epi32 (apLanes[s], apWhole[s]));
-                    _mm_store_si128 (reinterpret_cast<__m128i*> (whole + 4 * s), apWhole[s]);
-                }
-                apLowest = -*std::max_element (whole, whole + apChannels);
+                apLowest = -largestLane (largestOf (largestOf ((Ints) apWhole[0], (Ints) apWhole[1]), largestOf ((Ints) apWhole[2], (Ints) apWhole[3])));
             }
             __m128 newer[(size_t) Stages], older[(size_t) Stages];
             if (sameWhole && apWrite + apLowest >= 0)
@@ -972,6 +1021,9 @@ private:
         feedbackL = feedback[2];
         feedbackR = feedback[3];
     }
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic pop
+#endif
 #endif
 
     double feedbackL = 0.0, feedbackR = 0.0;
