@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if KV_REVERB_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
  #define KV_HALL_AVX 1
@@ -92,9 +94,10 @@ public:
         const auto n = (size_t) buffer.getNumSamples();
         for (size_t i = 0; i < n;)
         {
+            // Nothing sets new values between frames here: the frame kernel runs to the end.
             if (updateFlag)
                 updateDelayTimes();
-            i += runUpTo (left, right, i, std::min (n, i + 16));
+            i += runUpTo (left, right, i, n);
         }
     }
 
@@ -117,6 +120,14 @@ public:
         const auto* lows = lowCut.getChannelPointer (0);
         const auto* highs = highCut.getChannelPointer (0);
 
+        // Every 16 frames the parameters are read again. Where they hold the bits they had, reading
+        // them again sets nothing new: the frames up to the first change run as one stretch.
+        auto sameAt = [&] (size_t a, size_t b)
+        {
+            return sameBits (sizes[a], sizes[b]) && sameBits (lengths[a], lengths[b]) && sameBits (lows[a], lows[b])
+                   && sameBits (highs[a], highs[b]);
+        };
+        size_t flatEnd = 0;
         for (size_t i = 0; i < n;)
         {
             if (i % 16 == 0)
@@ -126,12 +137,15 @@ public:
                 setDampLo (lows[i]);
                 setDampHi (highs[i]);
                 updateDelayTimes();
+                flatEnd = std::min (n, i + 16);
+                while (flatEnd < n && sameAt (i, flatEnd))
+                    flatEnd = std::min (n, flatEnd + 16);
             }
             else if (updateFlag)
             {
                 updateDelayTimes();
             }
-            i += runUpTo (left, right, i, std::min (n, (i / 16 + 1) * 16));
+            i += runUpTo (left, right, i, flatEnd);
         }
     }
 
@@ -289,6 +303,14 @@ private:
     }
 
     static float flushTiny (double x) noexcept { return std::abs (x) < 1.0e-30 ? 0.0f : (float) x; }
+
+    static bool sameBits (float a, float b) noexcept
+    {
+        std::uint32_t x, y;
+        std::memcpy (&x, &a, sizeof (x));
+        std::memcpy (&y, &b, sizeof (y));
+        return x == y;
+    }
 
     void syncDampingLanes() noexcept
     {
@@ -515,6 +537,61 @@ private:
         allPass.updateWriteIndices();
     }
 
+    // Four doubles, two stages' left and right; the compiler's generic vectors, so each build takes its
+    // own registers (two SSE2 halves, or one AVX register) for the same operations per lane.
+    typedef double Quad __attribute__ ((vector_size (32)));
+    typedef float QuadF __attribute__ ((vector_size (16)));
+    typedef long long QuadBits __attribute__ ((vector_size (32)));
+    typedef double QuadUnaligned __attribute__ ((vector_size (32), aligned (8), may_alias));
+    typedef double Half __attribute__ ((vector_size (16)));
+
+    // The helpers always inline, so how a 32-byte vector would be passed in the SSE2 build's calls
+    // (up to the end of the frame kernel) never applies.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+    __attribute__ ((always_inline)) static Quad loadQuad (const double* p) noexcept { return *reinterpret_cast<const QuadUnaligned*> (p); }
+    __attribute__ ((always_inline)) static void storeQuad (double* p, Quad v) noexcept { *reinterpret_cast<QuadUnaligned*> (p) = v; }
+    // `vex`: the caller is built with AVX, where GCC 12 splits the generic widening into halves through
+    // memory; one vcvtps2pd does the same conversion.
+    template <bool vex = false>
+    __attribute__ ((always_inline)) static Quad widen (__m128 v) noexcept
+    {
+ #if ! defined(__clang__)
+        if constexpr (vex)
+        {
+            Quad out;
+            asm ("vcvtps2pd %1, %0" : "=v"(out) : "v"(v));
+            return out;
+        }
+ #endif
+        return __builtin_convertvector ((QuadF) v, Quad);
+    }
+    __attribute__ ((always_inline)) static __m128 narrow (Quad v) noexcept { return (__m128) __builtin_convertvector (v, QuadF); }
+    template <bool vex = false>
+    __attribute__ ((always_inline)) static Quad throughFloat (Quad v) noexcept { return widen<vex> (narrow (v)); }
+    // |x| < 1e-30 becomes +0, as Pair::flushedBelow gives it.
+    __attribute__ ((always_inline)) static Quad flushed (Quad v) noexcept
+    {
+        const auto bits = (QuadBits) v;
+        const auto magnitude = (Quad) (bits & 0x7fffffffffffffffLL);
+        return (Quad) (bits & ~(QuadBits) (magnitude < 1.0e-30));
+    }
+    __attribute__ ((always_inline)) static Half lowHalf (Quad v) noexcept { return __builtin_shufflevector (v, v, 0, 1); }
+    __attribute__ ((always_inline)) static Half highHalf (Quad v) noexcept { return __builtin_shufflevector (v, v, 2, 3); }
+    typedef int Ints __attribute__ ((vector_size (16)));
+    __attribute__ ((always_inline)) static Ints largestOf (Ints a, Ints b) noexcept { return a > b ? a : b; }
+    __attribute__ ((always_inline)) static int largestLane (Ints v) noexcept
+    {
+        v = largestOf (v, __builtin_shufflevector (v, v, 2, 3, 0, 1));
+        v = largestOf (v, __builtin_shufflevector (v, v, 1, 0, 3, 2));
+        return v[0];
+    }
+    // The high pair of a, its sides swapped, then the low pair of b.
+    __attribute__ ((always_inline)) static Quad crossedThenStraight (Quad a, Quad b) noexcept { return __builtin_shufflevector (a, b, 3, 2, 4, 5); }
+
     __attribute__ ((always_inline)) static __m128 gather4 (const float* ring, const int* index) noexcept
     {
         const auto a = _mm_unpacklo_ps (_mm_load_ss (ring + index[0]), _mm_load_ss (ring + index[1]));
@@ -550,7 +627,7 @@ private:
     template <bool held>
     void runFrames (float* left, float* right, size_t n) noexcept
     {
-        runFramesOn<held> (left, right, n);
+        runFramesOn<held, false> (left, right, n);
     }
 
  #if KV_HALL_AVX
@@ -558,7 +635,7 @@ private:
     template <bool held>
     __attribute__ ((target ("avx"))) void runFramesAvx (float* left, float* right, size_t n) noexcept
     {
-        runFramesOn<held> (left, right, n);
+        runFramesOn<held, true> (left, right, n);
     }
  #endif
 
@@ -567,11 +644,12 @@ private:
     template <bool held>
     __attribute__ ((target ("avx512f,avx512vl"), optimize ("fp-contract=off"))) void runFramesEvex (float* left, float* right, size_t n) noexcept
     {
-        runFramesOn<held> (left, right, n);
+        runFramesOn<held, true> (left, right, n);
     }
  #endif
 
-    template <bool held>
+    // `vex`: inlined into a build with AVX.
+    template <bool held, bool vex>
     __attribute__ ((always_inline)) void runFramesOn (float* left, float* right, size_t n) noexcept
     {
         using RivedAre::ReverbAlgo::Pair;
@@ -615,17 +693,15 @@ private:
 
         // Delays: fixed for these frames.
         __m128i dRead[2];
-        __m128d dFrac[4], dRest[4];
+        Quad dFrac[2], dRest[2];
         __m128 dTakeNewer[2];
         for (int h = 0; h < 2; ++h)
         {
             dRead[h] = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (&dl.readPos[(size_t) (4 * h)]));
             const auto f = _mm_loadu_ps (&dl.fraction[(size_t) (4 * h)]);
             dTakeNewer[h] = _mm_cmplt_ps (f, half);
-            dFrac[2 * h] = _mm_cvtps_pd (f);
-            dFrac[2 * h + 1] = _mm_cvtps_pd (_mm_movehl_ps (f, f));
-            for (int k = 2 * h; k < 2 * h + 2; ++k)
-                dRest[k] = _mm_sub_pd (_mm_set1_pd (1.0), dFrac[k]);
+            dFrac[h] = widen<vex> (f);
+            dRest[h] = 1.0 - dFrac[h];
         }
         // Read positions less the write position; while neither wraps round the ring within these
         // frames, the taps sit at fixed offsets from each frame's slots.
@@ -639,7 +715,7 @@ private:
         const auto dFlat = dWrite + (int) n - 1 < dFrames && dFurthest + (int) n - 1 < dFrames;
         // Older delay taps: this frame's newer ones are the next frame's older.
         __m128 dOlder[2];
-        __m128d dOlderWide[4];
+        Quad dOlderWide[2];
         {
             alignas (16) int index[8];
             for (int h = 0; h < 2; ++h)
@@ -651,22 +727,28 @@ private:
             for (int h = 0; h < 2; ++h)
             {
                 dOlder[h] = gather4 (dRing, index + 4 * h);
-                dOlderWide[2 * h] = _mm_cvtps_pd (dOlder[h]);
-                dOlderWide[2 * h + 1] = _mm_cvtps_pd (_mm_movehl_ps (dOlder[h], dOlder[h]));
+                dOlderWide[h] = widen<vex> (dOlder[h]);
             }
         }
 
-        // Damping state, stage j in pair j.
-        Pair loX[(size_t) Stages], loY[(size_t) Stages], hiX[(size_t) Stages], hiY[(size_t) Stages];
-        for (size_t j = 0; j < (size_t) Stages; ++j)
+        // Damping state and coefficients, stages 2h and 2h + 1 in quad h.
+        Quad loX[2], loY[2], hiX[2], hiY[2], loB0[2], loB1[2], loA1[2], hiB0[2], hiB1[2], hiA1[2];
+        for (size_t h = 0; h < 2; ++h)
         {
-            loX[j] = Pair::load (low.x1[j]);
-            loY[j] = Pair::load (low.y1[j]);
-            hiX[j] = Pair::load (high.x1[j]);
-            hiY[j] = Pair::load (high.y1[j]);
+            loX[h] = loadQuad (low.x1[2 * h]);
+            loY[h] = loadQuad (low.y1[2 * h]);
+            hiX[h] = loadQuad (high.x1[2 * h]);
+            hiY[h] = loadQuad (high.y1[2 * h]);
+            loB0[h] = loadQuad (low.b0[2 * h]);
+            loB1[h] = loadQuad (low.b1[2 * h]);
+            loA1[h] = loadQuad (low.a1[2 * h]);
+            hiB0[h] = loadQuad (high.b0[2 * h]);
+            hiB1[h] = loadQuad (high.b1[2 * h]);
+            hiA1[h] = loadQuad (high.a1[2 * h]);
         }
-        auto feedback = Pair::of (feedbackL, feedbackR);
-        const auto g = Pair::both (feedbackGain);
+        // The last stage's output of the frame before in lanes 2 and 3.
+        Quad feedback { 0.0, 0.0, feedbackL, feedbackR };
+        const Quad g { feedbackGain, feedbackGain, feedbackGain, feedbackGain };
 
         // All-pass taps of the previous frame, per stage.
         __m128 apNewer[(size_t) Stages], apFrac[(size_t) Stages];
@@ -707,51 +789,44 @@ private:
                 dNewer[0] = gather4 (dRing, index);
                 dNewer[1] = gather4 (dRing, index + 4);
             }
-            Pair x[(size_t) Stages];
+            // Stages 2h and 2h + 1 in quad h, left and right each.
+            Quad out[2];
             for (int h = 0; h < 2; ++h)
             {
+                Quad x;
                 if constexpr (held)
                 {
-                    const auto y = _mm_or_ps (_mm_and_ps (dTakeNewer[h], dNewer[h]), _mm_andnot_ps (dTakeNewer[h], dOlder[h]));
-                    x[2 * h] = Pair::widened (y);
-                    x[2 * h + 1] = Pair::widened (_mm_movehl_ps (y, y));
+                    x = widen<vex> (_mm_or_ps (_mm_and_ps (dTakeNewer[h], dNewer[h]), _mm_andnot_ps (dTakeNewer[h], dOlder[h])));
                 }
                 else
                 {
-                    for (int k = 2 * h; k < 2 * h + 2; ++k)
-                    {
-                        const auto newer = _mm_cvtps_pd (k == 2 * h ? dNewer[h] : _mm_movehl_ps (dNewer[h], dNewer[h]));
-                        const auto y = _mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (dFrac[k], dOlderWide[k]), _mm_mul_pd (dRest[k], newer)));
-                        x[k] = Pair::widened (y);
-                        dOlderWide[k] = newer;
-                    }
+                    const auto newer = widen<vex> (dNewer[h]);
+                    x = throughFloat<vex> (dFrac[h] * dOlderWide[h] + dRest[h] * newer);
+                    dOlderWide[h] = newer;
                 }
                 dOlder[h] = dNewer[h];
-            }
 
-            Pair out[(size_t) Stages];
-            auto sum = Pair::both (0.0);
-            for (size_t j = 0; j < (size_t) Stages; ++j)
-            {
-                auto lo = (Pair::load (low.b0[j]) * x[j] + Pair::load (low.b1[j]) * loX[j]) - Pair::load (low.a1[j]) * loY[j];
-                lo = lo.flushedBelow (1.0e-30);
-                loX[j] = x[j];
-                loY[j] = lo;
-                const auto loF = lo.throughFloat();
-                auto hi = (Pair::load (high.b0[j]) * loF + Pair::load (high.b1[j]) * hiX[j]) - Pair::load (high.a1[j]) * hiY[j];
-                hi = hi.flushedBelow (1.0e-30);
-                hiX[j] = loF;
-                hiY[j] = hi;
-                out[j] = held ? x[j] : hi.throughFloat();
-                sum = sum + out[j];
+                auto lo = flushed ((loB0[h] * x + loB1[h] * loX[h]) - loA1[h] * loY[h]);
+                loX[h] = x;
+                loY[h] = lo;
+                const auto loF = throughFloat<vex> (lo);
+                auto hi = flushed ((hiB0[h] * loF + hiB1[h] * hiX[h]) - hiA1[h] * hiY[h]);
+                hiX[h] = loF;
+                hiY[h] = hi;
+                out[h] = held ? x : throughFloat<vex> (hi);
             }
+            auto sum = Pair::both (0.0);
+            sum = sum + Pair { lowHalf (out[0]) };
+            sum = sum + Pair { highHalf (out[0]) };
+            sum = sum + Pair { lowHalf (out[1]) };
+            sum = sum + Pair { highHalf (out[1]) };
 
             // Stage inputs; the last stage feeds the first crossed, stage 1 feeds stage 2 crossed.
-            const auto in = Pair::of (flushTiny (left[i]), flushTiny (right[i]));
-            auto stageIn = [&] (Pair prev) { return (prev * g + in).flushedBelow (1.0e-30).narrowed(); };
-            const __m128 level1In[2] = { _mm_movelh_ps (stageIn (feedback.swapped()), stageIn (out[0])),
-                                         _mm_movelh_ps (stageIn (out[1].swapped()), stageIn (out[2])) };
-            feedback = out[3];
+            const auto inL = (double) flushTiny (left[i]), inR = (double) flushTiny (right[i]);
+            const Quad in { inL, inR, inL, inR };
+            const __m128 level1In[2] = { narrow (flushed (crossedThenStraight (feedback, out[0]) * g + in)),
+                                         narrow (flushed (crossedThenStraight (out[0], out[1]) * g + in)) };
+            feedback = out[1];
 
             // All-pass read positions and fractions for this frame.
             if constexpr (! held)
@@ -781,13 +856,9 @@ private:
             const bool sameWhole = olderKnown && _mm_movemask_epi8 (_mm_cmpeq_epi32 (changed, zero)) == 0xffff;
             if (! sameWhole)
             {
-                alignas (16) int whole[(size_t) apChannels];
                 for (size_t s = 0; s < (size_t) Stages; ++s)
-                {
                     _mm_store_si128 (reinterpret_cast<__m128i*> (apOffset + 4 * s), _mm_sub_epi32 (apLanes[s], apWhole[s]));
-                    _mm_store_si128 (reinterpret_cast<__m128i*> (whole + 4 * s), apWhole[s]);
-                }
-                apLowest = -*std::max_element (whole, whole + apChannels);
+                apLowest = -largestLane (largestOf (largestOf ((Ints) apWhole[0], (Ints) apWhole[1]), largestOf ((Ints) apWhole[2], (Ints) apWhole[3])));
             }
             __m128 newer[(size_t) Stages], older[(size_t) Stages];
             if (sameWhole && apWrite + apLowest >= 0)
@@ -940,16 +1011,19 @@ private:
                 r -= r >= dFrames ? dFrames : 0;
                 dl.readPos[j] = dStart[j] + r;
             }
-        for (size_t j = 0; j < (size_t) Stages; ++j)
+        for (size_t h = 0; h < 2; ++h)
         {
-            loX[j].store (low.x1[j]);
-            loY[j].store (low.y1[j]);
-            hiX[j].store (high.x1[j]);
-            hiY[j].store (high.y1[j]);
+            storeQuad (low.x1[2 * h], loX[h]);
+            storeQuad (low.y1[2 * h], loY[h]);
+            storeQuad (high.x1[2 * h], hiX[h]);
+            storeQuad (high.y1[2 * h], hiY[h]);
         }
-        feedbackL = feedback.left();
-        feedbackR = feedback.right();
+        feedbackL = feedback[2];
+        feedbackR = feedback[3];
     }
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic pop
+#endif
 #endif
 
     double feedbackL = 0.0, feedbackR = 0.0;

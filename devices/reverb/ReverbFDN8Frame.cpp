@@ -289,16 +289,15 @@ namespace
     }
 
     // Lane j of v into line + j x span, and into the slot past each ring's end too where `first` says
-    // this is its slot 0.
+    // this is its slot 0. Each lane goes straight from the register to memory, its bits as they are.
     __attribute__ ((target ("avx"))) inline void storeLanes (float* line, __m128 v, size_t span, size_t length, bool first) noexcept
     {
-        const int bits[4] { _mm_cvtsi128_si32 (_mm_castps_si128 (v)), _mm_extract_ps (v, 1), _mm_extract_ps (v, 2),
-                            _mm_extract_ps (v, 3) };
+        const __m128 lanes[4] { v, _mm_shuffle_ps (v, v, 1), _mm_movehl_ps (v, v), _mm_shuffle_ps (v, v, 3) };
         for (size_t j = 0; j < 4; ++j)
-            std::memcpy (line + j * span, bits + j, sizeof (float));
+            _mm_store_ss (line + j * span, lanes[j]);
         if (first)
             for (size_t j = 0; j < 4; ++j)
-                std::memcpy (line + j * span + length, bits + j, sizeof (float));
+                _mm_store_ss (line + j * span + length, lanes[j]);
     }
 
     // wrapPhase on eight lanes, as quadSine's wrap does on four: lanes one subtraction and one
@@ -334,10 +333,12 @@ namespace
         a = sum;
     }
 
-    // quadSine and quadSweptDelay on all eight pairs at once.
+    // quadSine and quadSweptDelay on all eight pairs at once; readAt gets each pair's read offset in its
+    // ring's second copy, length - 2 x whole - 2 (whole numbers below 2^24, so the float sum is exact).
     __attribute__ ((target ("avx"))) inline void wideSweptDelays (float* phase, const float* offset, const float* increment,
                                                                   bool frozen, const float* depth, float samplesPerMs,
-                                                                  float maxDelay, int* whole, float* fraction) noexcept
+                                                                  float maxDelay, int length, int* whole, float* fraction,
+                                                                  int* readAt) noexcept
     {
         const auto p = _mm256_loadu_ps (phase);
         const auto x = wideWrap (_mm256_add_ps (p, _mm256_loadu_ps (offset)), phase, offset);
@@ -356,8 +357,11 @@ namespace
         d = _mm256_and_ps (d, _mm256_cmp_ps (d, _mm256_setzero_ps(), _CMP_GT_OQ));
         d = _mm256_min_ps (d, _mm256_set1_ps (maxDelay));
         const auto w = _mm256_cvttps_epi32 (d);
+        const auto wf = _mm256_cvtepi32_ps (w);
         _mm256_storeu_si256 (reinterpret_cast<__m256i*> (whole), w);
-        _mm256_storeu_ps (fraction, _mm256_sub_ps (d, _mm256_cvtepi32_ps (w)));
+        _mm256_storeu_ps (fraction, _mm256_sub_ps (d, wf));
+        const auto at = _mm256_sub_ps (_mm256_set1_ps ((float) (length - 2)), _mm256_add_ps (wf, wf));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (readAt), _mm256_cvttps_epi32 (at));
     }
 
     // The steps of one frame for pairs k and k + 1, as lanes (left k, right k, left k + 1, right k + 1),
@@ -394,12 +398,12 @@ namespace
     // the first where `mirror` says a read may reach it there).
     template <bool held, bool fresh>
     KV_FDN_STEP __m256d detunePairs (float* ringK, float* ringK1, std::ptrdiff_t length, __m128 frameF, const int* whole,
-                                     const float* fractions, int filled, bool mirror) noexcept
+                                     const int* readAt, const float* fractions, int filled, bool mirror) noexcept
     {
         _mm_storel_pi (reinterpret_cast<__m64*> (ringK + length), frameF);
         _mm_storeh_pi (reinterpret_cast<__m64*> (ringK1 + length), frameF);
-        const auto fa = _mm_loadu_ps (ringK + length - 2 * whole[0] - 2);
-        const auto fb = _mm_loadu_ps (ringK1 + length - 2 * whole[1] - 2);
+        const auto fa = _mm_loadu_ps (ringK + readAt[0]);
+        const auto fb = _mm_loadu_ps (ringK1 + readAt[1]);
         auto olderF = _mm_movelh_ps (fa, fb);
         auto newerF = _mm_movehl_ps (fb, fa);
         if (fresh)
@@ -494,15 +498,17 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
     // changes them), so that a frame's reads need not wait for them.
     alignas (32) int detuneWholes[2][numPairs];
     alignas (32) float detuneFractions[2][numPairs];
+    alignas (32) int detuneReadAt[2][numPairs];
     if (n > 0)
         wideSweptDelays (detunePhase, detuneOffset, detuneIncrement, held, detuneDepthF, detuneSamplesPerMs, maxDetune,
-                         detuneWholes[0], detuneFractions[0]);
+                         detuneLength, detuneWholes[0], detuneFractions[0], detuneReadAt[0]);
 
     for (int i = 0; i < n; ++i)
     {
         const auto inL = flushTiny (left[i]), inR = flushTiny (right[i]);
         const int* const detuneWhole = detuneWholes[i & 1];
         const float* const detuneFraction = detuneFractions[i & 1];
+        const int* const readAt = detuneReadAt[i & 1];
         // The phases as this frame leaves them, for a return after it.
         alignas (32) float phaseAfter[numPairs];
         const bool ahead = i + 1 < n;
@@ -510,7 +516,7 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
         {
             std::memcpy (phaseAfter, detunePhase, sizeof (phaseAfter));
             wideSweptDelays (detunePhase, detuneOffset, detuneIncrement, held, detuneDepthF, detuneSamplesPerMs, maxDetune,
-                             detuneWholes[(i + 1) & 1], detuneFractions[(i + 1) & 1]);
+                             detuneLength, detuneWholes[(i + 1) & 1], detuneFractions[(i + 1) & 1], detuneReadAt[(i + 1) & 1]);
         }
 
         const auto input = _mm256_cvtps_pd (_mm_set_ps (inR, inL, inR, inL));
@@ -529,7 +535,7 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
                                                             lineFraction[k], lineOneMinusFraction[k]);
             auto* ringK = detunes + k * detuneSpan;
             const auto detuned = detunePairs<held, fresh> (ringK, ringK + detuneSpan, (std::ptrdiff_t) detuneLength, frameF,
-                                                           detuneWhole + k, detuneFraction + k, detuneFilled, detuneMirror);
+                                                           detuneWhole + k, readAt + k, detuneFraction + k, detuneFilled, detuneMirror);
             // A held loop bypasses the damping, but its filters keep running.
             const auto damped = dampPairs (high, low, k, detuned);
             const auto out = held ? detuned : damped;

@@ -30,7 +30,26 @@ struct HallKernelCase
     bool mono;
     HallControl control;
     float sizeRamp = 0.0f; // added to the size across each block
+    bool steps = false;    // in every other stretch of 80 samples one parameter moves, each in turn
 };
+
+// The settings of sample `at` when one parameter moves in every other stretch of 80 samples: held
+// values between the moves, which change mid-block and mid-stretch of 16.
+HallSettings steppedAt (HallSettings s, int at)
+{
+    const auto stretch = at / 80;
+    if (stretch % 2 == 1)
+    {
+        switch ((stretch / 2) % 4)
+        {
+            case 0: s.size += 0.2f; break;
+            case 1: s.lengthMs *= 0.5f; break;
+            case 2: s.lowCut = 400.0f; break;
+            default: s.highCut = 2500.0f; break;
+        }
+    }
+    return s;
+}
 
 HallSettings steadyHall (Hall&, int) { return {}; }
 } // namespace
@@ -49,6 +68,7 @@ TEST (HallVerbKernel, FrameKernelMatchesTheOneFramePathBitForBit)
               return HallSettings {};
           } },
         { "size swept inside the stretches", 44100.0, false, steadyHall, 0.3f },
+        { "each parameter stepping, held between steps", 48000.0, false, steadyHall, 0.0f, true },
         { "cleared mid-tail, then held", 48000.0, false,
           [] (Hall& h, int block) {
               if (block == 90 || block == 140)
@@ -120,7 +140,17 @@ TEST (HallVerbKernel, FrameKernelMatchesTheOneFramePathBitForBit)
                     std::vector<float> size ((size_t) n), length ((size_t) n, s.lengthMs), low ((size_t) n, s.lowCut),
                         high ((size_t) n, s.highCut);
                     for (int i = 0; i < n; ++i)
+                    {
                         size[(size_t) i] = s.size + c.sizeRamp * (float) i / (float) n;
+                        if (c.steps)
+                        {
+                            const auto at = steppedAt (s, start + i);
+                            size[(size_t) i] = at.size;
+                            length[(size_t) i] = at.lengthMs;
+                            low[(size_t) i] = at.lowCut;
+                            high[(size_t) i] = at.highCut;
+                        }
+                    }
                     juce::AudioBuffer<float> buffer (c.mono ? 1 : 2, n);
                     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                         buffer.copyFrom (ch, 0, input[ch].data(), n);
