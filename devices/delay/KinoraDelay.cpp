@@ -79,6 +79,24 @@ struct OfflineMemoryStep
 #endif
 };
 
+// Whether any value differs from 0 (NaN does), tested four at a time without an early exit.
+bool anyNonZero (const float* values, int numSamples) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const auto zero = _mm_setzero_ps();
+    auto differs = zero;
+    for (; i + 4 <= numSamples; i += 4)
+        differs = _mm_or_ps (differs, _mm_cmpneq_ps (_mm_loadu_ps (values + i), zero));
+    if (_mm_movemask_ps (differs) != 0)
+        return true;
+#endif
+    for (; i < numSamples; ++i)
+        if (values[i] != 0.0f)
+            return true;
+    return false;
+}
+
 float barsFor (float milliseconds, double tempo) noexcept
 {
     // A 4/4 bar lasts 240000 / tempo ms.
@@ -817,10 +835,7 @@ void KinoraDelay::processDelay (Block input, Block wet, Block leftTime, Block ri
 
     // The modulation is heard only by the tape reads, and a depth of 0 makes it exactly 0 whatever
     // the LFO says: then the LFO only moves its phase on.
-    bool modulated = false;
-    if (repitch && ! passThrough)
-        for (int i = 0; i < n && ! modulated; ++i)
-            modulated = d[i] != 0.0f;
+    const bool modulated = repitch && ! passThrough && anyNonZero (d, n);
 
     float* mod = nullptr;
     if (modulated)
