@@ -335,8 +335,9 @@ private:
     // Levels at or below this many dB are silent; the ducking threshold at full amount.
     static constexpr float offDecibels = -48.0f;
     // 10^(dB / 20) per sample in place, 0 at or below the floor: exactly, unless a modulation source
-    // moves the level (`modulated`), which takes the block conversion of LevelBlocks.h.
-    static void decibelsToGains (float* values, int numSamples, float floorDb, bool modulated) noexcept;
+    // moves the slider's level, which takes the block conversion of LevelBlocks.h. Whether one does is
+    // asked only of a level that moves within the block.
+    void decibelsToGains (float* values, int numSamples, float floorDb, delay::Sliders slider) noexcept;
     float crossfadedPop (LagrangeDelayLine& line, int channel, float newTime, float oldTime, float q) noexcept;
 
     DisplayValues displayValues;
