@@ -79,6 +79,24 @@ struct OfflineMemoryStep
 #endif
 };
 
+// Whether any value differs from 0 (NaN does), tested four at a time without an early exit.
+bool anyNonZero (const float* values, int numSamples) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const auto zero = _mm_setzero_ps();
+    auto differs = zero;
+    for (; i + 4 <= numSamples; i += 4)
+        differs = _mm_or_ps (differs, _mm_cmpneq_ps (_mm_loadu_ps (values + i), zero));
+    if (_mm_movemask_ps (differs) != 0)
+        return true;
+#endif
+    for (; i < numSamples; ++i)
+        if (values[i] != 0.0f)
+            return true;
+    return false;
+}
+
 float barsFor (float milliseconds, double tempo) noexcept
 {
     // A 4/4 bar lasts 240000 / tempo ms.
@@ -173,6 +191,11 @@ int KinoraDelay::modulationReach() const noexcept
 
 KinoraDelay::Reach KinoraDelay::reachOfSettings (double tempo, bool withRamps) const noexcept
 {
+    return reachWith (settingsReachOf (tempo, withRamps), modulationReach());
+}
+
+KinoraDelay::SettingsReach KinoraDelay::settingsReachOf (double tempo, bool withRamps) const noexcept
+{
     const auto highest = [this, withRamps] (delay::Sliders slider) { return highestValueOf (slider, withRamps); };
 
     // Milliseconds, as getTimeBuffer gives them: a synced time reaches the next division up at most.
@@ -196,14 +219,48 @@ KinoraDelay::Reach KinoraDelay::reachOfSettings (double tempo, bool withRamps) c
                                  : 0.0;
     const auto longest = (juce::jmax (left, right) + offset) * 0.001;
 
-    Reach reach;
-    // Ping-pong reads two times added together, each modulated.
-    reach.ring = (samplesFor (longest, sampleRate) + modulationReach()) * (parameters.getParameter (delay::pingpong) ? 2 : 1);
+    SettingsReach reach;
+    reach.line = samplesFor (longest, sampleRate);
+    reach.pingPong = parameters.getParameter (delay::pingpong);
     const bool reverse = parameters.getParameter (delay::reverse);
     if (reverse)
         reach.chunk = samplesFor (juce::jmax (left, linkTime ? longestOffsetSeconds * 1000.0 : right) * 0.001, sampleRate);
-    const bool crossed = parameters.getParameter (delay::pingpong) && preparedChannels > 1 && ! reverse;
-    return withRingsFor (reach, parameters.getParameter (delay::repitch), crossed);
+    reach.crossed = reach.pingPong && preparedChannels > 1 && ! reverse;
+    reach.repitch = parameters.getParameter (delay::repitch);
+    return reach;
+}
+
+KinoraDelay::Reach KinoraDelay::reachWith (const SettingsReach& settings, int modulation) const noexcept
+{
+    Reach reach;
+    // Ping-pong reads two times added together, each modulated.
+    reach.ring = (settings.line + modulation) * (settings.pingPong ? 2 : 1);
+    reach.chunk = settings.chunk;
+    return withRingsFor (reach, settings.repitch, settings.crossed);
+}
+
+KinoraDelay::SettingsReach KinoraDelay::keptSettingsReach (double tempo) noexcept
+{
+    // The counts are read before the values, so a change landing meanwhile is counted again next time.
+    auto* assignations = processor != nullptr ? processor->getModulationManager().getAssignationManager() : nullptr;
+    const auto assignmentChanges = assignations != nullptr ? assignations->getChangeCount() : std::optional<uint32_t> (0);
+    if (! assignmentChanges.has_value() || parameters.answersKeptValues())
+    {
+        keptReach.valid = false;
+        return settingsReachOf (tempo, false);
+    }
+
+    const auto sectionChanges = parameters.getChangeCount();
+    if (keptReach.valid && keptReach.sectionChanges == sectionChanges && keptReach.assignmentChanges == *assignmentChanges
+        && keptReach.tempo == tempo)
+        return keptReach.reach;
+
+    keptReach.reach = settingsReachOf (tempo, false);
+    keptReach.tempo = tempo;
+    keptReach.sectionChanges = sectionChanges;
+    keptReach.assignmentChanges = *assignmentChanges;
+    keptReach.valid = true;
+    return keptReach.reach;
 }
 
 int KinoraDelay::ringCapacityFor (int reach) const noexcept
@@ -274,6 +331,7 @@ void KinoraDelay::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate > 0.0 && std::isfinite (spec.sampleRate) ? spec.sampleRate : 44100.0;
     preparedChannels = juce::jlimit (0, 2, (int) spec.numChannels);
     preparedBlockSize = (int) spec.maximumBlockSize;
+    keptReach.valid = false;
 
     // The per-channel state of the lines exists for two channels at most.
     auto lineSpec = spec;
@@ -688,9 +746,9 @@ void KinoraDelay::trackMemory (const float* left, const float* right, int n, boo
     // What this block reads, beside what the settings can reach: a switch or a tempo that changed since
     // the settings were read still gets its memory. A ramp is longest at one of its ends, and
     // modulation stays within the range the settings count.
-    auto reach = reachOfSettings (tempo, false);
-    const auto longest = (int) std::ceil (juce::jmax (left[0], left[n - 1], right[0], right[n - 1]));
     heldModulation = modulationReach();
+    auto reach = reachWith (keptSettingsReach (tempo), heldModulation);
+    const auto longest = (int) std::ceil (juce::jmax (left[0], left[n - 1], right[0], right[n - 1]));
     const bool pingPong = stereo && parameters.getParameter (delay::pingpong);
     reach.ring = juce::jmax (reach.ring, (pingPong ? 2 * longest : longest) + heldModulation);
     reach = withRingsFor (reach, parameters.getParameter (delay::repitch), pingPong && ! reverse);
@@ -777,10 +835,7 @@ void KinoraDelay::processDelay (Block input, Block wet, Block leftTime, Block ri
 
     // The modulation is heard only by the tape reads, and a depth of 0 makes it exactly 0 whatever
     // the LFO says: then the LFO only moves its phase on.
-    bool modulated = false;
-    if (repitch && ! passThrough)
-        for (int i = 0; i < n && ! modulated; ++i)
-            modulated = d[i] != 0.0f;
+    const bool modulated = repitch && ! passThrough && anyNonZero (d, n);
 
     float* mod = nullptr;
     if (modulated)

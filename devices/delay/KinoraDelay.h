@@ -228,6 +228,17 @@ private:
 
     // The audio thread's, or prepare's with the ramps the first blocks will play.
     Reach reachOfSettings (double tempo, bool withRamps) const noexcept;
+    // What reachOfSettings counts from the settings alone, before the modulation's reach is added.
+    struct SettingsReach
+    {
+        int line = 0, chunk = 0;
+        bool pingPong = false, repitch = false, crossed = false;
+    };
+    SettingsReach settingsReachOf (double tempo, bool withRamps) const noexcept;
+    Reach reachWith (const SettingsReach& settings, int modulation) const noexcept;
+    // settingsReachOf (tempo, false), kept while the section's values, the modulation assignments and
+    // the tempo stay as they were when it was counted.
+    SettingsReach keptSettingsReach (double tempo) noexcept;
     // The highest and lowest values a slider takes: its own, the ends of its modulation range while a
     // source drives it, and with ramps the values its smoother glides between.
     double highestValueOf (delay::Sliders slider, bool withRamps) const noexcept;
@@ -324,8 +335,9 @@ private:
     // Levels at or below this many dB are silent; the ducking threshold at full amount.
     static constexpr float offDecibels = -48.0f;
     // 10^(dB / 20) per sample in place, 0 at or below the floor: exactly, unless a modulation source
-    // moves the level (`modulated`), which takes the block conversion of LevelBlocks.h.
-    static void decibelsToGains (float* values, int numSamples, float floorDb, bool modulated) noexcept;
+    // moves the slider's level, which takes the block conversion of LevelBlocks.h. Whether one does is
+    // asked only of a level that moves within the block.
+    void decibelsToGains (float* values, int numSamples, float floorDb, delay::Sliders slider) noexcept;
     float crossfadedPop (LagrangeDelayLine& line, int channel, float newTime, float oldTime, float q) noexcept;
 
     DisplayValues displayValues;
@@ -486,6 +498,14 @@ private:
     int lastRingReach = 0;
     // modulationReach() as the last block's memory saw it: what the tape holds leave room for.
     int heldModulation = 0;
+    // keptSettingsReach's result and what it was counted for.
+    struct KeptSettingsReach
+    {
+        SettingsReach reach;
+        double tempo = 0.0;
+        uint32_t sectionChanges = 0, assignmentChanges = 0;
+        bool valid = false;
+    } keptReach;
     // True where every ring a mode reads holds the last block's reach.
     bool ringsHoldReachFor (bool repitch, bool crossed, int numChannels) const noexcept;
     // True where the mode last played reads ring r (of `rings`).

@@ -96,7 +96,7 @@ void mixWide (float* out, const float* w, const float* dg, const float* wg, cons
 #undef KV_OUTPUT_WIDE
 } // namespace
 
-void KinoraDelay::decibelsToGains (float* values, int numSamples, float floorDb, bool modulated) noexcept
+void KinoraDelay::decibelsToGains (float* values, int numSamples, float floorDb, delay::Sliders slider) noexcept
 {
     if (numSamples <= 0)
         return;
@@ -109,7 +109,7 @@ void KinoraDelay::decibelsToGains (float* values, int numSamples, float floorDb,
         return;
     }
 
-    if (modulated)
+    if (parameters.isModulatedNow (slider))
     {
         // A level that a source keeps moving converts a run at a time through the block conversion,
         // within a few float rounding steps of the power; silent at or below the floor.
@@ -181,8 +181,8 @@ void KinoraDelay::finishChunk (const ChunkInProgress& chunk)
     }
     else
     {
-        decibelsToGains (dryGain, n, offDecibels, parameters.isModulatedNow (delay::dry));
-        decibelsToGains (wg, n, offDecibels, parameters.isModulatedNow (delay::wet));
+        decibelsToGains (dryGain, n, offDecibels, delay::dry);
+        decibelsToGains (wg, n, offDecibels, delay::wet);
     }
 
     // While the device switches off the wet part fades out and the dry gain moves to unity.
@@ -197,7 +197,7 @@ void KinoraDelay::finishChunk (const ChunkInProgress& chunk)
     {
         auto gain = parameters.getModulated (delay::gain, (size_t) n, 0);
         auto* g = gain.getChannelPointer (0);
-        decibelsToGains (g, n, -200.0f, parameters.isModulatedNow (delay::gain));
+        decibelsToGains (g, n, -200.0f, delay::gain);
         og = g;
         outputGain = g[0];
     }

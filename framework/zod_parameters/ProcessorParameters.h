@@ -123,6 +123,9 @@ public:
             modulationRow = &descriptor->modulationIndices[(size_t) instance];
 
         sliderSmoothers.resize (descriptor->sliders.size());
+        sliderDestinations.reserve (descriptor->sliders.size());
+        for (size_t k = 0; k < descriptor->sliders.size(); ++k)
+            sliderDestinations.push_back (modulationManager != nullptr ? getModulationDestination ((SliderEnum) (int) k) : -1);
         booleanSmoothers.resize (descriptor->booleans.size());
         forcedSliderValues = std::vector<std::atomic<float>> (descriptor->sliders.size());
         forcedBooleanValues = std::vector<std::atomic<bool>> (descriptor->booleans.size());
@@ -279,13 +282,9 @@ public:
     {
         auto block = getSmoothParameterBuffer (i).fillBlock (numSamples);
 
-        if (modulationManager != nullptr)
-        {
-            const int destination = getModulationDestination (i);
-            if (destination >= 0 && (size_t) (int) i < descriptor->sliders.size() && modulationManager->mayModulate (destination))
-                modulationManager->modulateSmoothParameter (block, startSample, destination,
-                                                            descriptor->sliders[(size_t) (int) i].range);
-        }
+        const int destination = modulatedDestination (i);
+        if (destination >= 0 && modulationManager->mayModulate (destination))
+            modulationManager->modulateSmoothParameter (block, startSample, destination, descriptor->sliders[(size_t) (int) i].range);
 
         return block;
     }
@@ -300,15 +299,11 @@ public:
         if (numSamples > 1)
             smoother.skip ((int) juce::jmin (numSamples - 1, (size_t) std::numeric_limits<int>::max()));
 
-        if (modulationManager != nullptr && block.getNumSamples() > 0)
-        {
-            // A modulated block's first sample depends only on the first sample of the source and of
-            // the ramp, so a block of one gives it.
-            const int destination = getModulationDestination (i);
-            if (destination >= 0 && (size_t) (int) i < descriptor->sliders.size() && modulationManager->mayModulate (destination))
-                modulationManager->modulateSmoothParameter (block, startSample, destination,
-                                                            descriptor->sliders[(size_t) (int) i].range);
-        }
+        // A modulated block's first sample depends only on the first sample of the source and of the
+        // ramp, so a block of one gives it.
+        const int destination = block.getNumSamples() > 0 ? modulatedDestination (i) : -1;
+        if (destination >= 0 && modulationManager->mayModulate (destination))
+            modulationManager->modulateSmoothParameter (block, startSample, destination, descriptor->sliders[(size_t) (int) i].range);
 
         return block.getNumChannels() > 0 && block.getNumSamples() > 0 ? block.getSample (0, 0) : 0.0f;
     }
@@ -466,6 +461,13 @@ public:
         return (*modulationRow)[(size_t) index];
     }
 
+    // The slider's destination where a modulation manager may modulate it, or -1.
+    int modulatedDestination (SliderEnum i) const noexcept
+    {
+        const auto index = (size_t) (int) i;
+        return index < sliderDestinations.size() ? sliderDestinations[index] : -1;
+    }
+
     juce::AudioParameterFloat* getSliderParameter (int index) const
     {
         return detail::isValidIndex (index, sliderParameters.size()) ? sliderParameters[(size_t) index] : nullptr;
@@ -617,6 +619,8 @@ protected:
     bool forcedValuesHeld = false;
     juce::OwnedArray<NonAudioParameterManager> nonAudioManagers;
     const std::vector<int>* modulationRow = nullptr;
+    // Per slider, set at construction: modulatedDestination's answers.
+    std::vector<int> sliderDestinations;
     Flags sliderFlags;
     Flags booleanFlags;
     Flags choiceFlags;

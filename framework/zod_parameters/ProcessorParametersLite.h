@@ -158,6 +158,9 @@ public:
                                     [this] (size_t i) { return booleanValue (i); });
     }
 
+    // Any thread: a count that moves on at every change of a mirror, after the mirror's store.
+    uint32_t getChangeCount() const noexcept { return mirrorChanges.load (std::memory_order_acquire); }
+
     // Any thread, before any notification: a counter this binding also moves on at every change of a
     // mirror, shared by bindings whose reader asks once whether any of them changed.
     void setSharedChangeCounter (std::atomic<uint32_t>* counter) noexcept { sharedChanges = counter; }

@@ -164,6 +164,63 @@ TEST (DelayMemory, HoldsWhatTheTimesInUseReach)
     }
 }
 
+TEST (DelayMemory, SettingsChangedWhileRunningAreReachedThoughTheTimesPlayedStay)
+{
+    // The time is driven by a modulation source held at the bottom of its range (silent input), so the
+    // times each block plays stay short; what the settings could reach grows, block after block
+    // unchanged otherwise, and the memory follows it.
+    const auto normalised = [] (DelayRig& rig, const juce::String& id, float value)
+    { return rig.processor->parameters.getParameter (id)->convertTo0to1 (value); };
+    const auto assign = [normalised] (DelayRig& rig, delay::Sliders slider, float highest)
+    {
+        const auto destination = juce::String ((int) slider);
+        rig.set ("assignationAssign" + destination, 1.0f);
+        rig.set ("assignationMin" + destination, 0.0f);
+        rig.set ("assignationMax" + destination, normalised (rig, "delay" + juce::String (slider == delay::timeLeft ? "timeLeft0" : "timeLeftSync0"), highest));
+    };
+
+    struct ChangeCase
+    {
+        const char* name;
+        bool synced;
+        std::function<void (DelayRig&)> change;
+        double lowestMs; // what the memory holds at least after the change
+    };
+    const ChangeCase cases[] {
+        { "the range's end turned up to 4 s", false,
+          [normalised] (DelayRig& rig)
+          { rig.set ("assignationMax" + juce::String ((int) delay::timeLeft), normalised (rig, "delaytimeLeft0", 4000.0f)); },
+          4000.0 },
+        { "the range's start turned up to 2 s", false,
+          [normalised] (DelayRig& rig)
+          { rig.set ("assignationMin" + juce::String ((int) delay::timeLeft), normalised (rig, "delaytimeLeft0", 2000.0f)); },
+          2000.0 },
+        { "the knob turned up to 3 s", false, [] (DelayRig& rig) { rig.setDelay ("timeLeft", 3000.0f); }, 3000.0 },
+        { "the host's tempo down from 120 to 30 bpm at 1/8", true, [] (DelayRig& rig) { rig.playHead.setBpm (30.0); }, 1000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DelayRig rig;
+        rig.setDelay ("sync", c.synced ? 1.0f : 0.0f);
+        rig.setDelay ("timeLeft", 200.0f);
+        rig.setDelay ("timeRight", 200.0f);
+        rig.setDelay ("timeLeftSync", (float) sd::k1_8);
+        assign (rig, c.synced ? delay::timeLeftSync : delay::timeLeft, c.synced ? (float) sd::k1_8 : 200.0f);
+        settle (rig);
+        rig.playHead.setBpm (120.0).setPlaying (true);
+        rig.processor->bpm.store (120.0);
+        rig.prepare();
+        rig.warmUp (0.2);
+        ASSERT_LT (capacityMs (rig.device().getDelayCapacity(), rig), 900.0) << "short memory for the settings before";
+
+        c.change (rig);
+        rig.warmUp (0.2);
+        EXPECT_GE (capacityMs (rig.device().getDelayCapacity(), rig), c.lowestMs);
+    }
+}
+
 TEST (DelayMemory, TurningTheDepthAndOffsetUpFitsTheSpare)
 {
     // A delay sized without modulation or offset keeps room for both in its spare: turned to full depth
