@@ -50,9 +50,15 @@ public:
     void generateModulations (int numSamples);
     // Audio thread. While held, the modulations keep the assignments (sources, minima and maxima) of
     // the last block generated before the hold, whatever the parameters say meanwhile; released, they
-    // follow the parameters again from the next block on. An owner holds them while it fades out
-    // before applying a whole new state at once.
-    void setAssignationsHeld (bool shouldHold) noexcept { assignationsHeld = shouldHold; }
+    // follow the parameters again from the next block on, kept afresh whatever the change count says
+    // (a block that kept them as a change began may have read values older than the count it saw). An
+    // owner holds them while it fades out before applying a whole new state at once.
+    void setAssignationsHeld (bool shouldHold) noexcept
+    {
+        if (assignationsHeld && ! shouldHold)
+            assignationsKept = false;
+        assignationsHeld = shouldHold;
+    }
     // Audio thread. The destinations' meters run only while something shows them; off, they keep
     // their last values. Switched on again they start from the level of their next block's first
     // sample, as if that level had held all along.

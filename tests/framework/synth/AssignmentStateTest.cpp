@@ -6,6 +6,8 @@
 #include "framework/zod_synth/ModulationManager.h"
 #include "tests/support/TestProduct.h"
 
+#include <atomic>
+
 using namespace test_product;
 using zod::synth::MappingMatrixAssignationManager;
 
@@ -174,6 +176,49 @@ TEST (AssignmentState, AChangeAfterSteadyBlocksReachesTheNextBlock)
     manager.prepare ({ 48000.0, 64, 2 });
     manager.generateModulations (64);
     f.expectRow (8, 0);
+}
+
+// A load can begin while a block runs: the bindings then answer the audio thread with the values they
+// kept before it, though the parameters and the change count already have the new ones. The block keeps
+// the old assignments, the fade holds them, and once released the new ones are taken.
+TEST (AssignmentState, AssignmentsKeptAsALoadBeganAreTakenAfreshWhenTheHoldEnds)
+{
+    AssignmentFixture f;
+    auto& manager = f.processor.modulationManager;
+    manager.prepare ({ 48000.0, 64, 2 });
+    setValue (f.tree, "assignationAssign8", 3.0f);
+    f.forceUpdate();
+    std::atomic<bool> loadStarted { false };
+    auto bindings = [&] (auto&& action)
+    {
+        for (auto* binding : f.assignments->assignationParameters)
+            action (*binding);
+    };
+    bindings ([&] (auto& b) { b.answerWithKeptValues (false); b.keepValues(); b.answerKeptWhileRaised (&loadStarted); });
+    manager.generateModulations (64);
+    f.expectRow (8, 2);
+
+    // The load: its flag, then the new values, all before the block's modulations are made.
+    loadStarted = true;
+    auto* choice = f.tree.getParameter ("assignationAssign8");
+    choice->setValue (choice->convertTo0to1 (1.0f));
+    f.forceUpdate();
+    manager.generateModulations (64);
+    f.expectRow (8, 2);
+
+    // The fade.
+    loadStarted = false;
+    manager.setAssignationsHeld (true);
+    bindings ([] (auto& b) { b.answerWithKeptValues (true); });
+    manager.generateModulations (64);
+    f.expectRow (8, 2);
+
+    // Its bottom: the new state.
+    bindings ([] (auto& b) { b.answerWithKeptValues (false); b.keepValues(); });
+    manager.setAssignationsHeld (false);
+    manager.generateModulations (64);
+    f.expectRow (8, 0);
+    EXPECT_TRUE (manager.isModulated (8));
 }
 
 TEST (AssignmentState, ChoicesArrivingWithARestoredStateMarkTheTable)
