@@ -239,8 +239,9 @@ private:
     // The devices' settings of the latest restore or preset load, held while the chain sounded;
     // false when there were none.
     bool takeHeldDeviceSettings() noexcept;
-    // While the chain fades out for a restore or a preset load, the audio path's parameter sets answer
-    // with the values of before it; otherwise they keep a copy of their values for the next one.
+    // While the chain fades out for a restore or a preset load, the audio path's parameter sets and the
+    // modulation assignments answer with the values of before it; otherwise they keep a copy of their
+    // values for the next one.
     void keepOrAnswerWithKeptValues() noexcept;
     // Whether any parameter set holds values of a restore or a preset load that it has not taken yet.
     bool heldSettingsWaiting() const noexcept;

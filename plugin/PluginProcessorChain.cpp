@@ -540,17 +540,25 @@ void PluginAudioProcessor::keepOrAnswerWithKeptValues() noexcept
     apply (delayA.parameters);
     apply (delayB.parameters);
     apply (reverb.parameters);
+    if (assignationManager != nullptr)
+        for (auto* assignation : assignationManager->assignationParameters)
+            apply (*assignation);
 }
 
 void PluginAudioProcessor::answerKeptWhileChangeStarts (bool blockRuns) noexcept
 {
     // A restore or a preset load that starts on another thread while this block runs leaves the rest
-    // of the block on the values it began with; the next block holds them through the fade.
+    // of the block on the values it began with; the next block holds them through the fade. The
+    // assignments too: the block's modulations, and those the next block keeps for the fade, come from
+    // the sources, minima and maxima of before the load.
     const auto* flag = blockRuns ? &stateChangeStarted : nullptr;
     generalParameters.answerKeptWhileRaised (flag);
     delayA.parameters.answerKeptWhileRaised (flag);
     delayB.parameters.answerKeptWhileRaised (flag);
     reverb.parameters.answerKeptWhileRaised (flag);
+    if (assignationManager != nullptr)
+        for (auto* assignation : assignationManager->assignationParameters)
+            assignation->answerKeptWhileRaised (flag);
 }
 
 bool PluginAudioProcessor::heldSettingsWaiting() const noexcept

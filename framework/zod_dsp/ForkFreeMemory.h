@@ -118,7 +118,10 @@ private:
 };
 } // namespace zod::dsp::fork_free
 
-// In a class whose instances the audio thread writes: `new` places them in that memory.
+// In a class whose instances the audio thread writes: `new` places them in that memory (placement
+// `new` still builds one where its caller says).
 #define ZOD_FORK_FREE_NEW                                                                                       \
     static void* operator new (size_t bytes) { return zod::dsp::fork_free::allocate (bytes); }                   \
-    static void operator delete (void* memory, size_t bytes) noexcept { zod::dsp::fork_free::deallocate (memory, bytes); }
+    static void operator delete (void* memory, size_t bytes) noexcept { zod::dsp::fork_free::deallocate (memory, bytes); } \
+    static void* operator new (size_t, void* place) noexcept { return place; }                                    \
+    static void operator delete (void*, void*) noexcept {}

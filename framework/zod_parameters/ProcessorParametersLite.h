@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/zod_dsp/ForkFreeMemory.h"
 #include "framework/zod_parameters/ProcessorParameters.h"
 
 #include <thread>
@@ -13,6 +14,10 @@ template <typename T>
 class ProcessorParametersLite : public ProcessorParameters<T>
 {
 public:
+    // The audio thread writes every set once a block (what it answers, the kept copy), also the sets
+    // made with `new` (one per modulation destination).
+    ZOD_FORK_FREE_NEW
+
     using Base = ProcessorParameters<T>;
     using typename Base::SliderEnum;
     using typename Base::BooleansEnum;

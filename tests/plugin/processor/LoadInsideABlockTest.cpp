@@ -1,0 +1,151 @@
+// A host's state load runs on its own thread, beside the audio thread's blocks: it can begin while a
+// block is half done. That block must play to its end as it would have had the load come just after
+// it, and every block after must sound the same too: the load's fade starts cleanly at the next block.
+// Here the load is made from inside the block on purpose, by a device standing in for delay A (the
+// first device of the chain), after the block's modulations were made and before the other devices
+// read their settings.
+#include <gtest/gtest.h>
+
+#include "plugin/processor/ProcessorRig.h"
+
+#include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
+
+using processor_test::ProcessorRig;
+
+namespace load_inside_a_block_test
+{
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+// Passes the block through; once given a load, makes it in the middle of the next block.
+struct LoadingDevice : public PluginAudioProcessor::Device
+{
+    void process (const juce::dsp::ProcessContextReplacing<float>&) override
+    {
+        if (auto load = std::exchange (loadInsideTheBlock, nullptr))
+            load();
+    }
+    bool isBypassed() override { return false; }
+    void reset() override {}
+
+    std::function<void()> loadInsideTheBlock;
+};
+
+// The reverb's mix, the destination the cases assign: the reverb runs after the stand-in.
+const juce::String reverbMix ("36");
+
+struct Assignment
+{
+    int macro; // -1: none
+    float minimum, maximum;
+};
+
+struct LoadCase
+{
+    const char* name;
+    Assignment before, after;
+    float reverbMixBefore, reverbMixAfter;
+};
+
+const LoadCase loadCases[] = {
+    // A minimum and maximum of 0 hold the mix at 0 whatever the macro does; without the assignment it is 1.
+    { "the assignment goes", { 0, 0.0f, 0.0f }, { -1, 0.0f, 0.0f }, 1.0f, 1.0f },
+    { "its minimum and maximum move", { 0, 0.0f, 0.0f }, { 0, 1.0f, 1.0f }, 1.0f, 1.0f },
+    { "another macro takes it", { 0, 0.0f, 0.0f }, { 3, 0.7f, 0.7f }, 1.0f, 1.0f },
+    { "the mix's own value changes", { -1, 0.0f, 0.0f }, { -1, 0.0f, 0.0f }, 1.0f, 0.0f },
+};
+
+void applySettings (ProcessorRig& rig, const Assignment& assignment, float mix)
+{
+    rig.set ("reverbMix", mix);
+    rig.set ("reverblength", 3000.0f);
+    rig.set ("assignationAssign" + reverbMix, (float) (assignment.macro + 1));
+    rig.set ("assignationMin" + reverbMix, assignment.minimum);
+    rig.set ("assignationMax" + reverbMix, assignment.maximum);
+}
+
+// A processor playing the old settings, with the stand-in in delay A's place and the new state at hand.
+struct Player
+{
+    explicit Player (const LoadCase& c)
+    {
+        applySettings (rig, c.after, c.reverbMixAfter);
+        rig.processor->getStateInformation (newState);
+        applySettings (rig, c.before, c.reverbMixBefore);
+        rig.processor->substituteDevice (0, &device);
+        rig.prepare();
+    }
+
+    void load() { rig.processor->setStateInformation (newState.getData(), (int) newState.getSize()); }
+
+    void play (int blocks)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < blockSize; ++i, ++sample)
+            {
+                const auto x = (float) (0.25 * std::sin (juce::MathConstants<double>::twoPi * 440.0 * (double) sample / rate));
+                buffer.setSample (0, i, x);
+                buffer.setSample (1, i, x);
+            }
+            rig.processor->processBlock (buffer, midi);
+            output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+    }
+
+    ProcessorRig rig { rate, blockSize };
+    LoadingDevice device;
+    juce::MemoryBlock newState;
+    std::vector<float> output;
+    long sample = 0;
+};
+
+float levelOf (const std::vector<float>& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (auto i = from; i < to; ++i)
+        sum += (double) x[i] * x[i];
+    return (float) std::sqrt (sum / (double) (to - from));
+}
+} // namespace
+
+TEST (LoadInsideABlock, TheBlockAndEveryOneAfterSoundAsWithTheLoadJustAfterTheBlock)
+{
+    for (const auto& c : loadCases)
+    {
+        SCOPED_TRACE (c.name);
+        Player inside (c), after (c);
+        const int settle = (int) (0.5 * rate) / blockSize, fadeAndMore = (int) (0.5 * rate) / blockSize;
+        inside.play (settle);
+        after.play (settle);
+
+        inside.device.loadInsideTheBlock = [&inside] { inside.load(); };
+        inside.play (1);
+        after.play (1);
+        after.load();
+        inside.play (fadeAndMore);
+        after.play (fadeAndMore);
+
+        ASSERT_EQ (inside.output.size(), after.output.size());
+        // The old settings sound different from the new ones, so a leak would be heard.
+        const auto loadAt = (size_t) settle * blockSize;
+        const auto tenth = (size_t) (0.1 * rate);
+        EXPECT_GT (std::abs (juce::Decibels::gainToDecibels (levelOf (after.output, loadAt - tenth, loadAt))
+                             - juce::Decibels::gainToDecibels (levelOf (after.output, after.output.size() - tenth, after.output.size()))),
+                   1.0f);
+        size_t firstDifference = inside.output.size();
+        for (size_t i = 0; i < inside.output.size() && firstDifference == inside.output.size(); ++i)
+            if (inside.output[i] != after.output[i])
+                firstDifference = i;
+        EXPECT_EQ (firstDifference, inside.output.size())
+            << "the outputs part " << ((long) firstDifference - (long) loadAt) << " samples after the block with the load began";
+    }
+}
+} // namespace load_inside_a_block_test
