@@ -313,9 +313,9 @@ KV_RECORD_PASS void recordLanes (const RecordStretch& s) noexcept
     const auto reversed = [] (V x) __attribute__ ((always_inline))
     {
         if constexpr (width == 8)
-            return __builtin_shuffle (x, Mask { 7, 6, 5, 4, 3, 2, 1, 0 });
+            return __builtin_shufflevector (x, x, 7, 6, 5, 4, 3, 2, 1, 0);
         else
-            return __builtin_shuffle (x, Mask { 3, 2, 1, 0 });
+            return __builtin_shufflevector (x, x, 3, 2, 1, 0);
     };
 
     // In locals: the stores could otherwise change the stretch's pointers, as far as the compiler knows.
