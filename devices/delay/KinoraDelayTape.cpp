@@ -273,30 +273,31 @@ KV_RECORD_PASS void recordSamples (const RecordStretch& s, int from) noexcept
     }
 }
 
-// The same, `width` samples at a time in GCC's vector types, which take the instructions of the
-// function they are inlined into: SSE2 four lanes wide, AVX eight. Lane-wise operations round as the
-// scalar ones. finiteOrSilent keeps a value whose magnitude compares at most the largest float and
-// gives +0 otherwise, NaN included, as the mask below does.
+// The vector types of recordLanes.
 template <int width>
-struct Lanes;
+struct RecordLanes;
 template <>
-struct Lanes<4>
+struct RecordLanes<4>
 {
     typedef float V __attribute__ ((vector_size (16)));
     typedef std::int32_t Mask __attribute__ ((vector_size (16)));
 };
 template <>
-struct Lanes<8>
+struct RecordLanes<8>
 {
     typedef float V __attribute__ ((vector_size (32)));
     typedef std::int32_t Mask __attribute__ ((vector_size (32)));
 };
 
+// The same, `width` samples at a time in GCC's vector types, which take the instructions of the
+// function they are inlined into: SSE2 four lanes wide, AVX eight. Lane-wise operations round as the
+// scalar ones. finiteOrSilent keeps a value whose magnitude compares at most the largest float and
+// gives +0 otherwise, NaN included, as the mask below does.
 template <int width, bool crossed, bool stereo>
 KV_RECORD_PASS void recordLanes (const RecordStretch& s) noexcept
 {
-    using V = typename Lanes<width>::V;
-    using Mask = typename Lanes<width>::Mask;
+    using V = typename RecordLanes<width>::V;
+    using Mask = typename RecordLanes<width>::Mask;
 
     const auto load = [] (const float* p) __attribute__ ((always_inline))
     {
