@@ -440,6 +440,15 @@ KV_WIDE_INLINE __m256 wideBroadcast (const float* lanes) noexcept
     return _mm256_broadcast_ps (reinterpret_cast<const __m128*> (lanes));
 }
 
+// The lanes of b where the mask's sign bit is set, of a elsewhere: vblendvps. Written out, as GCC 12
+// turns _mm256_blendv_ps on AVX without AVX2 into a test and branch per lane.
+KV_WIDE_INLINE __m256 wideBlend (__m256 a, __m256 b, __m256 mask) noexcept
+{
+    __m256 blended;
+    __asm__ ("vblendvps %3, %2, %1, %0" : "=x" (blended) : "x" (a), "x" (b), "x" (mask));
+    return blended;
+}
+
 struct WideCascade
 {
     __m256 z1, z2;
@@ -457,20 +466,22 @@ KV_WIDE_INLINE __m256 wideStep (WideCascade& s, __m256 x, const WideCoefficients
     const auto lp = _mm256_add_ps (s.z2, gbp);
     auto newZ2 = _mm256_add_ps (lp, gbp);
 
-    // Zero unless |v| > 1e-15 (NaN fails it too). The test takes a branch, which is hardly ever taken
-    // while a signal runs, so that the next step need not wait for it.
+    // Zero unless |v| > 1e-15 (NaN fails it too): a lane drops where 1e-15 is not less than |v| or the
+    // two are unordered. The test takes a branch, which is hardly ever taken while a signal runs, so
+    // that the next step need not wait for it.
     const auto absMask = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
-    const auto keep1 = _mm256_cmp_ps (_mm256_set1_ps (tiny), _mm256_and_ps (newZ1, absMask), _CMP_LT_OS);
-    const auto keep2 = _mm256_cmp_ps (_mm256_set1_ps (tiny), _mm256_and_ps (newZ2, absMask), _CMP_LT_OS);
-    if (__builtin_expect (_mm256_movemask_ps (_mm256_and_ps (keep1, keep2)) != 0xff, 0))
+    const auto drop1 = _mm256_cmp_ps (_mm256_set1_ps (tiny), _mm256_and_ps (newZ1, absMask), _CMP_NLT_US);
+    const auto drop2 = _mm256_cmp_ps (_mm256_set1_ps (tiny), _mm256_and_ps (newZ2, absMask), _CMP_NLT_US);
+    const auto drops = _mm256_or_ps (drop1, drop2);
+    if (__builtin_expect (! _mm256_testz_ps (drops, drops), 0))
     {
-        newZ1 = _mm256_and_ps (newZ1, keep1);
-        newZ2 = _mm256_and_ps (newZ2, keep2);
+        newZ1 = _mm256_andnot_ps (drop1, newZ1);
+        newZ2 = _mm256_andnot_ps (drop2, newZ2);
     }
 
+    // Each lane is a shelf, the low-pass or the high-pass: two blends pick its output.
     const auto shelf = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (c.m0, x), _mm256_mul_ps (c.m1, bp)), _mm256_mul_ps (c.m2, lp));
-    const auto y = _mm256_or_ps (_mm256_or_ps (_mm256_and_ps (outputs.shelf, shelf), _mm256_and_ps (outputs.lowPass, lp)),
-                                 _mm256_and_ps (outputs.highPass, hp));
+    const auto y = wideBlend (wideBlend (hp, lp, outputs.lowPass), shelf, outputs.shelf);
 
     if constexpr (masked)
     {
@@ -529,12 +540,13 @@ KV_WIDE_INLINE void shelfStep (__m256 y, __m128& z1, __m128& z2, const float* g,
     auto newZ2 = _mm_add_ps (lp, gbp);
 
     const auto absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    const auto keep1 = _mm_cmplt_ps (_mm_set1_ps (tiny), _mm_and_ps (newZ1, absMask));
-    const auto keep2 = _mm_cmplt_ps (_mm_set1_ps (tiny), _mm_and_ps (newZ2, absMask));
-    if (__builtin_expect (_mm_movemask_ps (_mm_and_ps (keep1, keep2)) != 0xf, 0))
+    const auto drop1 = _mm_cmp_ps (_mm_set1_ps (tiny), _mm_and_ps (newZ1, absMask), _CMP_NLT_US);
+    const auto drop2 = _mm_cmp_ps (_mm_set1_ps (tiny), _mm_and_ps (newZ2, absMask), _CMP_NLT_US);
+    const auto drops = _mm_or_ps (drop1, drop2);
+    if (__builtin_expect (! _mm_testz_ps (drops, drops), 0))
     {
-        newZ1 = _mm_and_ps (newZ1, keep1);
-        newZ2 = _mm_and_ps (newZ2, keep2);
+        newZ1 = _mm_andnot_ps (drop1, newZ1);
+        newZ2 = _mm_andnot_ps (drop2, newZ2);
     }
     z1 = newZ1;
     z2 = newZ2;
@@ -544,13 +556,14 @@ KV_WIDE_INLINE void shelfStep (__m256 y, __m128& z1, __m128& z2, const float* g,
     _mm_store_ss (&left, out);
     _mm_store_ss (&right, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
 }
-// The last stage's outputs of a step, for sample `at`, through the shelf if there is one.
+// The last stage's outputs of a step, for sample `at`, through the shelf if there is one (with
+// `entry`, the shelf's coefficients for that sample).
 template <bool withShelf, typename ShelfTrack>
-KV_WIDE_INLINE void emit (__m256 y, int at, float* left, float* right, __m128& z1, __m128& z2, const ShelfTrack* track) noexcept
+KV_WIDE_INLINE void emit (__m256 y, int at, float* left, float* right, __m128& z1, __m128& z2, const ShelfTrack* entry) noexcept
 {
     if constexpr (withShelf)
     {
-        const auto& c = track[at / FilterCascade::updateInterval];
+        const auto& c = *entry;
         shelfStep (y, z1, z2, c.g, c.gk, c.h, c.m0, c.m1, c.m2, left[at], right[at]);
     }
     else
@@ -747,15 +760,17 @@ void FilterCascade::processWide (FilterCascade* const* cascades, float* const* l
                 stop = t + lag;
             }
 
-            // Every lane holds a sample in both steps: the bulk of the block.
+            // Every lane holds a sample in both steps: the bulk of the block. The pair's two samples
+            // (from an even one on) take the shelf's coefficients of one update.
             for (; t < stop && t >= 3 * lag && t < bulkEnd; t += 2)
             {
+                const auto* shelfEntry = withShelf ? shelfTrack + (t - 3 * lag) / updateInterval : shelfTrack;
                 #pragma GCC unroll 4
                 for (int k = 0; k < count; ++k)
                 {
                     even[k] = wideStep<false> (cascade[k], wideNext (even[k], left[k][t], right[k][t]), c[k], wideOutputs,
                                                _mm256_setzero_ps());
-                    emit<withShelf> (even[k], t - 3 * lag, left[k], right[k], shelfZ1, shelfZ2, shelfTrack);
+                    emit<withShelf> (even[k], t - 3 * lag, left[k], right[k], shelfZ1, shelfZ2, shelfEntry);
                     if (hasEnvelopes (k))
                         side[k].step (t);
                 }
@@ -764,7 +779,7 @@ void FilterCascade::processWide (FilterCascade* const* cascades, float* const* l
                 {
                     odd[k] = wideStep<false> (cascade[k], wideNext (odd[k], left[k][t + 1], right[k][t + 1]), c[k], wideOutputs,
                                               _mm256_setzero_ps());
-                    emit<withShelf> (odd[k], t + 1 - 3 * lag, left[k], right[k], shelfZ1, shelfZ2, shelfTrack);
+                    emit<withShelf> (odd[k], t + 1 - 3 * lag, left[k], right[k], shelfZ1, shelfZ2, shelfEntry);
                     if (hasEnvelopes (k))
                         side[k].step (t + 1);
                 }
@@ -779,7 +794,8 @@ void FilterCascade::processWide (FilterCascade* const* cascades, float* const* l
                 {
                     even[k] = wideStep<true> (cascade[k], wideNext (even[k], left[k][n], right[k][n]), c[k], wideOutputs, validEven);
                     if (t >= 3 * lag)
-                        emit<withShelf> (even[k], t - 3 * lag, left[k], right[k], shelfZ1, shelfZ2, shelfTrack);
+                        emit<withShelf> (even[k], t - 3 * lag, left[k], right[k], shelfZ1, shelfZ2,
+                                         shelfTrack + (t - 3 * lag) / updateInterval);
                     if (hasEnvelopes (k) && t < numSamples)
                         side[k].step (t);
                 }
@@ -795,7 +811,8 @@ void FilterCascade::processWide (FilterCascade* const* cascades, float* const* l
                 {
                     odd[k] = wideStep<true> (cascade[k], wideNext (odd[k], left[k][m], right[k][m]), c[k], wideOutputs, validOdd);
                     if (t + 1 >= 3 * lag)
-                        emit<withShelf> (odd[k], t + 1 - 3 * lag, left[k], right[k], shelfZ1, shelfZ2, shelfTrack);
+                        emit<withShelf> (odd[k], t + 1 - 3 * lag, left[k], right[k], shelfZ1, shelfZ2,
+                                         shelfTrack + (t + 1 - 3 * lag) / updateInterval);
                     if (hasEnvelopes (k) && t + 1 < numSamples)
                         side[k].step (t + 1);
                 }

@@ -2,6 +2,7 @@
 
 #include "devices/DeviceSections.h"
 #include "framework/HostTempo.h"
+#include "framework/zod_dsp/ProcessorFeatures.h"
 #include "framework/zod_dsp/Samples.h"
 
 #include <algorithm>
@@ -69,6 +70,61 @@ float clampTime (float value, float lo, float hi) noexcept
 }
 
 using zod::dsp::finiteOrSilent;
+
+// The per-sample passes over a block's times and ducking amounts, written once and built twice: for the
+// processor the library targets and, where the processor has it, eight lanes wide with AVX (the same
+// operations on each value, so the same values).
+#define KV_TIME_PASS __attribute__ ((always_inline)) inline
+struct TimePasses
+{
+    // Linked times: the offset moves one channel later.
+    static KV_TIME_PASS void offset (float* leftMs, float* rightMs, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto offset = rightMs[i];
+            const auto time = leftMs[i];
+            leftMs[i] = time + juce::jmax (-offset, 0.0f);
+            rightMs[i] = time + juce::jmax (offset, 0.0f);
+        }
+    }
+
+    // Times in ms to samples, held in 1 ... longest.
+    static KV_TIME_PASS void toSamples (float* leftMs, float* rightMs, int n, float samplesPerMs, float longest) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            leftMs[i] = clampTime (leftMs[i] * samplesPerMs, 1.0f, longest);
+            rightMs[i] = clampTime (rightMs[i] * samplesPerMs, 1.0f, longest);
+        }
+    }
+
+    // The duck knob to the amount of ducking: full from a tenth of its range on.
+    static KV_TIME_PASS void duckAmounts (float* a, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            a[i] = juce::jmin (10.0f * a[i], 1.0f);
+    }
+};
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+__attribute__ ((target ("avx"))) void offsetWide (float* l, float* r, int n) noexcept { TimePasses::offset (l, r, n); }
+__attribute__ ((target ("avx"))) void toSamplesWide (float* l, float* r, int n, float perMs, float longest) noexcept
+{
+    TimePasses::toSamples (l, r, n, perMs, longest);
+}
+__attribute__ ((target ("avx"))) void duckAmountsWide (float* a, int n) noexcept { TimePasses::duckAmounts (a, n); }
+const bool timesWide = zod::dsp::processorHasAvx();
+#else
+void offsetWide (float* l, float* r, int n) noexcept { TimePasses::offset (l, r, n); }
+void toSamplesWide (float* l, float* r, int n, float perMs, float longest) noexcept { TimePasses::toSamples (l, r, n, perMs, longest); }
+void duckAmountsWide (float* a, int n) noexcept { TimePasses::duckAmounts (a, n); }
+constexpr bool timesWide = false;
+#endif
+void offsetPlain (float* l, float* r, int n) noexcept { TimePasses::offset (l, r, n); }
+void toSamplesPlain (float* l, float* r, int n, float perMs, float longest) noexcept { TimePasses::toSamples (l, r, n, perMs, longest); }
+void duckAmountsPlain (float* a, int n) noexcept { TimePasses::duckAmounts (a, n); }
+#undef KV_TIME_PASS
 
 // Offline a block may map memory and wait for the worker: in a RealtimeSanitizer build its real-time
 // checks stand aside for that step, as the host's render thread is no real-time thread then.
@@ -658,15 +714,7 @@ bool KinoraDelay::beginChunk (Block block, juce::int64 hostPosition, double temp
 
     // A negative offset delays the left channel, a positive one the right channel.
     if (linkTime && stereo)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const auto offset = rightMs[i];
-            const auto time = leftMs[i];
-            leftMs[i] = time + juce::jmax (-offset, 0.0f);
-            rightMs[i] = time + juce::jmax (offset, 0.0f);
-        }
-    }
+        timesWide ? offsetWide (leftMs, rightMs, n) : offsetPlain (leftMs, rightMs, n);
 
     auto leftFeedback = parameters.getModulated (delay::feedbackLeft, (size_t) n, 0);
     auto rightFeedback = parameters.getParameter (delay::linkFeedback) ? leftFeedback
@@ -696,11 +744,8 @@ bool KinoraDelay::beginChunk (Block block, juce::int64 hostPosition, double temp
     }
 
     // Bad times (NaN, absurd tempos) end up as the nearest usable delay.
-    for (int i = 0; i < n; ++i)
-    {
-        leftMs[i] = clampTime (leftMs[i] * samplesPerMs, 1.0f, (float) maximumLineDelay);
-        rightMs[i] = clampTime (rightMs[i] * samplesPerMs, 1.0f, (float) maximumLineDelay);
-    }
+    timesWide ? toSamplesWide (leftMs, rightMs, n, samplesPerMs, (float) maximumLineDelay)
+              : toSamplesPlain (leftMs, rightMs, n, samplesPerMs, (float) maximumLineDelay);
 
     trackMemory (leftMs, rightMs, n, stereo, reverse, tempo);
 
@@ -723,8 +768,7 @@ bool KinoraDelay::beginChunk (Block block, juce::int64 hostPosition, double temp
     auto* a = amount.getChannelPointer (0);
     ducker.setThreshold (a[0] * offDecibels);
     ducker.setRelease (120.0f);
-    for (int i = 0; i < n; ++i)
-        a[i] = juce::jmin (10.0f * a[i], 1.0f);
+    timesWide ? duckAmountsWide (a, n) : duckAmountsPlain (a, n);
 
     // The ducker's key is the input, which the wet path leaves alone: its gain envelopes step inside
     // the tone stage's loop, where the two recursions overlap.

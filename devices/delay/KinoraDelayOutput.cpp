@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #include <immintrin.h>
+#endif
 
 #include "framework/zod_dsp/ProcessorFeatures.h"
 
@@ -81,8 +84,30 @@ __attribute__ ((target ("avx"))) void mixWide (float* out, const float* w, const
 {
     OutputPasses::mix (out, w, dg, wg, og, n);
 }
+// The pan's pass below eight samples at a time; returns how many it did.
+__attribute__ ((target ("avx"))) int panWide (float* left, float* right, const float* p, int numSamples) noexcept
+{
+    const auto zero = _mm256_setzero_ps();
+    const auto one = _mm256_set1_ps (1.0f);
+    const auto sign = _mm256_set1_ps (-0.0f);
+    int i = 0;
+    for (; i + 8 <= numSamples; i += 8)
+    {
+        const auto pan8 = _mm256_loadu_ps (p + i);
+        const auto a = _mm256_max_ps (zero, pan8);
+        const auto b = _mm256_max_ps (zero, _mm256_xor_ps (pan8, sign));
+        const auto l = _mm256_loadu_ps (left + i);
+        const auto r = _mm256_loadu_ps (right + i);
+        const auto toRight = _mm256_mul_ps (l, a);
+        const auto toLeft = _mm256_mul_ps (r, b);
+        _mm256_storeu_ps (left + i, _mm256_add_ps (_mm256_mul_ps (l, _mm256_sub_ps (one, a)), toLeft));
+        _mm256_storeu_ps (right + i, _mm256_add_ps (_mm256_mul_ps (r, _mm256_sub_ps (one, b)), toRight));
+    }
+    return i;
+}
 const bool outputWide = zod::dsp::processorHasAvx();
 #else
+int panWide (float*, float*, const float*, int) noexcept { return 0; }
 constexpr bool outputWide = false;
 void duckWide (float* w, const float* duck, const float* a, int n) noexcept { duckPlain (w, duck, a, n); }
 void gainsWide (float* wg, const float* dryGain, const float* r, float* dg, int n) noexcept { gainsPlain (wg, dryGain, r, dg, n); }
@@ -229,7 +254,7 @@ void KinoraDelay::processPan (int numSamples, Block wet, Block)
     auto* right = wet.getChannelPointer (1);
 
     // Positive values move the left signal into the right channel, negative ones the other way.
-    int i = 0;
+    int i = outputWide ? panWide (left, right, p, numSamples) : 0;
 #if defined(__SSE2__)
     // Four samples at a time with the same operations; max (0, x) is (0 > x ? 0 : x), as jmax (x, 0).
     const auto zero = _mm_setzero_ps();

@@ -1,11 +1,27 @@
 #include "devices/delay/KinoraDelay.h"
+#include "devices/delay/TapeLoopStretches.h"
 
+#include "framework/zod_dsp/ProcessorFeatures.h"
 #include "framework/zod_dsp/Samples.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+
+
+namespace tape_loop
+{
+namespace
+{
+std::atomic<bool> apart { true };
+}
+
+void setStretchesApart (bool allowed) noexcept { apart.store (allowed, std::memory_order_relaxed); }
+bool stretchesApart() noexcept { return apart.load (std::memory_order_relaxed); }
+} // namespace tape_loop
 
 // The re-pitch loops: both channels read their tapes at smoothed, modulated times, one stretch
 // between write wraps at a time, with the line and tape state held in locals.
@@ -209,6 +225,178 @@ bool holdsOneValue (const float* values, int n) noexcept
 {
     return n <= 1 || std::memcmp (values, values + 1, sizeof (float) * (size_t) (n - 1)) == 0;
 }
+
+// What the tapes and line A record over a stretch whose reads are done already: the values recordTapes
+// gives, sample by sample, in one pass over the stretch. Written once and built twice: for the
+// processor the library targets and, where the processor has it, eight lanes wide with AVX (the same
+// operations on each value, so the same bits).
+struct RecordStretch
+{
+    const float* in0;
+    const float* in1;
+    const float* gain;
+    const float* feedback0;
+    const float* feedback1;
+    const float* wet0;
+    const float* wet1;
+    float* a0;
+    float* a1;
+    float* b;    // tape B's samples (ping-pong only)
+    float* l0;   // line A's slot for the stretch's first sample; the later ones go downwards
+    float* l1;
+    int count;
+};
+
+#define KV_RECORD_PASS __attribute__ ((always_inline)) inline
+
+// From sample `from` of the stretch on, one sample at a time, as recordTapes records.
+template <bool crossed, bool stereo>
+KV_RECORD_PASS void recordSamples (const RecordStretch& s, int from) noexcept
+{
+    for (int k = from; k < s.count; ++k)
+    {
+        const auto g = s.gain[k];
+        const auto x0 = s.in0[k] * g;
+        if constexpr (crossed)
+            s.b[k] = finiteOrSilent ((x0 + s.in1[k] * g) * 0.5f);
+
+        const auto w0 = finiteOrSilent (crossed ? s.wet0[k] * s.feedback0[k] : x0 + s.wet0[k] * s.feedback0[k]);
+        s.a0[k] = w0;
+        s.l0[-k] = w0;
+
+        if constexpr (stereo)
+        {
+            const auto w1 = finiteOrSilent (crossed ? s.wet1[k] * s.feedback1[k] : s.in1[k] * g + s.wet1[k] * s.feedback1[k]);
+            s.a1[k] = w1;
+            s.l1[-k] = w1;
+        }
+    }
+}
+
+// The vector types of recordLanes.
+template <int width>
+struct RecordLanes;
+template <>
+struct RecordLanes<4>
+{
+    typedef float V __attribute__ ((vector_size (16)));
+    typedef std::int32_t Mask __attribute__ ((vector_size (16)));
+};
+template <>
+struct RecordLanes<8>
+{
+    typedef float V __attribute__ ((vector_size (32)));
+    typedef std::int32_t Mask __attribute__ ((vector_size (32)));
+};
+
+// The same, `width` samples at a time in GCC's vector types, which take the instructions of the
+// function they are inlined into: SSE2 four lanes wide, AVX eight. Lane-wise operations round as the
+// scalar ones. finiteOrSilent keeps a value whose magnitude compares at most the largest float and
+// gives +0 otherwise, NaN included, as the mask below does.
+template <int width, bool crossed, bool stereo>
+KV_RECORD_PASS void recordLanes (const RecordStretch& s) noexcept
+{
+    using V = typename RecordLanes<width>::V;
+    using Mask = typename RecordLanes<width>::Mask;
+
+    const auto load = [] (const float* p) __attribute__ ((always_inline))
+    {
+        V v;
+        std::memcpy (&v, p, sizeof (V));
+        return v;
+    };
+    const auto store = [] (float* p, V v) __attribute__ ((always_inline)) { std::memcpy (p, &v, sizeof (V)); };
+    const auto finite = [] (V x) __attribute__ ((always_inline))
+    {
+        const auto magnitude = (V) ((Mask) x & 0x7fffffff);
+        return (V) ((Mask) x & (Mask) (magnitude <= std::numeric_limits<float>::max()));
+    };
+    const auto reversed = [] (V x) __attribute__ ((always_inline))
+    {
+        if constexpr (width == 8)
+            return __builtin_shufflevector (x, x, 7, 6, 5, 4, 3, 2, 1, 0);
+        else
+            return __builtin_shufflevector (x, x, 3, 2, 1, 0);
+    };
+
+    // In locals: the stores could otherwise change the stretch's pointers, as far as the compiler knows.
+    const auto* __restrict in0 = s.in0;
+    const auto* __restrict in1 = s.in1;
+    const auto* __restrict gain = s.gain;
+    const auto* __restrict feedback0 = s.feedback0;
+    const auto* __restrict feedback1 = s.feedback1;
+    const auto* __restrict wet0 = s.wet0;
+    const auto* __restrict wet1 = s.wet1;
+    auto* __restrict a0 = s.a0;
+    auto* __restrict a1 = s.a1;
+    auto* __restrict b = s.b;
+    auto* __restrict l0 = s.l0;
+    auto* __restrict l1 = s.l1;
+    const auto count = s.count;
+
+    int k = 0;
+    for (; k + width <= count; k += width)
+    {
+        const auto g = load (gain + k);
+        const auto x0 = load (in0 + k) * g;
+        if constexpr (crossed)
+            store (b + k, finite ((x0 + load (in1 + k) * g) * 0.5f));
+
+        const auto fed0 = load (wet0 + k) * load (feedback0 + k);
+        const auto w0 = finite (crossed ? fed0 : x0 + fed0);
+        store (a0 + k, w0);
+        store (l0 - k - (width - 1), reversed (w0));
+
+        if constexpr (stereo)
+        {
+            const auto fed1 = load (wet1 + k) * load (feedback1 + k);
+            const auto w1 = finite (crossed ? fed1 : load (in1 + k) * g + fed1);
+            store (a1 + k, w1);
+            store (l1 - k - (width - 1), reversed (w1));
+        }
+    }
+    recordSamples<crossed, stereo> (s, k);
+}
+
+template <bool crossed, bool stereo>
+__attribute__ ((noinline)) void recordPlain (const RecordStretch& s) noexcept
+{
+    recordLanes<4, crossed, stereo> (s);
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+template <bool crossed, bool stereo>
+__attribute__ ((target ("avx"), noinline)) void recordWide (const RecordStretch& s) noexcept
+{
+    recordLanes<8, crossed, stereo> (s);
+}
+const bool recordsWide = zod::dsp::processorHasAvx();
+#else
+template <bool crossed, bool stereo>
+void recordWide (const RecordStretch& s) noexcept
+{
+    recordPlain<crossed, stereo> (s);
+}
+constexpr bool recordsWide = false;
+#endif
+
+#undef KV_RECORD_PASS
+
+// Whether a cursor's reads since `before` stayed on slots recorded before it: the read point only
+// moves forward, so the last read's far slot is the furthest any of them reached.
+bool readsStayedBehind (const Cursor& before, const Cursor& after) noexcept
+{
+    const auto next = after.read + 1 < after.length ? after.read + 1 : 0;
+    const auto reached = next >= before.read ? next - before.read : next + before.length - before.read;
+    const auto recorded = before.write >= before.read ? before.write - before.read : before.write + before.length - before.read;
+    return reached < recorded;
+}
+
+// Slots from the read point up to the write index: a read moves about one slot a sample.
+int slotsAhead (const Cursor& c) noexcept
+{
+    return c.write >= c.read ? c.write - c.read : c.write + c.length - c.read;
+}
 } // namespace
 
 // One step of the 3 Hz smoothing of both re-pitch times, held short of `hold` while longer tapes are
@@ -288,8 +476,9 @@ void KinoraDelay::runTapeLoop (const DelayLoop& loop) noexcept
     holding ? runTapeSegments<crossed, stereo, false, true> (loop) : runTapeSegments<crossed, stereo, false, false> (loop);
 }
 
+// Flattened: the reads' steps stay inline in both of the loops below that take them.
 template <bool crossed, bool stereo, bool twin, bool holding>
-void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
+__attribute__ ((flatten)) void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
 {
     const auto n = loop.numSamples;
     const auto* lt = loop.leftTime;
@@ -345,6 +534,12 @@ void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
         }
     }
 
+    // The records of a stretch can wait for its reads only where the wet signal has a buffer of its own.
+    const bool recordsApart = tape_loop::stretchesApart() && loop.wet0 != loop.in0
+                              && (! stereo || (loop.wet0 != loop.in1 && loop.wet1 != loop.in0 && loop.wet1 != loop.in1));
+    // Shorter stretches (between write wraps) run sample by sample.
+    constexpr int minimumStretch = 16;
+
     // Ping-pong's loop takes tape A's channels in lockstep with tapes of one length, the usual case, as a
     // constant: neither changes within the block.
     const auto runSamples = [&] (auto stepMode, auto alike) __attribute__ ((always_inline))
@@ -359,16 +554,90 @@ void KinoraDelay::runTapeSegments (const DelayLoop& loop) noexcept
             inStep = true;
             lengthsAlike = true;
         }
+        const auto readSample = [&] (int i, float& acc0, float& acc1) __attribute__ ((always_inline))
+        {
+            double dL = fixedLeft, dR = fixedRight;
+            if constexpr (! fixed)
+                smoothTimes<crossed, twin, holding> (lt[i], rt[i], mod[i], oneMinusM, m, hold, state0, state1, dL, dR);
+            readTapes<crossed, stereo, twin, mode> (a0, a1, b0, b1, inStep, bInStep, lengthsAlike, steps, dL, dR, factor, acc0, acc1);
+        };
+
         for (int i = 0; i < n;)
         {
-            for (const auto end = segmentEnd<crossed, stereo> (a0, a1, b0, b1, l0, l1, i, n); i < end; ++i)
-            {
-                double dL = fixedLeft, dR = fixedRight;
-                if constexpr (! fixed)
-                    smoothTimes<crossed, twin, holding> (lt[i], rt[i], mod[i], oneMinusM, m, hold, state0, state1, dL, dR);
+            const auto end = segmentEnd<crossed, stereo> (a0, a1, b0, b1, l0, l1, i, n);
 
+            // Reads that stay behind the slots the stretch records do not wait for its records: the
+            // stretch reads first and records after, in one pass. A read point close behind the write
+            // index may reach into the stretch; if one did, the stretch runs again sample by sample.
+            const auto count = end - i;
+            if (recordsApart && count >= minimumStretch && slotsAhead (a0) > 2 * count + 8
+                && (! stereo || twin || slotsAhead (a1) > 2 * count + 8)
+                && (! crossed || (slotsAhead (b0) > 2 * count + 8 && slotsAhead (b1) > 2 * count + 8)))
+            {
+                const auto before0 = a0, before1 = a1, beforeB0 = b0, beforeB1 = b1;
+                const auto smoothed0 = state0, smoothed1 = state1;
+                const auto wasInStep = inStep, wasBInStep = bInStep;
+
+                for (int j = i; j < end; ++j)
+                {
+                    float acc0, acc1;
+                    readSample (j, acc0, acc1);
+                    ++a0.write;
+                    if constexpr (stereo)
+                        ++a1.write;
+                    if constexpr (crossed)
+                    {
+                        ++b0.write;
+                        ++b1.write;
+                    }
+                    loop.wet0[j] = acc0;
+                    if constexpr (stereo)
+                        loop.wet1[j] = acc1;
+                }
+
+                if (readsStayedBehind (before0, a0) && (! stereo || readsStayedBehind (before1, a1))
+                    && (! crossed || (readsStayedBehind (beforeB0, b0) && readsStayedBehind (beforeB1, b1))))
+                {
+                    const RecordStretch stretch { loop.in0 + i,
+                                                  stereo ? loop.in1 + i : nullptr,
+                                                  loop.gain + i,
+                                                  loop.leftFeedback + i,
+                                                  stereo ? loop.rightFeedback + i : nullptr,
+                                                  loop.wet0 + i,
+                                                  stereo ? loop.wet1 + i : nullptr,
+                                                  before0.samples + before0.write,
+                                                  stereo ? before1.samples + before1.write : nullptr,
+                                                  crossed ? beforeB0.samples + beforeB0.write : nullptr,
+                                                  l0.data + l0.write,
+                                                  stereo ? l1.data + l1.write : nullptr,
+                                                  count };
+                    recordsWide ? recordWide<crossed, stereo> (stretch) : recordPlain<crossed, stereo> (stretch);
+                    // Tape B's channels record the same samples: one array keeps them where they share it.
+                    if constexpr (crossed)
+                        if (beforeB1.samples + beforeB1.write != stretch.b)
+                            std::memcpy (beforeB1.samples + beforeB1.write, stretch.b, sizeof (float) * (size_t) count);
+                    l0.write -= count;
+                    if constexpr (stereo)
+                        l1.write -= count;
+                    i = end;
+                }
+                else
+                {
+                    a0 = before0;
+                    a1 = before1;
+                    b0 = beforeB0;
+                    b1 = beforeB1;
+                    state0 = smoothed0;
+                    state1 = smoothed1;
+                    inStep = wasInStep;
+                    bInStep = wasBInStep;
+                }
+            }
+
+            for (; i < end; ++i)
+            {
                 float acc0, acc1;
-                readTapes<crossed, stereo, twin, mode> (a0, a1, b0, b1, inStep, bInStep, lengthsAlike, steps, dL, dR, factor, acc0, acc1);
+                readSample (i, acc0, acc1);
 
                 const auto g = loop.gain[i];
                 const auto in0 = loop.in0[i] * g;

@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -200,6 +201,59 @@ TEST (FilterCascade, SilenceAfterASignalFlushesAsTheFrameworkFiltersDo)
                     ASSERT_EQ (std::memcmp (mine.getReadPointer (ch) + i, theirs.getReadPointer (ch) + i, sizeof (float)), 0)
                         << "block " << block << " channel " << ch << " sample " << i << ": " << mine.getSample (ch, i)
                         << " against " << theirs.getSample (ch, i) << (filters.usesWidePath() ? " (wide path)" : " (four-lane path)");
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (mine.getSample (ch, i), 0.0f) << "channel " << ch << " sample " << i;
+    }
+}
+
+// A sample that is not finite makes the states NaN or infinite; the flush zeroes them as the framework
+// filters' test does (NaN fails it), so both paths go on as the framework filters do, and the output
+// is silent again once the input is.
+TEST (FilterCascade, NonFiniteSamplesFlushAsTheFrameworkFiltersDo)
+{
+    constexpr int blockSize = 512;
+    for (bool widePath : { true, false })
+    {
+        const juce::dsp::ProcessSpec spec { 48000.0, blockSize, 2 };
+        Reference reference;
+        FilterCascade filters (delayOrder, 12.0f, 635.0f);
+        reference.prepare (spec);
+        filters.prepare (spec);
+        filters.setWidePath (widePath);
+
+        std::vector<float> tone (blockSize, -0.4f), lo (blockSize, 150.0f), hi (blockSize, 5000.0f);
+        juce::AudioBuffer<float> mine (2, blockSize), theirs (2, blockSize);
+        juce::Random random (3);
+        for (int block = 0; block < 60; ++block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    auto x = block < 4 ? random.nextFloat() - 0.5f : 0.0f;
+                    if (block == 1 && i == 100 + 7 * ch)
+                        x = std::numeric_limits<float>::quiet_NaN();
+                    if (block == 2 && i == 301 - 3 * ch)
+                        x = ch == 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+                    mine.setSample (ch, i, x);
+                    theirs.setSample (ch, i, x);
+                }
+
+            juce::dsp::AudioBlock<float> theirBlock (theirs);
+            reference.process (theirBlock, tone.data(), lo.data(), hi.data(), true);
+            filters.process (mine.getWritePointer (0), mine.getWritePointer (1), blockSize, tone.data(), lo.data(), hi.data());
+
+            // NaN's payload is not the filters' to keep: any NaN matches any other.
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const auto a = mine.getSample (ch, i), b = theirs.getSample (ch, i);
+                    ASSERT_TRUE ((std::isnan (a) && std::isnan (b)) || std::memcmp (&a, &b, sizeof (float)) == 0)
+                        << "block " << block << " channel " << ch << " sample " << i << ": " << a << " against " << b
+                        << (filters.usesWidePath() ? " (wide path)" : " (four-lane path)");
+                }
         }
 
         for (int ch = 0; ch < 2; ++ch)
