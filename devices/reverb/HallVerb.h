@@ -583,10 +583,17 @@ private:
     __attribute__ ((always_inline)) static Half highHalf (Quad v) noexcept { return __builtin_shufflevector (v, v, 2, 3); }
     typedef int Ints __attribute__ ((vector_size (16)));
     __attribute__ ((always_inline)) static Ints largestOf (Ints a, Ints b) noexcept { return a > b ? a : b; }
+    __attribute__ ((always_inline)) static Ints smallestOf (Ints a, Ints b) noexcept { return a < b ? a : b; }
     __attribute__ ((always_inline)) static int largestLane (Ints v) noexcept
     {
         v = largestOf (v, __builtin_shufflevector (v, v, 2, 3, 0, 1));
         v = largestOf (v, __builtin_shufflevector (v, v, 1, 0, 3, 2));
+        return v[0];
+    }
+    __attribute__ ((always_inline)) static int smallestLane (Ints v) noexcept
+    {
+        v = smallestOf (v, __builtin_shufflevector (v, v, 2, 3, 0, 1));
+        v = smallestOf (v, __builtin_shufflevector (v, v, 1, 0, 3, 2));
         return v[0];
     }
     // The high pair of a, its sides swapped, then the low pair of b.
@@ -760,10 +767,13 @@ private:
             apLanes[s] = _mm_load_si128 (reinterpret_cast<const __m128i*> (apStart + 4 * s));
         }
         bool olderKnown = false;
-        // Read positions less the frame's write position, while the whole delays hold; apLowest is
-        // the least of write less whole delay that keeps every read inside its ring.
+        // Read positions less the frame's write position, while the whole delays hold. apWrapped adds
+        // the ring's length where a lane's read wraps round its ring (write < whole delay); that holds
+        // for write positions in [apWrapFrom, apWrapTo), between the whole delays next to the write
+        // position (0 and the ring's length at the ends). An empty range: not figured for these delays.
         alignas (16) int apOffset[(size_t) apChannels] {};
-        int apLowest = 0;
+        alignas (16) int apWrapped[(size_t) apChannels] {};
+        int apWrapFrom = 0, apWrapTo = 0;
 
         // The running LFO channels 0, 4, 8, 12, one per stage.
         auto& lfo = ap.lfo;
@@ -858,16 +868,31 @@ private:
             {
                 for (size_t s = 0; s < (size_t) Stages; ++s)
                     _mm_store_si128 (reinterpret_cast<__m128i*> (apOffset + 4 * s), _mm_sub_epi32 (apLanes[s], apWhole[s]));
-                apLowest = -largestLane (largestOf (largestOf ((Ints) apWhole[0], (Ints) apWhole[1]), largestOf ((Ints) apWhole[2], (Ints) apWhole[3])));
+                apWrapFrom = apWrapTo = 0;
             }
             __m128 newer[(size_t) Stages], older[(size_t) Stages];
-            if (sameWhole && apWrite + apLowest >= 0)
+            if (sameWhole)
             {
-                // No read wraps round the ring: the taps sit at fixed offsets from this frame's slots.
+                if ((unsigned) (apWrite - apWrapFrom) >= (unsigned) (apWrapTo - apWrapFrom))
+                {
+                    const auto write = _mm_set1_epi32 (apWrite);
+                    Ints from {}, to = (Ints) vApLength;
+                    for (size_t s = 0; s < (size_t) Stages; ++s)
+                    {
+                        const auto wraps = _mm_cmpgt_epi32 (apWhole[s], write);
+                        const auto offset = _mm_load_si128 (reinterpret_cast<const __m128i*> (apOffset + 4 * s));
+                        _mm_store_si128 (reinterpret_cast<__m128i*> (apWrapped + 4 * s), _mm_add_epi32 (offset, _mm_and_si128 (wraps, vApLength)));
+                        to = smallestOf (to, (Ints) _mm_or_si128 (_mm_and_si128 (wraps, apWhole[s]), _mm_andnot_si128 (wraps, vApLength)));
+                        from = largestOf (from, (Ints) _mm_andnot_si128 (wraps, apWhole[s]));
+                    }
+                    apWrapFrom = largestLane (from);
+                    apWrapTo = smallestLane (to);
+                }
+                // The taps sit at fixed offsets from this frame's slots.
                 const float* frame = apRing + apWrite;
                 for (size_t s = 0; s < (size_t) Stages; ++s)
                 {
-                    newer[s] = gather4 (frame, apOffset + 4 * s);
+                    newer[s] = gather4 (frame, apWrapped + 4 * s);
                     older[s] = apNewer[s];
                 }
             }
@@ -884,22 +909,14 @@ private:
                 }
                 for (size_t s = 0; s < (size_t) Stages; ++s)
                     newer[s] = gather4 (apRing, index + 4 * s);
-                if (sameWhole)
+                for (size_t s = 0; s < (size_t) Stages; ++s)
                 {
-                    for (size_t s = 0; s < (size_t) Stages; ++s)
-                        older[s] = apNewer[s];
+                    auto o = _mm_sub_epi32 (read[s], one);
+                    o = _mm_add_epi32 (o, _mm_and_si128 (_mm_cmplt_epi32 (o, apLanes[s]), vApLength));
+                    _mm_store_si128 (reinterpret_cast<__m128i*> (index + 4 * s), o);
                 }
-                else
-                {
-                    for (size_t s = 0; s < (size_t) Stages; ++s)
-                    {
-                        auto o = _mm_sub_epi32 (read[s], one);
-                        o = _mm_add_epi32 (o, _mm_and_si128 (_mm_cmplt_epi32 (o, apLanes[s]), vApLength));
-                        _mm_store_si128 (reinterpret_cast<__m128i*> (index + 4 * s), o);
-                    }
-                    for (size_t s = 0; s < (size_t) Stages; ++s)
-                        older[s] = gather4 (apRing, index + 4 * s);
-                }
+                for (size_t s = 0; s < (size_t) Stages; ++s)
+                    older[s] = gather4 (apRing, index + 4 * s);
             }
             for (size_t s = 0; s < (size_t) Stages; ++s)
                 apNewer[s] = newer[s];
