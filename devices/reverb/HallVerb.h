@@ -615,6 +615,19 @@ private:
         _mm_store_ss (ring + index[3], _mm_shuffle_ps (v, v, 3));
     }
 
+    // Lane k of v to p + k * stride bytes, stride3 being 3 * stride; for the builds with AVX. The stores
+    // address through the two strides, so no slot's offset is loaded from memory.
+    __attribute__ ((always_inline)) static void scatterStrided (float* p, std::ptrdiff_t stride, std::ptrdiff_t stride3, __m128 v) noexcept
+    {
+        asm ("vmovss %[v], (%[p])\n\t"
+             "vextractps $1, %[v], (%[p],%[s],1)\n\t"
+             "vextractps $2, %[v], (%[p],%[s],2)\n\t"
+             "vextractps $3, %[v], (%[p],%[s3],1)"
+             :
+             : [p] "r"(p), [s] "r"(stride), [s3] "r"(stride3), [v] "x"(v)
+             : "memory");
+    }
+
     // Both rings prepared and rewritten since their last clear, every delay at least one whole
     // sample long: a stage's delay output never waits for this frame's input.
     bool framesKernelFits() const noexcept
@@ -674,6 +687,13 @@ private:
         std::copy (ap.channelStart.begin(), ap.channelStart.end(), apStart);
         std::copy (dl.channelStart.begin(), dl.channelStart.end(), dStart);
         jassert (apStart[0] == 0 && dStart[0] == 0);
+        // Channel j's ring starts at j times its length: a frame's writes lie a channel's length apart.
+        jassert (apStart[1] == apFrames && apStart[apChannels - 1] == (apChannels - 1) * apFrames);
+        jassert (dStart[1] == dFrames && dStart[numDelays - 1] == (numDelays - 1) * dFrames);
+        const auto apStride = (std::ptrdiff_t) apFrames * (std::ptrdiff_t) sizeof (float);
+        const auto apStride3 = 3 * apStride;
+        const auto dStride = (std::ptrdiff_t) dFrames * (std::ptrdiff_t) sizeof (float);
+        const auto dStride3 = 3 * dStride;
 
         const auto zero = _mm_setzero_si128();
         const auto signBit = _mm_set1_ps (-0.0f);
@@ -972,13 +992,28 @@ private:
                 }
             }
             float* const frame = apRing + apWrite;
-            for (int h = 0; h < 2; ++h)
+            if constexpr (vex)
             {
-                scatter4 (frame, apStart + 8 * h, _mm_movelh_ps (v1[h], v2[h]));
-                scatter4 (frame, apStart + 8 * h + 4, _mm_movehl_ps (v2[h], v1[h]));
+                auto* const bytes = reinterpret_cast<char*> (frame);
+                for (int h = 0; h < 2; ++h)
+                {
+                    scatterStrided (reinterpret_cast<float*> (bytes + 8 * h * apStride), apStride, apStride3, _mm_movelh_ps (v1[h], v2[h]));
+                    scatterStrided (reinterpret_cast<float*> (bytes + (8 * h + 4) * apStride), apStride, apStride3, _mm_movehl_ps (v2[h], v1[h]));
+                }
+                auto* const dBytes = reinterpret_cast<char*> (dRing + dWrite);
+                scatterStrided (dRing + dWrite, dStride, dStride3, level2Out[0]);
+                scatterStrided (reinterpret_cast<float*> (dBytes + 4 * dStride), dStride, dStride3, level2Out[1]);
             }
-            scatter4 (dRing + dWrite, dStart, level2Out[0]);
-            scatter4 (dRing + dWrite, dStart + 4, level2Out[1]);
+            else
+            {
+                for (int h = 0; h < 2; ++h)
+                {
+                    scatter4 (frame, apStart + 8 * h, _mm_movelh_ps (v1[h], v2[h]));
+                    scatter4 (frame, apStart + 8 * h + 4, _mm_movehl_ps (v2[h], v1[h]));
+                }
+                scatter4 (dRing + dWrite, dStart, level2Out[0]);
+                scatter4 (dRing + dWrite, dStart + 4, level2Out[1]);
+            }
 
             float o[2];
             (Pair::both (0.5) * sum).storeFloats (o);
