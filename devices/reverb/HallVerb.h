@@ -583,10 +583,17 @@ private:
     __attribute__ ((always_inline)) static Half highHalf (Quad v) noexcept { return __builtin_shufflevector (v, v, 2, 3); }
     typedef int Ints __attribute__ ((vector_size (16)));
     __attribute__ ((always_inline)) static Ints largestOf (Ints a, Ints b) noexcept { return a > b ? a : b; }
+    __attribute__ ((always_inline)) static Ints smallestOf (Ints a, Ints b) noexcept { return a < b ? a : b; }
     __attribute__ ((always_inline)) static int largestLane (Ints v) noexcept
     {
         v = largestOf (v, __builtin_shufflevector (v, v, 2, 3, 0, 1));
         v = largestOf (v, __builtin_shufflevector (v, v, 1, 0, 3, 2));
+        return v[0];
+    }
+    __attribute__ ((always_inline)) static int smallestLane (Ints v) noexcept
+    {
+        v = smallestOf (v, __builtin_shufflevector (v, v, 2, 3, 0, 1));
+        v = smallestOf (v, __builtin_shufflevector (v, v, 1, 0, 3, 2));
         return v[0];
     }
     // The high pair of a, its sides swapped, then the low pair of b.
@@ -606,6 +613,19 @@ private:
         _mm_store_ss (ring + index[1], _mm_shuffle_ps (v, v, 1));
         _mm_store_ss (ring + index[2], _mm_movehl_ps (v, v));
         _mm_store_ss (ring + index[3], _mm_shuffle_ps (v, v, 3));
+    }
+
+    // Lane k of v to p + k * stride bytes, stride3 being 3 * stride; for the builds with AVX. The stores
+    // address through the two strides, so no slot's offset is loaded from memory.
+    __attribute__ ((always_inline)) static void scatterStrided (float* p, std::ptrdiff_t stride, std::ptrdiff_t stride3, __m128 v) noexcept
+    {
+        asm ("vmovss %[v], (%[p])\n\t"
+             "vextractps $1, %[v], (%[p],%[s],1)\n\t"
+             "vextractps $2, %[v], (%[p],%[s],2)\n\t"
+             "vextractps $3, %[v], (%[p],%[s3],1)"
+             :
+             : [p] "r"(p), [s] "r"(stride), [s3] "r"(stride3), [v] "x"(v)
+             : "memory");
     }
 
     // Both rings prepared and rewritten since their last clear, every delay at least one whole
@@ -667,6 +687,13 @@ private:
         std::copy (ap.channelStart.begin(), ap.channelStart.end(), apStart);
         std::copy (dl.channelStart.begin(), dl.channelStart.end(), dStart);
         jassert (apStart[0] == 0 && dStart[0] == 0);
+        // Channel j's ring starts at j times its length: a frame's writes lie a channel's length apart.
+        jassert (apStart[1] == apFrames && apStart[apChannels - 1] == (apChannels - 1) * apFrames);
+        jassert (dStart[1] == dFrames && dStart[numDelays - 1] == (numDelays - 1) * dFrames);
+        const auto apStride = (std::ptrdiff_t) apFrames * (std::ptrdiff_t) sizeof (float);
+        const auto apStride3 = 3 * apStride;
+        const auto dStride = (std::ptrdiff_t) dFrames * (std::ptrdiff_t) sizeof (float);
+        const auto dStride3 = 3 * dStride;
 
         const auto zero = _mm_setzero_si128();
         const auto signBit = _mm_set1_ps (-0.0f);
@@ -760,10 +787,13 @@ private:
             apLanes[s] = _mm_load_si128 (reinterpret_cast<const __m128i*> (apStart + 4 * s));
         }
         bool olderKnown = false;
-        // Read positions less the frame's write position, while the whole delays hold; apLowest is
-        // the least of write less whole delay that keeps every read inside its ring.
+        // Read positions less the frame's write position, while the whole delays hold. apWrapped adds
+        // the ring's length where a lane's read wraps round its ring (write < whole delay); that holds
+        // for write positions in [apWrapFrom, apWrapTo), between the whole delays next to the write
+        // position (0 and the ring's length at the ends). An empty range: not figured for these delays.
         alignas (16) int apOffset[(size_t) apChannels] {};
-        int apLowest = 0;
+        alignas (16) int apWrapped[(size_t) apChannels] {};
+        int apWrapFrom = 0, apWrapTo = 0;
 
         // The running LFO channels 0, 4, 8, 12, one per stage.
         auto& lfo = ap.lfo;
@@ -858,16 +888,31 @@ private:
             {
                 for (size_t s = 0; s < (size_t) Stages; ++s)
                     _mm_store_si128 (reinterpret_cast<__m128i*> (apOffset + 4 * s), _mm_sub_epi32 (apLanes[s], apWhole[s]));
-                apLowest = -largestLane (largestOf (largestOf ((Ints) apWhole[0], (Ints) apWhole[1]), largestOf ((Ints) apWhole[2], (Ints) apWhole[3])));
+                apWrapFrom = apWrapTo = 0;
             }
             __m128 newer[(size_t) Stages], older[(size_t) Stages];
-            if (sameWhole && apWrite + apLowest >= 0)
+            if (sameWhole)
             {
-                // No read wraps round the ring: the taps sit at fixed offsets from this frame's slots.
+                if ((unsigned) (apWrite - apWrapFrom) >= (unsigned) (apWrapTo - apWrapFrom))
+                {
+                    const auto write = _mm_set1_epi32 (apWrite);
+                    Ints from {}, to = (Ints) vApLength;
+                    for (size_t s = 0; s < (size_t) Stages; ++s)
+                    {
+                        const auto wraps = _mm_cmpgt_epi32 (apWhole[s], write);
+                        const auto offset = _mm_load_si128 (reinterpret_cast<const __m128i*> (apOffset + 4 * s));
+                        _mm_store_si128 (reinterpret_cast<__m128i*> (apWrapped + 4 * s), _mm_add_epi32 (offset, _mm_and_si128 (wraps, vApLength)));
+                        to = smallestOf (to, (Ints) _mm_or_si128 (_mm_and_si128 (wraps, apWhole[s]), _mm_andnot_si128 (wraps, vApLength)));
+                        from = largestOf (from, (Ints) _mm_andnot_si128 (wraps, apWhole[s]));
+                    }
+                    apWrapFrom = largestLane (from);
+                    apWrapTo = smallestLane (to);
+                }
+                // The taps sit at fixed offsets from this frame's slots.
                 const float* frame = apRing + apWrite;
                 for (size_t s = 0; s < (size_t) Stages; ++s)
                 {
-                    newer[s] = gather4 (frame, apOffset + 4 * s);
+                    newer[s] = gather4 (frame, apWrapped + 4 * s);
                     older[s] = apNewer[s];
                 }
             }
@@ -884,22 +929,14 @@ private:
                 }
                 for (size_t s = 0; s < (size_t) Stages; ++s)
                     newer[s] = gather4 (apRing, index + 4 * s);
-                if (sameWhole)
+                for (size_t s = 0; s < (size_t) Stages; ++s)
                 {
-                    for (size_t s = 0; s < (size_t) Stages; ++s)
-                        older[s] = apNewer[s];
+                    auto o = _mm_sub_epi32 (read[s], one);
+                    o = _mm_add_epi32 (o, _mm_and_si128 (_mm_cmplt_epi32 (o, apLanes[s]), vApLength));
+                    _mm_store_si128 (reinterpret_cast<__m128i*> (index + 4 * s), o);
                 }
-                else
-                {
-                    for (size_t s = 0; s < (size_t) Stages; ++s)
-                    {
-                        auto o = _mm_sub_epi32 (read[s], one);
-                        o = _mm_add_epi32 (o, _mm_and_si128 (_mm_cmplt_epi32 (o, apLanes[s]), vApLength));
-                        _mm_store_si128 (reinterpret_cast<__m128i*> (index + 4 * s), o);
-                    }
-                    for (size_t s = 0; s < (size_t) Stages; ++s)
-                        older[s] = gather4 (apRing, index + 4 * s);
-                }
+                for (size_t s = 0; s < (size_t) Stages; ++s)
+                    older[s] = gather4 (apRing, index + 4 * s);
             }
             for (size_t s = 0; s < (size_t) Stages; ++s)
                 apNewer[s] = newer[s];
@@ -955,13 +992,28 @@ private:
                 }
             }
             float* const frame = apRing + apWrite;
-            for (int h = 0; h < 2; ++h)
+            if constexpr (vex)
             {
-                scatter4 (frame, apStart + 8 * h, _mm_movelh_ps (v1[h], v2[h]));
-                scatter4 (frame, apStart + 8 * h + 4, _mm_movehl_ps (v2[h], v1[h]));
+                auto* const bytes = reinterpret_cast<char*> (frame);
+                for (int h = 0; h < 2; ++h)
+                {
+                    scatterStrided (reinterpret_cast<float*> (bytes + 8 * h * apStride), apStride, apStride3, _mm_movelh_ps (v1[h], v2[h]));
+                    scatterStrided (reinterpret_cast<float*> (bytes + (8 * h + 4) * apStride), apStride, apStride3, _mm_movehl_ps (v2[h], v1[h]));
+                }
+                auto* const dBytes = reinterpret_cast<char*> (dRing + dWrite);
+                scatterStrided (dRing + dWrite, dStride, dStride3, level2Out[0]);
+                scatterStrided (reinterpret_cast<float*> (dBytes + 4 * dStride), dStride, dStride3, level2Out[1]);
             }
-            scatter4 (dRing + dWrite, dStart, level2Out[0]);
-            scatter4 (dRing + dWrite, dStart + 4, level2Out[1]);
+            else
+            {
+                for (int h = 0; h < 2; ++h)
+                {
+                    scatter4 (frame, apStart + 8 * h, _mm_movelh_ps (v1[h], v2[h]));
+                    scatter4 (frame, apStart + 8 * h + 4, _mm_movehl_ps (v2[h], v1[h]));
+                }
+                scatter4 (dRing + dWrite, dStart, level2Out[0]);
+                scatter4 (dRing + dWrite, dStart + 4, level2Out[1]);
+            }
 
             float o[2];
             (Pair::both (0.5) * sum).storeFloats (o);

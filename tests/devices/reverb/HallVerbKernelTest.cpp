@@ -31,6 +31,7 @@ struct HallKernelCase
     HallControl control;
     float sizeRamp = 0.0f; // added to the size across each block
     bool steps = false;    // in every other stretch of 80 samples one parameter moves, each in turn
+    double longestRoom = 0.0; // above 0: the rings sized for this room value before prepare
 };
 
 // The settings of sample `at` when one parameter moves in every other stretch of 80 samples: held
@@ -96,6 +97,15 @@ TEST (HallVerbKernel, FrameKernelMatchesTheOneFramePathBitForBit)
               h.setDetuneDepth (block % 3 == 0 ? 20.0 : 2.5);
               return HallSettings { 0.3f, 1500.0f, 300.0f, 3000.0f };
           } },
+        // Rings twice the reach: about a third of the frames read round a ring's end, the lanes
+        // leaving their wrap one by one as the write position passes their whole delays.
+        { "rings sized for the room", 48000.0, false,
+          [] (Hall& h, int block) {
+              h.setHold (block % 70 > 55);
+              return HallSettings { 0.72f, 4000.0f, 20.0f, 9000.0f };
+          },
+          0.0f, false, Hall::roomValueOf (0.72f) },
+        { "rings sized for the room, size swept", 44100.0, false, steadyHall, 0.15f, false, Hall::roomValueOf (0.72f) },
     };
     const int blockSizes[] = { 512, 37, 16, 1, 100, 255, 3, 48 };
 
@@ -116,6 +126,8 @@ TEST (HallVerbKernel, FrameKernelMatchesTheOneFramePathBitForBit)
             {
                 h->setDetuneDepth (2.5);
                 h->setDetuneSpeed (0.25);
+                if (c.longestRoom > 0.0)
+                    h->setLongestRoomValue (c.longestRoom, 2.5);
                 h->prepare ({ c.rate, 4096, 2 });
             }
 
