@@ -69,8 +69,9 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
 
     // The next numSamples values as a view into the own buffer, valid until the next fill or prepare.
-    // A request longer than the prepared block is cut to the buffer, never written past it.
-    juce::dsp::AudioBlock<SampleType> fillBlock (size_t numSamples) noexcept
+    // A request longer than the prepared block is cut to the buffer, never written past it. One copy
+    // for its many callers, which would cost more in instruction-cache misses inlined.
+    __attribute__ ((noinline)) juce::dsp::AudioBlock<SampleType> fillBlock (size_t numSamples) noexcept
     {
         jassert (numSamples <= (size_t) buffer.getNumSamples());
         const auto n = juce::jmin (numSamples, (size_t) buffer.getNumSamples());

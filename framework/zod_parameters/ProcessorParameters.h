@@ -279,8 +279,10 @@ public:
     }
 
     // Smoothed and, with a modulation manager, modulated values of a slider: a view into the
-    // slider's own buffer, valid until the next read of the same slider or the next prepare.
-    Block getModulated (SliderEnum i, size_t numSamples, int startSample)
+    // slider's own buffer, valid until the next read of the same slider or the next prepare. One copy
+    // for all readers: inlined into each, the copies would cost more in instruction-cache misses than
+    // the calls.
+    __attribute__ ((noinline)) Block getModulated (SliderEnum i, size_t numSamples, int startSample)
     {
         auto block = getSmoothParameterBuffer (i).fillBlock (numSamples);
 
