@@ -164,7 +164,7 @@ private:
     private:
         bool take (typename Base::Flags& flags, int i)
         {
-            return i >= 0 && (size_t) i < flags.size() && this->takeForcedValues() && flags[(size_t) i].exchange (false);
+            return i >= 0 && (size_t) i < flags.size() && this->takeForcedValues() && Base::takeFlag (flags[(size_t) i]);
         }
     };
 

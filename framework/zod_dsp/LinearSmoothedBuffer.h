@@ -69,37 +69,45 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
 
     // The next numSamples values as a view into the own buffer, valid until the next fill or prepare.
-    // A request longer than the prepared block is cut to the buffer, never written past it.
-    juce::dsp::AudioBlock<SampleType> fillBlock (size_t numSamples) noexcept
+    // A request longer than the prepared block is cut to the buffer, never written past it. One copy
+    // for its many callers, which would cost more in instruction-cache misses inlined.
+    __attribute__ ((noinline)) juce::dsp::AudioBlock<SampleType> fillBlock (size_t numSamples) noexcept
     {
         jassert (numSamples <= (size_t) buffer.getNumSamples());
         const auto n = juce::jmin (numSamples, (size_t) buffer.getNumSamples());
-        const auto numChannels = buffer.getNumChannels();
+        const auto numChannels = (size_t) buffer.getNumChannels();
+        auto* const* channels = buffer.getArrayOfWritePointers();
 
         if (n > 0 && numChannels > 0)
         {
             if (smoother.isSmoothing())
             {
-                auto* first = buffer.getWritePointer (0);
-
-                smoother.fill (first, n);
-
-                for (int ch = 1; ch < numChannels; ++ch)
-                    juce::FloatVectorOperations::copy (buffer.getWritePointer (ch), first, (int) n);
+                fillRamp (channels, numChannels, n);
             }
             else
             {
                 const auto target = smoother.getTargetValue();
 
-                for (int ch = 0; ch < numChannels; ++ch)
-                    fillValues (buffer.getWritePointer (ch), target, n);
+                for (size_t ch = 0; ch < numChannels; ++ch)
+                    fillValues (channels[ch], target, n);
             }
         }
 
-        return juce::dsp::AudioBlock<SampleType> (buffer).getSubBlock (0, n);
+        return juce::dsp::AudioBlock<SampleType> (channels, numChannels, n);
     }
 
 private:
+    // A running ramp into every channel: out of line, so that a block at rest stays short.
+    __attribute__ ((noinline)) void fillRamp (SampleType* const* channels, size_t numChannels, size_t n) noexcept
+    {
+        auto* first = channels[0];
+
+        smoother.fill (first, n);
+
+        for (size_t ch = 1; ch < numChannels; ++ch)
+            juce::FloatVectorOperations::copy (channels[ch], first, (int) n);
+    }
+
     static int rampLengthInSamples (double rate, float seconds) noexcept
     {
         const auto samples = std::floor (rate * (double) seconds);

@@ -42,8 +42,9 @@ public:
     }
 
 protected:
-    // Per destination, whether it has a connection now; null lets every destination through.
-    const zod::dsp::fork_free::Vector<bool>* connectedView = nullptr;
+    // Per destination, whether it has a connection now (one byte each, so a read is one load);
+    // null lets every destination through.
+    const zod::dsp::fork_free::Vector<uint8_t>* connectedView = nullptr;
 };
 
 namespace detail
@@ -224,12 +225,13 @@ public:
     zod::dsp::LinearSmoothedBuffer<float>& getSmoothParameterBuffer (SliderEnum i)
     {
         const int index = (int) i;
-        if (! detail::isValidIndex (index, sliderSmoothers.size()))
+        // One flag per smoother: the flags' count is the smoothers' without a division by their size.
+        if (! detail::isValidIndex (index, sliderFlags.size()))
             return fallbackSmoother;
 
         auto& smoother = sliderSmoothers[(size_t) index];
         if (takeForcedValues() && takeFlag (sliderFlags[(size_t) index]))
-            smoother.setTargetValue (getParameter (i));
+            retarget (smoother, i);
         return smoother;
     }
 
@@ -277,8 +279,10 @@ public:
     }
 
     // Smoothed and, with a modulation manager, modulated values of a slider: a view into the
-    // slider's own buffer, valid until the next read of the same slider or the next prepare.
-    Block getModulated (SliderEnum i, size_t numSamples, int startSample)
+    // slider's own buffer, valid until the next read of the same slider or the next prepare. One copy
+    // for all readers: inlined into each, the copies would cost more in instruction-cache misses than
+    // the calls.
+    __attribute__ ((noinline)) Block getModulated (SliderEnum i, size_t numSamples, int startSample)
     {
         auto block = getSmoothParameterBuffer (i).fillBlock (numSamples);
 
@@ -528,6 +532,14 @@ protected:
     // Whether the values this thread reads are ones kept from before a change (ProcessorParametersLite).
     virtual bool answersKeptValues() const noexcept { return false; }
 
+    // Whether answersKeptValues() can be true now: false for a binding that never keeps values, and
+    // whenever neither of the two ways to answer with them is on, without a virtual call.
+    bool mayAnswerKeptValues() const noexcept
+    {
+        const auto* announced = changeStarted.load (std::memory_order_relaxed);
+        return answeringKept.load (std::memory_order_relaxed) || (announced != nullptr && announced->load());
+    }
+
     // Audio thread: rests every smoother on the values of the latest hand-over and raises every change
     // flag, once per hand-over, unless the owner holds them. False while held values wait: the change
     // flags wait with them, so the owner's settings stay as they were until it takes the values. False
@@ -535,14 +547,16 @@ protected:
     // (a delay clears its tapes on a mode flag), and the change would be missed once it can.
     bool takeForcedValues() noexcept
     {
-        if (answersKeptValues())
+        if (mayAnswerKeptValues() && answersKeptValues())
             return false;
+        const auto sequence = forcedSequence.load (std::memory_order_acquire);
         if (! forcedValuesHeld)
         {
-            takeForcedValuesNow();
+            if (sequence != takenForcedSequence)
+                restOnForcedValues (sequence, false);
             return true;
         }
-        return forcedSequence.load (std::memory_order_acquire) == takenForcedSequence;
+        return sequence == takenForcedSequence;
     }
 
     bool takeForcedValuesNow (bool ramping = false) noexcept
@@ -551,6 +565,13 @@ protected:
         if (sequence == takenForcedSequence)
             return false;
 
+        restOnForcedValues (sequence, ramping);
+        return true;
+    }
+
+    // A hand-over taken: out of line, so that the reads that find none stay short.
+    __attribute__ ((noinline)) void restOnForcedValues (uint32_t sequence, bool ramping) noexcept
+    {
         takenForcedSequence = sequence;
         for (size_t i = 0; i < sliderSmoothers.size() && i < forcedSliderValues.size(); ++i)
         {
@@ -566,7 +587,12 @@ protected:
         for (auto* flags : { &sliderFlags, &booleanFlags, &choiceFlags })
             for (auto& flag : *flags)
                 flag.exchange (true);
-        return true;
+    }
+
+    // A raised slider flag: the ramp heads for the value current now.
+    __attribute__ ((noinline)) void retarget (zod::dsp::LinearSmoothedBuffer<float>& smoother, SliderEnum i)
+    {
+        smoother.setTargetValue (getParameter (i));
     }
 
     // Change flags and smoothers: the audio thread writes them at every block.
@@ -617,6 +643,10 @@ protected:
     std::atomic<uint32_t> forcedSequence { 0 };
     uint32_t takenForcedSequence = 0;
     bool forcedValuesHeld = false;
+    // Whether the audio thread hears kept values, and the flag a change announces itself by while it
+    // does (ProcessorParametersLite sets them; answersKeptValues() has the last word).
+    std::atomic<bool> answeringKept { false };
+    std::atomic<const std::atomic<bool>*> changeStarted { nullptr };
     juce::OwnedArray<NonAudioParameterManager> nonAudioManagers;
     const std::vector<int>* modulationRow = nullptr;
     // Per slider, set at construction: modulatedDestination's answers.

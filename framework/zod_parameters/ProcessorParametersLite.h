@@ -125,7 +125,7 @@ public:
     void answerWithKeptValues (bool shouldAnswerKept) noexcept
     {
         keptReader.store (std::this_thread::get_id(), std::memory_order_relaxed);
-        answeringKept.store (shouldAnswerKept, std::memory_order_relaxed);
+        this->answeringKept.store (shouldAnswerKept, std::memory_order_relaxed);
     }
 
     // Audio thread, at a block's start (a flag) and end (nullptr). The flag is one that another thread
@@ -134,7 +134,7 @@ public:
     // values, so a block that began before the change plays to its end on the values it began with.
     void answerKeptWhileRaised (const std::atomic<bool>* changeAnnounced) noexcept
     {
-        changeStarted.store (changeAnnounced, std::memory_order_relaxed);
+        this->changeStarted.store (changeAnnounced, std::memory_order_relaxed);
     }
 
     int getChoiceIndex (ChoicesEnum i) const override { return getParameter (i); }
@@ -205,20 +205,16 @@ private:
     zod::dsp::fork_free::Vector<std::atomic<float>> keptSliders;
     zod::dsp::fork_free::Vector<std::atomic<bool>> keptBooleans;
     zod::dsp::fork_free::Vector<std::atomic<int>> keptChoices;
-    std::atomic<bool> answeringKept { false };
     std::atomic<uint32_t> mirrorChanges { 0 };
     std::atomic<uint32_t>* sharedChanges = nullptr;
     // The audio thread's: the count the kept copy was taken at.
     uint32_t keptChanges = 0;
     bool keptAny = false;
     std::atomic<std::thread::id> keptReader {};
-    std::atomic<const std::atomic<bool>*> changeStarted { nullptr };
 
     bool answersKept() const noexcept
     {
-        const auto* announced = changeStarted.load (std::memory_order_relaxed);
-        const bool kept = answeringKept.load (std::memory_order_relaxed) || (announced != nullptr && announced->load());
-        return kept && keptReader.load (std::memory_order_relaxed) == std::this_thread::get_id();
+        return this->mayAnswerKeptValues() && keptReader.load (std::memory_order_relaxed) == std::this_thread::get_id();
     }
 
     JUCE_DECLARE_NON_COPYABLE (ProcessorParametersLite)

@@ -128,7 +128,7 @@ private:
     // The assignment manager's change count when they were kept.
     uint32_t keptChanges = 0;
     // hasAmount per destination as of the matrix's last update; sized once.
-    zod::dsp::fork_free::Vector<bool> connected;
+    zod::dsp::fork_free::Vector<uint8_t> connected;
     bool metersActive = true;
     bool metersRestart = false;
     ModulationsConfiguration const& configuration;
