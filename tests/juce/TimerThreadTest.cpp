@@ -105,34 +105,48 @@ TEST (TimerThread, ATimerStartedWhileTheThreadSleepsCountsItsPeriodFromItsStart)
 
 TEST (TimerThread, TimersDueCloseTogetherRunInOneRoundFromThenOn)
 {
-    // Eight timers of one period, started 5 ms apart: within the eighth of a period a timer may run late.
+    // Eight timers of one period, started a few milliseconds apart: within the eighth of a period (50 ms
+    // here) a timer may run late. On a loaded machine the gaps between the starts grow; a timer started
+    // more than the allowance after the first rightly runs in a round of its own, so only the timers
+    // started well within it are held to the first one's round.
     struct StampingTimer : juce::Timer
     {
         void timerCallback() override { stamps.push_back (juce::Time::getMillisecondCounterHiRes()); }
         std::vector<double> stamps;
+        double startedAt = 0.0;
     };
+    constexpr double together = 40.0; // the allowance less the millisecond counter's rounding
     std::vector<std::unique_ptr<StampingTimer>> timers;
     for (int i = 0; i < 8; ++i)
     {
         timers.push_back (std::make_unique<StampingTimer>());
+        timers.back()->startedAt = juce::Time::getMillisecondCounterHiRes();
         timers.back()->startTimer (400);
-        runFor (5);
+        runFor (3);
     }
     runFor (2000);
     for (auto& t : timers)
         t->stopTimer();
 
-    // From the second round on, every timer's callback comes within a few milliseconds of the others'.
+    const auto firstStart = timers.front()->startedAt;
+    const auto inWindow = std::count_if (timers.begin(), timers.end(),
+                                         [&] (const auto& t) { return t->startedAt - firstStart <= together; });
+    ASSERT_GE (inWindow, 4) << "the starts spread over " << timers.back()->startedAt - firstStart << " ms";
+
+    // From the second round on, every such timer's callback comes within a few milliseconds of the others'.
     for (size_t round = 1; round < 4; ++round)
     {
         double first = 1.0e12, last = 0.0;
         for (auto& t : timers)
         {
             ASSERT_GT (t->stamps.size(), round);
+            if (t->startedAt - firstStart > together)
+                continue;
             first = std::min (first, t->stamps[round]);
             last = std::max (last, t->stamps[round]);
         }
-        EXPECT_LT (last - first, 5.0) << "round " << round;
+        EXPECT_LT (last - first, 5.0) << "round " << round << ", " << inWindow << " timers started within "
+                                      << together << " ms";
     }
 }
 
