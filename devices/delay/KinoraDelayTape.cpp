@@ -502,6 +502,10 @@ __attribute__ ((flatten)) void KinoraDelay::runTapeSegments (const DelayLoop& lo
     const auto* lt = loop.leftTime;
     const auto* rt = loop.rightTime;
     const auto* mod = loop.mod;
+    // In locals: the stores through them could otherwise change the loop's fields, as far as the
+    // compiler knows, and every sample would load them again.
+    auto* const wet0 = loop.wet0;
+    auto* const wet1 = loop.wet1;
     const auto factor = loop.factor;
     const auto oneMinusM = smootherOneMinusM;
     const auto m = smootherM;
@@ -615,9 +619,9 @@ __attribute__ ((flatten)) void KinoraDelay::runTapeSegments (const DelayLoop& lo
                         ++b0.write;
                         ++b1.write;
                     }
-                    loop.wet0[j] = acc0;
+                    wet0[j] = acc0;
                     if constexpr (stereo)
-                        loop.wet1[j] = acc1;
+                        wet1[j] = acc1;
                 }
 
                 if (readsStayedBehind (before0, a0) && (! stereo || readsStayedBehind (before1, a1))
@@ -670,9 +674,9 @@ __attribute__ ((flatten)) void KinoraDelay::runTapeSegments (const DelayLoop& lo
                 recordTapes<crossed, stereo> (a0, a1, b0, b1, l0, l1, in0, in1, acc0, acc1, loop.leftFeedback[i],
                                               stereo ? loop.rightFeedback[i] : 0.0f);
 
-                loop.wet0[i] = acc0;
+                wet0[i] = acc0;
                 if constexpr (stereo)
-                    loop.wet1[i] = acc1;
+                    wet1[i] = acc1;
             }
             wrapWrites<crossed, stereo> (a0, a1, b0, b1, l0, l1);
         }
