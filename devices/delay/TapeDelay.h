@@ -5,6 +5,7 @@
 #include "devices/delay/RingMemory.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #if defined(__SSE2__)
@@ -291,11 +292,12 @@ private:
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
     // Counts clear(): a growth that sees it change knows the slots it copied are no longer read.
     unsigned int clears = 0;
-    // Counts whatever moves the cursors: clear(), read(), write(), setCursor() and a growth's end.
-    unsigned int moves = 0;
+    // Counts whatever moves the cursors: clear(), read(), write(), setCursor() and a growth's end. Wide
+    // enough never to come round to a count it had.
+    std::uint64_t moves = 0;
     struct Following
     {
-        unsigned int own = 0, leader = 0;
+        std::uint64_t own = 0, leader = 0;
         bool valid = false;
     };
     Following following;
