@@ -16,11 +16,13 @@ namespace tape_loop
 {
 namespace
 {
-std::atomic<bool> apart { true };
+std::atomic<bool> apart { true }, follow { true };
 }
 
 void setStretchesApart (bool allowed) noexcept { apart.store (allowed, std::memory_order_relaxed); }
 bool stretchesApart() noexcept { return apart.load (std::memory_order_relaxed); }
+void setFollowing (bool allowed) noexcept { follow.store (allowed, std::memory_order_relaxed); }
+bool following() noexcept { return follow.load (std::memory_order_relaxed); }
 } // namespace tape_loop
 
 // The re-pitch loops: both channels read their tapes at smoothed, modulated times, one stretch
@@ -129,7 +131,8 @@ KV_TAPE_STEP float readWithStep (Cursor& cursor, StepCache& cache, double delayI
 
 // One sample of the tape reads at delays dL and dR. Channels in lockstep share one search of the tape
 // (tape A is read at equal delays in the ping-pong topology, so only tape B needs watching there).
-template <bool crossed, bool stereo, bool twin, Steps mode>
+// With `followsA`, tape B's right channel lands where tape A's left does.
+template <bool crossed, bool stereo, bool twin, Steps mode, bool followsA = false>
 KV_TAPE_STEP void readTapes (Cursor& a0, Cursor& a1, Cursor& b0, Cursor& b1, bool& aInStep, bool& bInStep, bool sameTapeLengths,
                              StepCaches& steps, double dL, double dR, float factor, float& acc0, float& acc1) noexcept
 {
@@ -153,7 +156,16 @@ KV_TAPE_STEP void readTapes (Cursor& a0, Cursor& a1, Cursor& b0, Cursor& b1, boo
             fromA0 = a0.interpolate (pointA.read, pointA.next, pointA.fraction);
             fromA1 = readWithStep<mode> (a1, steps.a1, both);
         }
-        const auto pointB1 = b1.advance (sameTapeLengths ? stepA : stepOf<mode> (steps.b1, b1, both));
+        Cursor::Point pointB1;
+        if constexpr (followsA)
+        {
+            b1.follow (pointA);
+            pointB1 = pointA;
+        }
+        else
+        {
+            pointB1 = b1.advance (sameTapeLengths ? stepA : stepOf<mode> (steps.b1, b1, both));
+        }
         acc0 = readWithStep<mode> (b0, steps.b0, dL) + fromA0;
         acc1 = b1.interpolate (pointB1.read, pointB1.next, pointB1.fraction) + fromA1;
         bInStep = bInStep && sameBits (dL, both);
@@ -392,6 +404,12 @@ bool readsStayedBehind (const Cursor& before, const Cursor& after) noexcept
     return reached < recorded;
 }
 
+// Whether two cursors stand alike: the same indices, tape length and running position.
+bool standAlike (const Cursor& a, const Cursor& b) noexcept
+{
+    return a.read == b.read && a.write == b.write && a.length == b.length && sameBits (a.position, b.position);
+}
+
 // Slots from the read point up to the write index: a read moves about one slot a sample.
 int slotsAhead (const Cursor& c) noexcept
 {
@@ -484,6 +502,10 @@ __attribute__ ((flatten)) void KinoraDelay::runTapeSegments (const DelayLoop& lo
     const auto* lt = loop.leftTime;
     const auto* rt = loop.rightTime;
     const auto* mod = loop.mod;
+    // In locals: the stores through them could otherwise change the loop's fields, as far as the
+    // compiler knows, and every sample would load them again.
+    auto* const wet0 = loop.wet0;
+    auto* const wet1 = loop.wet1;
     const auto factor = loop.factor;
     const auto oneMinusM = smootherOneMinusM;
     const auto m = smootherM;
@@ -500,6 +522,11 @@ __attribute__ ((flatten)) void KinoraDelay::runTapeSegments (const DelayLoop& lo
     bool aInStep = stereo && tapeA.isLockstep();
     bool bInStep = crossed;
     const bool sameTapeLengths = crossed && sameBits (a0.maximumDelay, b1.maximumDelay);
+    // Tape B's right channel reads at tape A's times with tape A's steps: from a clear of both, or from a
+    // block that left them so with nothing moving either since, it records the positions of tape A's
+    // left channel slot for slot, and its reads land where those do.
+    const bool bFollowsA = crossed && tape_loop::following() && standAlike (a0, b1)
+                           && (tapeB.followsLeader (tapeA) || (a0.position == 0.0 && a0.write == 2 && a0.read == 0));
     StepCaches steps;
 
     // The times shown for the block are those of its first sample, as the loop works them out.
@@ -541,11 +568,12 @@ __attribute__ ((flatten)) void KinoraDelay::runTapeSegments (const DelayLoop& lo
     constexpr int minimumStretch = 16;
 
     // Ping-pong's loop takes tape A's channels in lockstep with tapes of one length, the usual case, as a
-    // constant: neither changes within the block.
-    const auto runSamples = [&] (auto stepMode, auto alike) __attribute__ ((always_inline))
+    // constant: neither changes within the block; so does tape B's right channel following tape A's left.
+    const auto runSamples = [&] (auto stepMode, auto alike, auto follows) __attribute__ ((always_inline))
     {
         constexpr auto mode = decltype (stepMode)::value;
         constexpr bool fixed = mode == Steps::fixed;
+        constexpr bool followsA = crossed && decltype (follows)::value;
         const auto fixedLeft = firstLeft, fixedRight = firstRight;
         auto inStep = aInStep;
         auto lengthsAlike = sameTapeLengths;
@@ -559,7 +587,8 @@ __attribute__ ((flatten)) void KinoraDelay::runTapeSegments (const DelayLoop& lo
             double dL = fixedLeft, dR = fixedRight;
             if constexpr (! fixed)
                 smoothTimes<crossed, twin, holding> (lt[i], rt[i], mod[i], oneMinusM, m, hold, state0, state1, dL, dR);
-            readTapes<crossed, stereo, twin, mode> (a0, a1, b0, b1, inStep, bInStep, lengthsAlike, steps, dL, dR, factor, acc0, acc1);
+            readTapes<crossed, stereo, twin, mode, followsA> (a0, a1, b0, b1, inStep, bInStep, lengthsAlike, steps, dL, dR, factor, acc0,
+                                                              acc1);
         };
 
         for (int i = 0; i < n;)
@@ -590,9 +619,9 @@ __attribute__ ((flatten)) void KinoraDelay::runTapeSegments (const DelayLoop& lo
                         ++b0.write;
                         ++b1.write;
                     }
-                    loop.wet0[j] = acc0;
+                    wet0[j] = acc0;
                     if constexpr (stereo)
-                        loop.wet1[j] = acc1;
+                        wet1[j] = acc1;
                 }
 
                 if (readsStayedBehind (before0, a0) && (! stereo || readsStayedBehind (before1, a1))
@@ -645,9 +674,9 @@ __attribute__ ((flatten)) void KinoraDelay::runTapeSegments (const DelayLoop& lo
                 recordTapes<crossed, stereo> (a0, a1, b0, b1, l0, l1, in0, in1, acc0, acc1, loop.leftFeedback[i],
                                               stereo ? loop.rightFeedback[i] : 0.0f);
 
-                loop.wet0[i] = acc0;
+                wet0[i] = acc0;
                 if constexpr (stereo)
-                    loop.wet1[i] = acc1;
+                    wet1[i] = acc1;
             }
             wrapWrites<crossed, stereo> (a0, a1, b0, b1, l0, l1);
         }
@@ -663,21 +692,23 @@ __attribute__ ((flatten)) void KinoraDelay::runTapeSegments (const DelayLoop& lo
     const bool mayRepeat = holding || inputsHold;
     if constexpr (crossed)
     {
-        if (aInStep && sameTapeLengths)
-            mayRepeat ? runSamples (cached {}, yes {}) : runSamples (divided {}, yes {});
+        if (aInStep && bFollowsA)
+            mayRepeat ? runSamples (cached {}, yes {}, yes {}) : runSamples (divided {}, yes {}, yes {});
+        else if (aInStep && sameTapeLengths)
+            mayRepeat ? runSamples (cached {}, yes {}, no {}) : runSamples (divided {}, yes {}, no {});
         else
-            mayRepeat ? runSamples (cached {}, no {}) : runSamples (divided {}, no {});
+            mayRepeat ? runSamples (cached {}, no {}, no {}) : runSamples (divided {}, no {}, no {});
     }
     else if constexpr (! holding)
     {
         if (steady)
-            runSamples (fixedSteps {}, no {});
+            runSamples (fixedSteps {}, no {}, no {});
         else
-            inputsHold ? runSamples (cached {}, no {}) : runSamples (divided {}, no {});
+            inputsHold ? runSamples (cached {}, no {}, no {}) : runSamples (divided {}, no {}, no {});
     }
     else
     {
-        runSamples (cached {}, no {});
+        runSamples (cached {}, no {}, no {});
     }
 
     settleLine (l0, n);
@@ -700,6 +731,7 @@ __attribute__ ((flatten)) void KinoraDelay::runTapeSegments (const DelayLoop& lo
     {
         tapeB.setCursor (0, b0);
         tapeB.setCursor (1, b1);
+        tapeB.setFollowsLeader (tapeA, bFollowsA && aInStep);
     }
 
     if (n > 0 && displayShown)

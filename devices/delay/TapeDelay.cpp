@@ -61,6 +61,7 @@ void TapeDelay::clear() noexcept
 
     lockstep = numChannels >= 2;
     ++clears;
+    ++moves;
 }
 
 //==============================================================================
@@ -198,6 +199,7 @@ std::unique_ptr<RingMemory> TapeDelay::finishGrowth() noexcept
     }
 
     length = growth->length;
+    ++moves;
     auto old = std::move (memory);
     memory = std::move (growth->memory);
     spareGrowth = std::move (growth);

@@ -5,6 +5,7 @@
 #include "devices/delay/RingMemory.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #if defined(__SSE2__)
@@ -208,19 +209,25 @@ public:
     float read (int channel, double delayInSamples) noexcept
     {
         lockstep = false;
+        ++moves;
         return isValidChannel (channel) ? channels[(size_t) channel].readAt (delayInSamples) : 0.0f;
     }
 
     void write (int channel, float sample) noexcept
     {
         lockstep = false;
+        ++moves;
         if (isValidChannel (channel))
             channels[(size_t) channel].writeSample (sample);
     }
 
     // For a channel below getNumChannels().
     Cursor getCursor (int channel) const noexcept { return channels[(size_t) channel]; }
-    void setCursor (int channel, const Cursor& cursor) noexcept { channels[(size_t) channel] = cursor; }
+    void setCursor (int channel, const Cursor& cursor) noexcept
+    {
+        channels[(size_t) channel] = cursor;
+        ++moves;
+    }
 
     // True while channels 0 and 1 have been read at the same delays and written alike ever since the
     // tape was cleared: their recorded positions, indices and running positions are then equal, so a
@@ -228,6 +235,17 @@ public:
     // kept it so.
     bool isLockstep() const noexcept { return lockstep; }
     void setLockstep (bool stillInStep) noexcept { lockstep = lockstep && stillInStep; }
+
+    // True while this tape's channel 1 has been read and recorded at the positions of `leader`'s channel 0
+    // ever since a loop that moved both said so, and neither tape's cursors moved otherwise since: its
+    // recorded positions and indices are then those of the leader's channel, and a read of the leader
+    // tells where its own lands.
+    bool followsLeader (const TapeDelay& leader) const noexcept
+    {
+        return following.valid && following.own == moves && following.leader == leader.moves;
+    }
+    // Called after the loop's last setCursor() on either tape.
+    void setFollowsLeader (const TapeDelay& leader, bool follows) noexcept { following = { moves, leader.moves, follows }; }
 
     int getNumChannels() const noexcept { return numChannels; }
     const juce::dsp::ProcessSpec& getSpec() const noexcept { return spec; }
@@ -274,6 +292,15 @@ private:
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
     // Counts clear(): a growth that sees it change knows the slots it copied are no longer read.
     unsigned int clears = 0;
+    // Counts whatever moves the cursors: clear(), read(), write(), setCursor() and a growth's end. Wide
+    // enough never to come round to a count it had.
+    std::uint64_t moves = 0;
+    struct Following
+    {
+        std::uint64_t own = 0, leader = 0;
+        bool valid = false;
+    };
+    Following following;
 
     struct ChannelGrowth
     {

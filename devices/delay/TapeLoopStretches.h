@@ -7,4 +7,9 @@ namespace tape_loop
 {
 void setStretchesApart (bool allowed) noexcept;
 bool stretchesApart() noexcept;
+
+// Ping-pong's tape B right channel follows tape A's left channel's reads where both stand alike, instead
+// of searching its own tape: the same output. On by default; switched off, it always searches its own.
+void setFollowing (bool allowed) noexcept;
+bool following() noexcept;
 } // namespace tape_loop

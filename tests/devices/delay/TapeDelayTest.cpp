@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace
@@ -240,4 +242,58 @@ TEST (TapeDelay, ChannelsInLockstepShareOneSearch)
     TapeDelay mono;
     mono.prepare ({ 48000.0, 512, 1 }, longestDelay);
     EXPECT_FALSE (mono.isLockstep());
+}
+
+TEST (TapeDelay, AnythingThatMovesEitherTapesCursorsEndsAFollowing)
+{
+    struct Move
+    {
+        const char* name;
+        bool onLeader;
+        std::function<void (TapeDelay&)> run;
+    };
+    const std::vector<Move> moves {
+        { "clear", false, [] (TapeDelay& t) { t.clear(); } },
+        { "read", false, [] (TapeDelay& t) { t.read (1, 10.0); } },
+        { "write", false, [] (TapeDelay& t) { t.write (0, 0.5f); } },
+        { "cursor set", false, [] (TapeDelay& t) { t.setCursor (1, t.getCursor (1)); } },
+        { "the leader cleared", true, [] (TapeDelay& t) { t.clear(); } },
+        { "the leader read", true, [] (TapeDelay& t) { t.read (0, 10.0); } },
+        { "the leader's cursor set", true, [] (TapeDelay& t) { t.setCursor (0, t.getCursor (0)); } },
+        { "a growth finished", false,
+          [] (TapeDelay& t)
+          {
+              auto memory = std::make_unique<RingMemory> ((size_t) (2 * t.getLength()), t.bytesPerSlot());
+              t.beginGrowth (memory);
+              while (! t.continueGrowth (1024))
+              {
+              }
+              t.finishGrowth();
+          } },
+    };
+
+    for (const auto& move : moves)
+    {
+        SCOPED_TRACE (move.name);
+        TapeDelay leader, follower { true };
+        leader.prepare (stereoSpec(), 4800);
+        follower.prepare (stereoSpec(), 4800);
+        EXPECT_FALSE (follower.followsLeader (leader));
+
+        follower.setFollowsLeader (leader, true);
+        EXPECT_TRUE (follower.followsLeader (leader));
+        // Growth under way moves no cursor.
+        auto memory = std::make_unique<RingMemory> ((size_t) 9600, follower.bytesPerSlot());
+        follower.beginGrowth (memory);
+        follower.continueGrowth (16);
+        follower.abandonGrowth();
+        EXPECT_TRUE (follower.followsLeader (leader));
+
+        move.run (move.onLeader ? leader : follower);
+        EXPECT_FALSE (follower.followsLeader (leader));
+
+        // A loop that says it no longer follows is taken at its word.
+        follower.setFollowsLeader (leader, false);
+        EXPECT_FALSE (follower.followsLeader (leader));
+    }
 }

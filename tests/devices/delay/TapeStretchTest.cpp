@@ -2,7 +2,8 @@
 // records: the output is the sample-by-sample loop's, bit for bit, for every layout the loops handle
 // apart, at times long enough for the stretches to run apart, short enough that they cannot, gliding
 // so fast that a stretch's reads reach into its own records (it then runs again sample by sample), and
-// held short of the memory while longer memory is on its way.
+// held short of the memory while longer memory is on its way. Ping-pong's right tape following the
+// left's reads gives the output of its own search.
 #include <gtest/gtest.h>
 
 #include "devices/delay/DelayRig.h"
@@ -107,6 +108,55 @@ struct StretchesApart
     explicit StretchesApart (bool allowed) { tape_loop::setStretchesApart (allowed); }
     ~StretchesApart() { tape_loop::setStretchesApart (true); }
 };
+
+struct Following
+{
+    explicit Following (bool allowed) { tape_loop::setFollowing (allowed); }
+    ~Following() { tape_loop::setFollowing (true); }
+};
+
+// Ping-pong from a clear of both tapes (its right tape follows), then switched off and on again while
+// the re-pitched tapes play on (tape B starts again alone and must search its own), then re-pitch
+// switched off and on (both start again together), with the times gliding and the memory growing.
+Stereo renderPingPongHistory (int blockSize)
+{
+    DelayRig rig (48000.0, blockSize, 2);
+    rig.setDelay ("repitch", 1.0f);
+    rig.setDelay ("sync", 0.0f);
+    rig.setDelay ("pingpong", 1.0f);
+    rig.setDelay ("linkFeedback", 0.0f);
+    rig.setDelay ("feedbackLeft", 0.6f);
+    rig.setDelay ("feedbackRight", 0.5f);
+    rig.setDelay ("modDepth", 0.3f);
+    rig.setDelay ("timeLeft", 200.0f);
+    rig.setDelay ("timeRight", 150.0f);
+    rig.prepare();
+
+    Stereo out;
+    std::uint32_t seed = 11;
+    const auto piece = [&] (double seconds)
+    {
+        const auto n = (size_t) rig.samplesFor (seconds);
+        append (out, rig.run (noise (n, seed), noise (n, seed + 1)));
+        seed += 2;
+    };
+
+    piece (0.6);
+    rig.setDelay ("timeLeft", 30.0f);
+    piece (0.4);
+    rig.setDelay ("pingpong", 0.0f);
+    piece (0.3);
+    rig.setDelay ("pingpong", 1.0f);
+    piece (0.6);
+    rig.setDelay ("repitch", 0.0f);
+    piece (0.2);
+    rig.setDelay ("repitch", 1.0f);
+    piece (0.5);
+    rig.setDelay ("timeLeft", 900.0f);
+    rig.setDelay ("timeRight", 1200.0f);
+    piece (1.5);
+    return out;
+}
 } // namespace
 
 TEST (DelayTapeLoop, StretchesReadBeforeTheyRecordGiveTheSampleBySampleOutput)
@@ -125,5 +175,25 @@ TEST (DelayTapeLoop, StretchesReadBeforeTheyRecordGiveTheSampleBySampleOutput)
         ASSERT_GT (delay_test::peakMagnitude (bySample.left, 0, bySample.size()), 0.01f);
         EXPECT_TRUE (sameBits (apart.left, bySample.left)) << "first difference at " << firstDifference (apart.left, bySample.left);
         EXPECT_TRUE (sameBits (apart.right, bySample.right)) << "first difference at " << firstDifference (apart.right, bySample.right);
+    }
+}
+
+TEST (DelayTapeLoop, PingPongsRightTapeFollowingTheLeftGivesItsOwnSearchsOutput)
+{
+    for (int blockSize : { 512, 61 })
+    {
+        SCOPED_TRACE (blockSize);
+
+        Stereo searched, followed;
+        {
+            const Following off (false);
+            searched = renderPingPongHistory (blockSize);
+        }
+        followed = renderPingPongHistory (blockSize);
+
+        ASSERT_GT (delay_test::peakMagnitude (searched.right, 0, searched.size()), 0.01f);
+        EXPECT_TRUE (sameBits (followed.left, searched.left)) << "first difference at " << firstDifference (followed.left, searched.left);
+        EXPECT_TRUE (sameBits (followed.right, searched.right))
+            << "first difference at " << firstDifference (followed.right, searched.right);
     }
 }
