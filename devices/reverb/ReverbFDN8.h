@@ -227,6 +227,7 @@ private:
         double b0[numPairs][2], b1[numPairs][2], a1[numPairs][2];
         double x1[numPairs][2], y1[numPairs][2];
     };
+    // low.x1 stays 0: the high-passes' input of the frame before is high.y1.
     DampingLanes high {}, low {};
 
     RivedAre::Smoothing::SmootherGeneric<double> roomSmoother { 100.0, 1.0 };
