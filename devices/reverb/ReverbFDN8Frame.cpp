@@ -558,7 +558,12 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
 
         // An update may bring a line under one sample: this frame ends here, the next runs elsewhere.
         bool leave = false;
-        if (updateFlag || glideStep < glideSteps)
+        if (glideStep + 1 < glideSteps)
+        {
+            glideOnWide();
+            leave = ! fitsSteadyState();
+        }
+        else if (updateFlag || glideStep < glideSteps)
         {
             callLeft = n - i;
             stepUpdates();
