@@ -147,6 +147,25 @@ private:
     __attribute__ ((target ("avx")))
 #endif
     void stepGlideWide (double scale, double moved) noexcept;
+    // Its body.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __attribute__ ((target ("avx"), always_inline))
+#endif
+    void glideAlongWide (double scale, double moved) noexcept;
+    // A step of the glide span before its last, as stepGlide takes it, for the wide kernel's frames:
+    // one call from there, out of their loop's registers.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __attribute__ ((target ("avx"), noinline))
+#endif
+    void glideOnWide() noexcept;
+    // A step of the glide span before its last: the scale it reaches.
+    double nextGlideScale() noexcept
+    {
+        ++glideStep;
+        glideDecay *= glideDecayPerStep;
+        roomInEffect = glideTarget + glideDistance * glideDecay;
+        return roomInEffect;
+    }
     // Every line's feedback gain for a room scale and the current length and hold settings.
     void figureGains (double scale, double (&out)[numPairs][2]) const noexcept;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -227,6 +246,7 @@ private:
         double b0[numPairs][2], b1[numPairs][2], a1[numPairs][2];
         double x1[numPairs][2], y1[numPairs][2];
     };
+    // low.x1 stays 0: the high-passes' input of the frame before is high.y1.
     DampingLanes high {}, low {};
 
     RivedAre::Smoothing::SmootherGeneric<double> roomSmoother { 100.0, 1.0 };

@@ -227,15 +227,15 @@ void ReverbFDN8::run (float inL, float inR, double& outL, double& outR) noexcept
         }
 
         // Damping: low-pass, then high-pass; a held loop bypasses it but the filters keep running.
+        // The high-pass's input of the frame before is the low-pass's output then.
+        const auto hBefore = Pair::load (high.y1[k]);
         auto h = (Pair::load (high.b0[k]) * detuned + Pair::load (high.b1[k]) * Pair::load (high.x1[k]))
-                 - Pair::load (high.a1[k]) * Pair::load (high.y1[k]);
+                 - Pair::load (high.a1[k]) * hBefore;
         h = h.flushedBelow (1.0e-30);
         detuned.store (high.x1[k]);
         h.store (high.y1[k]);
-        auto l = (Pair::load (low.b0[k]) * h + Pair::load (low.b1[k]) * Pair::load (low.x1[k]))
-                 - Pair::load (low.a1[k]) * Pair::load (low.y1[k]);
+        auto l = (Pair::load (low.b0[k]) * h + Pair::load (low.b1[k]) * hBefore) - Pair::load (low.a1[k]) * Pair::load (low.y1[k]);
         l = l.flushedBelow (1.0e-30);
-        h.store (low.x1[k]);
         l.store (low.y1[k]);
 
         const auto out = held ? detuned : l;
@@ -288,16 +288,18 @@ namespace
         return _mm256_andnot_pd (_mm256_cmp_pd (magnitude, _mm256_set1_pd (1.0e-30), _CMP_LT_OQ), v);
     }
 
-    // Lane j of v into line + j x span, and into the slot past each ring's end too where `first` says
-    // this is its slot 0. Each lane goes straight from the register to memory, its bits as they are.
-    __attribute__ ((target ("avx"))) inline void storeLanes (float* line, __m128 v, size_t span, size_t length, bool first) noexcept
+    // Lane j of v to p + j x stride bytes, stride3 being 3 x stride. Each lane goes straight from the
+    // register to memory, its bits as they are, addressed through the strides.
+    __attribute__ ((target ("avx"), always_inline)) inline void storeStrided (float* p, std::ptrdiff_t stride, std::ptrdiff_t stride3,
+                                                                             __m128 v) noexcept
     {
-        const __m128 lanes[4] { v, _mm_shuffle_ps (v, v, 1), _mm_movehl_ps (v, v), _mm_shuffle_ps (v, v, 3) };
-        for (size_t j = 0; j < 4; ++j)
-            _mm_store_ss (line + j * span, lanes[j]);
-        if (first)
-            for (size_t j = 0; j < 4; ++j)
-                _mm_store_ss (line + j * span + length, lanes[j]);
+        asm ("vmovss %[v], (%[p])\n\t"
+             "vextractps $1, %[v], (%[p],%[s],1)\n\t"
+             "vextractps $2, %[v], (%[p],%[s],2)\n\t"
+             "vextractps $3, %[v], (%[p],%[s3],1)"
+             :
+             : [p] "r"(p), [s] "r"(stride), [s3] "r"(stride3), [v] "x"(v)
+             : "memory");
     }
 
     // wrapPhase on eight lanes, as quadSine's wrap does on four: lanes one subtraction and one
@@ -432,21 +434,21 @@ namespace
         return detuned;
     }
 
-    // The damping of both pairs: low-pass, then high-pass, each state flushed below 1e-30.
+    // The damping of both pairs: low-pass, then high-pass, each state flushed below 1e-30. The
+    // high-pass's input of the frame before is the low-pass's output then.
     template <typename Lanes>
     KV_FDN_STEP __m256d dampPairs (Lanes& high, Lanes& low, size_t k, __m256d detuned) noexcept
     {
+        const auto hBefore = _mm256_loadu_pd (high.y1[k]);
         auto h = _mm256_sub_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_loadu_pd (high.b0[k]), detuned),
                                                _mm256_mul_pd (_mm256_loadu_pd (high.b1[k]), _mm256_loadu_pd (high.x1[k]))),
-                                _mm256_mul_pd (_mm256_loadu_pd (high.a1[k]), _mm256_loadu_pd (high.y1[k])));
+                                _mm256_mul_pd (_mm256_loadu_pd (high.a1[k]), hBefore));
         h = wideFlushed (h);
         _mm256_storeu_pd (high.x1[k], detuned);
         _mm256_storeu_pd (high.y1[k], h);
-        auto l = _mm256_sub_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_loadu_pd (low.b0[k]), h),
-                                               _mm256_mul_pd (_mm256_loadu_pd (low.b1[k]), _mm256_loadu_pd (low.x1[k]))),
+        auto l = _mm256_sub_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_loadu_pd (low.b0[k]), h), _mm256_mul_pd (_mm256_loadu_pd (low.b1[k]), hBefore)),
                                 _mm256_mul_pd (_mm256_loadu_pd (low.a1[k]), _mm256_loadu_pd (low.y1[k])));
         l = wideFlushed (l);
-        _mm256_storeu_pd (low.x1[k], h);
         _mm256_storeu_pd (low.y1[k], l);
         return l;
     }
@@ -467,19 +469,28 @@ namespace
     }
 
     // What goes back into the lines: the mix scaled, times the feedback gains, plus the input, rounded
-    // to float and flushed below 1e-30.
+    // to float and flushed below 1e-30. Line j of pairs 2q and 2q + 1 lies at ring + (4 q + j) x span,
+    // and where `first` says this is its slot 0, at + length too.
     template <typename Gains>
     KV_FDN_STEP void writeLinePairs (float* ring, const __m256d (&mixed)[4], const Gains& gains, __m256d input, size_t span,
                                      size_t length, bool first) noexcept
     {
         const auto scale = _mm256_set1_pd (0.35355339059327373);
+        const auto stride = (std::ptrdiff_t) (span * sizeof (float));
+        const auto stride3 = 3 * stride;
+        __m128 f[4];
         for (size_t q = 0; q < 4; ++q)
         {
             auto v = _mm256_add_pd (_mm256_mul_pd (_mm256_mul_pd (mixed[q], scale), _mm256_loadu_pd (gains[2 * q])), input);
-            auto f = _mm256_cvtpd_ps (v);
-            f = _mm_andnot_ps (_mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), f), _mm_set1_ps (1.0e-30f)), f);
-            storeLanes (ring + 4 * q * span, f, span, length, first);
+            f[q] = _mm256_cvtpd_ps (v);
+            f[q] = _mm_andnot_ps (_mm_cmplt_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), f[q]), _mm_set1_ps (1.0e-30f)), f[q]);
         }
+        auto* bytes = reinterpret_cast<char*> (ring);
+        for (size_t q = 0; q < 4; ++q)
+            storeStrided (reinterpret_cast<float*> (bytes + 4 * q * stride), stride, stride3, f[q]);
+        if (first)
+            for (size_t q = 0; q < 4; ++q)
+                storeStrided (reinterpret_cast<float*> (bytes + 4 * q * stride) + length, stride, stride3, f[q]);
     }
 #undef KV_FDN_STEP
 } // namespace
@@ -547,7 +558,12 @@ __attribute__ ((target ("avx"))) int ReverbFDN8::runWide (float* left, float* ri
 
         // An update may bring a line under one sample: this frame ends here, the next runs elsewhere.
         bool leave = false;
-        if (updateFlag || glideStep < glideSteps)
+        if (glideStep + 1 < glideSteps)
+        {
+            glideOnWide();
+            leave = ! fitsSteadyState();
+        }
+        else if (updateFlag || glideStep < glideSteps)
         {
             callLeft = n - i;
             stepUpdates();

@@ -12,17 +12,6 @@
 namespace Tarsk
 {
 #if KV_FDN_WIDE
-namespace
-{
-    // The base times as the line arrays hold them: left and right of each pair in turn.
-    alignas (32) constexpr double interleavedBaseMs[2 * ReverbFDN8::numPairs] {
-        ReverbFDN8::leftBaseMs[0], ReverbFDN8::rightBaseMs[0], ReverbFDN8::leftBaseMs[1], ReverbFDN8::rightBaseMs[1],
-        ReverbFDN8::leftBaseMs[2], ReverbFDN8::rightBaseMs[2], ReverbFDN8::leftBaseMs[3], ReverbFDN8::rightBaseMs[3],
-        ReverbFDN8::leftBaseMs[4], ReverbFDN8::rightBaseMs[4], ReverbFDN8::leftBaseMs[5], ReverbFDN8::rightBaseMs[5],
-        ReverbFDN8::leftBaseMs[6], ReverbFDN8::rightBaseMs[6], ReverbFDN8::leftBaseMs[7], ReverbFDN8::rightBaseMs[7],
-    };
-} // namespace
-
 // setLineDelays on two pairs at a time, with the same double operations.
 __attribute__ ((target ("avx"))) void ReverbFDN8::setLineDelaysWide (double scale) noexcept
 {
@@ -34,7 +23,7 @@ __attribute__ ((target ("avx"))) void ReverbFDN8::setLineDelaysWide (double scal
     std::uint64_t underOne = 0;
     for (size_t k = 0; k < (size_t) numPairs; k += 2)
     {
-        const auto ms = _mm256_mul_pd (_mm256_load_pd (interleavedBaseMs + 2 * k), s);
+        const auto ms = _mm256_mul_pd (_mm256_load_pd (fdnInterleavedBaseMs + 2 * k), s);
         _mm256_storeu_pd (lineDelayMs[k], ms);
         auto d = _mm256_mul_pd (_mm256_mul_pd (ms, thousandth), toSamples);
         d = _mm256_and_pd (d, _mm256_cmp_pd (d, _mm256_setzero_pd(), _CMP_GT_OQ));
@@ -63,33 +52,13 @@ __attribute__ ((target ("avx"))) void ReverbFDN8::setLineDelaysWide (double scal
 
 __attribute__ ((target ("avx"))) void ReverbFDN8::stepGlideWide (double scale, double moved) noexcept
 {
-    const auto m = _mm256_set1_pd (moved);
-    for (size_t k = 0; k < (size_t) numPairs; k += 2)
-        _mm256_storeu_pd (gains[k], _mm256_add_pd (_mm256_loadu_pd (glideFromGains[k]),
-                                                   _mm256_mul_pd (_mm256_loadu_pd (glideGainSlopes[k]), m)));
+    glideAlongWide (scale, moved);
+}
 
-    const auto s = _mm256_set1_pd (scale);
-    const auto toSamples = _mm256_set1_pd (lineSampleRate);
-    const auto longest = _mm256_set1_pd ((double) (lineLength - 1));
-    const auto thousandth = _mm256_set1_pd (0.001);
-    const auto one = _mm256_set1_pd (1.0);
-    auto outside = _mm256_setzero_pd();
-    for (size_t k = 0; k < (size_t) numPairs; k += 2)
-    {
-        const auto ms = _mm256_mul_pd (_mm256_load_pd (interleavedBaseMs + 2 * k), s);
-        _mm256_storeu_pd (lineDelayMs[k], ms);
-        auto d = _mm256_mul_pd (_mm256_mul_pd (ms, thousandth), toSamples);
-        d = _mm256_and_pd (d, _mm256_cmp_pd (d, _mm256_setzero_pd(), _CMP_GT_OQ));
-        d = _mm256_min_pd (d, longest);
-        // d less the whole delay in effect: its fraction exactly when that whole is still d's.
-        const auto fraction = _mm256_sub_pd (d, _mm256_loadu_pd (lineWholeDouble[k]));
-        outside = _mm256_or_pd (outside, _mm256_or_pd (_mm256_cmp_pd (fraction, _mm256_setzero_pd(), _CMP_NGE_UQ),
-                                                       _mm256_cmp_pd (fraction, one, _CMP_NLT_UQ)));
-        _mm256_storeu_pd (lineFraction[k], fraction);
-        _mm256_storeu_pd (lineOneMinusFraction[k], _mm256_sub_pd (one, fraction));
-    }
-    if (_mm256_movemask_pd (outside) != 0)
-        setLineDelaysWide (scale);
+__attribute__ ((target ("avx"))) void ReverbFDN8::glideOnWide() noexcept
+{
+    const auto scale = nextGlideScale();
+    glideAlongWide (scale, scale - glideFrom);
 }
 #endif
 
@@ -226,7 +195,7 @@ namespace
 
 #if KV_FDN_WIDE
 // figureGains' loop two pairs at a time: the exponents (the same operations in the same order, on
-// interleavedBaseMs), their exponentials, then the clamp of a held loop.
+// fdnInterleavedBaseMs), their exponentials, then the clamp of a held loop.
 __attribute__ ((target ("avx"))) void ReverbFDN8::figureGainsWide (double s, double decayMs, double (&out)[numPairs][2]) const noexcept
 {
     constexpr double lnOneThousandth = -6.907755278982137;
@@ -234,7 +203,7 @@ __attribute__ ((target ("avx"))) void ReverbFDN8::figureGainsWide (double s, dou
     for (size_t k = 0; k < (size_t) numPairs; k += 2)
     {
         alignas (32) double exponents[4];
-        _mm256_store_pd (exponents, _mm256_mul_pd (_mm256_div_pd (_mm256_mul_pd (scale, _mm256_load_pd (interleavedBaseMs + 2 * k)), decay), ln));
+        _mm256_store_pd (exponents, _mm256_mul_pd (_mm256_div_pd (_mm256_mul_pd (scale, _mm256_load_pd (fdnInterleavedBaseMs + 2 * k)), decay), ln));
         fdnExpQuad (exponents, out[k]);
     }
     if (hold)
@@ -339,8 +308,7 @@ void ReverbFDN8::updateDelayTimes() noexcept
 
 void ReverbFDN8::stepGlide() noexcept
 {
-    const auto last = ++glideStep >= glideSteps;
-    if (last)
+    if (glideStep + 1 >= glideSteps)
     {
         roomInEffect = glideTo;
         std::memcpy (gains, glideToGains, sizeof (gains));
@@ -349,9 +317,7 @@ void ReverbFDN8::stepGlide() noexcept
     else
     {
         // The smoother's curve towards the span's target, one step a sample.
-        glideDecay *= glideDecayPerStep;
-        roomInEffect = glideTarget + glideDistance * glideDecay;
-        const auto moved = roomInEffect - glideFrom;
+        const auto moved = nextGlideScale() - glideFrom;
 #if KV_FDN_WIDE
         if (wideKernel && lineLength > 0)
         {
