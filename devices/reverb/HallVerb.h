@@ -615,19 +615,6 @@ private:
         _mm_store_ss (ring + index[3], _mm_shuffle_ps (v, v, 3));
     }
 
-    // Lane k of v to p + k * stride bytes, stride3 being 3 * stride; for the builds with AVX. The stores
-    // address through the two strides, so no slot's offset is loaded from memory.
-    __attribute__ ((always_inline)) static void scatterStrided (float* p, std::ptrdiff_t stride, std::ptrdiff_t stride3, __m128 v) noexcept
-    {
-        asm ("vmovss %[v], (%[p])\n\t"
-             "vextractps $1, %[v], (%[p],%[s],1)\n\t"
-             "vextractps $2, %[v], (%[p],%[s],2)\n\t"
-             "vextractps $3, %[v], (%[p],%[s3],1)"
-             :
-             : [p] "r"(p), [s] "r"(stride), [s3] "r"(stride3), [v] "x"(v)
-             : "memory");
-    }
-
     // Both rings prepared and rewritten since their last clear, every delay at least one whole
     // sample long: a stage's delay output never waits for this frame's input.
     bool framesKernelFits() const noexcept
@@ -997,12 +984,12 @@ private:
                 auto* const bytes = reinterpret_cast<char*> (frame);
                 for (int h = 0; h < 2; ++h)
                 {
-                    scatterStrided (reinterpret_cast<float*> (bytes + 8 * h * apStride), apStride, apStride3, _mm_movelh_ps (v1[h], v2[h]));
-                    scatterStrided (reinterpret_cast<float*> (bytes + (8 * h + 4) * apStride), apStride, apStride3, _mm_movehl_ps (v2[h], v1[h]));
+                    RivedAre::ReverbAlgo::storeLanesStrided (reinterpret_cast<float*> (bytes + 8 * h * apStride), apStride, apStride3, _mm_movelh_ps (v1[h], v2[h]));
+                    RivedAre::ReverbAlgo::storeLanesStrided (reinterpret_cast<float*> (bytes + (8 * h + 4) * apStride), apStride, apStride3, _mm_movehl_ps (v2[h], v1[h]));
                 }
                 auto* const dBytes = reinterpret_cast<char*> (dRing + dWrite);
-                scatterStrided (dRing + dWrite, dStride, dStride3, level2Out[0]);
-                scatterStrided (reinterpret_cast<float*> (dBytes + 4 * dStride), dStride, dStride3, level2Out[1]);
+                RivedAre::ReverbAlgo::storeLanesStrided (dRing + dWrite, dStride, dStride3, level2Out[0]);
+                RivedAre::ReverbAlgo::storeLanesStrided (reinterpret_cast<float*> (dBytes + 4 * dStride), dStride, dStride3, level2Out[1]);
             }
             else
             {

@@ -3,6 +3,7 @@
 #include "devices/reverb/ParabolicSine.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +30,20 @@ namespace RivedAre::ReverbAlgo
 inline __m128 loadTwoFloats (const float* p) noexcept
 {
     return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)));
+}
+
+// Lane k of v to p + k * stride bytes, stride3 being 3 * stride; for code that runs only where the
+// processor has AVX (the stores are VEX-encoded). Each lane goes straight from the register to memory,
+// its bits as they are, addressed through the two strides, so no slot's offset is loaded from memory.
+__attribute__ ((always_inline)) inline void storeLanesStrided (float* p, std::ptrdiff_t stride, std::ptrdiff_t stride3, __m128 v) noexcept
+{
+    asm ("vmovss %[v], (%[p])\n\t"
+         "vextractps $1, %[v], (%[p],%[s],1)\n\t"
+         "vextractps $2, %[v], (%[p],%[s],2)\n\t"
+         "vextractps $3, %[v], (%[p],%[s3],1)"
+         :
+         : [p] "r"(p), [s] "r"(stride), [s3] "r"(stride3), [v] "x"(v)
+         : "memory");
 }
 #endif
 

@@ -288,20 +288,6 @@ namespace
         return _mm256_andnot_pd (_mm256_cmp_pd (magnitude, _mm256_set1_pd (1.0e-30), _CMP_LT_OQ), v);
     }
 
-    // Lane j of v to p + j x stride bytes, stride3 being 3 x stride. Each lane goes straight from the
-    // register to memory, its bits as they are, addressed through the strides.
-    __attribute__ ((target ("avx"), always_inline)) inline void storeStrided (float* p, std::ptrdiff_t stride, std::ptrdiff_t stride3,
-                                                                             __m128 v) noexcept
-    {
-        asm ("vmovss %[v], (%[p])\n\t"
-             "vextractps $1, %[v], (%[p],%[s],1)\n\t"
-             "vextractps $2, %[v], (%[p],%[s],2)\n\t"
-             "vextractps $3, %[v], (%[p],%[s3],1)"
-             :
-             : [p] "r"(p), [s] "r"(stride), [s3] "r"(stride3), [v] "x"(v)
-             : "memory");
-    }
-
     // wrapPhase on eight lanes, as quadSine's wrap does on four: lanes one subtraction and one
     // addition of 2 pi cannot bring into range take wrapPhase (source + addend) instead.
     __attribute__ ((target ("avx"))) inline __m256 wideWrap (__m256 x, const float* source, const float* addend) noexcept
@@ -487,10 +473,10 @@ namespace
         }
         auto* bytes = reinterpret_cast<char*> (ring);
         for (size_t q = 0; q < 4; ++q)
-            storeStrided (reinterpret_cast<float*> (bytes + 4 * q * stride), stride, stride3, f[q]);
+            RivedAre::ReverbAlgo::storeLanesStrided (reinterpret_cast<float*> (bytes + 4 * q * stride), stride, stride3, f[q]);
         if (first)
             for (size_t q = 0; q < 4; ++q)
-                storeStrided (reinterpret_cast<float*> (bytes + 4 * q * stride) + length, stride, stride3, f[q]);
+                RivedAre::ReverbAlgo::storeLanesStrided (reinterpret_cast<float*> (bytes + 4 * q * stride) + length, stride, stride3, f[q]);
     }
 #undef KV_FDN_STEP
 } // namespace
