@@ -46,7 +46,7 @@ public:
 
     void mixWetSamples (juce::dsp::AudioBlock<SampleType> wet)
     {
-        mixWetSamples (wet, mix.viewBlock (wet.getNumSamples()));
+        mixWetSamples (wet, mix.fillBlock (wet.getNumSamples()), true);
     }
 
     void mixWetSamples (juce::dsp::AudioBlock<SampleType> wet, juce::dsp::AudioBlock<SampleType> gain, bool gainIsWet)
@@ -55,12 +55,13 @@ public:
             for (size_t ch = 0; ch < gain.getNumChannels(); ++ch)
                 complement (gain.getChannelPointer (ch), (int) gain.getNumSamples());
 
-        mixWetSamples (wet, juce::dsp::AudioBlock<const SampleType> (gain));
+        mixWetSamples (wet, juce::dsp::AudioBlock<const SampleType> (gain), true);
     }
 
-    // The same for a gain block that is only read, holding the wet gains.
-    void mixWetSamples (juce::dsp::AudioBlock<SampleType> wet, juce::dsp::AudioBlock<const SampleType> gain)
+    // The same for a gain block that is only read: the wet gains as they are.
+    void mixWetSamples (juce::dsp::AudioBlock<SampleType> wet, juce::dsp::AudioBlock<const SampleType> gain, [[maybe_unused]] bool gainIsWet)
     {
+        jassert (gainIsWet);
         const auto numGainChannels = (int) gain.getNumChannels();
         const auto numGainSamples = (int) gain.getNumSamples();
 

@@ -466,7 +466,7 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block, int
         globalOnDryWet.mixWetSamples (block);
     auto mixGain = generalParameters.getSmoothParameterBuffer (general::mix).viewBlock (n);
     if (! mixInOnePass (globalDryWet, block, juce::dsp::AudioBlock<const float> (globalDryWet.dryBuffer).getSubBlock (0, (size_t) juce::jmax (0, globalDryWet.numDrySamples)), mixGain))
-        globalDryWet.mixWetSamples (block, mixGain);
+        globalDryWet.mixWetSamples (block, mixGain, true);
     multiplyByComputed (block, outputGain);
 
     limiter.process (juce::dsp::ProcessContextReplacing<float> (block), generalParameters.getParameter (general::limiter));
@@ -632,7 +632,7 @@ void PluginAudioProcessor::processDeviceGroups (juce::dsp::AudioBlock<float> blo
                 if (! mixInOnePass (sectionDryWet, deviceBlock, block, sectionGain))
                 {
                     sectionDryWet.pushDrySamples (block);
-                    sectionDryWet.mixWetSamples (deviceBlock, sectionGain);
+                    sectionDryWet.mixWetSamples (deviceBlock, sectionGain, true);
                 }
             }
 
