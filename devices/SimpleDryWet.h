@@ -51,19 +51,12 @@ public:
 
     void mixWetSamples (juce::dsp::AudioBlock<SampleType> wet, juce::dsp::AudioBlock<SampleType> gain, bool gainIsWet)
     {
-        if (! gainIsWet)
-            for (size_t ch = 0; ch < gain.getNumChannels(); ++ch)
-                complement (gain.getChannelPointer (ch), (int) gain.getNumSamples());
-
-        mixWetSamples (wet, juce::dsp::AudioBlock<const SampleType> (gain), true);
-    }
-
-    // The same for a gain block that is only read: the wet gains as they are.
-    void mixWetSamples (juce::dsp::AudioBlock<SampleType> wet, juce::dsp::AudioBlock<const SampleType> gain, [[maybe_unused]] bool gainIsWet)
-    {
-        jassert (gainIsWet);
         const auto numGainChannels = (int) gain.getNumChannels();
         const auto numGainSamples = (int) gain.getNumSamples();
+
+        if (! gainIsWet)
+            for (int ch = 0; ch < numGainChannels; ++ch)
+                complement (gain.getChannelPointer ((size_t) ch), numGainSamples);
 
         if (numGainChannels == 0 || numGainSamples == 0)
             return;

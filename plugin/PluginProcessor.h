@@ -246,8 +246,8 @@ private:
     // Whether any parameter set holds values of a restore or a preset load that it has not taken yet.
     bool heldSettingsWaiting() const noexcept;
     void answerKeptWhileChangeStarts (bool blockRuns) noexcept;
-    void processDeviceGroups (juce::dsp::AudioBlock<float> block, juce::dsp::AudioBlock<const float> delayGain,
-                              juce::dsp::AudioBlock<const float> reverbGain, const std::array<bool, 3>& sectionActive);
+    void processDeviceGroups (juce::dsp::AudioBlock<float> block, juce::dsp::AudioBlock<float> delayGain,
+                              juce::dsp::AudioBlock<float> reverbGain, const std::array<bool, 3>& sectionActive);
     void applyCompensation (juce::dsp::AudioBlock<float> block, int largestActiveCount);
     void feedMeter (MeterDataSource& meter, juce::dsp::AudioBlock<const float> block);
     // Feeds transform (sample) instead of each sample.

@@ -450,10 +450,10 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block, int
 
     generalParameters.updateSmoothParameterBuffer (general::delayBypass);
     generalParameters.updateSmoothParameterBuffer (general::reverbBypass);
-    auto delayGain = generalParameters.getSmoothBooleanBuffer (general::delayBypass).viewBlock (n);
-    auto reverbGain = generalParameters.getSmoothBooleanBuffer (general::reverbBypass).viewBlock (n);
+    auto delayGain = generalParameters.getSmoothBooleanBuffer (general::delayBypass).fillBlock (n);
+    auto reverbGain = generalParameters.getSmoothBooleanBuffer (general::reverbBypass).fillBlock (n);
 
-    auto fade = routingFade.viewBlock (n);
+    auto fade = routingFade.fillBlock (n);
     multiplyByComputed (block, fade);
 
     processDeviceGroups (block, delayGain, reverbGain, { delaySectionActive, delaySectionActive, reverbSectionActive });
@@ -464,7 +464,7 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block, int
         globalOnDryWet.mixWetSamples (block, onGain, true);
     else
         globalOnDryWet.mixWetSamples (block);
-    auto mixGain = generalParameters.getSmoothParameterBuffer (general::mix).viewBlock (n);
+    auto mixGain = generalParameters.getSmoothParameterBuffer (general::mix).fillBlock (n);
     if (! mixInOnePass (globalDryWet, block, juce::dsp::AudioBlock<const float> (globalDryWet.dryBuffer).getSubBlock (0, (size_t) juce::jmax (0, globalDryWet.numDrySamples)), mixGain))
         globalDryWet.mixWetSamples (block, mixGain, true);
     multiplyByComputed (block, outputGain);
@@ -576,8 +576,8 @@ bool PluginAudioProcessor::takeHeldDeviceSettings() noexcept
 }
 
 void PluginAudioProcessor::processDeviceGroups (juce::dsp::AudioBlock<float> block,
-                                                juce::dsp::AudioBlock<const float> delayGain,
-                                                juce::dsp::AudioBlock<const float> reverbGain,
+                                                juce::dsp::AudioBlock<float> delayGain,
+                                                juce::dsp::AudioBlock<float> reverbGain,
                                                 const std::array<bool, 3>& sectionActive)
 {
     const auto n = block.getNumSamples();

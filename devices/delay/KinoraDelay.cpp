@@ -716,9 +716,9 @@ bool KinoraDelay::beginChunk (Block block, juce::int64 hostPosition, double temp
     if (linkTime && stereo)
         timesWide ? offsetWide (leftMs, rightMs, n) : offsetPlain (leftMs, rightMs, n);
 
-    auto leftFeedback = parameters.getModulatedView (delay::feedbackLeft, (size_t) n, 0);
+    auto leftFeedback = parameters.getModulated (delay::feedbackLeft, (size_t) n, 0);
     auto rightFeedback = parameters.getParameter (delay::linkFeedback) ? leftFeedback
-                                                                        : parameters.getModulatedView (delay::feedbackRight, (size_t) n, 0);
+                                                                        : parameters.getModulated (delay::feedbackRight, (size_t) n, 0);
 
     parameters.updateSmoothParameterBuffer (delay::individualBypass);
     const bool settledOff = ! on && ! parameters.getSmoothBooleanBuffer (delay::individualBypass).isSmoothing();
@@ -779,9 +779,9 @@ bool KinoraDelay::beginChunk (Block block, juce::int64 hostPosition, double temp
     chunk.amount = a;
     chunk.numChannels = numChannels;
     chunk.linkDryWet = linkDryWet;
-    chunk.tone = parameters.getModulatedView (delay::tone, (size_t) n, 0);
-    chunk.lowFrequency = parameters.getModulatedView (delay::loFreq, (size_t) n, 0);
-    chunk.highFrequency = parameters.getModulatedView (delay::hiFreq, (size_t) n, 0);
+    chunk.tone = parameters.getModulated (delay::tone, (size_t) n, 0);
+    chunk.lowFrequency = parameters.getModulated (delay::loFreq, (size_t) n, 0);
+    chunk.highFrequency = parameters.getModulated (delay::hiFreq, (size_t) n, 0);
     return true;
 }
 
@@ -814,8 +814,8 @@ void KinoraDelay::trackMemory (const float* left, const float* right, int n, boo
     updateMemory (reach, reverse, n, false);
 }
 
-void KinoraDelay::processDelay (Block input, Block wet, Block leftTime, Block rightTime, ConstBlock leftFeedback,
-                                ConstBlock rightFeedback, Block reverseTimes, juce::int64 hostPosition, double barTempo,
+void KinoraDelay::processDelay (Block input, Block wet, Block leftTime, Block rightTime, Block leftFeedback,
+                                Block rightFeedback, Block reverseTimes, juce::int64 hostPosition, double barTempo,
                                 bool playing)
 {
     const auto n = (int) input.getNumSamples();
@@ -849,7 +849,7 @@ void KinoraDelay::processDelay (Block input, Block wet, Block leftTime, Block ri
     playedPingPong = pingPong;
     playedCrossed = pingPong && stereo && ! reverse;
 
-    auto through = inputThrough.viewBlock ((size_t) n);
+    auto through = inputThrough.fillBlock ((size_t) n);
     const auto* gain = through.getChannelPointer (0);
 
     const bool pp = pingPong && stereo;
@@ -872,7 +872,7 @@ void KinoraDelay::processDelay (Block input, Block wet, Block leftTime, Block ri
         lineB.reset();
     }
 
-    auto depth = parameters.getModulatedView (delay::modDepth, (size_t) n, 0);
+    auto depth = parameters.getModulated (delay::modDepth, (size_t) n, 0);
     auto rate = parameters.getModulated (delay::modRate, (size_t) n, 0);
     const bool passThrough = ! playing && reverse;
     const auto* d = depth.getChannelPointer (0);

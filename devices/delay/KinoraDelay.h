@@ -147,7 +147,6 @@ public:
 
 private:
     using Block = juce::dsp::AudioBlock<float>;
-    using ConstBlock = juce::dsp::AudioBlock<const float>;
 
     // 5 ms gain ramp of one reverse head.
     struct HeadRamp
@@ -202,7 +201,7 @@ private:
     struct ChunkInProgress
     {
         Block block, wet;
-        ConstBlock tone, lowFrequency, highFrequency;
+        Block tone, lowFrequency, highFrequency;
         const float* amount = nullptr; // ducking amounts per sample
         int numChannels = 0;
         bool linkDryWet = false;
@@ -287,8 +286,8 @@ private:
     void retireHeads() noexcept;
     // Keeps a head write in the memory the heads are moving to.
     void mirrorHeadWrite (int channel, int head, int half, int t0, int t1) noexcept;
-    void processDelay (Block input, Block wet, Block leftTime, Block rightTime, ConstBlock leftFeedback,
-                       ConstBlock rightFeedback, Block reverseTimes, juce::int64 hostPosition, double barTempo, bool playing);
+    void processDelay (Block input, Block wet, Block leftTime, Block rightTime, Block leftFeedback,
+                       Block rightFeedback, Block reverseTimes, juce::int64 hostPosition, double barTempo, bool playing);
     template <bool repitch, bool crossed, bool stereo, bool reverse>
     void runDelayLoop (const DelayLoop& loop) noexcept;
     template <bool crossed, bool stereo>

@@ -211,7 +211,7 @@ void KinoraDelay::finishChunk (const ChunkInProgress& chunk)
     }
 
     // While the device switches off the wet part fades out and the dry gain moves to unity.
-    auto onRamp = parameters.getSmoothBooleanBuffer (delay::individualBypass).viewBlock ((size_t) n);
+    auto onRamp = parameters.getSmoothBooleanBuffer (delay::individualBypass).fillBlock ((size_t) n);
     const auto* r = onRamp.getChannelPointer (0);
     auto* dg = panBuffer.getWritePointer (0);
     outputWide ? gainsWide (wg, dryGain, r, dg, n) : gainsPlain (wg, dryGain, r, dg, n);
@@ -245,7 +245,7 @@ void KinoraDelay::finishChunk (const ChunkInProgress& chunk)
 
 void KinoraDelay::processPan (int numSamples, Block wet, Block)
 {
-    auto pan = parameters.getModulatedView (delay::pan, (size_t) numSamples, 0);
+    auto pan = parameters.getModulated (delay::pan, (size_t) numSamples, 0);
     const auto* p = pan.getChannelPointer (0);
     if (displayShown)
         displayValues.pan.exchange (p[0]);

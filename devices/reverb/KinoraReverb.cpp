@@ -283,16 +283,16 @@ void KinoraReverb::processChunk (juce::dsp::AudioBlock<float> input, int startSa
     c.distance = parameters.getModulated (reverb::distance, n, startSample);
     c.loFreq = parameters.getModulated (reverb::loFreq, n, startSample);
     c.hiFreq = parameters.getModulated (reverb::hiFreq, n, startSample);
-    c.preDelayMs = parameters.getModulatedView (reverb::predelay, n, startSample);
-    c.tone = parameters.getModulatedView (reverb::tone, n, startSample);
-    c.character = parameters.getModulatedView (reverb::character, n, startSample);
-    c.stereo = parameters.getModulatedView (reverb::stereo, n, startSample);
-    c.shelfGain = parameters.getModulatedView (reverb::shelfGain, n, startSample);
-    c.shelfFreq = parameters.getModulatedView (reverb::shelfFreq, n, startSample);
+    c.preDelayMs = parameters.getModulated (reverb::predelay, n, startSample);
+    c.tone = parameters.getModulated (reverb::tone, n, startSample);
+    c.character = parameters.getModulated (reverb::character, n, startSample);
+    c.stereo = parameters.getModulated (reverb::stereo, n, startSample);
+    c.shelfGain = parameters.getModulated (reverb::shelfGain, n, startSample);
+    c.shelfFreq = parameters.getModulated (reverb::shelfFreq, n, startSample);
     c.duck = parameters.getModulated (reverb::duck, n, startSample);
     c.outputGain = parameters.getModulated (reverb::gain, n, startSample);
 
-    auto fade = inputFade.viewBlock (n);
+    auto fade = inputFade.fillBlock (n);
 
     if (graphShown)
     {

@@ -83,13 +83,10 @@ public:
 
 private:
     using Block = juce::dsp::AudioBlock<float>;
-    using ConstBlock = juce::dsp::AudioBlock<const float>;
     // A chunk's modulated settings, channel 0 of each.
     struct Controls
     {
-        // Views where the chain only reads the values; the others it rewrites in place.
-        Block length, size, distance, loFreq, hiFreq, duck, outputGain;
-        ConstBlock preDelayMs, tone, character, stereo, shelfGain, shelfFreq;
+        Block length, size, distance, loFreq, hiFreq, preDelayMs, tone, character, stereo, shelfGain, shelfFreq, duck, outputGain;
     };
     // A chunk's three paths: the network's input, then the tails' sum (also the hall's), and the early
     // reflections.

@@ -6,7 +6,6 @@
 #include "framework/zod_dsp/VectorFill.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace zod::dsp
@@ -29,7 +28,6 @@ public:
         sampleRate = spec.sampleRate;
         reset();
         buffer.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize);
-        restingCount = 0;
     }
 
     // Recomputes the ramp length in samples for the stored sample rate and ends any running ramp.
@@ -79,8 +77,6 @@ public:
         const auto n = juce::jmin (numSamples, (size_t) buffer.getNumSamples());
         const auto numChannels = (size_t) buffer.getNumChannels();
         auto* const* channels = buffer.getArrayOfWritePointers();
-        // The caller may write into the block.
-        restingCount = 0;
 
         if (n > 0 && numChannels > 0)
         {
@@ -100,27 +96,7 @@ public:
         return juce::dsp::AudioBlock<SampleType> (channels, numChannels, n);
     }
 
-    // fillBlock for a reader that only reads: a block at rest that the buffer still holds from the
-    // last such read, the same value at least as far, is not written again.
-    __attribute__ ((noinline)) juce::dsp::AudioBlock<const SampleType> viewBlock (size_t numSamples) noexcept
-    {
-        const bool resting = ! smoother.isSmoothing();
-        const auto target = smoother.getTargetValue();
-        if (resting && numSamples <= restingCount && sameBits (target, restingValue))
-            return juce::dsp::AudioBlock<const SampleType> (buffer.getArrayOfReadPointers(), (size_t) buffer.getNumChannels(), numSamples);
-
-        auto block = fillBlock (numSamples);
-        if (resting)
-        {
-            restingValue = target;
-            restingCount = block.getNumSamples();
-        }
-        return block;
-    }
-
 private:
-    static bool sameBits (SampleType a, SampleType b) noexcept { return std::memcmp (&a, &b, sizeof (SampleType)) == 0; }
-
     // A running ramp into every channel: out of line, so that a block at rest stays short.
     __attribute__ ((noinline)) void fillRamp (SampleType* const* channels, size_t numChannels, size_t n) noexcept
     {
@@ -231,10 +207,6 @@ private:
     float rampLengthSeconds = 0.020000001f;
     LinearRamp smoother;
     zod::dsp::fork_free::AudioBuffer<SampleType> buffer;
-    // How many leading samples of every channel hold restingValue, written by viewBlock and not
-    // handed out for writing since.
-    size_t restingCount = 0;
-    SampleType restingValue {};
 };
 
 } // namespace zod::dsp

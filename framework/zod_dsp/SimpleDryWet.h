@@ -37,7 +37,7 @@ public:
 
     void mixWetSamples (juce::dsp::AudioBlock<SampleType> wet) noexcept
     {
-        mixWetSamples (wet, mix.viewBlock (wet.getNumSamples()));
+        mixWetSamples (wet, mix.fillBlock (wet.getNumSamples()));
     }
 
     // wet := wet * g + dry * (1 - g), per sample; g from one channel for all, or one per channel.

@@ -97,7 +97,6 @@ public:
     using BooleansEnum = typename detail::BooleansOf<T>::type;
     using ChoicesEnum = typename detail::ChoicesOf<T>::type;
     using Block = juce::dsp::AudioBlock<float>;
-    using ConstBlock = juce::dsp::AudioBlock<const float>;
 
     ProcessorParameters (const ProcessorDescriptor& descriptorToBind,
                          juce::AudioProcessorValueTreeState& stateToBind,
@@ -292,23 +291,6 @@ public:
             modulationManager->modulateSmoothParameter (block, startSample, destination, descriptor->sliders[(size_t) (int) i].range);
 
         return block;
-    }
-
-    // getModulated for a reader that only reads: a slider at rest and without modulation keeps the
-    // values its last such read left in its buffer instead of writing them again.
-    __attribute__ ((noinline)) ConstBlock getModulatedView (SliderEnum i, size_t numSamples, int startSample)
-    {
-        auto& smoother = getSmoothParameterBuffer (i);
-
-        const int destination = modulatedDestination (i);
-        if (destination >= 0 && modulationManager->mayModulate (destination))
-        {
-            auto block = smoother.fillBlock (numSamples);
-            modulationManager->modulateSmoothParameter (block, startSample, destination, descriptor->sliders[(size_t) (int) i].range);
-            return block;
-        }
-
-        return smoother.viewBlock (numSamples);
     }
 
     // What getModulated (i, numSamples, startSample) gives at its first sample (channel 0), with the

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -267,64 +265,4 @@ TEST (SmootherRamp, SettledFillsWriteExactlyTheirValues)
                 ASSERT_EQ (memory[i], i >= first && i < first + n ? 0.25f : -1.0f)
                     << "index " << i << " filling " << n << " values from " << first;
         }
-}
-
-// A read-only view at rest keeps what the buffer holds from the last view: through every way the
-// buffer can come to hold something else (a writable fill scribbled over, a ramp ending inside a
-// block, a new value at rest, -0 after 0, a longer block than before, a prepare) each view gives the
-// library ramp's bits on every channel.
-TEST (SmootherRamp, ViewsGiveTheRampsBitsWhateverTheBufferHeldBefore)
-{
-    struct Step
-    {
-        char op;     // 't' retarget, 'c' set current and target, 'v' view, 'w' writable fill then scribbled, 's' skip, 'p' prepare
-        float value; // target for 't' and 'c'
-        int count;   // samples for 'v', 'w' and 's'
-    };
-    const std::vector<Step> script {
-        { 'c', 0.5f, 0 },  { 'v', 0.0f, 64 },   { 'v', 0.0f, 64 },  { 'w', 0.0f, 32 },  { 'v', 0.0f, 64 },
-        { 'v', 0.0f, 16 }, { 'v', 0.0f, 128 },  { 't', 0.8f, 0 },   { 'v', 0.0f, 900 }, { 'v', 0.0f, 64 },
-        { 'v', 0.0f, 32 }, { 't', 0.2f, 0 },  { 's', 0.0f, 950 },  { 'v', 0.0f, 64 },  { 'c', 0.0f, 0 },   { 'v', 0.0f, 64 },
-        { 'c', -0.0f, 0 }, { 'v', 0.0f, 64 },   { 'w', 0.0f, 64 },  { 'w', 0.0f, 64 },  { 'v', 0.0f, 64 },
-        { 'p', 0.0f, 0 },  { 'v', 0.0f, 64 },   { 't', 0.3f, 0 },   { 'w', 0.0f, 1000 }, { 'v', 0.0f, 1024 },
-    };
-
-    LinearSmoothedBuffer<float> s;
-    s.prepare (makeSpec (48000.0, 1024, 2));
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> library;
-    library.reset (s.getRampLengthInSamples());
-
-    auto bitsOf = [] (float v) { uint32_t b; std::memcpy (&b, &v, sizeof b); return b; };
-    int index = 0;
-    for (const auto& step : script)
-    {
-        SCOPED_TRACE ("step " + std::to_string (index++));
-        switch (step.op)
-        {
-            case 't': s.setTargetValue (step.value); library.setTargetValue (step.value); break;
-            case 'c': s.setCurrentAndTargetValue (step.value); library.setCurrentAndTargetValue (step.value); break;
-            case 's': s.skip (step.count); library.skip (step.count); break;
-            case 'p': s.prepare (makeSpec (48000.0, 2048, 2)); library.setCurrentAndTargetValue (library.getTargetValue()); break;
-            case 'w':
-            {
-                auto block = s.fillBlock ((size_t) step.count);
-                for (int i = 0; i < step.count; ++i)
-                    library.getNextValue();
-                block.fill (-7.0f);
-                break;
-            }
-            default:
-            {
-                auto block = s.viewBlock ((size_t) step.count);
-                ASSERT_EQ (block.getNumSamples(), (size_t) step.count);
-                ASSERT_EQ (block.getNumChannels(), 2u);
-                for (int i = 0; i < step.count; ++i)
-                {
-                    const auto expected = bitsOf (library.getNextValue());
-                    ASSERT_EQ (bitsOf (block.getSample (0, i)), expected) << "sample " << i;
-                    ASSERT_EQ (bitsOf (block.getSample (1, i)), expected) << "sample " << i << ", channel 1";
-                }
-            }
-        }
-    }
 }
