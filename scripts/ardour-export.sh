@@ -16,6 +16,14 @@ BUNDLE=${1:-build/KinoraVastel_artefacts/Release/VST3/Kinora Vastel.vst3}
 for tool in ardour ardour7-lua ardour7-export xdotool Xvfb import; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (Debian's ardour, xdotool, xvfb, imagemagick)" >&2; exit 1; }
 done
+# The GUI exports pick their format by its place in the dialog's list, which holds MP3 formats when
+# Ardour finds ffmpeg_harvid (Debian's harvid, one of ardour's recommends); the clicks expect the list
+# without them.
+if command -v ffmpeg_harvid >/dev/null; then
+  echo "ffmpeg_harvid is installed, so Ardour's export dialog lists other formats than this script clicks;" \
+       "install ardour with --no-install-recommends or remove harvid" >&2
+  exit 1
+fi
 
 WORK=$(mktemp -d /tmp/kv-ardour-export-XXXXXX)
 XVFB="" ARDOUR=""
