@@ -113,10 +113,10 @@ tresult PLUGIN_API ComponentHandler::queryInterface (const TUID iid, void** obje
     return *object != nullptr ? kResultOk : kNoInterface;
 }
 
-void ComponentHandler::record (const char* method)
+void ComponentHandler::record (const char* method, Vst::ParamID id)
 {
     const std::lock_guard<std::mutex> lock (callsMutex);
-    recorded.push_back ({ method, std::this_thread::get_id() });
+    recorded.push_back ({ method, std::this_thread::get_id(), callsInProgress.load() > 0, id });
 }
 
 std::vector<ComponentHandler::Call> ComponentHandler::calls() const
@@ -125,23 +125,70 @@ std::vector<ComponentHandler::Call> ComponentHandler::calls() const
     return recorded;
 }
 
-tresult PLUGIN_API ComponentHandler::beginEdit (Vst::ParamID)
+std::string ComponentHandler::callsInsideHostCalls() const
 {
-    record ("beginEdit");
+    std::string inside;
+    for (const auto& call : calls())
+        if (call.insideHostCall)
+            inside += call.method + " ";
+    return inside;
+}
+
+void ComponentHandler::startCopyFromDeclaredDefaults (Vst::IEditController& controller)
+{
+    std::map<Vst::ParamID, double> defaults;
+    for (int32 i = 0; i < controller.getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        if (controller.getParameterInfo (i, info) == kResultOk)
+            defaults[info.id] = info.defaultNormalizedValue;
+    }
+    const std::lock_guard<std::mutex> lock (callsMutex);
+    copy = std::move (defaults);
+    openGestures.clear();
+}
+
+std::map<Vst::ParamID, double> ComponentHandler::hostCopy() const
+{
+    const std::lock_guard<std::mutex> lock (callsMutex);
+    return copy;
+}
+
+void ComponentHandler::hostWrites (Vst::ParamID id, double value)
+{
+    const std::lock_guard<std::mutex> lock (callsMutex);
+    if (copy.count (id) != 0)
+        copy[id] = value;
+}
+
+tresult PLUGIN_API ComponentHandler::beginEdit (Vst::ParamID id)
+{
+    record ("beginEdit", id);
+    const std::lock_guard<std::mutex> lock (callsMutex);
+    ++openGestures[id];
     return kResultOk;
 }
 
 tresult PLUGIN_API ComponentHandler::performEdit (Vst::ParamID id, Vst::ParamValue value)
 {
-    record ("performEdit");
+    record ("performEdit", id);
+    {
+        const std::lock_guard<std::mutex> lock (callsMutex);
+        const auto open = openGestures.find (id);
+        if (open != openGestures.end() && open->second > 0 && copy.count (id) != 0)
+            copy[id] = value;
+    }
     if (onEdit)
         onEdit (id, value);
     return kResultOk;
 }
 
-tresult PLUGIN_API ComponentHandler::endEdit (Vst::ParamID)
+tresult PLUGIN_API ComponentHandler::endEdit (Vst::ParamID id)
 {
-    record ("endEdit");
+    record ("endEdit", id);
+    const std::lock_guard<std::mutex> lock (callsMutex);
+    if (openGestures[id] > 0)
+        --openGestures[id];
     return kResultOk;
 }
 
@@ -331,6 +378,182 @@ tresult PLUGIN_API PlugFrame::resizeView (IPlugView* view, ViewRect* newSize)
     return view->onSize (newSize);
 }
 
+namespace
+{
+template <typename Call>
+auto insideCall (ComponentHandler& handler, Call&& call)
+{
+    const ComponentHandler::InsideCall inside (handler);
+    return call();
+}
+
+// The plug-in's interfaces as the host calls them: every call is marked as one the host is inside.
+class ViewProxy : public IPlugView
+{
+public:
+    ViewProxy (IPlugView* v, ComponentHandler& h) : view (v), handler (h) {}
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        if (std::memcmp (iid, IPlugView::iid, sizeof (TUID)) == 0 || std::memcmp (iid, FUnknown::iid, sizeof (TUID)) == 0)
+        {
+            addRef();
+            *object = static_cast<IPlugView*> (this);
+            return kResultOk;
+        }
+        return view->queryInterface (iid, object);
+    }
+    uint32 PLUGIN_API addRef() override { return (uint32) ++references; }
+    uint32 PLUGIN_API release() override
+    {
+        const auto left = --references;
+        if (left == 0)
+        {
+            {
+                const ComponentHandler::InsideCall inside (handler);
+                view->release();
+            }
+            delete this;
+        }
+        return (uint32) left;
+    }
+
+    tresult PLUGIN_API isPlatformTypeSupported (FIDString type) override { return insideCall (handler, [&] { return view->isPlatformTypeSupported (type); }); }
+    tresult PLUGIN_API attached (void* parent, FIDString type) override { return insideCall (handler, [&] { return view->attached (parent, type); }); }
+    tresult PLUGIN_API removed() override { return insideCall (handler, [&] { return view->removed(); }); }
+    tresult PLUGIN_API onWheel (float distance) override { return insideCall (handler, [&] { return view->onWheel (distance); }); }
+    tresult PLUGIN_API onKeyDown (char16 key, int16 keyCode, int16 modifiers) override { return insideCall (handler, [&] { return view->onKeyDown (key, keyCode, modifiers); }); }
+    tresult PLUGIN_API onKeyUp (char16 key, int16 keyCode, int16 modifiers) override { return insideCall (handler, [&] { return view->onKeyUp (key, keyCode, modifiers); }); }
+    tresult PLUGIN_API getSize (ViewRect* size) override { return insideCall (handler, [&] { return view->getSize (size); }); }
+    tresult PLUGIN_API onSize (ViewRect* newSize) override { return insideCall (handler, [&] { return view->onSize (newSize); }); }
+    tresult PLUGIN_API onFocus (TBool state) override { return insideCall (handler, [&] { return view->onFocus (state); }); }
+    tresult PLUGIN_API setFrame (IPlugFrame* frame) override { return insideCall (handler, [&] { return view->setFrame (frame); }); }
+    tresult PLUGIN_API canResize() override { return insideCall (handler, [&] { return view->canResize(); }); }
+    tresult PLUGIN_API checkSizeConstraint (ViewRect* rect) override { return insideCall (handler, [&] { return view->checkSizeConstraint (rect); }); }
+
+private:
+    IPlugView* view;
+    ComponentHandler& handler;
+    std::atomic<int> references { 1 };
+};
+
+class ComponentProxy : public Vst::IComponent
+{
+public:
+    ComponentProxy (Vst::IComponent& c, ComponentHandler& h) : component (c), handler (h) {}
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override { return component.queryInterface (iid, object); }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    tresult PLUGIN_API initialize (FUnknown* context) override { return insideCall (handler, [&] { return component.initialize (context); }); }
+    tresult PLUGIN_API terminate() override { return insideCall (handler, [&] { return component.terminate(); }); }
+    tresult PLUGIN_API getControllerClassId (TUID classId) override { return insideCall (handler, [&] { return component.getControllerClassId (classId); }); }
+    tresult PLUGIN_API setIoMode (Vst::IoMode mode) override { return insideCall (handler, [&] { return component.setIoMode (mode); }); }
+    int32 PLUGIN_API getBusCount (Vst::MediaType type, Vst::BusDirection dir) override { return insideCall (handler, [&] { return component.getBusCount (type, dir); }); }
+    tresult PLUGIN_API getBusInfo (Vst::MediaType type, Vst::BusDirection dir, int32 index, Vst::BusInfo& bus) override
+    {
+        return insideCall (handler, [&] { return component.getBusInfo (type, dir, index, bus); });
+    }
+    tresult PLUGIN_API getRoutingInfo (Vst::RoutingInfo& in, Vst::RoutingInfo& out) override { return insideCall (handler, [&] { return component.getRoutingInfo (in, out); }); }
+    tresult PLUGIN_API activateBus (Vst::MediaType type, Vst::BusDirection dir, int32 index, TBool state) override
+    {
+        return insideCall (handler, [&] { return component.activateBus (type, dir, index, state); });
+    }
+    tresult PLUGIN_API setActive (TBool state) override { return insideCall (handler, [&] { return component.setActive (state); }); }
+    tresult PLUGIN_API setState (IBStream* state) override { return insideCall (handler, [&] { return component.setState (state); }); }
+    tresult PLUGIN_API getState (IBStream* state) override { return insideCall (handler, [&] { return component.getState (state); }); }
+
+private:
+    Vst::IComponent& component;
+    ComponentHandler& handler;
+};
+
+class ProcessorProxy : public Vst::IAudioProcessor
+{
+public:
+    ProcessorProxy (Vst::IAudioProcessor& p, ComponentHandler& h) : processor (p), handler (h) {}
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override { return processor.queryInterface (iid, object); }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    tresult PLUGIN_API setBusArrangements (Vst::SpeakerArrangement* inputs, int32 numIns, Vst::SpeakerArrangement* outputs, int32 numOuts) override
+    {
+        return insideCall (handler, [&] { return processor.setBusArrangements (inputs, numIns, outputs, numOuts); });
+    }
+    tresult PLUGIN_API getBusArrangement (Vst::BusDirection dir, int32 index, Vst::SpeakerArrangement& arr) override
+    {
+        return insideCall (handler, [&] { return processor.getBusArrangement (dir, index, arr); });
+    }
+    tresult PLUGIN_API canProcessSampleSize (int32 size) override { return insideCall (handler, [&] { return processor.canProcessSampleSize (size); }); }
+    uint32 PLUGIN_API getLatencySamples() override { return insideCall (handler, [&] { return processor.getLatencySamples(); }); }
+    tresult PLUGIN_API setupProcessing (Vst::ProcessSetup& setup) override { return insideCall (handler, [&] { return processor.setupProcessing (setup); }); }
+    tresult PLUGIN_API setProcessing (TBool state) override { return insideCall (handler, [&] { return processor.setProcessing (state); }); }
+    // The audio thread's call: not one of the host's interface calls.
+    tresult PLUGIN_API process (Vst::ProcessData& data) override { return processor.process (data); }
+    uint32 PLUGIN_API getTailSamples() override { return insideCall (handler, [&] { return processor.getTailSamples(); }); }
+
+private:
+    Vst::IAudioProcessor& processor;
+    ComponentHandler& handler;
+};
+
+class ControllerProxy : public Vst::IEditController
+{
+public:
+    ControllerProxy (Vst::IEditController& c, ComponentHandler& h) : controller (c), handler (h) {}
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override { return controller.queryInterface (iid, object); }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    tresult PLUGIN_API initialize (FUnknown* context) override { return insideCall (handler, [&] { return controller.initialize (context); }); }
+    tresult PLUGIN_API terminate() override { return insideCall (handler, [&] { return controller.terminate(); }); }
+    tresult PLUGIN_API setComponentState (IBStream* state) override { return insideCall (handler, [&] { return controller.setComponentState (state); }); }
+    tresult PLUGIN_API setState (IBStream* state) override { return insideCall (handler, [&] { return controller.setState (state); }); }
+    tresult PLUGIN_API getState (IBStream* state) override { return insideCall (handler, [&] { return controller.getState (state); }); }
+    int32 PLUGIN_API getParameterCount() override { return insideCall (handler, [&] { return controller.getParameterCount(); }); }
+    tresult PLUGIN_API getParameterInfo (int32 index, Vst::ParameterInfo& info) override { return insideCall (handler, [&] { return controller.getParameterInfo (index, info); }); }
+    tresult PLUGIN_API getParamStringByValue (Vst::ParamID id, Vst::ParamValue value, Vst::String128 text) override
+    {
+        return insideCall (handler, [&] { return controller.getParamStringByValue (id, value, text); });
+    }
+    tresult PLUGIN_API getParamValueByString (Vst::ParamID id, Vst::TChar* text, Vst::ParamValue& value) override
+    {
+        return insideCall (handler, [&] { return controller.getParamValueByString (id, text, value); });
+    }
+    Vst::ParamValue PLUGIN_API normalizedParamToPlain (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        return insideCall (handler, [&] { return controller.normalizedParamToPlain (id, value); });
+    }
+    Vst::ParamValue PLUGIN_API plainParamToNormalized (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        return insideCall (handler, [&] { return controller.plainParamToNormalized (id, value); });
+    }
+    Vst::ParamValue PLUGIN_API getParamNormalized (Vst::ParamID id) override { return insideCall (handler, [&] { return controller.getParamNormalized (id); }); }
+    tresult PLUGIN_API setParamNormalized (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        handler.hostWrites (id, value);
+        return insideCall (handler, [&] { return controller.setParamNormalized (id, value); });
+    }
+    tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* h) override { return insideCall (handler, [&] { return controller.setComponentHandler (h); }); }
+    IPlugView* PLUGIN_API createView (FIDString name) override
+    {
+        auto* view = insideCall (handler, [&] { return controller.createView (name); });
+        return view != nullptr ? new ViewProxy (view, handler) : nullptr;
+    }
+
+private:
+    Vst::IEditController& controller;
+    ComponentHandler& handler;
+};
+} // namespace
+
+void Plugin::makeProxies (ComponentHandler& handler)
+{
+    componentProxy = std::make_unique<ComponentProxy> (*componentPtr, handler);
+    processorProxy = std::make_unique<ProcessorProxy> (*processorPtr, handler);
+    controllerProxy = std::make_unique<ControllerProxy> (*controllerPtr, handler);
+}
+
 std::string Plugin::error() { return lastError; }
 
 std::unique_ptr<Plugin> Plugin::load (const std::string& bundlePath, ComponentHandler& handler, Library library)
@@ -346,6 +569,8 @@ std::unique_ptr<Plugin> Plugin::load (const std::string& bundlePath, ComponentHa
         return fail ("no .so in " + binaries.string());
 
     std::unique_ptr<Plugin> plugin (new Plugin());
+    // Every call below is one the host makes into the plug-in.
+    const ComponentHandler::InsideCall inside (handler);
     plugin->library = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (plugin->library == nullptr)
         return fail (dlerror());
@@ -401,12 +626,16 @@ std::unique_ptr<Plugin> Plugin::load (const std::string& bundlePath, ComponentHa
     componentPoint->release();
     controllerPoint->release();
 
+    // The host's own copy of the values starts from the declared defaults, as Ardour 7's does.
+    handler.startCopyFromDeclaredDefaults (*plugin->controllerPtr);
     plugin->controllerPtr->setComponentHandler (&handler);
+    plugin->makeProxies (handler);
     return plugin;
 }
 
 Plugin::~Plugin()
 {
+    // The host's calls go through the proxies where they exist: they mark the host as inside one.
     stop();
     if (componentPtr != nullptr && controllerPtr != nullptr)
     {
@@ -445,12 +674,12 @@ bool Plugin::start (double sampleRate, int32 maxBlockSize, bool offline)
     Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
     processMode = offline ? Vst::kOffline : Vst::kRealtime;
     Vst::ProcessSetup setup { processMode, Vst::kSample32, maxBlockSize, sampleRate };
-    processorPtr->setBusArrangements (&stereo, 1, &stereo, 1);
-    componentPtr->activateBus (Vst::kAudio, Vst::kInput, 0, true);
-    componentPtr->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
-    if (processorPtr->setupProcessing (setup) != kResultOk || componentPtr->setActive (true) != kResultOk)
+    processor().setBusArrangements (&stereo, 1, &stereo, 1);
+    component().activateBus (Vst::kAudio, Vst::kInput, 0, true);
+    component().activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+    if (processor().setupProcessing (setup) != kResultOk || component().setActive (true) != kResultOk)
         return false;
-    processorPtr->setProcessing (true);
+    processor().setProcessing (true);
     started = true;
     return true;
 }
@@ -464,8 +693,8 @@ void Plugin::stop()
 {
     if (! started)
         return;
-    processorPtr->setProcessing (false);
-    componentPtr->setActive (false);
+    processor().setProcessing (false);
+    component().setActive (false);
     started = false;
 }
 
@@ -513,13 +742,13 @@ bool Plugin::processWith (float* const* channels, int32 numSamples, ParameterCha
 
 IPlugView* Plugin::createView()
 {
-    return controllerPtr->createView (Vst::ViewType::kEditor);
+    return controller().createView (Vst::ViewType::kEditor);
 }
 
 std::vector<char> Plugin::componentState()
 {
     MemoryStream stream;
-    componentPtr->getState (&stream);
+    component().getState (&stream);
     return stream.bytes;
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <chrono>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -81,7 +82,11 @@ public:
 };
 
 // The plug-in's calls back to the host; each is handed to the test's function, if it set one, and each
-// is recorded with the thread it came on.
+// is recorded with the thread it came on and whether the host was inside a call into the plug-in then
+// (a host may hold a lock across its calls that its handler takes too). The handler also keeps the
+// host's own copy of every parameter as Ardour 7 keeps its controls (what it saves, automates and
+// undoes): the declared defaults at first, then only what the plug-in sends by performEdit inside
+// beginEdit and endEdit.
 class ComponentHandler : public Steinberg::Vst::IComponentHandler, public Steinberg::Vst::IComponentHandler2
 {
 public:
@@ -89,7 +94,31 @@ public:
     {
         std::string method;
         std::thread::id thread;
+        bool insideHostCall = false;
+        Steinberg::Vst::ParamID id = 0;
     };
+
+    // While one lives, the host is inside a call into the plug-in (the Plugin's interfaces make one
+    // for every call but process, which the audio thread makes).
+    class InsideCall
+    {
+    public:
+        explicit InsideCall (ComponentHandler& h) : handler (h) { ++handler.callsInProgress; }
+        ~InsideCall() { --handler.callsInProgress; }
+        InsideCall (const InsideCall&) = delete;
+        InsideCall& operator= (const InsideCall&) = delete;
+
+    private:
+        ComponentHandler& handler;
+    };
+
+    // The host's copy starts from each parameter's declared default.
+    void startCopyFromDeclaredDefaults (Steinberg::Vst::IEditController& controller);
+    std::map<Steinberg::Vst::ParamID, double> hostCopy() const;
+    // The host's own write of a value (its automation, or its generic editor) goes into its copy too.
+    void hostWrites (Steinberg::Vst::ParamID id, double value);
+    // The calls that arrived while the host was inside a call into the plug-in, as text.
+    std::string callsInsideHostCalls() const;
 
     std::function<void (int32 flags)> onRestart;
     std::function<void (Steinberg::Vst::ParamID, double)> onEdit;
@@ -111,10 +140,13 @@ public:
     std::vector<Call> calls() const;
 
 private:
-    void record (const char* method);
+    void record (const char* method, Steinberg::Vst::ParamID id = 0);
 
     mutable std::mutex callsMutex;
     std::vector<Call> recorded;
+    std::atomic<int> callsInProgress { 0 };
+    std::map<Steinberg::Vst::ParamID, double> copy;
+    std::map<Steinberg::Vst::ParamID, int> openGestures;
 };
 
 // Parameter changes as a host hands them to process and reads them back: one point per parameter.
@@ -277,9 +309,11 @@ public:
                                          Library library = Library::keep);
     ~Plugin();
 
-    Steinberg::Vst::IComponent& component() { return *componentPtr; }
-    Steinberg::Vst::IAudioProcessor& processor() { return *processorPtr; }
-    Steinberg::Vst::IEditController& controller() { return *controllerPtr; }
+    // The plug-in's interfaces as the host calls them: each call but process marks the host as inside
+    // a call into the plug-in (ComponentHandler::InsideCall); a view the controller makes does the same.
+    Steinberg::Vst::IComponent& component() { return *componentProxy; }
+    Steinberg::Vst::IAudioProcessor& processor() { return *processorProxy; }
+    Steinberg::Vst::IEditController& controller() { return *controllerProxy; }
 
     // Stereo in and out at this rate and largest block, then active and processing.
     // Offline (a host's export) sets up the processing mode kOffline and marks every block so.
@@ -310,8 +344,13 @@ private:
     bool processWith (float* const* channels, int32 numSamples, ParameterChanges* in, ParameterChanges* out,
                       const Steinberg::Vst::ProcessContext* context);
 
+    void makeProxies (ComponentHandler& handler);
+
     void* library = nullptr;
     Library libraryFate = Library::keep;
+    std::unique_ptr<Steinberg::Vst::IComponent> componentProxy;
+    std::unique_ptr<Steinberg::Vst::IAudioProcessor> processorProxy;
+    std::unique_ptr<Steinberg::Vst::IEditController> controllerProxy;
     Steinberg::IPluginFactory* factory = nullptr;
     Steinberg::Vst::IComponent* componentPtr = nullptr;
     Steinberg::Vst::IAudioProcessor* processorPtr = nullptr;

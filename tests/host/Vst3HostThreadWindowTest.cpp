@@ -296,6 +296,14 @@ TEST (Vst3HostThreadWindow, StatesAndPresetsLoadedWithAndWithoutTheEditorReachTh
         frame.turn (10ms);
     EXPECT_NE (everyValue(), beforePreset) << "the next preset was not loaded";
     EXPECT_TRUE (hostHasThePluginsValues()) << "the host did not hear of every value the preset changed";
+    {
+        // The host's own copy too, kept only from the edits inside gestures (as Ardour 7 keeps its controls).
+        const auto copy = handler.hostCopy();
+        int differing = 0;
+        for (const auto& [id, value] : everyValue())
+            differing += copy.count (id) == 0 || copy.at (id) != value ? 1 : 0;
+        EXPECT_EQ (differing, 0) << "parameters of the host's own copy differ from the plug-in's";
+    }
     pointer.moveTo (0, 0);
 
     view->removed();
@@ -309,4 +317,5 @@ TEST (Vst3HostThreadWindow, StatesAndPresetsLoadedWithAndWithoutTheEditorReachTh
             off << call.method << " ";
     EXPECT_EQ (off.str(), "");
     EXPECT_EQ (frame.callsOffThread (hostThread), "");
+    EXPECT_EQ (handler.callsInsideHostCalls(), "");
 }

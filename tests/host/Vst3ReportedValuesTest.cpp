@@ -150,10 +150,11 @@ struct SavedSession
 };
 
 // How a host learns the values: it follows the plug-in's edits and, told that the values changed, reads
-// them all again. One reads every value when it makes the instance, and its interface calls the edit
-// controller all the time. Another (Ardour 7) starts from the declared defaults, has the edit controller
-// take the component's state at once, sets the instance up, and then makes no call into the edit
-// controller until it saves; after loading a state it reads every value.
+// them all again. One reads every value when it makes the instance. Another (Ardour 7) starts from the
+// declared defaults, has the edit controller take the component's state at once, sets the instance up,
+// and then makes no call into the edit controller until it saves. No editor is open, so nothing runs
+// the plug-in's message loop on the host's thread and the plug-in tells the host nothing: after loading
+// a state each reads every value itself.
 enum class HostKind
 {
     readsWhenItMakesTheInstance,
@@ -205,16 +206,12 @@ public:
     void loadState (minimal_vst3::Plugin& plugin, const std::vector<char>& state)
     {
         restore (plugin, state);
-        if (kind == HostKind::startsFromTheDefaults)
-            values = readValues (plugin.controller());
+        values = readValues (plugin.controller());
     }
 
     SavedSession save (minimal_vst3::Plugin& plugin)
     {
-        // The plug-in sends what it held for the host at the host's next call; reading can bring more
-        // along: until none is left.
-        if (kind == HostKind::readsWhenItMakesTheInstance && ! values.empty())
-            plugin.controller().getParamNormalized (values.begin()->first);
+        // Whatever the plug-in told the host (reading can bring more along): until none is left.
         for (int round = 0; round < 4 && (readAgain || ! heard.empty()); ++round)
         {
             for (const auto& [id, value] : std::exchange (heard, {}))

@@ -128,6 +128,8 @@ TEST (Vst3ReportedValuesWindow, AfterTheEditorsOwnPresetLoadAndClearTheHostReads
         pointer.moveTo (0, 0);
         const auto read = readValues (controller);
         EXPECT_NE (read.size(), 0u);
+        // The host's own copy, kept from the edits inside gestures as Ardour 7 keeps its controls.
+        const auto copy = handler.hostCopy();
 
         // What the processor holds: the edit controller's setComponentState reads it afresh.
         minimal_vst3::MemoryStream state (plugin->componentState());
@@ -142,13 +144,15 @@ TEST (Vst3ReportedValuesWindow, AfterTheEditorsOwnPresetLoadAndClearTheHostReads
         int differing = 0;
         for (const auto& [id, r] : read)
         {
-            if (r.value == held.at (id).value)
+            if (r.value == held.at (id).value && copy.count (id) != 0 && copy.at (id) == r.value)
                 continue;
             if (++differing <= 5)
-                ADD_FAILURE() << r.title << ": the host reads " << r.value << ", the processor holds " << held.at (id).value;
+                ADD_FAILURE() << r.title << ": the host reads " << r.value << ", the processor holds " << held.at (id).value
+                              << ", the host's copy " << (copy.count (id) != 0 ? copy.at (id) : -1.0);
         }
         EXPECT_GT (edits(), editsBefore + 10) << "the host heard of no load";
         EXPECT_EQ (differing, 0) << "of " << read.size() << " parameters";
+        EXPECT_EQ (handler.callsInsideHostCalls(), "");
     }
 }
 } // namespace vst3_reported_values_window_test

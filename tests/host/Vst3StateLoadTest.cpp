@@ -1,11 +1,17 @@
 // A host loading a state (its own preset, or a session) the way a DAW does: its plug-in lock held across
 // IComponent::setState and IEditController::setComponentState. Its restartComponent takes that lock too, as
 // a DAW's does to refresh its copy of the values, so a plug-in that calls it from inside either call hangs
-// the host's thread. The plug-in must tell the host of the new values after the calls have returned.
+// the host's thread. The plug-in must tell the host of the new values after the calls have returned: from
+// the host's run loop, with the editor open. With none open nothing runs the plug-in's message loop on the
+// host's thread, and the plug-in tells the host nothing, not even inside the host's later calls.
 #include "host/HostedPlugin.h"
 #include "host/MinimalVst3Host.h"
 
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
 
 #include <atomic>
 #include <chrono>
@@ -43,7 +49,8 @@ public:
     }
 
     // The values the host read when it heard of the change, or none within the time. Meanwhile the host
-    // goes on calling the plug-in from its own thread, as a DAW's interface does while it refreshes.
+    // goes on calling the plug-in from its own thread, as a DAW's interface does while it refreshes, and
+    // runs its run loop if the editor is open.
     std::optional<std::vector<double>> awaitValuesChanged (std::chrono::milliseconds limit)
     {
         const auto end = std::chrono::steady_clock::now() + limit;
@@ -58,11 +65,14 @@ public:
                 return {};
             if (plugin != nullptr)
                 plugin->controller().getParamNormalized (watched.front());
+            if (editor != nullptr)
+                editor->pump (10);
         }
     }
 
     minimal_vst3::ComponentHandler handler;
     minimal_vst3::Plugin* plugin = nullptr;
+    minimal_vst3::EditorFrame* editor = nullptr;
     std::atomic<int> callsDuringLoad { 0 };
     std::atomic<bool> lockNeverCame { false };
 
@@ -100,39 +110,79 @@ private:
 };
 
 ParamID idOf (const char* productId) { return (ParamID) host_test::hostParameterId (productId).getLargeIntValue(); }
-} // namespace
 
-TEST (Vst3StateLoad, HostHearsOfTheLoadedValuesAfterTheLoadHasReturned)
+int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
+
+// Loads the instance's own state twice, the host's values changed before each load; the host hears of
+// the loaded values (if `hears`) only once the load has returned, and never inside a call of its own.
+void loadTwice (LoadingHost& host, minimal_vst3::Plugin& plugin, const std::vector<ParamID>& ids, bool hears)
 {
-    const std::vector<ParamID> ids { idOf ("generalinputGain"), idOf ("delaytimeLeft0"), idOf ("reverblength") };
-    LoadingHost host (ids);
-    auto plugin = minimal_vst3::Plugin::load (host_test::bundle().getFullPathName().toStdString(), host.handler);
-    ASSERT_NE (plugin, nullptr) << minimal_vst3::Plugin::error();
-    ASSERT_TRUE (plugin->start (48000.0, 512));
-    auto& controller = plugin->controller();
+    auto& controller = plugin.controller();
 
-    const auto saved = plugin->componentState();
+    const auto saved = plugin.componentState();
     std::vector<double> savedValues;
     for (auto id : ids)
     {
         savedValues.push_back (controller.getParamNormalized (id));
         ASSERT_EQ (controller.setParamNormalized (id, savedValues.back() < 0.5 ? 0.9 : 0.1), Steinberg::kResultOk) << id;
     }
-    ASSERT_NE (plugin->componentState(), saved);
+    ASSERT_NE (plugin.componentState(), saved);
 
     // Twice: a host loads presets one after another.
-    host.plugin = plugin.get();
+    host.plugin = &plugin;
     for (int load = 0; load < 2; ++load)
     {
-        host.load (*plugin, saved);
+        host.load (plugin, saved);
         EXPECT_EQ (host.callsDuringLoad.exchange (0), 0) << "restartComponent was entered from inside the host's load " << load;
-        const auto heard = host.awaitValuesChanged (5s);
-        ASSERT_TRUE (heard.has_value()) << "the host never heard of the loaded values (load " << load << ")";
+        const auto heard = host.awaitValuesChanged (hears ? 5s : 1s);
+        if (hears)
+        {
+            ASSERT_TRUE (heard.has_value()) << "the host never heard of the loaded values (load " << load << ")";
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                EXPECT_NEAR ((*heard)[i], savedValues[i], 1.0e-6) << ids[i];
+        }
+        else
+        {
+            EXPECT_FALSE (heard.has_value()) << "the plug-in told the host inside one of its calls (load " << load << ")";
+        }
+        // Whether or not it was told, the host reads the loaded values.
         for (std::size_t i = 0; i < ids.size(); ++i)
-            EXPECT_NEAR ((*heard)[i], savedValues[i], 1.0e-6) << ids[i];
+            EXPECT_NEAR (controller.getParamNormalized (ids[i]), savedValues[i], 1.0e-6) << ids[i];
         for (auto id : ids)
             controller.setParamNormalized (id, 0.5);
     }
     EXPECT_FALSE (host.lockNeverCame.load());
+    EXPECT_EQ (host.handler.callsInsideHostCalls(), "");
     host.plugin = nullptr;
+}
+} // namespace
+
+TEST (Vst3StateLoad, WithNoEditorOpenTheHostIsToldNothingInsideItsLoadOrItsLaterCalls)
+{
+    const std::vector<ParamID> ids { idOf ("generalinputGain"), idOf ("delaytimeLeft0"), idOf ("reverblength") };
+    LoadingHost host (ids);
+    auto plugin = minimal_vst3::Plugin::load (host_test::bundle().getFullPathName().toStdString(), host.handler);
+    ASSERT_NE (plugin, nullptr) << minimal_vst3::Plugin::error();
+    ASSERT_TRUE (plugin->start (48000.0, 512));
+    loadTwice (host, *plugin, ids, false);
+}
+
+TEST (Vst3StateLoadWindow, HostHearsOfTheLoadedValuesFromItsRunLoopAfterTheLoadHasReturned)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display: the test command runs this under Xvfb";
+    const std::vector<ParamID> ids { idOf ("generalinputGain"), idOf ("delaytimeLeft0"), idOf ("reverblength") };
+    LoadingHost host (ids);
+    auto plugin = minimal_vst3::Plugin::load (host_test::bundle().getFullPathName().toStdString(), host.handler);
+    ASSERT_NE (plugin, nullptr) << minimal_vst3::Plugin::error();
+    ASSERT_TRUE (plugin->start (48000.0, 512));
+    minimal_vst3::EditorFrame editor;
+    ASSERT_TRUE (editor.open (plugin->controller())) << "the editor does not open";
+    XSetErrorHandler (ignoreXErrors);
+    editor.pump (300);
+    host.editor = &editor;
+    loadTwice (host, *plugin, ids, true);
+    host.editor = nullptr;
+    editor.close();
+    XSetErrorHandler (ignoreXErrors);
 }
