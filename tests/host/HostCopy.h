@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -62,19 +63,22 @@ inline Values processorValues (minimal_vst3::Plugin& plugin)
     return readValues (other->controller());
 }
 
-// "" when every parameter of `expected` holds the same value in each of the others; else the first
-// few that do not.
+// "" when every parameter of the first source holds the same value in each of the others; else the
+// first few that do not. Within a millionth: the processor holds floats, and the processor's values as
+// read here come through a saved state, whose values the plug-in rounds to ones that restore exactly
+// (a float step or two off a value the host wrote as a double).
 inline std::string differences (const std::vector<std::pair<std::string, Values>>& sources)
 {
     if (sources.empty() || sources.front().second.empty())
         return "nothing to compare";
     std::ostringstream out;
+    out.precision (9);
     int differing = 0;
     for (const auto& [id, value] : sources.front().second)
     {
         bool same = true;
         for (const auto& source : sources)
-            same = same && source.second.count (id) != 0 && source.second.at (id) == value;
+            same = same && source.second.count (id) != 0 && std::abs (source.second.at (id) - value) <= 1.0e-6;
         if (same)
             continue;
         if (++differing <= 5)
