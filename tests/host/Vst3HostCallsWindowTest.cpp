@@ -105,17 +105,24 @@ TEST (Vst3HostCallsWindow, WithTheEditorOpenTheHostsCopyIsThePluginsAfterEveryCh
         EXPECT_EQ (valuesDiffer (host), "");
     }
 
+    // A recording armed: the plug-in resets its trims on a thread of its own (one that must not post a
+    // message), and the host hears of it from its run loop, with no call of its own to bring it along.
+    // Then again with a state saved at once, which takes the reset in while it is still on its way.
+    const auto trimStart = idOf ("timelinetrimRecordingStart"), trimEnd = idOf ("timelinetrimRecordingEnd");
+    for (const bool savedAtOnce : { false, true })
     {
-        SCOPED_TRACE ("a recording armed, which resets its trims, and a state saved at once");
+        SCOPED_TRACE (savedAtOnce ? "a recording armed and a state saved at once" : "a recording armed");
         host.write (idOf ("timelinearmRecord"), 0.0);
-        host.write (idOf ("timelinetrimRecordingStart"), 0.3);
-        host.write (idOf ("timelinetrimRecordingEnd"), 0.6);
+        host.write (trimStart, 0.3);
+        host.write (trimEnd, 0.6);
         editor.pump (200);
         host.write (idOf ("timelinearmRecord"), 1.0);
-        editor.pump (30);
-        host.plugin->componentState();
-        const auto trimStart = idOf ("timelinetrimRecordingStart");
-        EXPECT_TRUE (pumpUntil (editor, [&] { return host.handler.hostCopy().at (trimStart) == 0.0; }, 3000))
+        if (savedAtOnce)
+        {
+            editor.pump (30);
+            host.plugin->componentState();
+        }
+        EXPECT_TRUE (pumpUntil (editor, [&] { const auto copy = host.handler.hostCopy(); return copy.at (trimStart) == 0.0 && copy.at (trimEnd) == 1.0; }, 3000))
             << "the host never heard of the reset trims";
         editor.pump (300);
         EXPECT_EQ (valuesDiffer (host), "");
