@@ -30,6 +30,12 @@ namespace
         return name;
     }
 
+    // " (name)" for the log's lines, nothing for a renderer whose name is not known.
+    juce::String namedInParentheses (const juce::String& rendererName)
+    {
+        return rendererName.isNotEmpty() ? " (" + rendererName + ")" : juce::String();
+    }
+
     // What the log is told of a software renderer: the first time in the process only, then nothing
     // (every editor a host opens would repeat it). Message thread.
     juce::String softwareRendererMessage (const juce::String& rendererName)
@@ -38,8 +44,9 @@ namespace
         if (std::exchange (told, true))
             return {};
 
-        return "OpenGL renders in software here (" + rendererName + "): the editor is painted without the eye. "
-               + EyeRenderComponent::softwareOpenGLVariable + "=1 keeps the eye.";
+        return "OpenGL renders in software here" + namedInParentheses (rendererName)
+               + ": the editor is painted without the eye. " + EyeRenderComponent::softwareOpenGLVariable
+               + "=1 keeps the eye.";
     }
 
     void clearFrame (juce::Colour colour)
@@ -367,8 +374,8 @@ void EyeRenderComponent::timerCallback()
     {
         // Already at its smallest size: each frame would keep holding the message thread longer
         // than a frame lasts.
-        paintWithoutOpenGL ("The eye cannot keep to its time on this software renderer (" + softwareRendererName
-                            + "): the editor is painted without the eye.");
+        paintWithoutOpenGL ("The eye cannot keep to its time on this software renderer"
+                            + namedInParentheses (softwareRendererName) + ": the editor is painted without the eye.");
     }
     else if (attached && softwareRendererFound.exchange (false))
     {
@@ -449,12 +456,15 @@ void EyeRenderComponent::newOpenGLContextCreated()
         const juce::String rendererName (rendererNameQuery ? rendererNameQuery() : readRendererName());
         softwareRenderer = isSoftwareRendererName (rendererName);
         softwareResolution = SoftwareResolution (softwarePixelLimit);
+        // Kept for the log, whether the eye gives way at once or, kept on the renderer, once it cannot
+        // keep up. Written only when it changes: the message thread may be reading the earlier one.
+        if (softwareRenderer && softwareRendererName != rendererName)
+            softwareRendererName = rendererName;
 
         if (softwareRenderer && ! eyeOnSoftwareRenderer)
         {
             // No renderer: until the message thread detaches the context, frames are only cleared.
             deleteRenderer();
-            softwareRendererName = rendererName;
             softwareRendererFound = true;
             softwareRendererNotice.triggerAsyncUpdate();
             return;

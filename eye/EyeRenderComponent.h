@@ -224,7 +224,7 @@ private:
     std::atomic<bool> softwareRendererFound { false };
     // Raised by the render thread when the software renderer cannot keep the eye to its time.
     std::atomic<bool> softwareBudgetMissed { false };
-    juce::String softwareRendererName; // written before the flag is raised, read after
+    juce::String softwareRendererName; // render thread, before either flag is raised; read after
     std::atomic<bool> eyeFrameDue { false };
     std::atomic<float> softwareChainMilliseconds { 0.0f }; // average; 0 on other renderers
     double lastEyeFrameRequest = 0.0;                       // message thread

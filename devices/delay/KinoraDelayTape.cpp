@@ -527,6 +527,8 @@ __attribute__ ((flatten)) void KinoraDelay::runTapeSegments (const DelayLoop& lo
     // left channel slot for slot, and its reads land where those do.
     const bool bFollowsA = crossed && tape_loop::following() && standAlike (a0, b1)
                            && (tapeB.followsLeader (tapeA) || (a0.position == 0.0 && a0.write == 2 && a0.read == 0));
+    if (bFollowsA)
+        tapeB.checkFollowing (tapeA);
     StepCaches steps;
 
     // The times shown for the block are those of its first sample, as the loop works them out.

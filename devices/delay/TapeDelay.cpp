@@ -1,6 +1,7 @@
 #include "devices/delay/TapeDelay.h"
 
 #include <algorithm>
+#include <cstring>
 
 void TapeDelay::layOut (RingMemory& memory, int channels, int tapeLength, double*& positions, float*& samples) noexcept
 {
@@ -62,6 +63,38 @@ void TapeDelay::clear() noexcept
     lockstep = numChannels >= 2;
     ++clears;
     ++moves;
+}
+
+int TapeDelay::followingFaults (const TapeDelay& leader) const noexcept
+{
+    if (numChannels < 2 || leader.numChannels < 1)
+        return -1;
+
+    const auto& own = channels[1];
+    const auto& led = leader.channels[0];
+    if (own.read != led.read || own.write != led.write || own.length != led.length
+        || std::memcmp (&own.position, &led.position, sizeof (double)) != 0)
+        return -1;
+
+    // The slots from the read index up to the one before the write index; the write index's is
+    // recorded by the next read.
+    int faults = 0;
+    const auto compare = [&] (int from, int to)
+    {
+        if (to > from && std::memcmp (own.positions + from, led.positions + from, sizeof (double) * (size_t) (to - from)) != 0)
+            for (int i = from; i < to; ++i)
+                faults += std::memcmp (own.positions + i, led.positions + i, sizeof (double)) != 0 ? 1 : 0;
+    };
+    if (own.read <= own.write)
+    {
+        compare (own.read, own.write);
+    }
+    else
+    {
+        compare (own.read, own.length);
+        compare (0, own.write);
+    }
+    return faults;
 }
 
 //==============================================================================

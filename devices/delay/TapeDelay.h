@@ -5,6 +5,7 @@
 #include "devices/delay/RingMemory.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -247,6 +248,24 @@ public:
     // Called after the loop's last setCursor() on either tape.
     void setFollowsLeader (const TapeDelay& leader, bool follows) noexcept { following = { moves, leader.moves, follows }; }
 
+    // What following rests on: channel 1 stands where `leader`'s channel 0 does, and the positions both
+    // recorded from the read index up to the write index are the same. Returns the slots there whose
+    // positions differ, or -1 where the indices, lengths or running positions do. Reads every slot.
+    __attribute__ ((noinline, cold)) int followingFaults (const TapeDelay& leader) const noexcept;
+
+    // Tests: told of a following tape whose positions differ from its leader's (followingFaults, not 0).
+    // Null, the default, leaves the comparison out; checkFollowing() then costs one load.
+    using FollowingFault = void (*) (int faults);
+    static void setFollowingCheck (FollowingFault check) noexcept { followingCheck.store (check, std::memory_order_relaxed); }
+    static FollowingFault getFollowingCheck() noexcept { return followingCheck.load (std::memory_order_relaxed); }
+    // Called where a loop is about to follow `leader`.
+    void checkFollowing (const TapeDelay& leader) const noexcept
+    {
+        if (auto* check = getFollowingCheck(); check != nullptr)
+            if (const auto faults = followingFaults (leader); faults != 0)
+                check (faults);
+    }
+
     int getNumChannels() const noexcept { return numChannels; }
     const juce::dsp::ProcessSpec& getSpec() const noexcept { return spec; }
     // The bytes one slot of every channel takes: a tape of n slots needs n times this much memory.
@@ -301,6 +320,7 @@ private:
         bool valid = false;
     };
     Following following;
+    static inline std::atomic<FollowingFault> followingCheck { nullptr };
 
     struct ChannelGrowth
     {

@@ -6,9 +6,11 @@
 // answer is the point; the context itself is Mesa's, under the test display.
 #include "eye/EyeComponentFixture.h"
 #include "eye/OpenGLAvailability.h"
+#include "eye/SoftwareResolution.h"
 #include "framework/zod_gui/Colours.h"
 #include "support/LogCapture.h"
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -38,14 +40,17 @@ protected:
             GTEST_SKIP() << "the display has no GLX: no context to test on";
     }
 
-    // Opens the stand-in with the renderer's name faked (each query recorded) and `variable` as
-    // KINORA_EYE_SOFTWARE_GL (null: not set).
-    void openWith (const char* rendererName, const char* variable)
+    // Opens the stand-in with the renderer's name faked (each query recorded; null: the display's
+    // own) and `variable` as KINORA_EYE_SOFTWARE_GL (null: not set); `configure` runs before the
+    // context is attached.
+    void openWith (const char* rendererName, const char* variable, const std::function<void (EditorStandIn&)>& configure = {})
     {
         environment.emplace (EyeRenderComponent::softwareOpenGLVariable, variable);
         open (softwareEyeSize, softwareEyeSize,
-              [this, rendererName] (EditorStandIn& e)
+              [this, rendererName, &configure] (EditorStandIn& e)
               {
+                  if (configure)
+                      configure (e);
                   const juce::ScopedLock lock (e.eye.getImageLock());
                   e.overBlob = juce::Image (juce::Image::ARGB, softwareEyeSize, softwareEyeSize, true);
                   e.overBlob.clear ({ 64, 64, 64, 64 }, overBlobColour);
@@ -53,6 +58,8 @@ protected:
                   e.background = juce::Image (juce::Image::ARGB, softwareEyeSize, softwareEyeSize, true);
                   e.background.clear (e.background.getBounds(), colors::voidBackground);
                   juce::Graphics (e.background).drawImageAt (e.overBlob, 0, 0);
+                  if (rendererName == nullptr)
+                      return;
                   e.eye.setRendererNameQuery (
                       [this, rendererName]
                       {
@@ -253,4 +260,35 @@ TEST_F (EyeSoftwareRenderer, OnceTheDisplaysRendererIsFoundToBeSoftwareLaterEyes
     ASSERT_TRUE (waitForRenderer());
     EXPECT_TRUE (editor->eye.openGLContext.isAttached());
     EXPECT_FALSE (editor->eye.isPaintingWithoutOpenGL());
+}
+
+// Kept on a software renderer (KINORA_EYE_SOFTWARE_GL=1), an eye whose chains stay far too slow at its
+// smallest size gives way, and the log names the renderer: a faked name, and the display's own.
+TEST_F (EyeSoftwareRenderer, AnEyeThatCannotKeepUpOnASoftwareRendererNamesItInTheLog)
+{
+    const auto displayName = displayRendererName();
+    for (const char* faked : { fakeLlvmpipe, static_cast<const char*> (nullptr) })
+    {
+        const std::string name = faked != nullptr ? faked : displayName;
+        SCOPED_TRACE (faked != nullptr ? "faked: " + name : "the display's: " + name);
+        if (faked == nullptr && ! EyeRenderComponent::isSoftwareRendererName (name))
+            continue; // the display draws in hardware: the faked name only
+
+        test_support::LogCapture log;
+        // Each eye pass takes twice as long as the renderer is given at its smallest size.
+        record.onPass = [] (Plugin::EyeRenderer&, const Plugin::EyeRenderer::PassRecord& r)
+        {
+            if (r.pass == Plugin::EyeRenderer::Pass::eye)
+                std::this_thread::sleep_for (std::chrono::milliseconds ((int) (2.0 * SoftwareResolution::hopelessMilliseconds)));
+        };
+        openWith (faked, "1", [] (EditorStandIn& e) { e.eye.setSoftwarePixelLimit (SoftwareResolution::minimumPixels); });
+
+        ASSERT_TRUE (test_support::pumpMessagesUntil ([this] { return editor->eye.isPaintingWithoutOpenGL(); }, 60000));
+        const auto text = log.getText();
+        EXPECT_NE (text.find ("cannot keep to its time on this software renderer (" + name + "):"), std::string::npos) << text;
+        EXPECT_EQ (text.find ("()"), std::string::npos) << text;
+
+        close();
+        record.onPass = nullptr;
+    }
 }

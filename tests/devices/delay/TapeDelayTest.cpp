@@ -297,3 +297,77 @@ TEST (TapeDelay, AnythingThatMovesEitherTapesCursorsEndsAFollowing)
         EXPECT_FALSE (follower.followsLeader (leader));
     }
 }
+
+// Following rests on the positions both channels recorded over the reach of the reads. A move that
+// forgets to count leaves followsLeader() true; the check of the positions still finds it, and
+// tells the binary's check (every test here runs with one) only of a real difference.
+TEST (TapeDelay, TheFollowingCheckFindsPositionsAMoveChangedWithoutCounting)
+{
+    const auto previousCheck = TapeDelay::getFollowingCheck();
+    EXPECT_NE (previousCheck, nullptr) << "the test binary checks every following block";
+    static int toldFaults;
+    toldFaults = 0;
+    TapeDelay::setFollowingCheck ([] (int faults) { toldFaults = faults; });
+
+    struct Poke
+    {
+        const char* name;
+        std::function<int (const TapeDelay::Cursor&)> slot; // of the follower's channel 1; -1: none
+        int faults;
+    };
+    const auto before = [] (const TapeDelay::Cursor& c, int k) { return (c.write - k + c.length) % c.length; };
+    const std::vector<Poke> pokes {
+        { "nothing", [] (const TapeDelay::Cursor&) { return -1; }, 0 },
+        { "the newest recorded slot", [before] (const TapeDelay::Cursor& c) { return before (c, 1); }, 1 },
+        { "the read slot", [] (const TapeDelay::Cursor& c) { return c.read; }, 1 },
+        { "the tape's last slot, behind a wrapped write index", [] (const TapeDelay::Cursor& c) { return c.length - 1; }, 1 },
+        { "the tape's first slot", [] (const TapeDelay::Cursor&) { return 0; }, 1 },
+        // Recorded by the next read; and a slot no read reaches any more.
+        { "the write slot", [] (const TapeDelay::Cursor& c) { return c.write; }, 0 },
+        { "behind the read slot", [before] (const TapeDelay::Cursor& c) { return (c.read - 1 + c.length) % c.length; }, 0 },
+    };
+
+    for (const auto& poke : pokes)
+    {
+        SCOPED_TRACE (poke.name);
+        TapeDelay leader, follower { true };
+        leader.prepare (stereoSpec(), 4800);
+        follower.prepare (stereoSpec(), 4800);
+
+        // Past a wrap of the write index, with the read point behind it on the tape's far end.
+        auto a0 = leader.getCursor (0), b1 = follower.getCursor (1);
+        for (int i = 0; i < 6000; ++i)
+        {
+            TapeDelay::Cursor::Point point;
+            a0.readAt (2000.0 + 300.0 * std::sin (i * 0.01), point);
+            b1.readAt (point);
+            a0.writeSample (0.25f);
+            b1.writeSample (0.5f);
+        }
+        leader.setCursor (0, a0);
+        follower.setCursor (1, b1);
+        follower.setFollowsLeader (leader, true);
+        ASSERT_GT (b1.read, b1.write);
+
+        // Through a cursor never handed back: nothing is counted.
+        auto moved = follower.getCursor (1);
+        if (const auto slot = poke.slot (moved); slot >= 0)
+            moved.positions[slot] += 0.5;
+        EXPECT_TRUE (follower.followsLeader (leader));
+        EXPECT_EQ (follower.followingFaults (leader), poke.faults);
+        follower.checkFollowing (leader);
+        EXPECT_EQ (toldFaults, poke.faults);
+        toldFaults = 0;
+    }
+
+    // Cursors that stand apart: a counted read, which also ends the following.
+    TapeDelay leader, follower { true };
+    leader.prepare (stereoSpec(), 4800);
+    follower.prepare (stereoSpec(), 4800);
+    EXPECT_EQ (follower.followingFaults (leader), 0) << "both cleared";
+    follower.read (1, 10.0);
+    EXPECT_EQ (follower.followingFaults (leader), -1);
+    EXPECT_FALSE (follower.followsLeader (leader));
+
+    TapeDelay::setFollowingCheck (previousCheck);
+}
