@@ -195,19 +195,25 @@ RingMemoryWorker::~RingMemoryWorker()
 }
 
 #if JUCE_LINUX || JUCE_BSD
-// On the forking thread: waits until the worker serves no request, and keeps it from starting one
-// until the fork is done.
+// On the forking thread: waits until the worker serves no request (for one round of serving at most),
+// and keeps it from starting one until the fork is done.
 void RingMemoryWorker::beforeFork() noexcept
 {
     workerLock.lock();
     if (currentWorker != nullptr)
+    {
+        currentWorker->forkGate.lock();
         currentWorker->lock.lock();
+    }
 }
 
 void RingMemoryWorker::afterForkInParent() noexcept
 {
     if (currentWorker != nullptr)
+    {
         currentWorker->lock.unlock();
+        currentWorker->forkGate.unlock();
+    }
     workerLock.unlock();
 }
 
@@ -221,6 +227,7 @@ void RingMemoryWorker::afterForkInChild() noexcept
     auto* worker = currentWorker;
     if (worker == nullptr)
         return;
+    new (&worker->forkGate) std::mutex();
     new (&worker->lock) std::mutex();
     sem_init (&worker->semaphore, 0, 0);
     new (&worker->thread) std::thread();
@@ -273,6 +280,13 @@ void RingMemoryWorker::run()
         while (sem_wait (&semaphore) != 0 && errno == EINTR) {}
 #else
         event.wait (-1);
+#endif
+#if JUCE_LINUX || JUCE_BSD
+        // A fork waiting for the lock goes first: woken again at once, this thread would otherwise take
+        // the lock back before the fork did, round after round.
+        {
+            const std::lock_guard<std::mutex> gate (forkGate);
+        }
 #endif
         const std::lock_guard<std::mutex> guard (lock);
         for (auto* request : requests)

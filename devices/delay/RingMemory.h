@@ -129,6 +129,8 @@ private:
     static void afterForkInChild() noexcept;
 
     std::mutex lock;
+    // Held by a fork before it takes the lock; the thread passes through it before taking the lock.
+    std::mutex forkGate;
     std::vector<RingMemoryRequest*> requests;
     std::atomic<bool> quitting { false };
 #if JUCE_LINUX || JUCE_BSD
