@@ -248,7 +248,6 @@ void afterForkInChild() noexcept
     state.lock.unlock();
 }
 #endif
-
 } // namespace
 
 // Before the first mapping; never with the lock held (fork runs the handlers under a lock of its own).
