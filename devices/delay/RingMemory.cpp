@@ -3,6 +3,12 @@
 #include "framework/zod_dsp/ForkFreeMemory.h"
 
 #include <cerrno>
+#include <new>
+#include <system_error>
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <pthread.h>
+#endif
 
 RingMemory::RingMemory (size_t slotsToMap, size_t slotBytes)
     : slots (slotsToMap)
@@ -145,23 +151,102 @@ void RingMemoryRequest::serveNow()
 }
 
 //==============================================================================
+#if JUCE_LINUX || JUCE_BSD
+namespace
+{
+// The process's worker, for the fork handlers. Constant-initialised and never torn down.
+std::mutex workerLock;
+RingMemoryWorker* currentWorker = nullptr;
+} // namespace
+#endif
+
 RingMemoryWorker::RingMemoryWorker()
 {
 #if JUCE_LINUX || JUCE_BSD
     sem_init (&semaphore, 0, 0);
 #endif
     thread = std::thread ([this] { run(); });
+#if JUCE_LINUX || JUCE_BSD
+    // The pools' handlers first: in a child theirs run before these, so the requests (objects in those
+    // pools) are back where they were before the fresh thread reads them. Registered without a lock
+    // held: fork runs the handlers under a lock of its own, which registering takes.
+    zod::dsp::fork_free::watchForks();
+    [[maybe_unused]] static const bool watching = pthread_atfork (beforeFork, afterForkInParent, afterForkInChild) == 0;
+    const std::lock_guard<std::mutex> guard (workerLock);
+    currentWorker = this;
+#endif
 }
 
 RingMemoryWorker::~RingMemoryWorker()
 {
+#if JUCE_LINUX || JUCE_BSD
+    {
+        const std::lock_guard<std::mutex> guard (workerLock);
+        currentWorker = nullptr;
+    }
+#endif
     quitting.store (true);
     wake();
-    thread.join();
+    if (thread.joinable())
+        thread.join();
 #if JUCE_LINUX || JUCE_BSD
     sem_destroy (&semaphore);
 #endif
 }
+
+#if JUCE_LINUX || JUCE_BSD
+// On the forking thread: waits until the worker serves no request (for one round of serving at most),
+// and keeps it from starting one until the fork is done.
+void RingMemoryWorker::beforeFork() noexcept
+{
+    workerLock.lock();
+    if (currentWorker != nullptr)
+    {
+        currentWorker->forkGate.lock();
+        currentWorker->lock.lock();
+    }
+}
+
+void RingMemoryWorker::afterForkInParent() noexcept
+{
+    if (currentWorker != nullptr)
+    {
+        currentWorker->lock.unlock();
+        currentWorker->forkGate.unlock();
+    }
+    workerLock.unlock();
+}
+
+// In the child, whose only thread is the forking one: the parent's worker thread can be neither joined
+// nor detached here, so its handle is dropped as it is (the storage is reused without the destructor,
+// which would end the process for a joinable thread). The fresh thread serves at once whatever the
+// child's requests wait for.
+void RingMemoryWorker::afterForkInChild() noexcept
+{
+    new (&workerLock) std::mutex();
+    auto* worker = currentWorker;
+    if (worker == nullptr)
+        return;
+    new (&worker->forkGate) std::mutex();
+    new (&worker->lock) std::mutex();
+    sem_init (&worker->semaphore, 0, 0);
+    new (&worker->thread) std::thread();
+    worker->startThread();
+    worker->wake();
+}
+
+void RingMemoryWorker::startThread() noexcept
+{
+    try
+    {
+        thread = std::thread ([this] { run(); });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread: the child's delays keep the memory they have.
+    }
+}
+#endif
 
 void RingMemoryWorker::add (RingMemoryRequest& request)
 {
@@ -195,6 +280,13 @@ void RingMemoryWorker::run()
         while (sem_wait (&semaphore) != 0 && errno == EINTR) {}
 #else
         event.wait (-1);
+#endif
+#if JUCE_LINUX || JUCE_BSD
+        // A fork waiting for the lock goes first: woken again at once, this thread would otherwise take
+        // the lock back before the fork did, round after round.
+        {
+            const std::lock_guard<std::mutex> gate (forkGate);
+        }
 #endif
         const std::lock_guard<std::mutex> guard (lock);
         for (auto* request : requests)

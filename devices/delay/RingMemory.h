@@ -97,6 +97,11 @@ private:
 
 // The background thread, one per process, that maps and frees ring memory for every delay. It sleeps on
 // a semaphore, which the audio thread posts without taking a lock.
+//
+// A fork waits until the worker serves no request (the forking thread holds its lock across the fork),
+// so a child never finds the lock held or a request half served. A child forked without exec, where
+// the worker's thread stayed in the parent, gets a fresh lock, semaphore and thread, which serves every
+// request the child finds, the parent's instances' among them, asks made before the fork included.
 class RingMemoryWorker
 {
 public:
@@ -117,8 +122,15 @@ public:
 
 private:
     void run();
+    void startThread() noexcept;
+
+    static void beforeFork() noexcept;
+    static void afterForkInParent() noexcept;
+    static void afterForkInChild() noexcept;
 
     std::mutex lock;
+    // Held by a fork before it takes the lock; the thread passes through it before taking the lock.
+    std::mutex forkGate;
     std::vector<RingMemoryRequest*> requests;
     std::atomic<bool> quitting { false };
 #if JUCE_LINUX || JUCE_BSD

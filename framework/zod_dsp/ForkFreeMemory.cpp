@@ -248,6 +248,7 @@ void afterForkInChild() noexcept
     state.lock.unlock();
 }
 #endif
+} // namespace
 
 // Before the first mapping; never with the lock held (fork runs the handlers under a lock of its own).
 void watchForks() noexcept
@@ -256,7 +257,6 @@ void watchForks() noexcept
     [[maybe_unused]] static const bool watching = pthread_atfork (beforeFork, afterForkInParent, afterForkInChild) == 0;
 #endif
 }
-} // namespace
 
 void* mapPages (size_t bytes, Contents contents) noexcept
 {

@@ -43,6 +43,11 @@ void deallocate (void* memory, size_t bytes, Contents contents = Contents::objec
 void* mapPages (size_t bytes, Contents contents) noexcept;
 void unmapPages (void* memory, size_t bytes, Contents contents) noexcept;
 
+// Registers the fork handlers, which the first mapping or allocation registers otherwise. Handlers
+// registered after these run after them in a child, once the objects are back where they were (and
+// before these in the parent, as a fork begins). Never while holding a lock that fork handlers take.
+void watchForks() noexcept;
+
 // What the process holds in this memory now: the blocks in use (each at its pool's block size) and
 // the mappings of their own, whole pages. For measurements; a forked child's count is its parent's.
 size_t bytesInUse() noexcept;

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -760,6 +761,11 @@ double nowMilliseconds()
 }
 } // namespace
 
+void EditorFrame::record (const char* method)
+{
+    calls.push_back ({ method, (int) getpid() });
+}
+
 EditorFrame::~EditorFrame()
 {
     close();
@@ -855,12 +861,14 @@ void EditorFrame::pump (int milliseconds)
 
 tresult PLUGIN_API EditorFrame::registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd)
 {
+    record ("registerEventHandler");
     handlers.emplace_back (handler, fd);
     return kResultOk;
 }
 
 tresult PLUGIN_API EditorFrame::unregisterEventHandler (Linux::IEventHandler* handler)
 {
+    record ("unregisterEventHandler");
     handlers.erase (std::remove_if (handlers.begin(), handlers.end(), [handler] (const auto& h) { return h.first == handler; }),
                     handlers.end());
     return kResultOk;
@@ -868,12 +876,14 @@ tresult PLUGIN_API EditorFrame::unregisterEventHandler (Linux::IEventHandler* ha
 
 tresult PLUGIN_API EditorFrame::registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
 {
+    record ("registerTimer");
     timers.push_back ({ handler, (int) milliseconds, nowMilliseconds() + (double) milliseconds });
     return kResultOk;
 }
 
 tresult PLUGIN_API EditorFrame::unregisterTimer (Linux::ITimerHandler* handler)
 {
+    record ("unregisterTimer");
     timers.erase (std::remove_if (timers.begin(), timers.end(), [handler] (const Timer& t) { return t.handler == handler; }),
                   timers.end());
     return kResultOk;

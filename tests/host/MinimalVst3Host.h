@@ -278,6 +278,15 @@ public:
     tresult PLUGIN_API registerTimer (Steinberg::Linux::ITimerHandler* handler, Steinberg::Linux::TimerInterval milliseconds) override;
     tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler* handler) override;
 
+    // Every call into the run loop, with the process that made it: a forked child calls its own copy of
+    // the frame, which records the child's calls.
+    struct RunLoopCall
+    {
+        std::string method;
+        int process;
+    };
+    const std::vector<RunLoopCall>& runLoopCalls() const { return calls; }
+
 private:
     struct Timer
     {
@@ -285,6 +294,9 @@ private:
         int milliseconds;
         double due;
     };
+    void record (const char* method);
+
+    std::vector<RunLoopCall> calls;
     std::vector<std::pair<Steinberg::Linux::IEventHandler*, int>> handlers;
     std::vector<Timer> timers;
     Steinberg::IPlugView* view = nullptr;
