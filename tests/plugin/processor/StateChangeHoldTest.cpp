@@ -43,6 +43,7 @@ struct HoldRig
     HoldRig()
     {
         rig.useGainDevices (1.0f, 1.0f, 1.0f);
+        rig.set ("generalmix", 1.0f);
         rig.set ("generalrouting", 3.0f);
         rig.processor->getStateInformation (parallel);
         rig.set ("generalrouting", 0.0f);
@@ -150,10 +151,11 @@ TEST (StateChangeHold, ALoadThatThrowsLeavesNoHold)
             EXPECT_THROW (c.load (h), std::runtime_error);
             ASSERT_FALSE (thrower.armed) << "the load changed no parameter";
         }
-        // Whatever the failed load left fades in; then a load like any other fades out and back in.
-        h.run (1.5);
+        // Whatever the failed load left fades in at once; so does a load like any other after it.
+        EXPECT_GT (endDecibels (h.run (0.3)), soundingDecibels) << "the failed load's fade waited at its bottom";
+        h.run (1.0);
         h.load (h.serial);
-        EXPECT_GT (endDecibels (h.run (0.3)), soundingDecibels) << "the next load waited at the fade's bottom";
+        EXPECT_GT (endDecibels (h.run (0.3)), soundingDecibels) << "the next load's fade waited at its bottom";
     }
 }
 } // namespace state_change_hold_test
