@@ -395,8 +395,8 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block, int
 
     // A restore or a preset load: what the chain plays with (the settings the parameters already hold
     // and the assignments) stays as it was until the fade has silenced the chain; the fade's turn, at
-    // the bottom, comes before this block's modulations are made.
-    // A state change that starts after the look waits for the copy (keepingValues).
+    // the bottom, comes before this block's modulations are made. A state change that starts after
+    // the look for one writes its values only once the block has kept its copy (keepingValues).
     keepingValues.store (true);
     if (stateChangeStarted.exchange (false) || heldSettingsWaiting())
         stateChangeFading = true;

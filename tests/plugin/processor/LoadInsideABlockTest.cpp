@@ -3,7 +3,7 @@
 // it, and every block after must sound the same too: the load's fade starts cleanly at the next block.
 // Here the load is made from inside the block on purpose, by a device standing in for delay A (the
 // first device of the chain), after the block's modulations were made and before the other devices
-// read their settings.
+// read their settings; and from another thread, started while the block runs.
 #include <gtest/gtest.h>
 
 #include "plugin/processor/ProcessorRig.h"
@@ -136,7 +136,9 @@ struct LoadFromAnotherThread
         player.rig.processor->setValuesKeptHook (&hook, this);
         std::thread loader ([&]
         {
-            while (! go.load())
+            // A block that never reaches the hook gets its load late rather than never.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+            while (! go.load() && std::chrono::steady_clock::now() < giveUp)
                 std::this_thread::yield();
             std::this_thread::sleep_for (loadDelay);
             player.load();
@@ -220,6 +222,7 @@ TEST (LoadInsideABlock, ALoadFromAnotherThreadSoundsAsJustAfterTheBlock)
             LoadFromAnotherThread loading;
             const auto delay = std::chrono::microseconds (upToALoad (random) / 2);
             loading.play (inside, delay, std::chrono::microseconds (upToALoad (random)));
+            ASSERT_TRUE (loading.go.load()) << "the block never reached the hook";
             inside.play (fadeAndMore);
 
             ASSERT_EQ (inside.output.size(), after.output.size());
