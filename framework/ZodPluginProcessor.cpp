@@ -72,7 +72,10 @@ void ZodPluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     // A host that prepares again with unchanged settings does not cause a second preparation.
     if (sampleRate == requestedSpec.sampleRate && blockSize == requestedSpec.maximumBlockSize
         && channels == requestedSpec.numChannels)
+    {
+        prepareUnchanged();
         return;
+    }
 
     requestedSpec = { sampleRate, blockSize, channels };
 

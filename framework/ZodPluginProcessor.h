@@ -49,6 +49,8 @@ public:
     // Lets a product adjust the spec before it is stored and handed to prepare().
     virtual void setSpecRequirements (juce::dsp::ProcessSpec&) {}
     virtual void prepare (juce::dsp::ProcessSpec const& spec) = 0;
+    // prepareToPlay with the settings of the last prepare, which it does not repeat.
+    virtual void prepareUnchanged() {}
 
     // Audio thread, at the start of every block: copies the host's play-head data into the atomics. A block's
     // part that starts at the timeline's start (the host's block began before it) reads the position there:

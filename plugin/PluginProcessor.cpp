@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -260,13 +261,26 @@ void PluginAudioProcessor::forceUpdate()
 
 void PluginAudioProcessor::stateChangeStarting()
 {
-    stateChangeInProgress = true;
-    stateChangeStarted = true;
+    stateChangesInProgress.fetch_add (1);
+    stateChangeStarted.store (true);
+    // A block that looked for a change before this one was announced keeps the values of before it;
+    // they change only once its copy is done. Either it sees the flag or this sees it copying.
+    while (keepingValues.load())
+        std::this_thread::yield();
 }
 
 void PluginAudioProcessor::stateChangeComplete()
 {
-    stateChangeInProgress = false;
+    auto count = stateChangesInProgress.load();
+    while (count > 0 && ! stateChangesInProgress.compare_exchange_weak (count, count - 1))
+    {
+    }
+}
+
+void PluginAudioProcessor::setValuesKeptHook (BlockHook hook, void* context) noexcept
+{
+    valuesKeptHookContext.store (context, std::memory_order_release);
+    valuesKeptHook.store (hook, std::memory_order_release);
 }
 
 juce::File PluginAudioProcessor::getDataDirectory()

@@ -88,6 +88,9 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void setSpecRequirements (juce::dsp::ProcessSpec&) override {}
     void prepare (const juce::dsp::ProcessSpec& spec) override;
+    // A state set since the last block (the host restored one while the processor was inactive) is
+    // taken at once, everything starting afresh: the first block plays it.
+    void prepareUnchanged() override;
 
     PresetManager* getPresetManager() const;
     FavoritesManager* getFavoritesManager();
@@ -112,11 +115,17 @@ public:
     // Makes every parameter set re-read the parameter tree.
     void forceUpdate() override;
     // Before a restore or a preset load replaces the parameters' values: the audio thread keeps the
-    // assignments it plays with until the chain has faded out for the new state.
+    // assignments it plays with until the chain has faded out for the new state. Waits while a block
+    // takes its copy of the values (a few microseconds), so that the copy holds none of the new ones.
     void stateChangeStarting() override;
-    // Once the whole new state is in: until then the chain stays silent at the fade's bottom (for a
-    // second at most), so that a load which takes longer than the fade out still changes the sound once.
+    // Once the whole new state is in: until every change started is complete the chain stays silent
+    // at the fade's bottom (for a second at most), so that a load which takes longer than the fade out
+    // still changes the sound once. Pair the two with a KinoraPresetManager::ScopedStateChange.
     void stateChangeComplete() override;
+    // Tests: a function the audio thread calls in every block after it has looked for a state change
+    // and before it keeps the values for one; null for none.
+    using BlockHook = void (*) (void* context);
+    void setValuesKeptHook (BlockHook hook, void* context) noexcept;
 
     static juce::File getDataDirectory();
     static juce::File getPresetRootDirectory();
@@ -171,8 +180,13 @@ private:
     bool chainInputFades = false;
     // Raised by stateChangeStarting; the audio thread takes it.
     std::atomic<bool> stateChangeStarted { false };
-    // From stateChangeStarting to stateChangeComplete.
-    std::atomic<bool> stateChangeInProgress { false };
+    // How many state changes are between stateChangeStarting and stateChangeComplete.
+    std::atomic<int> stateChangesInProgress { 0 };
+    // Audio thread: up from before it looks for a state change until it has kept the values. A state
+    // change that starts meanwhile waits for it to come down before writing any value.
+    std::atomic<bool> keepingValues { false };
+    std::atomic<BlockHook> valuesKeptHook { nullptr };
+    std::atomic<void*> valuesKeptHookContext { nullptr };
     // Audio thread: how long the chain has waited at the fade's bottom for a state change to complete.
     int samplesWaitedAtBottom = 0;
     // Audio thread: from a restore or a preset load until the chain has faded out and taken the new
@@ -215,6 +229,8 @@ private:
     // plays from goes back to where an instance made afresh, with the same state and parameter values,
     // starts its first block. The block may take its time there.
     void startOfflineRender();
+    // What startOfflineRender does, on any thread while no block is being processed.
+    void startAfresh();
     // With the devices empty: the state still pending is taken without a fade.
     void takePendingStateAtOnce();
     // Audio thread: whether the next offline block starts a render, and whether the next offline block

@@ -213,6 +213,20 @@ void PluginAudioProcessor::startOfflineRender()
 #if KV_RTSAN
     __rtsan::ScopedDisabler disabler;
 #endif
+    startAfresh();
+}
+
+void PluginAudioProcessor::prepareUnchanged()
+{
+    if (! prepared.load() || ! (stateChangeStarted.load() || stateChangeFading || heldSettingsWaiting()))
+        return;
+
+    startAfresh();
+    offlineRenderDue = offlineRollDue = true;
+}
+
+void PluginAudioProcessor::startAfresh()
+{
     const auto& spec = getPreparedSpec();
 
     forgetTransport();
@@ -381,11 +395,16 @@ void PluginAudioProcessor::processChunk (juce::dsp::AudioBlock<float> block, int
 
     // A restore or a preset load: what the chain plays with (the settings the parameters already hold
     // and the assignments) stays as it was until the fade has silenced the chain; the fade's turn, at
-    // the bottom, comes before this block's modulations are made.
+    // the bottom, comes before this block's modulations are made. A state change that starts after
+    // the look for one writes its values only once the block has kept its copy (keepingValues).
+    keepingValues.store (true);
     if (stateChangeStarted.exchange (false) || heldSettingsWaiting())
         stateChangeFading = true;
+    if (auto* hook = valuesKeptHook.load (std::memory_order_acquire))
+        hook (valuesKeptHookContext.load (std::memory_order_acquire));
     keepOrAnswerWithKeptValues();
     answerKeptWhileChangeStarts (true);
+    keepingValues.store (false, std::memory_order_release);
     // The gains read their parameters only now: a restore or a preset load that a host makes while
     // blocks run may already have set them, and until the fade's bottom they answer as they were.
     auto inputGain = generalParameters.getSmoothParameterBuffer (general::inputGain).fillBlock (n);
@@ -495,10 +514,21 @@ void PluginAudioProcessor::updateRoutingFade (int numSamples)
         if (routingFade.isSmoothing())
             return;
 
-        // A host's load runs beside the blocks and can outlast the fade out: the chain waits here,
-        // silent, until the whole state is in, rather than fade in on part of it and out again.
-        if (stateChangeFading && stateChangeInProgress.load() && samplesWaitedAtBottom < (int) routingFade.getSampleRate())
+        // A state change that started since the block's look is taken in this fade, its values
+        // answered as kept from here (the rest of the block is silent anyway).
+        keepingValues.store (true);
+        if (stateChangeStarted.exchange (false))
         {
+            stateChangeFading = true;
+            keepOrAnswerWithKeptValues();
+        }
+
+        // A host's load runs beside the blocks and can outlast the fade out: the chain waits here,
+        // silent, until the whole state is in (every load that overlaps it), rather than fade in on
+        // part of it and out again.
+        if (stateChangeFading && stateChangesInProgress.load() > 0 && samplesWaitedAtBottom < (int) routingFade.getSampleRate())
+        {
+            keepingValues.store (false, std::memory_order_release);
             samplesWaitedAtBottom += numSamples;
             return;
         }
@@ -506,6 +536,7 @@ void PluginAudioProcessor::updateRoutingFade (int numSamples)
 
         stateChangeFading = false;
         keepOrAnswerWithKeptValues();
+        keepingValues.store (false, std::memory_order_release);
         // The General settings of a restore or a preset load ramp to their new values from here (the
         // dry signal still sounds), or rest on them at once without a fade. The routing flag their
         // hand-over raises belongs to this fade.

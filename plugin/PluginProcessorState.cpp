@@ -77,7 +77,7 @@ void PluginAudioProcessor::setStateInformation (const void* data, int sizeInByte
     auto paths = movement::trees::takePathTrees (tree);
     removeUnreadableParameterValues (tree);
     addMissingParameterDefaults (tree);
-    stateChangeStarting();
+    const KinoraPresetManager::ScopedStateChange change (this);
     parameters.replaceState (tree);
     forceUpdate();
 
@@ -85,7 +85,6 @@ void PluginAudioProcessor::setStateInformation (const void* data, int sizeInByte
     // they could be taken over by a block that still runs with the parameters of before, and a
     // gesture still being recorded would add its points to a restored recording.
     setNewKinoraPathsFromValueTree (paths);
-    stateChangeComplete();
 }
 
 void PluginAudioProcessor::removeUnreadableParameterValues (juce::ValueTree& tree)

@@ -163,6 +163,12 @@ void KinoraPresetManager::loadingPresetComplete()
     }
 }
 
+void KinoraPresetManager::loadingPresetAbandoned() noexcept
+{
+    if (kinoraProcessor != nullptr)
+        kinoraProcessor->stateChangeComplete();
+}
+
 bool KinoraPresetManager::initState()
 {
     const ScopedFlag flag (saving);
@@ -197,9 +203,9 @@ bool KinoraPresetManager::initState()
     }
 
     // A load like any other: the sound changes once, in the processor's fade.
-    startLoadingPreset();
+    PresetLoad load (*this);
     replaceState (tree);
-    loadingPresetComplete();
+    load.complete();
     return true;
 }
 

@@ -30,8 +30,32 @@ public:
         virtual PresetManager::Preset getInitPreset() const = 0;
         // A whole new state is about to replace the parameters' values; forceUpdate() follows, then
         // stateChangeComplete() once the whole state is in.
+        // Every stateChangeStarting() is followed by one stateChangeComplete(); changes may overlap.
         virtual void stateChangeStarting() {}
         virtual void stateChangeComplete() {}
+    };
+
+    // A state change of an owner from construction to destruction: an exception or an early return
+    // ends it too. Null holds nothing.
+    class ScopedStateChange
+    {
+    public:
+        explicit ScopedStateChange (StateOwner* ownerToHold) : owner (ownerToHold)
+        {
+            if (owner != nullptr)
+                owner->stateChangeStarting();
+        }
+
+        ~ScopedStateChange()
+        {
+            if (owner != nullptr)
+                owner->stateChangeComplete();
+        }
+
+    private:
+        StateOwner* owner;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedStateChange)
     };
 
     KinoraPresetManager (juce::AudioProcessor& processor,
@@ -54,6 +78,7 @@ public:
     void startLoadingPreset() override;
     // Every parameter set re-reads the new values, its smoothers jumping to them.
     void loadingPresetComplete() override;
+    void loadingPresetAbandoned() noexcept override;
 
     // "Clear": applies the initial preset with the load flags. Clearing everything makes the initial
     // preset current; clearing one part keeps the current preset's name. False when the initial

@@ -318,13 +318,13 @@ bool PresetManager::loadPreset (const Preset& preset)
     if (! tree.isValid() || ! tree.hasType (state.state.getType()))
         return false;
 
-    startLoadingPreset();
+    PresetLoad load (*this);
     {
         const FlagSetter flag (loading);
         replaceState (tree);
     }
     setCurrentPreset (file, preset.getPresetCategory().toString());
-    loadingPresetComplete();
+    load.complete();
     return true;
 }
 

@@ -129,11 +129,39 @@ public:
     virtual juce::String getPresetExtension (bool wildcard) = 0;
     virtual void startLoadingPreset() {}
     virtual void loadingPresetComplete() {}
+    // A load that startLoadingPreset() began and that ends without loadingPresetComplete() (it threw).
+    virtual void loadingPresetAbandoned() noexcept {}
 
     // Rescans and asks to be called again in 1000 ms.
     int useTimeSlice() override;
 
 protected:
+    // A load from startLoadingPreset() at construction to loadingPresetComplete() at complete(), or to
+    // loadingPresetAbandoned() at destruction when it never got there.
+    class PresetLoad
+    {
+    public:
+        explicit PresetLoad (PresetManager& managerToUse) : manager (managerToUse) { manager.startLoadingPreset(); }
+
+        ~PresetLoad()
+        {
+            if (! completed)
+                manager.loadingPresetAbandoned();
+        }
+
+        void complete()
+        {
+            manager.loadingPresetComplete();
+            completed = true;
+        }
+
+    private:
+        PresetManager& manager;
+        bool completed = false;
+
+        JUCE_DECLARE_NON_COPYABLE (PresetLoad)
+    };
+
     // Far above any state this program writes.
     static constexpr juce::int64 maximumPresetFileSize = 64 * 1024 * 1024;
 
