@@ -18,14 +18,14 @@ export KV_PROBE_DIR=$WORK/probe
 
 # One step of scripts/ardour-host-values.lua; a run that hangs is stopped and tried once more.
 step() {
-  local name=$1
+  local name=$1 limit=120
   for attempt in 1 2; do
     rm -f "$WORK/$name.txt"
     local rc=0
-    KV_STEP=$name timeout 120 ardour7-lua scripts/ardour-host-values.lua >"$WORK/$name.txt" 2>"$WORK/$name.err" || rc=$?
+    KV_STEP=$name timeout "$limit" ardour7-lua scripts/ardour-host-values.lua >"$WORK/$name.txt" 2>"$WORK/$name.err" || rc=$?
     if [ "$rc" = 0 ]; then return 0; fi
     if [ "$rc" = 124 ]; then
-      echo "ardour7-lua hung in step $name (attempt $attempt), stopped after 120 s" >&2
+      echo "ardour7-lua hung in step $name (attempt $attempt), stopped after $limit s" >&2
     else
       echo "ardour7-lua failed in step $name (exit $rc):" >&2
       grep -E "Error|error" "$WORK/$name.txt" "$WORK/$name.err" | head -n5 >&2 || true
