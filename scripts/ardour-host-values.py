@@ -145,19 +145,19 @@ def report(work):
     after = instance_node(session / "reloaded.ardour")
     after_controls, after_ports = session_values(after)
     after_plain = state_values(after)
+    name_of_port = {port_of[i][0]: controls[i][0] for i in range(count)}
+    fresh_session, fresh_instance = "the fresh session's", "the fresh instance's values"
     changes = [
-        ("the instance's state values", {k: v[1] for k, v in plain.items()}, {k: v[1] for k, v in after_plain.items()},
-         lambda k: plain[k][0]),
-        ("Ardour's values after the load", instance, reloaded_host, lambda i: controls[i][0]),
-        ("Controllable values", {i: v[1] for i, v in controls.items()}, {i: v[1] for i, v in after_controls.items()},
-         lambda i: controls[i][0]),
-        ("Port values", dict(ports), dict(after_ports), lambda k: next(
-            (controls[i][0] for i in range(count) if port_of[i][0] == k), str(k))),
+        ("the instance's state values", fresh_session, {k: v[1] for k, v in plain.items()},
+         {k: v[1] for k, v in after_plain.items()}, lambda k: plain[k][0]),
+        ("Ardour's values after the load", fresh_instance, instance, reloaded_host, lambda i: controls[i][0]),
+        ("Controllable values", fresh_session, {i: v[1] for i, v in controls.items()},
+         {i: v[1] for i, v in after_controls.items()}, lambda i: controls[i][0]),
+        ("Port values", fresh_session, dict(ports), dict(after_ports), lambda k: name_of_port.get(k, str(k))),
     ]
-    for title, before, now, name in changes:
+    for title, reference, before, now, name in changes:
         keys = sorted(set(before) | set(now), key=str)
         changed = [k for k in keys if k not in before or k not in now or differs(before[k], now[k])]
-        reference = "the fresh instance's values" if title == "Ardour's values after the load" else "the fresh session's"
         print(f"   {title}: {len(changed)} of {len(keys)} differ from {reference}")
         for k in changed:
             print(f"     {name(k):<50} {fmt(before[k]) if k in before else '-':>10} -> "
@@ -167,7 +167,7 @@ def report(work):
 
     print()
     print("2. Host write read-back (the insert's control set_value, read with get_value)")
-    wrong = 0
+    wrong = readings = 0
     drywet = next((i for i in controls if controls[i][0] == DRY_WET), None)
     if drywet is not None:
         print(f"   the session holds {DRY_WET}: control {controls[drywet][1]:.3f}, port {port_of[drywet][1]:.3f}, "
@@ -177,10 +177,13 @@ def report(work):
             written, ms, value = float(m.group(1)), int(m.group(2)), float(m.group(3))
             bad = differs(value, written, READBACK_TOLERANCE)
             wrong += bad
+            readings += 1
             label = "at once" if ms == 0 else f"{ms:>4} ms"
             print(f"   wrote {written:.3f}, {label}: {value:.3f}{'   WRONG' if bad else ''}")
     if wrong:
         failures.append(f"read-back: {wrong} readings differ from the value written")
+    if readings != 2 * 11:
+        failures.append(f"read-back: {readings} readings of the 22 expected")
     final = state_values(instance_node(session / "written.ardour")).get(port_of[drywet][0]) if drywet is not None else None
     if final:
         print(f"   the instance's own Dry/Wet after the writes (snapshot 'written'): {final[1]:.6g}")
