@@ -168,6 +168,7 @@ def report(work):
     print()
     print("2. Host write read-back (the insert's control set_value, read with get_value)")
     wrong = readings = 0
+    last = None
     drywet = next((i for i in controls if controls[i][0] == DRY_WET), None)
     if drywet is not None:
         print(f"   the session holds {DRY_WET}: control {controls[drywet][1]:.3f}, port {port_of[drywet][1]:.3f}, "
@@ -175,6 +176,7 @@ def report(work):
     for line in (work / "write.txt").read_text().splitlines():
         if m := re.match(r"readback (\S+) (\d+) (\S+)$", line):
             written, ms, value = float(m.group(1)), int(m.group(2)), float(m.group(3))
+            last = written
             bad = differs(value, written, READBACK_TOLERANCE)
             wrong += bad
             readings += 1
@@ -184,9 +186,20 @@ def report(work):
         failures.append(f"read-back: {wrong} readings differ from the value written")
     if readings != 2 * 11:
         failures.append(f"read-back: {readings} readings of the 22 expected")
-    final = state_values(instance_node(session / "written.ardour")).get(port_of[drywet][0]) if drywet is not None else None
-    if final:
-        print(f"   the instance's own Dry/Wet after the writes (snapshot 'written'): {final[1]:.6g}")
+    if drywet is not None and last is not None:
+        # What the session saved after the writes holds; the state's record is comparable where the
+        # parameter's units are its normalised value, as the fresh instance shows.
+        written_node = instance_node(session / "written.ardour")
+        written_controls, written_ports = session_values(written_node)
+        record = state_values(written_node).get(port_of[drywet][0])
+        saved = [("control", written_controls[drywet][1]), ("port", written_ports[drywet][1])]
+        if record and not differs(plain[port_of[drywet][0]][1], instance[drywet]):
+            saved.append(("instance", record[1]))
+        print("   saved after the writes (snapshot 'written'): "
+              + ", ".join(f"{what} {value:.3f}" for what, value in saved))
+        off = [what for what, value in saved if differs(value, last, READBACK_TOLERANCE)]
+        if off:
+            failures.append(f"after the writes the saved {' and '.join(off)} of {DRY_WET} differ from {last}")
 
     print()
     if failures:
