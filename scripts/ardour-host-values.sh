@@ -30,8 +30,11 @@ step() {
       echo "ardour7-lua failed in step $name (exit $rc):" >&2
       grep -E "Error|error" "$WORK/$name.txt" "$WORK/$name.err" | head -n5 >&2 || true
     fi
-    [ "$name" = fresh ] && rm -rf "$KV_SESSION_DIR"
-    [ "$name" = probe ] && rm -rf "$KV_PROBE_DIR"
+    # A session folder left behind would stop the next try from creating it.
+    case $name in
+      fresh) rm -rf "$KV_SESSION_DIR" ;;
+      probe) rm -rf "$KV_PROBE_DIR" ;;
+    esac
   done
   echo "FAIL: Ardour did not finish step $name" >&2
   exit 1
