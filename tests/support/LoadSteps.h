@@ -56,12 +56,14 @@ struct Dips
 };
 
 // A dip: the level falls 6 dB below the highest it reached since the last dip, then comes 6 dB back up
-// (or the levels end while it is down).
-inline Dips countDips (const std::vector<double>& levels)
+// (or the levels end while it is down). Only the dips whose lowest level lies below `countedBelowDecibels`
+// count: a level that swings on its own is judged by how far below its own swing a dip goes.
+inline Dips countDips (const std::vector<double>& levels, double countedBelowDecibels = HUGE_VAL)
 {
     Dips dips { 0, 1.0e9 };
     bool down = false;
     double peak = 0.0, trough = 0.0;
+    const auto dipEnds = [&] { dips.count += toDecibels (trough) < countedBelowDecibels ? 1 : 0; };
     for (auto level : levels)
     {
         const auto dB = toDecibels (level);
@@ -69,17 +71,28 @@ inline Dips countDips (const std::vector<double>& levels)
         if (! down && dB < toDecibels (peak) - 6.0)
         {
             down = true;
-            ++dips.count;
             trough = level;
         }
         else if (down && dB > toDecibels (trough) + 6.0)
         {
+            dipEnds();
             down = false;
             peak = level;
         }
         trough = down ? std::min (trough, level) : trough;
         peak = down ? peak : std::max (peak, level);
     }
+    if (down)
+        dipEnds();
     return dips;
+}
+
+// The lowest of the levels, in dB.
+inline double lowestLevelDecibels (const std::vector<double>& levels)
+{
+    double lowest = 1.0e9;
+    for (auto level : levels)
+        lowest = std::min (lowest, toDecibels (level));
+    return lowest;
 }
 } // namespace test_support
