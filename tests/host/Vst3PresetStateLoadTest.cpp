@@ -139,14 +139,15 @@ TEST (Vst3PresetStateLoad, EveryShippedPresetAsTheHostsStateLoadsAfterEveryOther
         // From the load to the end of the fade in (0.12 s after the host's calls returned, the chain
         // waiting silent until then) and a little after: later, the new preset's own echoes may cancel
         // the sine for a moment, as they do on any sine. A dip counts where it goes lower than the
-        // preset before the load went on its own in the half second before it, by a margin: Tape
-        // Wander's tape makes the sine beat against its echoes, and its level swings by 6 to 30 dB.
-        // Over 10 ms: the fade is silent only for a moment at its bottom, where the welcome preset's
-        // dry signal comes in; 30 ms hold that moment at -28 to -38 dB, as deep as Tape Wander's own
-        // swing, 10 ms at -54 dB or lower, well below the -42 dB its swing reaches over 10 ms.
+        // preset before the load went on its own in the second before it, by a margin: Tape Wander's
+        // tape makes the sine beat against its echoes, and its level swings by 6 to 30 dB, with calm
+        // stretches of half a second between. Over 10 ms: the fade is silent only for a moment at its
+        // bottom, where the welcome preset's dry signal comes in; 30 ms hold that moment at -28 to
+        // -38 dB, as deep as Tape Wander's own swing, 10 ms at -53 dB or lower, well below the -40 dB
+        // its swing reaches over 10 ms.
         const auto levelsBefore = test_support::windowLevels (output, loadAt - second / 2, loadAt);
         const auto ownLowest = test_support::lowestLevelDecibels (
-            test_support::windowLevels (output, loadAt - second / 2, loadAt, dipWindow));
+            test_support::windowLevels (output, loadAt - second, loadAt, dipWindow));
         const auto dips = test_support::countDips (
             test_support::windowLevels (output, loadAt, returnedAt + (std::size_t) (0.2 * rate), dipWindow),
             ownLowest - dipMarginDecibels);

@@ -56,14 +56,15 @@ struct Dips
 };
 
 // A dip: the level falls 6 dB below the highest it reached since the last dip, then comes 6 dB back up
-// (or the levels end while it is down). Only the dips whose lowest level lies below `countedBelowDecibels`
-// count: a level that swings on its own is judged by how far below its own swing a dip goes.
+// (or the levels end while it is down). Given a floor, only the dips whose lowest level lies below it
+// count, and a dip below it ends only once the level is back above it: a level that swings on its own is
+// judged by how far below its own swing a dip goes, and what it does down there is one dip.
 inline Dips countDips (const std::vector<double>& levels, double countedBelowDecibels = HUGE_VAL)
 {
     Dips dips { 0, 1.0e9 };
     bool down = false;
     double peak = 0.0, trough = 0.0;
-    const auto dipEnds = [&] { dips.count += toDecibels (trough) < countedBelowDecibels ? 1 : 0; };
+    const auto belowFloor = [&] (double dB) { return dB < countedBelowDecibels && countedBelowDecibels != HUGE_VAL; };
     for (auto level : levels)
     {
         const auto dB = toDecibels (level);
@@ -73,17 +74,17 @@ inline Dips countDips (const std::vector<double>& levels, double countedBelowDec
             down = true;
             trough = level;
         }
-        else if (down && dB > toDecibels (trough) + 6.0)
+        else if (down && dB > toDecibels (trough) + 6.0 && ! belowFloor (dB))
         {
-            dipEnds();
+            dips.count += toDecibels (trough) < countedBelowDecibels ? 1 : 0;
             down = false;
             peak = level;
         }
         trough = down ? std::min (trough, level) : trough;
         peak = down ? peak : std::max (peak, level);
     }
-    if (down)
-        dipEnds();
+    if (down && toDecibels (trough) < countedBelowDecibels)
+        ++dips.count;
     return dips;
 }
 
