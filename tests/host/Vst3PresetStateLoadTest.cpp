@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -90,6 +91,7 @@ TEST (Vst3PresetStateLoad, EveryShippedPresetAsTheHostsStateLoadsAfterEveryOther
 
     ASSERT_TRUE (plugin->start (rate, blockSize));
     constexpr double settleSeconds = 1.5, afterSeconds = 1.5, loadWindowSeconds = 0.6, dipMarginDecibels = 6.0;
+    constexpr double silentDecibels = -50.0;
     constexpr std::size_t dipWindow = 480;
     // While the host loads, a block every 2 ms, five times real time: blocks run in the middle of the
     // host's calls (which take a few milliseconds), as they do in a host whose machine is busy.
@@ -138,19 +140,20 @@ TEST (Vst3PresetStateLoad, EveryShippedPresetAsTheHostsStateLoadsAfterEveryOther
 
         // From the load to the end of the fade in (0.12 s after the host's calls returned, the chain
         // waiting silent until then) and a little after: later, the new preset's own echoes may cancel
-        // the sine for a moment, as they do on any sine. A dip counts where it goes lower than the
-        // preset before the load went on its own in the second before it, by a margin: Tape Wander's
-        // tape makes the sine beat against its echoes, and its level swings by 6 to 30 dB, with calm
-        // stretches of half a second between. Over 10 ms: the fade is silent only for a moment at its
-        // bottom, where the welcome preset's dry signal comes in; 30 ms hold that moment at -28 to
-        // -38 dB, as deep as Tape Wander's own swing, 10 ms at -53 dB or lower, well below the -40 dB
-        // its swing reaches over 10 ms.
+        // the sine for a moment, as they do on any sine. Over 10 ms: the fade is silent only for a
+        // moment at its bottom, where the welcome preset's dry signal comes in (30 ms hold it at -28
+        // to -38 dB, 10 ms at -53 dB or lower). A dip counts where it goes 6 dB lower than the preset
+        // before the load went on its own in the second before it, or down to -50 dB, the chain
+        // silent: Tape Wander's tape makes the sine beat against its echoes, its level swinging from
+        // -10 dB to as low as -56 dB over 10 ms, with calm stretches between. Its swing goes on for
+        // the first moments of the fade out, which cannot reach its bottom before 0.12 s: a dip whose
+        // lowest level comes in the first 0.1 s is the preset's own.
         const auto levelsBefore = test_support::windowLevels (output, loadAt - second / 2, loadAt);
         const auto ownLowest = test_support::lowestLevelDecibels (
             test_support::windowLevels (output, loadAt - second, loadAt, dipWindow));
         const auto dips = test_support::countDips (
             test_support::windowLevels (output, loadAt, returnedAt + (std::size_t) (0.2 * rate), dipWindow),
-            ownLowest - dipMarginDecibels);
+            std::max (ownLowest - dipMarginDecibels, silentDecibels), (std::size_t) (0.1 * rate) / dipWindow);
         const auto steadyLevel = test_support::toDecibels (levelsBefore.back());
         EXPECT_EQ (dips.count, 1) << "lowest " << dips.lowestDecibels << " dB, " << steadyLevel << " dB before the load, "
                                   << ownLowest << " dB at its lowest";
