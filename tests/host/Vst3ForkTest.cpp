@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -338,8 +339,18 @@ TEST (Vst3Fork, TheParentsTimerAndMessageThreadServeItBesideAChildWithAnInstance
         if (beforeLoading.count (fd) == 0 && wakesWithinTheProcess (fd, target))
             wakers[fd] = target;
     ASSERT_FALSE (wakers.empty());
-    const auto before = blocksUntilTheTrimsReset (*plugin, handler, blocksIn150ms);
-    ASSERT_TRUE (before.has_value()) << "not even before a fork";
+    // Each time, how many blocks the host waited, for the log: this test runs alone (./kv's timing
+    // tests), and the figures show its room against the limit.
+    const auto heard = [&] (const char* when)
+    {
+        const auto blocks = blocksUntilTheTrimsReset (*plugin, handler, blocksIn150ms);
+        if (blocks.has_value())
+            std::printf ("%s: the host heard of the reset trims after %d blocks (at most %d)\n", when, *blocks, blocksIn150ms);
+        else
+            std::printf ("%s: the host did not hear of the reset trims within %d blocks\n", when, blocksIn150ms);
+        return blocks.has_value();
+    };
+    ASSERT_TRUE (heard ("before the fork")) << "not even before a fork";
 
     int ready[2], go[2];
     ASSERT_EQ (pipe (ready), 0);
@@ -364,7 +375,7 @@ TEST (Vst3Fork, TheParentsTimerAndMessageThreadServeItBesideAChildWithAnInstance
             EXPECT_TRUE (childs.count (fd) == 0 || childs.at (fd) != target) << "descriptor " << fd << " (" << target << ") is the parent's too";
     }
     for (int round = 0; round < 3 && childReady; ++round)
-        EXPECT_TRUE (blocksUntilTheTrimsReset (*plugin, handler, blocksIn150ms).has_value()) << "beside the child, round " << round;
+        EXPECT_TRUE (heard ("beside the child")) << "beside the child, round " << round;
     const char byte = 'g';
     [[maybe_unused]] const auto written = write (go[1], &byte, 1);
     close (go[1]);
@@ -377,5 +388,5 @@ TEST (Vst3Fork, TheParentsTimerAndMessageThreadServeItBesideAChildWithAnInstance
     EXPECT_EQ (WEXITSTATUS (status), 0) << describe (WEXITSTATUS (status));
 
     for (int round = 0; round < 3; ++round)
-        EXPECT_TRUE (blocksUntilTheTrimsReset (*plugin, handler, blocksIn150ms).has_value()) << "after the child, round " << round;
+        EXPECT_TRUE (heard ("after the child")) << "after the child, round " << round;
 }

@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 using namespace host_test;
@@ -86,10 +88,16 @@ TEST (Vst3PresetArrowsWindow, EveryShippedPresetTwiceRoundWithOneDipAndNoStep)
     pointer.moveTo (next.x, next.y);
     serve (500ms);
 
-    std::vector<std::size_t> clickedAt, releasedAt;
+    // Where the load is in the audio: the host hears of each value the plug-in sets as it sets it
+    // (performEdit, on this thread), and the block then in play is the first that may play it.
+    constexpr auto notHeard = std::numeric_limits<std::size_t>::max();
+    std::size_t firstEditAt = notHeard;
+    handler.onEdit = [&] (Steinberg::Vst::ParamID, double) { firstEditAt = std::min (firstEditAt, audio.samplesPlayed()); };
+    std::vector<std::size_t> clickedAt, releasedAt, loadedAt;
     for (int click = 0; click < clicks; ++click)
     {
         const auto before = everyValue (controller);
+        firstEditAt = notHeard;
         clickedAt.push_back (audio.samplesPlayed());
         pointer.pressLeft();
         serve (60ms);
@@ -97,7 +105,9 @@ TEST (Vst3PresetArrowsWindow, EveryShippedPresetTwiceRoundWithOneDipAndNoStep)
         releasedAt.push_back (audio.samplesPlayed());
         serve (std::chrono::milliseconds ((int) (secondsBetweenClicks * 1000.0) - 60));
         EXPECT_NE (everyValue (controller), before) << "click " << click << " loaded no preset";
+        loadedAt.push_back (firstEditAt);
     }
+    handler.onEdit = nullptr;
     const auto end = audio.samplesPlayed();
     pointer.moveTo (0, 0);
 
@@ -105,10 +115,11 @@ TEST (Vst3PresetArrowsWindow, EveryShippedPresetTwiceRoundWithOneDipAndNoStep)
     view->setFrame (nullptr);
     view->release();
 
-    // The arrow loads its preset when the button is released, within a turn of the host's loop; the load
-    // fades out and in over 0.24 s. Steady: the half second before the click and the last half second
-    // before the next. The dips are counted from the release: the presets that move their settings on
-    // their own make the level wander by several dB before it.
+    // The arrow loads its preset when the button is released, within a turn of the host's loop (later on a
+    // busy machine); the load fades out and in over 0.24 s. Steady: the half second before the click and
+    // the last half second before the next. The dips are counted from the block in play when the load set
+    // its first value: the presets that move their settings on their own make the level wander by
+    // several dB before it.
     const auto& output = audio.output;
     const auto seconds = [] (double s) { return (std::size_t) (s * rate); };
     for (std::size_t i = 0; i < clickedAt.size(); ++i)
@@ -116,14 +127,20 @@ TEST (Vst3PresetArrowsWindow, EveryShippedPresetTwiceRoundWithOneDipAndNoStep)
         SCOPED_TRACE ("click " + std::to_string (i));
         const auto at = clickedAt[i];
         const auto nextAt = i + 1 < clickedAt.size() ? clickedAt[i + 1] : end;
-        const auto loadEnd = at + seconds (1.0);
+        const auto loadAt = loadedAt[i];
+        if (loadAt == notHeard || loadAt + seconds (0.35) > nextAt)
+        {
+            ADD_FAILURE() << "the host heard of no value the load set, or too late to hear its dip before the next click";
+            continue;
+        }
+        const auto loadEnd = std::min (std::max (at + seconds (1.0), loadAt + seconds (0.5)), nextAt);
         const auto steadyBefore = test_support::largestStep (output, at - seconds (0.5), at);
         const auto steadyAfter = test_support::largestStep (output, nextAt - seconds (0.5), nextAt);
         const auto duringLoad = test_support::largestStep (output, at, loadEnd);
         EXPECT_LE (duringLoad, 2.0f * std::max (steadyBefore, steadyAfter))
             << "steady " << steadyBefore << " before, " << steadyAfter << " after; at "
             << (double) (test_support::largestStepAt (output, at, loadEnd) - at) / 48.0 << " ms after the click";
-        const auto dips = test_support::countDips (test_support::windowLevels (output, releasedAt[i], releasedAt[i] + seconds (0.35)));
+        const auto dips = test_support::countDips (test_support::windowLevels (output, loadAt, loadAt + seconds (0.35)));
         EXPECT_EQ (dips.count, 1) << "lowest " << dips.lowestDecibels << " dB";
         if (std::getenv ("KV_TRACE_LOADS") != nullptr)
         {
@@ -132,8 +149,9 @@ TEST (Vst3PresetArrowsWindow, EveryShippedPresetTwiceRoundWithOneDipAndNoStep)
                 std::printf (" %.0f", test_support::toDecibels (level));
             std::printf ("\n");
         }
-        std::printf ("click %2zu: step %.3f (steady %.3f, %.3f), dips %d, lowest %.1f dB\n", i, duringLoad,
-                     steadyBefore, steadyAfter, dips.count, dips.lowestDecibels);
+        std::printf ("click %2zu: step %.3f (steady %.3f, %.3f), dips %d, lowest %.1f dB, load heard %.0f ms after the release\n",
+                     i, duringLoad, steadyBefore, steadyAfter, dips.count, dips.lowestDecibels,
+                     ((double) loadAt - (double) releasedAt[i]) / 48.0);
     }
     plugin->stop();
 }

@@ -2,8 +2,8 @@
 // controller's setComponentState, on the host's thread while its audio thread goes on processing blocks.
 // The states are each shipped preset as the plug-in saves it: the preset file the plug-in installs,
 // restored in another instance, whose getState the host keeps. Every preset after every other one: the
-// sound changes through one dip (where the level before holds steady), with no sample step larger than
-// twice the steady signal's.
+// sound changes through one dip deeper than the preset before went on its own, with no sample step larger
+// than twice the steady signal's.
 #include "host/HostedPlugin.h"
 #include "host/MinimalVst3Host.h"
 #include "host/SineAudioThread.h"
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -89,7 +90,9 @@ TEST (Vst3PresetStateLoad, EveryShippedPresetAsTheHostsStateLoadsAfterEveryOther
     ASSERT_EQ (pairs.size(), 42u);
 
     ASSERT_TRUE (plugin->start (rate, blockSize));
-    constexpr double settleSeconds = 1.5, afterSeconds = 1.5, loadWindowSeconds = 0.6;
+    constexpr double settleSeconds = 1.5, afterSeconds = 1.5, loadWindowSeconds = 0.6, dipMarginDecibels = 6.0;
+    constexpr double silentDecibels = -50.0;
+    constexpr std::size_t dipWindow = 480;
     // While the host loads, a block every 2 ms, five times real time: blocks run in the middle of the
     // host's calls (which take a few milliseconds), as they do in a host whose machine is busy.
     constexpr int loadPaceMicroseconds = 2000;
@@ -137,17 +140,23 @@ TEST (Vst3PresetStateLoad, EveryShippedPresetAsTheHostsStateLoadsAfterEveryOther
 
         // From the load to the end of the fade in (0.12 s after the host's calls returned, the chain
         // waiting silent until then) and a little after: later, the new preset's own echoes may cancel
-        // the sine for a moment, as they do on any sine.
-        // Tape Wander's tape makes the sine beat against its echoes: its level swings by 6 to 25 dB in
-        // half a second of its own, dipping as deep as a fade (into the welcome preset, whose dry signal
-        // sounds through it, to about -30 dB), so a count of dips cannot tell its own from the load's.
-        // Its loads are held to the step alone.
+        // the sine for a moment, as they do on any sine. Over 10 ms: the fade is silent only for a
+        // moment at its bottom, where the welcome preset's dry signal comes in (30 ms hold it at -28
+        // to -38 dB, 10 ms at -53 dB or lower). A dip counts where it goes 6 dB lower than the preset
+        // before the load went on its own in the second before it, or down to -50 dB, the chain
+        // silent: Tape Wander's tape makes the sine beat against its echoes, its level swinging from
+        // -10 dB to as low as -56 dB over 10 ms, with calm stretches between. Its swing goes on for
+        // the first moments of the fade out, which cannot reach its bottom before 0.12 s: a dip whose
+        // lowest level comes in the first 0.1 s is the preset's own.
         const auto levelsBefore = test_support::windowLevels (output, loadAt - second / 2, loadAt);
+        const auto ownLowest = test_support::lowestLevelDecibels (
+            test_support::windowLevels (output, loadAt - second, loadAt, dipWindow));
         const auto dips = test_support::countDips (
-            test_support::windowLevels (output, loadAt, returnedAt + (std::size_t) (0.2 * rate)));
+            test_support::windowLevels (output, loadAt, returnedAt + (std::size_t) (0.2 * rate), dipWindow),
+            std::max (ownLowest - dipMarginDecibels, silentDecibels), (std::size_t) (0.1 * rate) / dipWindow);
         const auto steadyLevel = test_support::toDecibels (levelsBefore.back());
-        if (pair.from.name != "Tape Wander")
-            EXPECT_EQ (dips.count, 1) << "lowest " << dips.lowestDecibels << " dB, " << steadyLevel << " dB before the load";
+        EXPECT_EQ (dips.count, 1) << "lowest " << dips.lowestDecibels << " dB, " << steadyLevel << " dB before the load, "
+                                  << ownLowest << " dB at its lowest";
         if (std::getenv ("KV_TRACE_LOADS") != nullptr)
         {
             std::printf ("  levels (dB) in the half second before the load:");
@@ -159,9 +168,9 @@ TEST (Vst3PresetStateLoad, EveryShippedPresetAsTheHostsStateLoadsAfterEveryOther
                 std::printf (" %.0f", test_support::toDecibels (level));
             std::printf ("\n");
         }
-        std::printf ("%-26s -> %-26s step %.3f (steady %.3f, %.3f), dips %d, lowest %.1f dB, %.1f dB before, host's calls %.1f ms of audio\n",
+        std::printf ("%-26s -> %-26s step %.3f (steady %.3f, %.3f), dips %d, lowest %.1f dB, %.1f dB before (%.1f at its lowest), host's calls %.1f ms of audio\n",
                      pair.from.name.toRawUTF8(), pair.to.name.toRawUTF8(), duringLoad, steadyBefore, steadyAfter,
-                     dips.count, dips.lowestDecibels, steadyLevel, (double) (returnedAt - loadAt) / 48.0);
+                     dips.count, dips.lowestDecibels, steadyLevel, ownLowest, (double) (returnedAt - loadAt) / 48.0);
     }
     plugin->stop();
 }

@@ -56,30 +56,54 @@ struct Dips
 };
 
 // A dip: the level falls 6 dB below the highest it reached since the last dip, then comes 6 dB back up
-// (or the levels end while it is down).
-inline Dips countDips (const std::vector<double>& levels)
+// (or the levels end while it is down). Given a floor, only the dips whose lowest level lies below it
+// count, and a dip below it ends only once the level is back above it: a level that swings on its own is
+// judged by how far below its own swing a dip goes, and what it does down there is one dip. Dips whose
+// lowest level comes before the level `firstCounted` do not count.
+inline Dips countDips (const std::vector<double>& levels, double countedBelowDecibels = HUGE_VAL,
+                       std::size_t firstCounted = 0)
 {
     Dips dips { 0, 1.0e9 };
     bool down = false;
     double peak = 0.0, trough = 0.0;
-    for (auto level : levels)
+    std::size_t troughAt = 0;
+    const auto belowFloor = [&] (double dB) { return dB < countedBelowDecibels && countedBelowDecibels != HUGE_VAL; };
+    const auto counts = [&] { return toDecibels (trough) < countedBelowDecibels && troughAt >= firstCounted; };
+    for (std::size_t i = 0; i < levels.size(); ++i)
     {
+        const auto level = levels[i];
         const auto dB = toDecibels (level);
         dips.lowestDecibels = std::min (dips.lowestDecibels, dB);
         if (! down && dB < toDecibels (peak) - 6.0)
         {
             down = true;
-            ++dips.count;
             trough = level;
+            troughAt = i;
         }
-        else if (down && dB > toDecibels (trough) + 6.0)
+        else if (down && dB > toDecibels (trough) + 6.0 && ! belowFloor (dB))
         {
+            dips.count += counts() ? 1 : 0;
             down = false;
             peak = level;
         }
-        trough = down ? std::min (trough, level) : trough;
+        if (down && level < trough)
+        {
+            trough = level;
+            troughAt = i;
+        }
         peak = down ? peak : std::max (peak, level);
     }
+    if (down && counts())
+        ++dips.count;
     return dips;
+}
+
+// The lowest of the levels, in dB.
+inline double lowestLevelDecibels (const std::vector<double>& levels)
+{
+    double lowest = 1.0e9;
+    for (auto level : levels)
+        lowest = std::min (lowest, toDecibels (level));
+    return lowest;
 }
 } // namespace test_support
