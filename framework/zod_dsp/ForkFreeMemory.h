@@ -21,6 +21,22 @@
 //
 // allocate(), deallocate() and the mapping of objects lock: never on the audio thread (prepare,
 // construction, destruction).
+//
+// AddressSanitizer and LeakSanitizer builds (ZOD_FORK_FREE_ON_HEAP) take every block, and every
+// mapping, from the ordinary heap instead, aligned and written through as above: the sanitizers then
+// check each block's edges, its use after free, and whether anything still points to it, as they do
+// any heap block. Nothing is fork-free there: a child shares the pages and finds numbers as they were.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_LEAK__)
+ #define ZOD_FORK_FREE_ON_HEAP 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+  #define ZOD_FORK_FREE_ON_HEAP 1
+ #endif
+#endif
+#if ! defined(ZOD_FORK_FREE_ON_HEAP)
+ #define ZOD_FORK_FREE_ON_HEAP 0
+#endif
+
 namespace zod::dsp::fork_free
 {
 enum class Contents
