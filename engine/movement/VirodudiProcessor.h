@@ -6,6 +6,7 @@
 #include "engine/movement/MovementPaths.h"
 #include "engine/movement/RetiredObjects.h"
 #include "framework/WakeableWorker.h"
+#include "framework/zod_dsp/ForkFreeMemory.h"
 #include "framework/zod_parameters/ProcessorParametersLite.h"
 
 #include <atomic>
@@ -220,9 +221,11 @@ private:
 
     //==============================================================================
     // Recording, written on the audio thread (or under the main lock), copied by the editor under recordingLock.
-    std::vector<TimestampedPosition> recording;
+    // Its room lies in fork-free memory, resident from the reserve on: appending faults on no fresh page.
+    using RecordingRoom = zod::dsp::fork_free::Vector<TimestampedPosition>;
+    RecordingRoom recording;
     double recordingSampleRate = -1.0;
-    std::vector<TimestampedPosition> pendingRecording;
+    RecordingRoom pendingRecording;
     double pendingRecordingSampleRate = -1.0;
     // Restored from a state saved while recording: saved that way again until replaced or cleared.
     bool recordingInProgress = false, pendingRecordingInProgress = false;
