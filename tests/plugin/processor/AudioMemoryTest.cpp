@@ -67,9 +67,10 @@ TEST_F (AudioMemory, TheWelcomePresetHoldsWhatItsTimesAndDepthsReach)
 {
     // Delay A plays 1/8 dotted ping-pong re-pitched (line A and both tapes, tape B one array of samples
     // for its two channels), its modulation depth at most 0.35 and its offset 12 ms; delay B 1/4 on
-    // line A and tape A. Their rings hold that with a tenth to spare, beside the reverb's and the blocks.
+    // line A and tape A. Their rings hold that with a tenth to spare, beside the reverb's and the blocks,
+    // the recording's room and the small room of the preset's recording, which waits for the first block.
     const auto held = heldByAPreparedInstance (48000.0, 512, true);
     ASSERT_GT (held, 0.0) << "the welcome preset did not load";
     std::printf ("welcome preset, 48 kHz / 512: %.2f MiB\n", held / mebibyte);
-    EXPECT_LT (held - recordingRoomBytes (48000.0), 5.6 * mebibyte);
+    EXPECT_LT (held - recordingRoomBytes (48000.0), 5.7 * mebibyte);
 }
