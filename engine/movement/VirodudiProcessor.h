@@ -20,6 +20,16 @@ namespace zod
 class ZodPluginProcessor;
 }
 
+// A recording's positions are numbers: a child forked while one is held finds them zeroed (a still
+// magnet), and a fork copies none of its room.
+namespace zod::dsp::fork_free
+{
+template <>
+struct HoldsNumbersOnly<TimestampedPosition> : std::true_type
+{
+};
+} // namespace zod::dsp::fork_free
+
 class VirodudiAxisProcessor;
 
 //==============================================================================

@@ -63,13 +63,20 @@ void unmapPages (void* memory, size_t bytes, Contents contents) noexcept;
 // the mappings of their own, whole pages. For measurements; a forked child's count is its parent's.
 size_t bytesInUse() noexcept;
 
+// Types that hold numbers only: the arithmetic ones, and structs of numbers that say so by
+// specialising this (a forked child finds them zeroed; nothing copies them at a fork).
+template <typename T>
+struct HoldsNumbersOnly : std::is_arithmetic<T>
+{
+};
+
 // A standard allocator on this memory, for containers the audio thread writes into.
 template <typename T>
 struct Allocator
 {
     using value_type = T;
-    // Anything but plain numbers may hold a pointer.
-    static constexpr Contents contents = std::is_arithmetic_v<T> ? Contents::numbers : Contents::objects;
+    // Anything but numbers may hold a pointer.
+    static constexpr Contents contents = HoldsNumbersOnly<T>::value ? Contents::numbers : Contents::objects;
 
     Allocator() noexcept = default;
     template <typename U>

@@ -463,6 +463,24 @@ TEST (ForkedHost, AChildPlaysTheParentsProcessorMakesItsOwnAndExits)
     std::uint32_t seed = 7;
     ASSERT_TRUE (playNoiseThrough (*processor, 100, seed));
 
+    // A recorded gesture playing: its positions are numbers, which the child finds zeroed.
+    const auto setParameter = [&] (const char* id, float value)
+    {
+        auto* parameter = processor->parameters.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    };
+    setParameter ("timelinearmRecord", 1.0f);
+    for (int b = 0; b < 100; ++b)
+    {
+        processor->virodudiProcessor->setMousePosition ({ 0.6f * std::cos (0.07f * (float) b), 0.6f * std::sin (0.05f * (float) b) });
+        ASSERT_TRUE (playNoiseThrough (*processor, 1, seed));
+    }
+    setParameter ("timelinearmRecord", 0.0f);
+    setParameter ("timelineplay", 1.0f);
+    ASSERT_TRUE (playNoiseThrough (*processor, 20, seed));
+    ASSERT_GT (processor->virodudiProcessor->getRecording().positions.size(), 50u);
+
     for (int round = 0; round < 2; ++round)
     {
         const auto child = fork();
