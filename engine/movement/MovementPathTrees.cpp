@@ -41,7 +41,7 @@ namespace
     }
 } // namespace
 
-juce::ValueTree recordingToTree (const std::vector<TimestampedPosition>& positions, double sampleRate, bool beingRecorded)
+juce::ValueTree recordingToTree (RecordedPositions positions, double sampleRate, bool beingRecorded)
 {
     juce::ValueTree tree (recordingType);
     if (beingRecorded)

@@ -30,7 +30,7 @@ inline const juce::Identifier controlXId { "controlx" };
 inline const juce::Identifier controlYId { "controly" };
 
 // A recording in progress is written empty: no sample rate and no points.
-juce::ValueTree recordingToTree (const std::vector<TimestampedPosition>& positions, double sampleRate, bool beingRecorded);
+juce::ValueTree recordingToTree (RecordedPositions positions, double sampleRate, bool beingRecorded);
 // True for that empty tree: no sample rate, no points.
 bool isRecordingInProgress (const juce::ValueTree& tree);
 // Null, or a path without points, writes an empty tree.

@@ -257,7 +257,7 @@ float getTimelineDistance (const TimelineCurve* curve, float t) noexcept
 }
 
 //==============================================================================
-bool isPlayableRecording (const std::vector<TimestampedPosition>& recording) noexcept
+bool isPlayableRecording (RecordedPositions recording) noexcept
 {
     for (size_t i = 0; i < recording.size(); ++i)
     {
@@ -273,7 +273,7 @@ bool isPlayableRecording (const std::vector<TimestampedPosition>& recording) noe
     return true;
 }
 
-RecordedPoint getRecordedPointAtSamplePosition (const std::vector<TimestampedPosition>& recording,
+RecordedPoint getRecordedPointAtSamplePosition (RecordedPositions recording,
                                                 int startIndex, int endIndex, double samplePosition) noexcept
 {
     const auto size = (int) recording.size();
@@ -302,7 +302,7 @@ RecordedPoint getRecordedPointAtSamplePosition (const std::vector<TimestampedPos
     return interpolate (a, b, fractionBetween (a.samplePosition, b.samplePosition, samplePosition));
 }
 
-RecordedPoint getRecordedPointAtDistance (const std::vector<TimestampedPosition>& recording,
+RecordedPoint getRecordedPointAtDistance (RecordedPositions recording,
                                           int startIndex, int endIndex, float u) noexcept
 {
     const auto size = (int) recording.size();

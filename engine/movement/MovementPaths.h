@@ -97,8 +97,29 @@ bool sanitiseTimelineCurve (TimelineCurve& curve, bool* replacedByDefault = null
 float getTimelineDistance (const TimelineCurve* curve, float t) noexcept;
 
 //==============================================================================
+// A recording's positions read where they lie: a std::vector, or the engine's own room.
+class RecordedPositions
+{
+public:
+    RecordedPositions() noexcept = default;
+    template <typename Container>
+    RecordedPositions (const Container& positions) noexcept : first (positions.data()), count (positions.size())
+    {
+    }
+
+    const TimestampedPosition* begin() const noexcept { return first; }
+    const TimestampedPosition* end() const noexcept { return first + count; }
+    size_t size() const noexcept { return count; }
+    bool empty() const noexcept { return count == 0; }
+    const TimestampedPosition& operator[] (size_t i) const noexcept { return first[i]; }
+
+private:
+    const TimestampedPosition* first = nullptr;
+    size_t count = 0;
+};
+
 // False when a recording from outside must be dropped: a number is not finite or sample positions decrease.
-bool isPlayableRecording (const std::vector<TimestampedPosition>& recording) noexcept;
+bool isPlayableRecording (RecordedPositions recording) noexcept;
 
 struct RecordedPoint
 {
@@ -108,12 +129,12 @@ struct RecordedPoint
 
 // Interpolated position and mouse flag at a sample position, searching from startIndex to endIndex. Indices are
 // clamped to the recording; an empty recording gives (0, 0).
-RecordedPoint getRecordedPointAtSamplePosition (const std::vector<TimestampedPosition>& recording,
+RecordedPoint getRecordedPointAtSamplePosition (RecordedPositions recording,
                                                 int startIndex, int endIndex, double samplePosition) noexcept;
 
 // Interpolated position and mouse flag at a fraction u of the gesture's length between the sample at startIndex
 // and the one after endIndex.
-RecordedPoint getRecordedPointAtDistance (const std::vector<TimestampedPosition>& recording,
+RecordedPoint getRecordedPointAtDistance (RecordedPositions recording,
                                           int startIndex, int endIndex, float u) noexcept;
 
 //==============================================================================

@@ -147,7 +147,7 @@ void VirodudiProcessor::takeOverLoadedPaths()
 void VirodudiProcessor::releaseRetiredObjects()
 {
     // Taken under the locks, freed after them.
-    std::vector<TimestampedPosition> oldRecording;
+    RecordingRoom oldRecording;
     decltype (retiredDrawnPaths.takeAll()) oldDrawnPaths;
     decltype (retiredTimelinePaths.takeAll()) oldTimelinePaths;
 

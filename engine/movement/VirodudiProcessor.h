@@ -6,6 +6,7 @@
 #include "engine/movement/MovementPaths.h"
 #include "engine/movement/RetiredObjects.h"
 #include "framework/WakeableWorker.h"
+#include "framework/zod_dsp/ForkFreeMemory.h"
 #include "framework/zod_parameters/ProcessorParametersLite.h"
 
 #include <atomic>
@@ -18,6 +19,16 @@ namespace zod
 {
 class ZodPluginProcessor;
 }
+
+// A recording's positions are numbers: a child forked while one is held finds them zeroed (a still
+// magnet), and a fork copies none of its room.
+namespace zod::dsp::fork_free
+{
+template <>
+struct HoldsNumbersOnly<TimestampedPosition> : std::true_type
+{
+};
+} // namespace zod::dsp::fork_free
 
 class VirodudiAxisProcessor;
 
@@ -220,9 +231,11 @@ private:
 
     //==============================================================================
     // Recording, written on the audio thread (or under the main lock), copied by the editor under recordingLock.
-    std::vector<TimestampedPosition> recording;
+    // Its room lies in fork-free memory, resident from the reserve on: appending faults on no fresh page.
+    using RecordingRoom = zod::dsp::fork_free::Vector<TimestampedPosition>;
+    RecordingRoom recording;
     double recordingSampleRate = -1.0;
-    std::vector<TimestampedPosition> pendingRecording;
+    RecordingRoom pendingRecording;
     double pendingRecordingSampleRate = -1.0;
     // Restored from a state saved while recording: saved that way again until replaced or cleared.
     bool recordingInProgress = false, pendingRecordingInProgress = false;

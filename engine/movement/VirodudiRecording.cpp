@@ -201,7 +201,7 @@ VirodudiProcessor::Recording VirodudiProcessor::getRecording()
         return {};
     }
 
-    return { recording, recordingSampleRate };
+    return { { recording.begin(), recording.end() }, recordingSampleRate };
 }
 
 bool VirodudiProcessor::recordingChanged()
@@ -246,15 +246,13 @@ bool VirodudiProcessor::loadRecording (std::vector<TimestampedPosition> position
     // freeing the whole room each time.
     const auto room = std::max (positions.size(), recordingRoom.load()) + 1;
     waitingRecordingSize = (int) juce::jmin (positions.size(), (size_t) std::numeric_limits<int>::max());
-    if (pendingRecording.capacity() >= room)
+    if (pendingRecording.capacity() < room)
     {
-        pendingRecording.assign (positions.begin(), positions.end());
+        RecordingRoom fresh;
+        fresh.reserve (room);
+        pendingRecording = std::move (fresh);
     }
-    else
-    {
-        positions.reserve (room);
-        pendingRecording = std::move (positions);
-    }
+    pendingRecording.assign (positions.begin(), positions.end());
     retiredRecordingWaiting = false;
     pendingRecordingSampleRate = recordingRate;
     pendingRecordingInProgress = inProgress;

@@ -11,18 +11,6 @@
  #include <sys/mman.h>
 #endif
 
-#if defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-  #define ZOD_FORK_FREE_LSAN 1
- #endif
-#endif
-#if ! defined(ZOD_FORK_FREE_LSAN) && (defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_LEAK__))
- #define ZOD_FORK_FREE_LSAN 1
-#endif
-#if ZOD_FORK_FREE_LSAN
- #include <sanitizer/lsan_interface.h>
-#endif
-
 namespace zod::dsp::fork_free
 {
 namespace
@@ -30,9 +18,6 @@ namespace
 constexpr size_t pageBytes = 4096;
 constexpr size_t smallestBlock = 64;
 constexpr size_t largestBlock = 16384;
-// 64, 128, ... 16384 bytes.
-constexpr size_t numClasses = 9;
-constexpr size_t chunkBytes = 65536;
 
 size_t roundToPages (size_t bytes) noexcept { return (bytes + pageBytes - 1) / pageBytes * pageBytes; }
 
@@ -43,6 +28,73 @@ size_t classOf (size_t bytes) noexcept
         ++c;
     return c;
 }
+
+// Blocks in use and mappings of their own, in bytes (bytesInUse()).
+std::atomic<size_t> inUse { 0 };
+} // namespace
+
+size_t bytesInUse() noexcept { return inUse.load (std::memory_order_relaxed); }
+
+#if ZOD_FORK_FREE_ON_HEAP
+// Sanitizer builds: heap blocks aligned as the pools' would be (a block on its size, up to a page),
+// counted at the size the pools would hold, written through once.
+namespace
+{
+void* heapBlock (size_t bytes, size_t alignment) noexcept
+{
+    void* memory = nullptr;
+    if (posix_memalign (&memory, alignment, juce::jmax ((size_t) 1, bytes)) != 0)
+        return nullptr;
+    for (size_t offset = 0; offset < bytes; offset += pageBytes)
+        static_cast<volatile char*> (memory)[offset] = 0;
+    return memory;
+}
+} // namespace
+
+void* mapPages (size_t bytes, Contents) noexcept
+{
+    if (bytes == 0)
+        return nullptr;
+    auto* memory = heapBlock (bytes, pageBytes);
+    if (memory == nullptr)
+        return nullptr;
+    // As fresh pages: zeros.
+    std::memset (memory, 0, bytes);
+    inUse.fetch_add (roundToPages (bytes), std::memory_order_relaxed);
+    return memory;
+}
+
+void unmapPages (void* memory, size_t bytes, Contents) noexcept
+{
+    if (memory == nullptr)
+        return;
+    std::free (memory);
+    inUse.fetch_sub (roundToPages (bytes), std::memory_order_relaxed);
+}
+
+void* allocate (size_t bytes, Contents)
+{
+    const auto held = bytes > largestBlock ? roundToPages (bytes) : smallestBlock << classOf (bytes);
+    auto* memory = heapBlock (bytes, juce::jmin (held, pageBytes));
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    inUse.fetch_add (held, std::memory_order_relaxed);
+    return memory;
+}
+
+void deallocate (void* memory, size_t bytes, Contents) noexcept
+{
+    if (memory == nullptr)
+        return;
+    std::free (memory);
+    inUse.fetch_sub (bytes > largestBlock ? roundToPages (bytes) : smallestBlock << classOf (bytes), std::memory_order_relaxed);
+}
+#else
+namespace
+{
+// 64, 128, ... 16384 bytes.
+constexpr size_t numClasses = 9;
+constexpr size_t chunkBytes = 65536;
 
 // A mapping the pools keep track of; the list's nodes live on the ordinary heap, which a child shares.
 struct Region
@@ -75,29 +127,7 @@ struct State
 static_assert (std::is_trivially_destructible_v<State>);
 State state;
 
-// Blocks in use and mappings of their own, in bytes (bytesInUse()).
-std::atomic<size_t> inUse { 0 };
-
 Pool& poolOf (Contents contents) noexcept { return state.pools[contents == Contents::objects ? 0 : 1]; }
-
-// LeakSanitizer scans these mappings for pointers, as it does the heap.
-void watchForPointers (const Region& region) noexcept
-{
-#if ZOD_FORK_FREE_LSAN
-    __lsan_register_root_region (region.start, region.bytes);
-#else
-    juce::ignoreUnused (region);
-#endif
-}
-
-void stopWatching (const Region& region) noexcept
-{
-#if ZOD_FORK_FREE_LSAN
-    __lsan_unregister_root_region (region.start, region.bytes);
-#else
-    juce::ignoreUnused (region);
-#endif
-}
 
 void* mapResident (size_t bytes) noexcept
 {
@@ -138,26 +168,22 @@ void unmap (void* memory, size_t bytes) noexcept
 }
 
 // Under the lock. False where there is no memory for the node.
-bool track (Region*& list, void* start, size_t bytes, Contents contents) noexcept
+bool track (Region*& list, void* start, size_t bytes) noexcept
 {
     auto* region = new (std::nothrow) Region { static_cast<char*> (start), bytes, list };
     if (region == nullptr)
         return false;
-    if (contents == Contents::objects)
-        watchForPointers (*region);
     list = region;
     return true;
 }
 
 // Under the lock.
-void forget (Region*& list, void* start, Contents contents) noexcept
+void forget (Region*& list, void* start) noexcept
 {
     for (auto** link = &list; *link != nullptr; link = &(*link)->next)
         if ((*link)->start == start)
         {
             auto* region = *link;
-            if (contents == Contents::objects)
-                stopWatching (*region);
             *link = region->next;
             delete region;
             return;
@@ -165,13 +191,11 @@ void forget (Region*& list, void* start, Contents contents) noexcept
 }
 
 // Under the lock: the pool's last block was freed.
-void releaseChunks (Pool& pool, Contents contents) noexcept
+void releaseChunks (Pool& pool) noexcept
 {
     while (pool.chunks != nullptr)
     {
         auto* region = pool.chunks;
-        if (contents == Contents::objects)
-            stopWatching (*region);
         unmap (region->start, region->bytes);
         pool.chunks = region->next;
         delete region;
@@ -269,7 +293,7 @@ void* mapPages (size_t bytes, Contents contents) noexcept
     if (contents == Contents::objects)
     {
         const std::lock_guard<std::mutex> guard (state.lock);
-        if (! track (state.objectMappings, mapped, bytes, contents))
+        if (! track (state.objectMappings, mapped, bytes))
         {
             unmap (mapped, bytes);
             return nullptr;
@@ -286,13 +310,11 @@ void unmapPages (void* memory, size_t bytes, Contents contents) noexcept
     if (contents == Contents::objects)
     {
         const std::lock_guard<std::mutex> guard (state.lock);
-        forget (state.objectMappings, memory, contents);
+        forget (state.objectMappings, memory);
     }
     unmap (memory, bytes);
     inUse.fetch_sub (roundToPages (bytes), std::memory_order_relaxed);
 }
-
-size_t bytesInUse() noexcept { return inUse.load (std::memory_order_relaxed); }
 
 void* allocate (size_t bytes, Contents contents)
 {
@@ -313,7 +335,7 @@ void* allocate (size_t bytes, Contents contents)
         auto* chunk = static_cast<char*> (mapResident (chunkBytes));
         if (chunk == nullptr)
             throw std::bad_alloc();
-        if (! track (pool.chunks, chunk, chunkBytes, contents))
+        if (! track (pool.chunks, chunk, chunkBytes))
         {
             unmap (chunk, chunkBytes);
             throw std::bad_alloc();
@@ -351,6 +373,7 @@ void deallocate (void* memory, size_t bytes, Contents contents) noexcept
     *static_cast<void**> (memory) = pool.free[c];
     pool.free[c] = memory;
     if (--pool.blocksInUse == 0)
-        releaseChunks (pool, contents);
+        releaseChunks (pool);
 }
+#endif
 } // namespace zod::dsp::fork_free

@@ -21,6 +21,22 @@
 //
 // allocate(), deallocate() and the mapping of objects lock: never on the audio thread (prepare,
 // construction, destruction).
+//
+// AddressSanitizer and LeakSanitizer builds (ZOD_FORK_FREE_ON_HEAP) take every block, and every
+// mapping, from the ordinary heap instead, aligned and written through as above: the sanitizers then
+// check each block's edges, its use after free, and whether anything still points to it, as they do
+// any heap block. Nothing is fork-free there: a child shares the pages and finds numbers as they were.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_LEAK__)
+ #define ZOD_FORK_FREE_ON_HEAP 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+  #define ZOD_FORK_FREE_ON_HEAP 1
+ #endif
+#endif
+#if ! defined(ZOD_FORK_FREE_ON_HEAP)
+ #define ZOD_FORK_FREE_ON_HEAP 0
+#endif
+
 namespace zod::dsp::fork_free
 {
 enum class Contents
@@ -52,13 +68,20 @@ void watchForks() noexcept;
 // the mappings of their own, whole pages. For measurements; a forked child's count is its parent's.
 size_t bytesInUse() noexcept;
 
+// Types that hold numbers only: the arithmetic ones, and structs of numbers that say so by
+// specialising this (a forked child finds them zeroed; nothing copies them at a fork).
+template <typename T>
+struct HoldsNumbersOnly : std::is_arithmetic<T>
+{
+};
+
 // A standard allocator on this memory, for containers the audio thread writes into.
 template <typename T>
 struct Allocator
 {
     using value_type = T;
-    // Anything but plain numbers may hold a pointer.
-    static constexpr Contents contents = std::is_arithmetic_v<T> ? Contents::numbers : Contents::objects;
+    // Anything but numbers may hold a pointer.
+    static constexpr Contents contents = HoldsNumbersOnly<T>::value ? Contents::numbers : Contents::objects;
 
     Allocator() noexcept = default;
     template <typename U>

@@ -5,6 +5,7 @@
 
 #include "plugin/state/StateRig.h"
 #include "support/AllocationCounter.h"
+#include "framework/zod_dsp/ForkFreeMemory.h"
 #include "tests/engine/movement/MovementRig.h"
 
 #include <atomic>
@@ -22,12 +23,13 @@ using movement_test::Rig;
 
 namespace
 {
-// Heap bytes in use by the whole process (glibc only; -1 elsewhere).
+// Bytes in use by the whole process on the heap and in the fork-free memory, where recordings lie
+// (glibc only; -1 elsewhere).
 long long heapBytesInUse()
 {
 #if defined(__GLIBC__)
     const auto info = mallinfo2();
-    return (long long) info.uordblks + (long long) info.hblkhd;
+    return (long long) info.uordblks + (long long) info.hblkhd + (long long) zod::dsp::fork_free::bytesInUse();
 #else
     return -1;
 #endif

@@ -22,8 +22,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -116,6 +118,47 @@ struct ForkFreeMapping
     void* data = nullptr;
 };
 
+// Automatic NUMA balancing now and then takes pages away from the process to learn which node uses
+// them; the next touch of each faults, on whichever thread makes it. Off (kernel.numa_balancing 0, or a
+// kernel without it) there are none; on, the system's count of those hinting faults over the same span
+// bounds how many of a thread's faults they can be.
+bool numaBalancingOn()
+{
+    std::ifstream file ("/proc/sys/kernel/numa_balancing");
+    int mode = 0;
+    return (file >> mode) && mode != 0;
+}
+
+long numaHintingFaultsOfTheSystem()
+{
+    std::ifstream vmstat ("/proc/vmstat");
+    std::string name;
+    long count = 0;
+    while (vmstat >> name >> count)
+        if (name == "numa_hint_faults")
+            return count;
+    return 0;
+}
+
+// The minor faults of this thread while `work` runs, and how many of them NUMA balancing may explain.
+struct ThreadFaults
+{
+    long faults = 0, allowance = 0;
+};
+
+template <typename Work>
+ThreadFaults faultsOfThisThreadDuring (Work&& work)
+{
+    const auto balancing = numaBalancingOn();
+    const auto hintingBefore = balancing ? numaHintingFaultsOfTheSystem() : 0;
+    const auto before = minorFaultsOfThisThread();
+    work();
+    ThreadFaults result;
+    result.faults = minorFaultsOfThisThread() - before;
+    result.allowance = balancing ? numaHintingFaultsOfTheSystem() - hintingBefore : 0;
+    return result;
+}
+
 // Runs `work` on a thread whose stack (and the thread's own data beside it) lies in a fork-free mapping.
 void runOnForkFreeThread (const std::function<void()>& work)
 {
@@ -139,9 +182,14 @@ void runOnForkFreeThread (const std::function<void()>& work)
 
 TEST (AudioThreadPageFaults, AForkLeavesTheAudioThreadsMemoryAlone)
 {
+   #if ZOD_FORK_FREE_ON_HEAP
+    GTEST_SKIP() << "the sanitizers' builds keep the audio thread's memory on the shared heap";
+   #endif
     // A host that forks while audio runs (to scan plug-ins or start a helper) makes every page both
     // processes still share copy-on-write: the audio thread's next write to each would fault. Both
-    // delays, the reverb, the meters and the graphs' values all run here, with an editor shown.
+    // delays, the reverb, the meters and the graphs' values all run here, with an editor shown, and a
+    // gesture is being recorded (the mouse somewhere new every block), which fills its room page by
+    // page: a room whose pages were left for the audio thread to touch first faults without a fork.
     PageFaultRig rig;
     rig.set ("delayindividualBypass1", 1.0f);
     rig.set ("delayreverse1", 1.0f);
@@ -158,17 +206,22 @@ TEST (AudioThreadPageFaults, AForkLeavesTheAudioThreadsMemoryAlone)
     float* channels[] { static_cast<float*> (io.data), static_cast<float*> (io.data) + rig.blockSize };
     auto* playHead = new (hostSide.data) TestPlayHead (rig.playHead);
     rig.processor->setPlayHead (playHead);
-    long faults = -1;
+    rig.set ("timelinearmRecord", 1.0f);
+    ThreadFaults withoutFork { -1, 0 }, afterFork { -1, 0 };
+    int recorded[3] {};
 
     runOnForkFreeThread ([&]
     {
         juce::AudioBuffer<float> buffer (channels, 2, rig.blockSize);
         juce::MidiBuffer midi;
         std::uint32_t seed = 7;
+        int step = 0;
         const auto blocks = [&] (double seconds)
         {
-            for (int b = 0; b < (int) (seconds * rig.sampleRate / rig.blockSize); ++b)
+            for (int b = 0; b < (int) (seconds * rig.sampleRate / rig.blockSize); ++b, ++step)
             {
+                const auto angle = 0.01f * (float) step;
+                rig.processor->virodudiProcessor->setMousePosition ({ 0.5f * std::cos (angle), 0.5f * std::sin (angle) });
                 for (auto* channel : channels)
                     for (int i = 0; i < rig.blockSize; ++i)
                     {
@@ -180,6 +233,10 @@ TEST (AudioThreadPageFaults, AForkLeavesTheAudioThreadsMemoryAlone)
             }
         };
         blocks (1.0);
+        recorded[0] = (int) rig.processor->virodudiProcessor->getRecording().positions.size();
+        // The same span without a fork: what the thread takes anyway.
+        withoutFork = faultsOfThisThreadDuring ([&] { blocks (3.0); });
+        recorded[1] = (int) rig.processor->virodudiProcessor->getRecording().positions.size();
 
         const auto child = fork();
         if (child == 0)
@@ -187,14 +244,17 @@ TEST (AudioThreadPageFaults, AForkLeavesTheAudioThreadsMemoryAlone)
         ASSERT_GT (child, 0);
         waitpid (child, nullptr, 0);
 
-        const auto before = minorFaultsOfThisThread();
-        blocks (3.0);
-        faults = minorFaultsOfThisThread() - before;
+        afterFork = faultsOfThisThreadDuring ([&] { blocks (3.0); });
+        recorded[2] = (int) rig.processor->virodudiProcessor->getRecording().positions.size();
     });
 
     rig.processor->setPlayHead (nullptr);
     playHead->~TestPlayHead();
-    EXPECT_EQ (faults, 0);
+    // More than a page of positions in each span.
+    EXPECT_GT (recorded[1] - recorded[0], 4096 / (int) sizeof (TimestampedPosition));
+    EXPECT_GT (recorded[2] - recorded[1], 4096 / (int) sizeof (TimestampedPosition));
+    EXPECT_LE (withoutFork.faults, withoutFork.allowance) << "NUMA hinting faults meanwhile: " << withoutFork.allowance;
+    EXPECT_LE (afterFork.faults, afterFork.allowance) << "NUMA hinting faults meanwhile: " << afterFork.allowance;
 }
 
 //==============================================================================
@@ -258,6 +318,9 @@ bool allocateEverySize()
 
 TEST (ForkFreeMemory, AChildFindsTheObjectsCopiedAndTheNumbersZeroedAndTheParentKeepsBoth)
 {
+   #if ZOD_FORK_FREE_ON_HEAP
+    GTEST_SKIP() << "the sanitizers' builds keep this memory on the shared heap, numbers and all";
+   #endif
     auto voice = std::make_unique<ForkFreeVoice>();
     voice->lanes.resize (3, forkfree::Vector<float> (500, 0.25f));
     voice->samples.setSample (1, 63, 0.75f);
@@ -399,6 +462,24 @@ TEST (ForkedHost, AChildPlaysTheParentsProcessorMakesItsOwnAndExits)
     prepareForForkedHost (*processor);
     std::uint32_t seed = 7;
     ASSERT_TRUE (playNoiseThrough (*processor, 100, seed));
+
+    // A recorded gesture playing: its positions are numbers, which the child finds zeroed.
+    const auto setParameter = [&] (const char* id, float value)
+    {
+        auto* parameter = processor->parameters.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    };
+    setParameter ("timelinearmRecord", 1.0f);
+    for (int b = 0; b < 100; ++b)
+    {
+        processor->virodudiProcessor->setMousePosition ({ 0.6f * std::cos (0.07f * (float) b), 0.6f * std::sin (0.05f * (float) b) });
+        ASSERT_TRUE (playNoiseThrough (*processor, 1, seed));
+    }
+    setParameter ("timelinearmRecord", 0.0f);
+    setParameter ("timelineplay", 1.0f);
+    ASSERT_TRUE (playNoiseThrough (*processor, 20, seed));
+    ASSERT_GT (processor->virodudiProcessor->getRecording().positions.size(), 50u);
 
     for (int round = 0; round < 2; ++round)
     {
