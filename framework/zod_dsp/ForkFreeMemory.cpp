@@ -89,6 +89,9 @@ void deallocate (void* memory, size_t bytes, Contents) noexcept
     std::free (memory);
     inUse.fetch_sub (bytes > largestBlock ? roundToPages (bytes) : smallestBlock << classOf (bytes), std::memory_order_relaxed);
 }
+
+// Heap blocks need no fork handlers: a child's copy of them is the ordinary heap's.
+void watchForks() noexcept {}
 #else
 namespace
 {
