@@ -2,6 +2,7 @@
 // and playing states, the recorded gesture with its end markers, and when it repaints.
 #include "tests/hexagon/HexagonPageRig.h"
 #include "tests/editor/EditorPictures.h"
+#include "framework/zod_gui/Colours.h"
 
 using hexagon_test::PageRig;
 
