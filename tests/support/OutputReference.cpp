@@ -123,10 +123,7 @@ std::string describeDifferences (const std::vector<double>& figures, const std::
     }
     text << differing << " of " << n << " summary figures differ";
     if (differing == 0)
-    {
-        text << " (the difference lies between the figures the summary keeps)";
         return text.str();
-    }
     const auto where = [&] (size_t i)
     {
         std::ostringstream at;
@@ -235,9 +232,14 @@ void checkAgainstReference (const juce::File& file, const std::string& name, con
             recordedHash = &b->second;
     if (recordedHash == nullptr)
     {
+        std::string same;
+        if (const auto builds = reference.bits.find (name); builds != reference.bits.end())
+            for (const auto& [other, bits] : builds->second)
+                if (bits == hash)
+                    same += " " + other;
         ADD_FAILURE() << name << ": no bits recorded for a " << build << " build in " << file.getFullPathName()
-                      << " (this render's are " << hex << "); against the recorded summary, "
-                      << describeDifferences (figures, recorded, window)
+                      << " (this render's are " << hex << (same.empty() ? ", those of no recorded build" : ", those of" + same)
+                      << "); against the recorded summary, " << describeDifferences (figures, recorded, window)
                       << ". Record them knowingly with KV_WRITE_OUTPUT_REFERENCE=1 (docs/testing.md).";
         return;
     }
@@ -246,7 +248,8 @@ void checkAgainstReference (const juce::File& file, const std::string& name, con
         char was[24];
         std::snprintf (was, sizeof (was), "%016" PRIx64, *recordedHash);
         ADD_FAILURE() << name << ": the output's bits changed on " << build << " (" << hex << ", recorded " << was
-                      << "); against the recorded summary, " << describeDifferences (figures, recorded, window) << '.';
+                      << "); against the recorded summary, " << describeDifferences (figures, recorded, window)
+                      << (figures == recorded ? " (the change lies below the figures the summary keeps)." : ".");
     }
 }
 } // namespace output_reference

@@ -49,6 +49,8 @@ struct OutputCase
 
 };
 
+void PrintTo (const OutputCase& c, std::ostream* os) { *os << c.name; }
+
 const std::vector<OutputCase>& outputCases()
 {
     static const std::vector<OutputCase> cases {

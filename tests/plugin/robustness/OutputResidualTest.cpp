@@ -40,6 +40,8 @@ struct ResidualCase
     std::function<void (PluginAudioProcessor&, double)> atBlock; // automation at each block's start, in seconds
 };
 
+void PrintTo (const ResidualCase& c, std::ostream* os) { *os << c.name; }
+
 void residualSet (PluginAudioProcessor& p, const juce::String& id, float value)
 {
     auto* parameter = p.parameters.getParameter (id);
