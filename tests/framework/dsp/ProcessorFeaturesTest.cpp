@@ -14,6 +14,8 @@ TEST (SimdCeiling, DispatchTakesNothingWiderThanTheEnvironmentAllows)
 {
     const char* asked = std::getenv ("KV_SIMD");
     const std::string ceiling = asked == nullptr ? "" : asked;
+    if (asked != nullptr && ceiling != "sse2" && ceiling != "avx" && ceiling != "avx2")
+        ADD_FAILURE() << "KV_SIMD=" << ceiling << " names no instruction set the dispatch knows (sse2, avx, avx2)";
     const bool avxAllowed = ceiling != "sse2";
     const bool avx2Allowed = avxAllowed && ceiling != "avx";
     const bool avx512Allowed = avx2Allowed && ceiling != "avx2";
