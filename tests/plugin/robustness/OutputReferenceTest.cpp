@@ -16,26 +16,25 @@
 // recorded anew when synced times without a host tempo came to count at 120 bpm: its delays now play
 // 250 ms, where they played their free time of 1 s before. No other case changed then.
 //
-//   KV_WRITE_OUTPUT_REFERENCE=1   rewrites tests/data/chain-output-reference.txt from this build
+// Each case's exact bits are held too, as a hash per build (support/OutputReference.h).
+//
+//   KV_WRITE_OUTPUT_REFERENCE=1   records this build's figures and bits in tests/data/chain-output-reference.txt
 //   KV_OUTPUT_RAW_DIR=<folder>    also keeps every output sample there on the first run and, on later
-//                                 runs, requires bit-identical output (for work on one code path)
+//                                 runs, requires bit-identical output and names the first differing sample
 #include "plugin/robustness/WholeProcessorRig.h"
 #include "support/ChainSettings.h"
+#include "support/OutputReference.h"
 #include "support/TestPlayHead.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 
 namespace
 {
 constexpr int window = 512;
-constexpr int valuesPerWindow = 6;
 
 struct OutputCase
 {
@@ -49,6 +48,8 @@ struct OutputCase
     bool narrowRanges = false; // assignments swing between 30 % and 80 % of their ranges
 
 };
+
+void PrintTo (const OutputCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<OutputCase>& outputCases()
 {
@@ -131,71 +132,6 @@ std::vector<float> render (const OutputCase& c)
     return out;
 }
 
-// Per 512-frame window: the RMS of each channel, then the first and middle samples of each.
-std::vector<double> summarise (const std::vector<float>& out)
-{
-    std::vector<double> figures;
-    const auto frames = out.size() / 2;
-    for (size_t start = 0; start + window <= frames; start += window)
-    {
-        double sums[2] {};
-        for (size_t i = start; i < start + window; ++i)
-            for (int ch = 0; ch < 2; ++ch)
-                sums[ch] += (double) out[i * 2 + (size_t) ch] * out[i * 2 + (size_t) ch];
-        figures.push_back (std::sqrt (sums[0] / window));
-        figures.push_back (std::sqrt (sums[1] / window));
-        for (size_t at : { start, start + window / 2 })
-        {
-            figures.push_back (out[at * 2]);
-            figures.push_back (out[at * 2 + 1]);
-        }
-    }
-    return figures;
-}
-
-juce::File referenceFile()
-{
-    return juce::File (KV_TEST_DATA_DIR).getChildFile ("chain-output-reference.txt");
-}
-
-std::map<std::string, std::vector<double>> readReference()
-{
-    std::map<std::string, std::vector<double>> reference;
-    std::ifstream in (referenceFile().getFullPathName().toStdString());
-    std::string line;
-    while (std::getline (in, line))
-    {
-        std::istringstream fields (line);
-        std::string name;
-        fields >> name;
-        auto& figures = reference[name];
-        double value;
-        while (fields >> value)
-            figures.push_back (value);
-    }
-    return reference;
-}
-
-void writeReference (const std::map<std::string, std::vector<double>>& reference)
-{
-    std::ofstream out (referenceFile().getFullPathName().toStdString());
-    for (const auto& [name, figures] : reference)
-    {
-        // One line per window keeps diffs of this file readable.
-        for (size_t i = 0; i < figures.size(); i += valuesPerWindow)
-        {
-            out << name;
-            char text[32];
-            for (size_t k = i; k < std::min (figures.size(), i + valuesPerWindow); ++k)
-            {
-                std::snprintf (text, sizeof (text), " %.9g", figures[k]);
-                out << text;
-            }
-            out << '\n';
-        }
-    }
-}
-
 void compareRaw (const std::string& name, const std::vector<float>& out)
 {
     const auto* dir = std::getenv ("KV_OUTPUT_RAW_DIR");
@@ -232,32 +168,8 @@ TEST_P (ChainOutput, MatchesTheRecordedReference)
     const auto out = render (c);
     ASSERT_TRUE (std::all_of (out.begin(), out.end(), [] (float x) { return std::isfinite (x); }));
     compareRaw (c.name, out);
-    const auto figures = summarise (out);
-
-    if (std::getenv ("KV_WRITE_OUTPUT_REFERENCE") != nullptr)
-    {
-        auto reference = readReference();
-        reference[c.name] = figures;
-        writeReference (reference);
-        return;
-    }
-
-    const auto reference = readReference();
-    const auto found = reference.find (c.name);
-    ASSERT_NE (found, reference.end()) << "no reference for " << c.name << " in " << referenceFile().getFullPathName();
-    const auto& expected = found->second;
-    ASSERT_EQ (figures.size(), expected.size());
-
-    int reported = 0;
-    for (size_t i = 0; i < figures.size(); ++i)
-    {
-        // Room for a different order of float operations, far below anything audible.
-        const auto tolerance = 2.0e-6 + 1.0e-4 * std::abs (expected[i]);
-        if (std::abs (figures[i] - expected[i]) > tolerance && reported++ < 8)
-            ADD_FAILURE() << c.name << ": window " << i / valuesPerWindow << ", figure " << i % valuesPerWindow
-                          << " is " << figures[i] << ", recorded " << expected[i];
-    }
-    EXPECT_EQ (reported, 0);
+    output_reference::checkAgainstReference (juce::File (KV_TEST_DATA_DIR).getChildFile ("chain-output-reference.txt"),
+                                             c.name, out, window);
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, ChainOutput, ::testing::ValuesIn (outputCases()),

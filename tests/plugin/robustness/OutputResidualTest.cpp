@@ -4,11 +4,15 @@
 // output recorded from an earlier build: the residual, the energy of the difference against the
 // recorded output's, in dB, must stay below -80 dB.
 //
+// Every run holds each case against tests/data/output-residual-reference.txt: a summary per 4096
+// frames within a tolerance and the exact bits as a hash per build (support/OutputReference.h).
+//
+//   KV_WRITE_OUTPUT_REFERENCE=1          records this build's figures and bits in that file
 //   KV_RESIDUAL_REFERENCE_DIR=<folder>   keeps every output sample there on a first run; later runs
 //                                        print each case's residual and hold it below the limit.
-// Without the folder the cases only have to stay finite.
 #include "plugin/robustness/WholeProcessorRig.h"
 #include "support/ChainSettings.h"
+#include "support/OutputReference.h"
 #include "support/TestPlayHead.h"
 #include "support/WelcomePreset.h"
 
@@ -35,6 +39,8 @@ struct ResidualCase
     std::function<void (PluginAudioProcessor&)> setUp;
     std::function<void (PluginAudioProcessor&, double)> atBlock; // automation at each block's start, in seconds
 };
+
+void PrintTo (const ResidualCase& c, std::ostream* os) { *os << c.name; }
 
 void residualSet (PluginAudioProcessor& p, const juce::String& id, float value)
 {
@@ -150,6 +156,8 @@ TEST_P (OutputResidual, StaysFarBelowTheRecordedOutput)
     const auto out = renderResidualCase (c);
     ASSERT_FALSE (out.empty());
     ASSERT_TRUE (std::all_of (out.begin(), out.end(), [] (float x) { return std::isfinite (x); }));
+    output_reference::checkAgainstReference (juce::File (KV_TEST_DATA_DIR).getChildFile ("output-residual-reference.txt"),
+                                             c.name, out, 4096);
 
     const auto* dir = std::getenv ("KV_RESIDUAL_REFERENCE_DIR");
     if (dir == nullptr)
