@@ -2,6 +2,7 @@
 // descriptors (Ardour's is GLib's). The child's copy of that run loop is the parent's host code in a
 // copied process: a child that makes an instance of its own must forget the parent's registrations
 // without calling it.
+#include "support/ChildWait.h"
 #include "host/HostedPlugin.h"
 #include "host/MinimalVst3Host.h"
 
@@ -47,23 +48,6 @@ int runChildBesideTheParentsWindow (const minimal_vst3::EditorFrame& editor)
     return forkRunLoopUntouched;
 }
 
-// The child's status, or -1 when it has not ended within the time given (it is then killed).
-int waitForRunLoopChild (pid_t child, std::chrono::seconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid (child, &status, WNOHANG) == 0)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-        {
-            kill (child, SIGKILL);
-            waitpid (child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    }
-    return status;
-}
 } // namespace
 
 TEST (Vst3ForkRunLoopWindow, AChildMakingAnInstanceNeverCallsTheParentsRunLoop)
@@ -87,7 +71,7 @@ TEST (Vst3ForkRunLoopWindow, AChildMakingAnInstanceNeverCallsTheParentsRunLoop)
     if (child == 0)
         _exit (runChildBesideTheParentsWindow (editor));
 
-    const auto status = waitForRunLoopChild (child, std::chrono::seconds (60));
+    const auto status = test_support::waitForChild (child, std::chrono::seconds (60));
     ASSERT_NE (status, -1) << "the child hung";
     ASSERT_FALSE (WIFSIGNALED (status)) << "the child died of signal " << WTERMSIG (status);
     ASSERT_TRUE (WIFEXITED (status));

@@ -1,6 +1,7 @@
 // A host that forks without exec while an instance plays: a scripted host's worker pool, a crash
 // handler. The child plays the parent's instance, makes one of its own through the factory, plays and
 // releases it and exits; the parent plays on, its message thread and timers serving it throughout.
+#include "support/ChildWait.h"
 #include "host/HostedPlugin.h"
 #include "host/MinimalVst3Host.h"
 
@@ -71,23 +72,6 @@ int runChild (minimal_vst3::Plugin& parents)
     return noise.play (parents, 200) ? 0 : 1;
 }
 
-// The child's status, or -1 when it has not ended within the time given (it is then killed).
-int waitFor (pid_t child, std::chrono::seconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid (child, &status, WNOHANG) == 0)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-        {
-            kill (child, SIGKILL);
-            waitpid (child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    }
-    return status;
-}
 } // namespace
 
 TEST (Vst3Fork, AChildPlaysTheParentsInstanceAndExits)
@@ -106,7 +90,7 @@ TEST (Vst3Fork, AChildPlaysTheParentsInstanceAndExits)
         if (child == 0)
             _exit (runChild (*plugin));
 
-        const auto status = waitFor (child, std::chrono::seconds (120));
+        const auto status = test_support::waitForChild (child, std::chrono::seconds (120));
         ASSERT_NE (status, -1) << "round " << round << ": the child hung";
         ASSERT_FALSE (WIFSIGNALED (status)) << "round " << round << ": the child died of signal " << WTERMSIG (status);
         ASSERT_TRUE (WIFEXITED (status));
@@ -312,7 +296,7 @@ TEST (Vst3Fork, AChildMakesAnInstanceOfItsOwnPlaysAndReleasesItAndExits)
         if (child == 0)
             _exit (runChildWithAnInstanceOfItsOwn (*plugin));
 
-        const auto status = waitFor (child, std::chrono::seconds (60));
+        const auto status = test_support::waitForChild (child, std::chrono::seconds (60));
         ASSERT_NE (status, -1) << "round " << round << ": the child hung";
         ASSERT_FALSE (WIFSIGNALED (status)) << "round " << round << ": the child died of signal " << WTERMSIG (status);
         ASSERT_TRUE (WIFEXITED (status));
@@ -381,7 +365,7 @@ TEST (Vst3Fork, TheParentsTimerAndMessageThreadServeItBesideAChildWithAnInstance
     close (go[1]);
     close (ready[0]);
 
-    const auto status = waitFor (child, std::chrono::seconds (60));
+    const auto status = test_support::waitForChild (child, std::chrono::seconds (60));
     ASSERT_TRUE (childReady) << "the child never played an instance of its own";
     ASSERT_NE (status, -1) << "the child hung";
     ASSERT_TRUE (WIFEXITED (status));

@@ -2,6 +2,7 @@
 // makes delays there. The memory worker's thread stayed in the parent: the child needs one of its own
 // for a delay to grow past the memory it was prepared with, and a fork made while the worker maps must
 // not leave the child its lock held.
+#include "support/ChildWait.h"
 #include <gtest/gtest.h>
 
 #include "devices/delay/DelayRig.h"
@@ -36,24 +37,6 @@ const char* describeForkedDelay (int outcome)
         case forkedEchoElsewhere: return "the echo did not land at the delay's time";
         default: return "";
     }
-}
-
-// The child's status, or -1 when it has not ended within the time given (it is then killed).
-int waitForDelayChild (pid_t child, std::chrono::seconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid (child, &status, WNOHANG) == 0)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-        {
-            kill (child, SIGKILL);
-            waitpid (child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    return status;
 }
 
 // Delay A alone at 300 ms both sides, no feedback, crossfading, no modulation: its memory reaches
@@ -146,7 +129,7 @@ TEST (DelayFork, AChildsDelayGrowsPastItsMemoryAndEchoesOnTime)
             auto rig = makeShortDelay();
             _exit (echoAtALongerTime (*rig));
         }
-        expectEchoOnTime (waitForDelayChild (child, std::chrono::seconds (60)), own ? "the child's own delay" : "the parent's delay");
+        expectEchoOnTime (test_support::waitForChild (child, std::chrono::seconds (60)), own ? "the child's own delay" : "the parent's delay");
     }
 
     const auto inTheParent = echoAtALongerTime (*parents);
@@ -220,7 +203,7 @@ TEST (DelayFork, ForksWhileTheWorkerMapsLeaveNoChildHung)
                 _exit (forkedMemoryNeverCame);
             _exit (rig->device().getDelayCapacity() >= rig->samplesForMs (2000.0) ? forkedEchoOnTime : forkedMemoryTooShort);
         }
-        const auto status = waitForDelayChild (child, std::chrono::seconds (30));
+        const auto status = test_support::waitForChild (child, std::chrono::seconds (30));
         ASSERT_NE (status, -1) << "round " << round << ": the child hung";
         ASSERT_FALSE (WIFSIGNALED (status)) << "round " << round << ": the child died of signal " << WTERMSIG (status);
         ASSERT_EQ (WEXITSTATUS (status), forkedEchoOnTime) << "round " << round << ": " << describeForkedDelay (WEXITSTATUS (status));

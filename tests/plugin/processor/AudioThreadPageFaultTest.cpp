@@ -2,6 +2,7 @@
 // is written through while preparing, so no block waits for the kernel to find a page for the first
 // sample written into it. (A fault costs several microseconds; a tape swept for the first time by
 // its write head costs hundreds of them a second.)
+#include "support/ChildWait.h"
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
@@ -267,24 +268,6 @@ namespace
 {
 namespace forkfree = zod::dsp::fork_free;
 
-// The child's status, or -1 when it has not ended within the time given (it is then killed).
-int waitForForkFreeChild (pid_t child, std::chrono::seconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid (child, &status, WNOHANG) == 0)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-        {
-            kill (child, SIGKILL);
-            waitpid (child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    return status;
-}
-
 // Something the audio thread writes, with a vtable and owning containers: it must reach a child whole.
 struct ForkFreeVoice
 {
@@ -350,7 +333,7 @@ TEST (ForkFreeMemory, AChildFindsTheObjectsCopiedAndTheNumbersZeroedAndTheParent
         _exit (failures);
     }
 
-    const auto status = waitForForkFreeChild (child, std::chrono::seconds (30));
+    const auto status = test_support::waitForChild (child, std::chrono::seconds (30));
     ASSERT_NE (status, -1) << "the child hung";
     ASSERT_FALSE (WIFSIGNALED (status)) << "the child died of signal " << WTERMSIG (status);
     EXPECT_EQ (WEXITSTATUS (status), 0) << "checks failed in the child";
@@ -386,7 +369,7 @@ TEST (ForkFreeMemory, AChildForkedWhileAnotherThreadIsInThePoolsAllocates)
         ASSERT_GE (child, 0);
         if (child == 0)
             _exit (allocateEverySize() ? 0 : 1);
-        const auto status = waitForForkFreeChild (child, std::chrono::seconds (20));
+        const auto status = test_support::waitForChild (child, std::chrono::seconds (20));
         if (status == -1 || WIFSIGNALED (status) || WEXITSTATUS (status) != 0)
         {
             running = false;
@@ -488,18 +471,8 @@ TEST (ForkedHost, AChildPlaysTheParentsProcessorMakesItsOwnAndExits)
         if (child == 0)
             _exit (runForkedChild (*processor));
 
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (120);
-        int status = 0;
-        while (waitpid (child, &status, WNOHANG) == 0)
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                kill (child, SIGKILL);
-                waitpid (child, &status, 0);
-                FAIL() << "round " << round << ": the child hung";
-            }
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        }
+        const auto status = test_support::waitForChild (child, std::chrono::seconds (120));
+        ASSERT_NE (status, -1) << "round " << round << ": the child hung";
         ASSERT_FALSE (WIFSIGNALED (status)) << "round " << round << ": the child died of signal " << WTERMSIG (status);
         EXPECT_EQ (WEXITSTATUS (status), 0) << "round " << round << ": "
                                             << (WEXITSTATUS (status) == forkedParentsFailed ? "the parent's processor failed in the child"
